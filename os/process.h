@@ -1,0 +1,39 @@
+// process.h — program execution, own path, exit with registered clean-up.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeb::os {
+
+// Starts a program by its full DOS path with the blank-separated command tail and waits.
+// exitWord: exit code in the low byte, termination kind in the high byte (a child killed by a
+// signal gives a non-zero word). Returns a DOS error number (kFileNotFound when missing).
+int Execute(std::string_view programPath, std::string_view commandTail, uint16_t& exitWord);
+
+// The running program's own full DOS path ("C:\TOOLS\ZEB"), from /proc/self/exe. Empty when
+// no drive maps it.
+std::string OwnProgramPath();
+// Host directory of the running program (for zebos.cnf, which is read before the drive table).
+std::string OwnHostDirectory();
+
+// Installs the platform: reads zebos.cnf from the program's directory (a bad line ends the
+// program with a message naming file, line and fault, exit code 1), sets up the drive table,
+// the memory budget, the printer and the screen backend. Every main calls it first.
+void StartPlatform(int argc, char** argv);
+
+// Ends the program: runs the registered exit actions (newest first: erase a half-written
+// output file, restore the terminal), then exits with the code.
+[[noreturn]] void Exit(int code);
+// Registers an action for Exit and for fatal signals; returns an id to unregister it with.
+int AtExit(std::function<void()> action);
+void CancelAtExit(int id);
+
+// Standard output as DOS programs used it: text in code page 437, converted for the terminal.
+void WriteStdout(std::string_view cp437);
+void WriteStdoutLine(std::string_view cp437 = {});
+
+}  // namespace zeb::os
