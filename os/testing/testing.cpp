@@ -1,0 +1,2 @@
+// testing.cpp — temporary directories, drive tables and fault injection for tests.
+#include "os/testing/testing.h"
