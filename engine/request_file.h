@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "os/dos.h"
 #include "os/files.h"
 
 namespace zeb {
