@@ -12,17 +12,9 @@
 
 #include "os/dos.h"
 #include "os/files.h"
+#include "support/exchange_files.h"  // kLaunchWord and the exchange file names
 
 namespace zeb {
-
-// The word that launcher, shell and engine share; a child refuses to run without it as its
-// fourth parameter.
-inline constexpr std::string_view kLaunchWord = "zebr";
-
-// Exchange files in the work directory.
-inline constexpr std::string_view kRequestFileName = "rqstfZEB.&&&";
-inline constexpr std::string_view kTempArchiveName = "tmpaZEB.&&&";
-inline constexpr std::string_view kDeleteListName = "delfZEB.&&&";
 
 inline constexpr size_t kMaxRecordText = 79;
 inline constexpr size_t kMaxPassword = 12;
