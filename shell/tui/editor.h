@@ -1,0 +1,91 @@
+// editor.h — the text editor and its window.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/tui/window.h"
+
+namespace zeb::tui {
+
+// Texts of the editor (code page 437).
+inline constexpr std::string_view kCannotReadText = "Kann %s nicht lesen.";
+inline constexpr std::string_view kCannotWriteText = "Fehler beim Schreiben von %s.";
+
+// Edits lines of text (a vector of lines, so large files stay fast). Keys: arrows, Home/End,
+// PgUp/PgDn, Ctrl+Home/Ctrl+End (start/end of text), Ctrl+Left/Right (word), typing (insert,
+// or overwrite after Ins), Backspace and Del (joining lines at their ends), Enter (splits),
+// Tab (a tab character; tabs show to the next multiple of 8). Esc is not used (the owner
+// closes the window).
+class Editor : public View {
+public:
+    Editor(Rect bounds, ScrollBar* hScrollBar, ScrollBar* vScrollBar);
+
+    void draw(Canvas& canvas) override;
+    bool handleEvent(Event& event) override;
+    std::optional<Point> cursorPosition() const override;
+    bool cursorBlock() const override { return !insertMode_; }
+
+    // Text as bytes: lines end with CR LF, or with LF when the loaded text used LF alone.
+    void setText(std::string_view bytes);
+    std::string text() const;
+    const std::vector<std::string>& lines() const { return lines_; }
+    bool modified = false;
+    bool insertMode() const { return insertMode_; }
+    Point cursor() const { return {cursorX_, cursorY_}; }  // character index, line index
+    void setCursor(int x, int y);
+    int topLine() const { return top_; }
+    int leftColumn() const { return left_; }
+
+private:
+    int visualColumn(int line, int index) const;
+    int indexAtColumn(int line, int column) const;
+    void insertChar(uint8_t ch);
+    void newLine();
+    void backspace();
+    void deleteChar();
+    void moveVertical(int lines);
+    void keepCursorVisible();
+    void updateScrollBars();
+
+    std::vector<std::string> lines_{std::string()};
+    ScrollBar* hBar_;
+    ScrollBar* vBar_;
+    std::string lineEnd_ = "\r\n";
+    bool endsWithLineEnd_ = false;
+    int cursorX_ = 0, cursorY_ = 0, wantedColumn_ = 0;
+    int top_ = 0, left_ = 0;
+    bool insertMode_ = true;
+};
+
+// An editor on a file (DOS path) in a window titled with the path; an indicator on the bottom
+// frame shows line:column and "*" while modified. F2 (cmSave, enabled while it is focused)
+// writes the file through os/files.h. Closing never asks and never saves: what was not saved
+// is discarded; onClose (of Window) lets the owner act.
+class EditorWindow : public Window {
+public:
+    EditorWindow(Rect bounds, std::string path);
+
+    bool handleEvent(Event& event) override;
+    void idle() override;
+
+    // Reads the file; a missing file gives an empty text. Returns a DOS error number.
+    int load();
+    // Writes the text; returns a DOS error number (and shows an error box on failure).
+    int save();
+    bool valid() const { return valid_; }
+    Editor& editor() { return *editor_; }
+    const std::string& path() const { return path_; }
+
+protected:
+    void drawBackground(Canvas& canvas) override;
+
+private:
+    Editor* editor_;
+    std::string path_;
+    bool valid_ = true;
+};
+
+}  // namespace zeb::tui

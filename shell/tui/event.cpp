@@ -1,0 +1,147 @@
+// event.cpp — command sets, the enabled-command set, key matching, event construction.
+#include "shell/tui/event.h"
+
+#include <cctype>
+
+namespace zeb::tui {
+
+CommandSet::CommandSet(std::initializer_list<Command> commands) {
+    for (Command c : commands) add(c);
+}
+
+CommandSet::CommandSet(std::span<const Command> commands) {
+    for (Command c : commands) add(c);
+}
+
+CommandSet CommandSet::all() {
+    CommandSet s;
+    s.bits_.set();
+    return s;
+}
+
+void CommandSet::add(Command command) {
+    if (command <= 255) bits_.set(command);
+}
+
+void CommandSet::remove(Command command) {
+    if (command <= 255) bits_.reset(command);
+}
+
+namespace {
+
+CommandSet& enabledSet() {
+    static CommandSet set = CommandSet::all();
+    return set;
+}
+
+bool shiftHeld(const os::PcKey& k) { return (k.shift & (os::kShiftLeft | os::kShiftRight)) != 0; }
+
+// Keys whose scan code does not change with Shift, so Shift must be compared.
+bool shiftSensitive(uint8_t scan) { return scan >= kScanHome && scan <= kScanDel; }
+
+constexpr char kAltLetters[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";  // from 0x10
+
+}  // namespace
+
+bool commandEnabled(Command command) { return enabledSet().has(command); }
+void enableCommand(Command command) { enabledSet().add(command); }
+void disableCommand(Command command) { enabledSet().remove(command); }
+void enableCommands(const CommandSet& commands) { enabledSet().add(commands); }
+void disableCommands(const CommandSet& commands) { enabledSet().remove(commands); }
+void enableCommands(std::span<const Command> commands) { enabledSet().add(CommandSet(commands)); }
+void disableCommands(std::span<const Command> commands) {
+    enabledSet().remove(CommandSet(commands));
+}
+CommandSet enabledCommands() { return enabledSet(); }
+void setEnabledCommands(const CommandSet& commands) { enabledSet() = commands; }
+
+uint8_t normalizedScan(const os::PcKey& k) {
+    if ((k.shift & os::kCtrl) == 0 || k.code != 0) return k.scan;
+    switch (k.scan) {
+    case kScanHome: return kScanCtrlHome;
+    case kScanEnd: return kScanCtrlEnd;
+    case kScanPgUp: return kScanCtrlPgUp;
+    case kScanPgDn: return kScanCtrlPgDn;
+    case kScanLeft: return kScanCtrlLeft;
+    case kScanRight: return kScanCtrlRight;
+    default: return k.scan;
+    }
+}
+
+bool keyMatches(const os::PcKey& pressed, const Key& key) {
+    if (key.scan == 0 && key.code == 0) return false;
+    const uint8_t scan = normalizedScan(pressed);
+    if (key.scan != 0 && scan != key.scan) return false;
+    if (key.code != 0 && pressed.code != key.code) return false;
+    // Tab and Shift+Tab share the scan code; Shift+Tab has no character.
+    if (key.scan == kScanTab && key.code == 0 && pressed.code != 0) return false;
+    if (key.shift && !shiftHeld(pressed)) return false;
+    if (!key.shift && shiftSensitive(scan) && shiftHeld(pressed)) return false;
+    return true;
+}
+
+char altLetter(const os::PcKey& k) {
+    if (k.code != 0) {
+        if ((k.shift & os::kAlt) == 0) return 0;
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(k.code)));
+    }
+    if (k.scan >= 0x10 && k.scan <= 0x32) return kAltLetters[k.scan - 0x10];
+    if (k.scan >= 0x78 && k.scan <= 0x80) return static_cast<char>('1' + (k.scan - 0x78));
+    if (k.scan == 0x81) return '0';
+    return 0;
+}
+
+uint8_t altScanOf(char letter) {
+    const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    if (up == 0) return 0;
+    for (int i = 0; i <= 0x32 - 0x10; ++i)
+        if (kAltLetters[i] == up) return static_cast<uint8_t>(0x10 + i);
+    if (up >= '1' && up <= '9') return static_cast<uint8_t>(0x78 + (up - '1'));
+    if (up == '0') return 0x81;
+    return 0;
+}
+
+uint8_t typedChar(const os::PcKey& k) {
+    if (k.code < 32 || (k.shift & (os::kAlt | os::kCtrl)) != 0) return 0;
+    return k.code;
+}
+
+Event Event::keyEvent(os::PcKey key) {
+    Event e;
+    e.kind = Kind::Key;
+    e.key = key;
+    return e;
+}
+
+Event Event::commandEvent(Command command, void* info) {
+    Event e;
+    e.kind = Kind::Command;
+    e.command = command;
+    e.info = info;
+    return e;
+}
+
+Event Event::broadcastEvent(Command command, void* info) {
+    Event e = commandEvent(command, info);
+    e.kind = Kind::Broadcast;
+    return e;
+}
+
+Event Event::fromInput(const os::InputEvent& input) {
+    if (input.kind == os::InputEvent::Kind::Key) return keyEvent(input.key);
+    Event e;
+    switch (input.mouse.kind) {
+    case os::MouseEvent::Kind::Down: e.kind = Kind::MouseDown; break;
+    case os::MouseEvent::Kind::Up: e.kind = Kind::MouseUp; break;
+    case os::MouseEvent::Kind::Move: e.kind = Kind::MouseMove; break;
+    case os::MouseEvent::Kind::WheelUp: e.kind = Kind::WheelUp; break;
+    case os::MouseEvent::Kind::WheelDown: e.kind = Kind::WheelDown; break;
+    }
+    e.mouse.x = input.mouse.column - 1;
+    e.mouse.y = input.mouse.row - 1;
+    e.mouse.button = input.mouse.button;
+    e.mouse.doubleClick = input.mouse.doubleClick;
+    return e;
+}
+
+}  // namespace zeb::tui

@@ -1,0 +1,52 @@
+// list_box.h — a list of row texts in one or more columns with a vertical scroll bar.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/tui/view.h"
+#include "shell/tui/window.h"
+
+namespace zeb::tui {
+
+// Rows flow down the first column, then the next. Each column is width / columns + 1 cells
+// wide; a row's text starts one cell in and shows as much as fits before the column's divider.
+// Keys: Up/Down, Left/Right (a column), PgUp/PgDn, Home/End, Ctrl+PgUp/PgDn; Space and a double
+// click broadcast cmListItemSelected (info: this list) to the owner. The focused row is
+// highlighted; an empty list shows nothing.
+class ListBox : public View {
+public:
+    ListBox(Rect bounds, int columns, ScrollBar* scrollBar);
+
+    void draw(Canvas& canvas) override;
+    bool handleEvent(Event& event) override;
+
+    // Replaces the rows; the focus goes to row 0 (and the view to the top).
+    void setRows(std::vector<std::string> rows);
+    // The rows; change texts in place, then drawView (the row count must not change).
+    std::vector<std::string>& rows() { return rows_; }
+    const std::vector<std::string>& rows() const { return rows_; }
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+
+    // The focused row (0 for an empty list).
+    int focusedRow() const { return focused_; }
+    // Focuses a row (clamped to the list) and scrolls it into view.
+    void focusRow(int row);
+    int topRow() const { return top_; }
+    int columns() const { return columns_; }
+    void setColumns(int columns);
+    // Rows visible at once.
+    int pageSize() const { return height() * columns_; }
+
+private:
+    void updateScrollBar();
+    int rowAt(Point local) const;
+    void selectItem();
+    std::vector<std::string> rows_;
+    int columns_ = 1;
+    int focused_ = 0;
+    int top_ = 0;
+    ScrollBar* scrollBar_;
+};
+
+}  // namespace zeb::tui

@@ -1,0 +1,71 @@
+// menu.h — the menu bar on the top row with its drop-down submenus.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/tui/view.h"
+
+namespace zeb::tui {
+
+// An item of a submenu. An empty label is a separator line. The key text is shown
+// right-aligned; key (and altKey) issue the command from anywhere outside a modal view.
+struct MenuItem {
+    std::string label;    // hot letter marked "~X~"
+    Command command = 0;
+    std::string keyText;  // "F2", "Alt+F2", "Gray +"
+    Key key;
+    uint16_t helpContext = 0;
+    Key altKey;  // a second key for the same command (terminals lacking the first)
+};
+
+struct Menu {
+    std::string label;  // "~D~atei"
+    uint16_t helpContext = 0;
+    std::vector<MenuItem> items;
+};
+
+// F10 (cmMenu) highlights the first title; Left/Right move between titles, Down or Enter drops
+// the submenu, Up/Down move between items (disabled ones too: they show dimmed and their help
+// context shows), Enter or the item's hot letter chooses an enabled item, Alt+letter drops that
+// title's submenu, Esc or F10 closes. A chosen command is posted to the application.
+class MenuBar : public View {
+public:
+    MenuBar(Rect bounds, std::vector<Menu> menus);
+
+    void draw(Canvas& canvas) override;
+    bool handleEvent(Event& event) override;
+
+    // Runs the menu until an item is chosen or the menu closes. openIndex: the title to
+    // highlight; dropped: whether its submenu is open at once. Returns the chosen command.
+    std::optional<Command> execute(int openIndex, bool dropped, const Event* mouseStart = nullptr);
+
+    const std::vector<Menu>& menus() const { return menus_; }
+    std::vector<Menu>& menus() { return menus_; }
+    // While the menu runs: the highlighted title and item (-1 none), for tests and drawing.
+    int activeTitle() const { return title_; }
+    int activeItem() const { return item_; }
+    bool dropped() const { return dropped_; }
+    // Screen rectangle of the dropped submenu box (frame included).
+    Rect submenuBox(int titleIndex) const;
+    // Screen column where a title's text begins (its leading blank).
+    int titleColumn(int titleIndex) const;
+
+private:
+    bool handleMenuEvent(const Event& event, std::optional<Command>& chosen, bool& done);
+    void drawSubmenu(Canvas& screen) const;
+    int titleAt(int screenX) const;
+    void setHighlight(int title, int item);
+    int firstItem(int title) const;
+    int stepItem(int title, int item, int step) const;
+
+    std::vector<Menu> menus_;
+    int title_ = -1;
+    int item_ = -1;
+    bool dropped_ = false;
+    bool running_ = false;
+};
+
+}  // namespace zeb::tui

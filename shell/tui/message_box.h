@@ -1,0 +1,44 @@
+// message_box.h — message boxes: information, error and confirmation.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "shell/tui/canvas.h"
+#include "shell/tui/event.h"
+#include "shell/tui/format.h"
+
+namespace zeb::tui {
+
+enum class MessageKind {
+    Information,   // "Information", button "~O~K"
+    Error,         // "Fehler", button "~O~K"
+    Confirmation,  // "Bestätigung", buttons "~J~a" and "~N~ein"
+};
+
+// Title and button texts (code page 437).
+inline constexpr std::string_view kInformationTitle = "Information";
+inline constexpr std::string_view kErrorTitle = "Fehler";
+inline constexpr std::string_view kConfirmationTitle = "Best\x84tigung";
+inline constexpr std::string_view kOkText = "~O~K";
+inline constexpr std::string_view kYesText = "~J~a";
+inline constexpr std::string_view kNoText = "~N~ein";
+inline constexpr std::string_view kCancelText = "Abbruch";
+
+// Size of a message box: 40 columns by 9 rows, centred on the desktop.
+constexpr int kMessageBoxWidth = 40;
+constexpr int kMessageBoxHeight = 9;
+
+// Shows the text wrapped in a box and waits for a button. Returns cmOK (information, error),
+// cmYes or cmNo (confirmation), cmCancel after Esc; only cmYes counts as Yes.
+Command messageBox(std::string_view text, MessageKind kind);
+// The text built by formatText first.
+Command messageBox(MessageKind kind, std::string_view format, std::initializer_list<FormatArg> args);
+// The same box at given bounds relative to the desktop (the 60x10 three-line error box).
+Command messageBoxRect(Rect bounds, std::string_view text, MessageKind kind);
+
+// Whether a message-box answer counts as Yes.
+inline bool isYes(Command answer) { return answer == cmYes; }
+
+}  // namespace zeb::tui

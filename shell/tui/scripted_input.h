@@ -1,0 +1,44 @@
+// scripted_input.h — an event source for tests: a script of keys, commands and mouse events.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string_view>
+
+#include "shell/tui/application.h"
+
+namespace zeb::tui {
+
+// Installs itself as the application's event source for its lifetime. When the script runs
+// out, ended() turns true and every modal loop ends (with cmCancel).
+class ScriptedInput : public EventSource {
+public:
+    explicit ScriptedInput(Application& app);
+    ~ScriptedInput() override;
+
+    std::optional<Event> next(int timeoutMs) override;
+    bool ended() const override { return events_.empty(); }
+
+    // Terminal bytes, decoded like real input ("\r" Enter, "\x1b" Esc alone, "\x1b[2~" Ins,
+    // "\x1bx" Alt+X, "\x1b[<0;10;5M" mouse).
+    ScriptedInput& bytes(std::string_view terminalBytes);
+    // Plain characters typed (code page 437), one key each.
+    ScriptedInput& type(std::string_view text);
+    ScriptedInput& key(uint8_t code, uint8_t scan, uint8_t shift = 0);
+    ScriptedInput& key(const Key& k);
+    ScriptedInput& alt(char letter);  // Alt+letter
+    ScriptedInput& command(Command command);
+    // A left click (down and up) at a screen cell, 0-based; double: the second click of two.
+    ScriptedInput& click(int x, int y, bool doubleClick = false);
+    ScriptedInput& event(const Event& e);
+    size_t remaining() const { return events_.size(); }
+
+private:
+    Application& app_;
+    std::deque<Event> events_;
+};
+
+// Key presses for scripts.
+os::PcKey pcKey(uint8_t code, uint8_t scan, uint8_t shift = 0);
+
+}  // namespace zeb::tui

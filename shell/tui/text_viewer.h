@@ -1,0 +1,55 @@
+// text_viewer.h — a scrolling read-only view of text lines, and its window.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/tui/window.h"
+
+namespace zeb::tui {
+
+constexpr size_t kMaxViewerLine = 255;
+
+// Reads a text file (DOS path) into lines: CR LF, LF and CR end a line, Ctrl+Z ends the text,
+// each line is cut to 255 characters, tabs become blanks to the next multiple of 8. Returns a
+// DOS error number (0 = read). longest gets the length of the longest line.
+int readTextLines(std::string_view path, std::vector<std::string>& lines, size_t* longest = nullptr);
+
+// Shows lines from the scroll position; rows past the last line are blank. Arrows, PgUp/PgDn,
+// Home/End (column), Ctrl+Home/Ctrl+End (first/last line), Ctrl+PgUp/PgDn, and the scroll bars.
+class TextView : public View {
+public:
+    TextView(Rect bounds, ScrollBar* hScrollBar, ScrollBar* vScrollBar);
+
+    void draw(Canvas& canvas) override;
+    bool handleEvent(Event& event) override;
+
+    void setLines(std::vector<std::string> lines);
+    const std::vector<std::string>& lines() const { return lines_; }
+    void scrollTo(int column, int row);
+    int topLine() const { return top_; }
+    int leftColumn() const { return left_; }
+    int widthLimit() const { return limitX_; }   // the longest line
+    int heightLimit() const { return static_cast<int>(lines_.size()); }
+
+private:
+    void updateScrollBars();
+    std::vector<std::string> lines_;
+    ScrollBar* hBar_;
+    ScrollBar* vBar_;
+    int top_ = 0, left_ = 0, limitX_ = 0;
+};
+
+// A window over the given bounds (usually the whole desktop) holding a TextView with a
+// horizontal and a vertical scroll bar on its frame.
+class TextViewerWindow : public Window {
+public:
+    TextViewerWindow(Rect bounds, std::string title, std::vector<std::string> lines);
+    TextView& view() { return *view_; }
+
+private:
+    TextView* view_;
+};
+
+}  // namespace zeb::tui
