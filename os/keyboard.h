@@ -42,7 +42,8 @@ std::optional<InputEvent> NextEvent(int timeoutMs);
 
 // Turns terminal bytes into PC keys and mouse events. Time is passed in, so a lone Esc is
 // decided by Advance, never by a clock read inside.
-inline constexpr int kEscTimeout = 50;  // milliseconds
+inline constexpr int kEscTimeout = 50;        // milliseconds
+inline constexpr int kDoubleClickTime = 400;  // milliseconds between the two presses
 class KeyDecoder {
 public:
     void Feed(std::string_view bytes);
@@ -51,14 +52,25 @@ public:
     std::optional<InputEvent> NextEvent();
     std::optional<PcKey> Next();  // keys only; mouse events are dropped
     bool Pending() const;         // bytes held waiting for the rest of a sequence
+    // The Linux console's own keypad and Shift+F key strings (TERM=linux...).
+    void SetLinuxConsole(bool on) { linuxConsole_ = on; }
 
 private:
-    std::string buffer_;
-    int waited_ = 0;
-    std::optional<InputEvent> queued_;
-    std::string queue_;  // implementation scratch
-    long long lastClickTime_ = -1000000, clock_ = 0;
-    int lastClickColumn_ = 0, lastClickRow_ = 0;
+    enum class Parse { Event, Dropped, Incomplete };
+    Parse ParseAt(size_t& pos, InputEvent& event, bool timedOut);
+    Parse ParseEscape(size_t& pos, InputEvent& event, bool timedOut);
+    Parse ParseCsi(size_t& pos, InputEvent& event);
+    Parse ParseSs3(size_t& pos, InputEvent& event);
+    Parse ParseText(size_t& pos, InputEvent& event);
+    InputEvent Mouse(int buttonBits, int column, int row, bool release);
+
+    std::string buffer_;  // undecoded bytes
+    int waited_ = 0;      // milliseconds since the last Feed
+    long long clock_ = 0;
+    long long lastClickTime_ = -1000000;
+    int lastClickColumn_ = 0, lastClickRow_ = 0, lastClickButton_ = -1;
+    int legacyButton_ = 0;  // the button a legacy mouse release belongs to
+    bool linuxConsole_ = false;
 };
 
 }  // namespace zeb::os
