@@ -1,0 +1,35 @@
+// match_finder.cpp — head preparation per block; the searches are inline in the header.
+#include "codec/match_finder.h"
+
+namespace zeb {
+
+MatchFinder MakeMatchFinder(const CodecMemory& memory) {
+    MatchFinder f;
+    f.history = memory.history;
+    f.heads = memory.heads;
+    f.linkLow = memory.planeA;
+    f.linkHigh = memory.planeB;
+    return f;
+}
+
+void PrepareSingleProbeHeads(uint16_t* heads, bool firstBlock) {
+    if (firstBlock) {
+        for (uint32_t i = 0; i < kHeadCount; ++i) heads[i] = kEmptyMark;
+        return;
+    }
+    // The history has just moved its upper half down by 32003.
+    for (uint32_t i = 0; i < kHeadCount; ++i) {
+        const uint16_t head = heads[i];
+        if (head == kEmptyMark) continue;
+        heads[i] = head <= kChunkStart ? kEmptyMark : static_cast<uint16_t>(head - kChunkStart);
+    }
+}
+
+void PrepareChainHeads(MatchFinder& finder, bool firstBlock) {
+    for (uint32_t i = 0; i < kHeadCount; ++i) finder.heads[i] = kEmptyMark;
+    // The first block's zero history is never entered; later blocks rebuild the chains over
+    // the previous block's bytes.
+    finder.insertMark = firstBlock ? kChunkStart : 0;
+}
+
+}  // namespace zeb

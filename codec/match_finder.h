@@ -1,0 +1,174 @@
+// match_finder.h — hash heads, chain links, the single probe and the chain search.
+//
+// Everything works on the history buffer: the current block stands at 32003 .. end - 1, the
+// bytes before it at 0 .. 32002 (position 32002 is zero when a block begins). The hot routines
+// are inline so that the block procedures get them without a call per position.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "codec/codec_memory.h"
+
+namespace zeb {
+
+inline constexpr uint16_t kEmptyMark = 64006;  // any head or link of 64006 or more: no position
+inline constexpr uint32_t kHeadCount = 32768;
+inline constexpr uint32_t kMaxMatches = 5999;  // per block, all methods but Super Fast
+inline constexpr uint32_t kNormalCandidates = 50;
+inline constexpr uint32_t kMaxCandidates = 3000;
+inline constexpr uint32_t kTwoByteReach = 126;  // for chunks with a byte of bit 7 set
+
+static_assert(std::endian::native == std::endian::little, "word compares assume little-endian");
+
+// 15-bit hash of the three bytes at p: only the low 7 bits of the middle byte reach the high
+// byte. Reads p + 2, so the hash of a block's last position reads two bytes past the block.
+inline uint32_t HashAt(const uint8_t* history, uint32_t p) {
+    const uint32_t b0 = history[p], b1 = history[p + 1], b2 = history[p + 2];
+    return ((b1 & 0x7F) << 8) | (((b0 + b2) & 0xFF) ^ b1);
+}
+
+struct Match {
+    uint32_t length = 0;
+    uint32_t distance = 0;
+};
+
+// Views into the codec memory for one entry plus the per-block search state.
+struct MatchFinder {
+    uint8_t* history = nullptr;
+    uint16_t* heads = nullptr;
+    uint8_t* linkLow = nullptr;  // chain methods: low and high bytes of the links
+    uint8_t* linkHigh = nullptr;
+    uint32_t end = kChunkStart;         // one past the block's last position
+    uint32_t insertMark = kChunkStart;  // chain methods: next position to enter
+    uint32_t twoByteReach = 0;          // 126 or 0, set per chunk by the text reader
+};
+
+MatchFinder MakeMatchFinder(const CodecMemory& memory);
+
+// Single-probe methods: all heads empty at an entry's first block; at later blocks every head
+// follows the history down by 32003, and a head at or below 32003 is dropped.
+void PrepareSingleProbeHeads(uint16_t* heads, bool firstBlock);
+// Chain methods: all heads empty at every block; the chains are rebuilt from position 32003 at
+// the first block of an entry and from 0 at later ones.
+void PrepareChainHeads(MatchFinder& finder, bool firstBlock);
+
+// Number of equal bytes at a and b, at most limit. Reads up to 7 bytes past a + limit and
+// b + limit: the history block has 10 spare bytes behind the highest position read.
+inline uint32_t EqualBytes(const uint8_t* a, const uint8_t* b, uint32_t limit) {
+    uint32_t n = 0;
+    while (n < limit) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        const uint64_t diff = x ^ y;
+        if (diff != 0) {
+            n += static_cast<uint32_t>(std::countr_zero(diff)) >> 3;
+            return n < limit ? n : limit;
+        }
+        n += 8;
+    }
+    return limit;
+}
+
+// Number of bytes from p on that equal x, at most limit; reads like EqualBytes.
+inline uint32_t RunBytes(const uint8_t* p, uint8_t x, uint32_t limit) {
+    const uint64_t pattern = 0x0101010101010101ull * x;
+    uint32_t n = 0;
+    while (n < limit) {
+        uint64_t w;
+        std::memcpy(&w, p + n, 8);
+        const uint64_t diff = w ^ pattern;
+        if (diff != 0) {
+            n += static_cast<uint32_t>(std::countr_zero(diff)) >> 3;
+            return n < limit ? n : limit;
+        }
+        n += 8;
+    }
+    return limit;
+}
+
+// Single-probe methods enter a position into the head table alone (no links).
+inline void EnterHead(const uint8_t* history, uint16_t* heads, uint32_t p) {
+    heads[HashAt(history, p)] = static_cast<uint16_t>(p);
+}
+
+// Chain methods, before each step: enters insertMark .. cur - 3 into heads and links.
+inline void EnterChainPositions(MatchFinder& f, uint32_t cur) {
+    const uint8_t* history = f.history;
+    uint16_t* heads = f.heads;
+    uint32_t p = f.insertMark;
+    if (p + 3 > cur) return;
+    for (const uint32_t last = cur - 3; p <= last; ++p) {
+        const uint32_t h = HashAt(history, p);
+        const uint16_t old = heads[h];
+        f.linkLow[p] = static_cast<uint8_t>(old);
+        f.linkHigh[p] = static_cast<uint8_t>(old >> 8);
+        heads[h] = static_cast<uint16_t>(p);
+    }
+    f.insertMark = p;
+}
+
+// One look at the newest position with cur's hash, then the run check; the run replaces the
+// candidate whatever the lengths. A length below 3 is no match.
+inline Match SingleProbe(const MatchFinder& f, uint32_t cur) {
+    const uint8_t* h = f.history;
+    const uint32_t q = f.heads[HashAt(h, cur)];
+    if (q >= kEmptyMark || h[q] != h[cur] || h[q + 1] != h[cur + 1]) return {};
+    const uint32_t rest = f.end - cur;
+    const uint32_t distance = cur - q;
+    Match m{EqualBytes(h + q, h + cur, distance < rest ? distance : rest), distance};
+    const uint8_t x = h[cur];
+    if (h[cur - 1] == x && h[cur + 1] == x) m = {RunBytes(h + cur, x, rest), 1};
+    return m;
+}
+
+// Chain walk over at most limit candidates, run check, and for short results the two-byte
+// search. A length below 2 is no match.
+inline Match ChainSearch(const MatchFinder& f, uint32_t cur, uint32_t limit) {
+    const uint8_t* h = f.history;
+    const uint8_t* low = f.linkLow;
+    const uint8_t* high = f.linkHigh;
+    const uint32_t rest = f.end - cur;
+    uint32_t best = 0, distance = 0;
+    uint8_t x = h[cur];  // always the byte at cur + best
+    uint32_t q = f.heads[HashAt(h, cur)];
+    while (q < kEmptyMark) {
+        if (h[q + best] == x) {
+            const uint32_t reach = cur - q;
+            const uint32_t length = EqualBytes(h + q, h + cur, reach < rest ? reach : rest);
+            if (length > 2 && length > best) {
+                best = length;
+                distance = reach;
+                x = h[cur + best];
+            }
+        }
+        if (--limit == 0) break;
+        q = static_cast<uint32_t>(low[q]) | (static_cast<uint32_t>(high[q]) << 8);
+    }
+    if (x == h[cur - 1]) {
+        const uint32_t run = RunBytes(h + cur, x, rest);
+        if (run >= best) {
+            best = run;
+            distance = 1;
+        }
+    }
+    if (best <= 2 && f.twoByteReach != 0 && rest >= 2) {
+        const uint8_t c0 = h[cur], c1 = h[cur + 1];
+        // Examines cur - 2 .. cur - 1 - reach, nearest first; cur - 127 is never taken.
+        for (uint32_t back = 2; back <= f.twoByteReach + 1; ++back) {
+            const uint32_t p = cur - back;
+            if (h[p] == c0 && h[p + 1] == c1) {
+                if (back <= kTwoByteReach) {
+                    best = 2;
+                    distance = back;
+                }
+                break;
+            }
+        }
+    }
+    return {best, distance};
+}
+
+}  // namespace zeb

@@ -1,0 +1,237 @@
+// methods.cpp — Super Fast's one pass; the two passes of Fast, LessMem, Normal and Max.
+#include "codec/methods.h"
+
+#include "codec/code_emission.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr uint32_t kEndMark = 0xFFFF;  // never a position
+
+// Finds classes through the lookup planes (Super Fast, Fast) or by comparison (the others);
+// both give the same classes.
+template <bool kLookup>
+struct Classes {
+    const uint8_t* lengthTable = nullptr;
+    const uint8_t* distanceTable = nullptr;
+    uint32_t Length(uint32_t v) const {
+        if constexpr (kLookup) return lengthTable[v] >> 1;
+        return LengthClassByWidth(v);
+    }
+    uint32_t Distance(uint32_t w) const {
+        if constexpr (kLookup) return distanceTable[w] >> 1;
+        return DistanceClassByWidth(w);
+    }
+};
+
+struct MatchRecord {
+    uint32_t position;
+    uint16_t v, w;  // L - 2 and d - 1
+    uint8_t k, j;   // their classes
+};
+
+// What the first pass of a two-pass method leaves for the second.
+struct BlockSymbols {
+    uint16_t literalCounts[kLiteralCodeSlots];
+    uint16_t distanceCounts[kDistanceSymbols];
+    MatchRecord matches[kMaxMatches + 1];  // ends with the end mark
+    uint32_t matchCount;
+
+    void Clear() {
+        for (uint16_t& c : literalCounts) c = 0;
+        for (uint16_t& c : distanceCounts) c = 0;
+        matchCount = 0;
+    }
+    template <bool kLookup>
+    void Record(const Classes<kLookup>& classes, uint32_t position, Match m) {
+        const uint32_t v = m.length - 2, w = m.distance - 1;
+        const uint32_t k = classes.Length(v), j = classes.Distance(w);
+        matches[matchCount++] = {position, static_cast<uint16_t>(v), static_cast<uint16_t>(w),
+                                 static_cast<uint8_t>(k), static_cast<uint8_t>(j)};
+        ++literalCounts[kFirstLengthSymbol + k];
+        ++distanceCounts[j];
+    }
+};
+
+uint32_t SuperFastBlock(MatchFinder& f, const Classes<true>& classes, uint8_t* output) {
+    const uint8_t* const h = f.history;
+    uint16_t* const heads = f.heads;
+    const uint32_t end = f.end;
+    const LiteralCodes& lt = kFixedLiteralCodeTable;
+    const DistanceCodes& dt = kFixedDistanceCodeTable;
+    BitWriter out(output);
+    uint32_t cur = kChunkStart;
+    for (;;) {
+        // The limit is tested before the block end, so a last symbol that reaches it counts.
+        if (out.Offset() >= kOverflowLimit) return kGivenUpOffset;
+        if (cur >= end) break;
+        const Match m = SingleProbe(f, cur);
+        if (m.length >= 3) {
+            const uint32_t v = m.length - 2, w = m.distance - 1;
+            WriteMatch(out, lt, dt, v, classes.Length(v), w, classes.Distance(w));
+            for (uint32_t p = cur - 3, last = cur + m.length - 4; p <= last; ++p)
+                EnterHead(h, heads, p);
+            cur += m.length;
+        } else {
+            EnterHead(h, heads, cur - 3);
+            WriteLiteral(out, lt, h[cur]);
+            ++cur;
+        }
+    }
+    return out.Finish();
+}
+
+template <bool kLookup>
+void SingleProbePass(MatchFinder& f, const Classes<kLookup>& classes, BlockSymbols& s) {
+    const uint8_t* const h = f.history;
+    uint16_t* const heads = f.heads;
+    const uint32_t end = f.end;
+    uint32_t cur = kChunkStart;
+    while (cur < end) {
+        if (s.matchCount < kMaxMatches) {
+            const Match m = SingleProbe(f, cur);
+            if (m.length >= 3) {
+                s.Record(classes, cur, m);
+                for (uint32_t p = cur - 3, last = cur + m.length - 4; p <= last; ++p)
+                    EnterHead(h, heads, p);
+                cur += m.length;
+                continue;
+            }
+        }
+        ++s.literalCounts[h[cur]];
+        EnterHead(h, heads, cur - 3);
+        ++cur;
+    }
+}
+
+void NormalPass(MatchFinder& f, BlockSymbols& s) {
+    const Classes<false> classes;
+    const uint8_t* const h = f.history;
+    const uint32_t end = f.end;
+    uint32_t cur = kChunkStart;
+    for (;;) {
+        EnterChainPositions(f, cur);
+        if (cur >= end) break;
+        if (s.matchCount < kMaxMatches) {
+            const Match m = ChainSearch(f, cur, kNormalCandidates);
+            if (m.length >= 2) {
+                s.Record(classes, cur, m);
+                cur += m.length;
+                continue;
+            }
+        }
+        ++s.literalCounts[h[cur]];
+        ++cur;
+    }
+}
+
+// Each match is held back one position; the next position's match replaces it only when it
+// is strictly longer, and the held position then becomes a literal.
+void MaxPass(MatchFinder& f, BlockSymbols& s) {
+    const Classes<false> classes;
+    const uint8_t* const h = f.history;
+    const uint32_t end = f.end;
+    uint32_t cur = kChunkStart;
+    bool holding = false;
+    Match held;
+    for (;;) {
+        EnterChainPositions(f, cur);
+        if (cur >= end) break;
+        if (s.matchCount == kMaxMatches) {  // nothing is held once the list is full
+            ++s.literalCounts[h[cur]];
+            ++cur;
+            continue;
+        }
+        const Match m = ChainSearch(f, cur, kMaxCandidates);
+        if (m.length < 2) {
+            if (holding) {
+                s.Record(classes, cur - 1, held);
+                cur = cur - 1 + held.length;
+                holding = false;
+            } else {
+                ++s.literalCounts[h[cur]];
+                ++cur;
+            }
+        } else if (!holding) {
+            held = m;
+            holding = true;
+            ++cur;
+        } else {
+            if (held.length >= m.length) {
+                s.Record(classes, cur - 1, held);
+                cur = cur - 1 + held.length;
+            } else {
+                ++s.literalCounts[h[cur - 1]];
+                s.Record(classes, cur, m);
+                cur += m.length;
+            }
+            holding = false;
+        }
+    }
+}
+
+// The second pass: table header, then the symbols in position order. The limit is tested
+// before each symbol, after the block end.
+uint32_t EmitBlock(const MatchFinder& f, BlockSymbols& s, uint8_t* output) {
+    BitWriter out(output);
+    LiteralCodes lt;
+    DistanceCodes dt;
+    if (!WriteTableHeader(out, s.literalCounts, s.distanceCounts, lt, dt)) return kGivenUpOffset;
+    s.matches[s.matchCount].position = kEndMark;
+    const uint8_t* const h = f.history;
+    const uint32_t end = f.end;
+    const MatchRecord* next = s.matches;
+    uint32_t cur = kChunkStart;
+    while (cur < end) {
+        if (out.Offset() >= kOverflowLimit) return kGivenUpOffset;
+        if (cur == next->position) {
+            WriteMatch(out, lt, dt, next->v, next->k, next->w, next->j);
+            cur += next->v + 2u;
+            ++next;
+        } else {
+            WriteLiteral(out, lt, h[cur]);
+            ++cur;
+        }
+    }
+    return out.Finish();
+}
+
+}  // namespace
+
+void PrepareHeads(Method method, MatchFinder& finder, bool firstBlock) {
+    if (method == Method::Normal || method == Method::Max)
+        PrepareChainHeads(finder, firstBlock);
+    else
+        PrepareSingleProbeHeads(finder.heads, firstBlock);
+}
+
+uint32_t CompressBlock(Method method, MatchFinder& finder, const CodecMemory& memory) {
+    const Classes<true> lookup{memory.planeA, memory.planeB};
+    if (method == Method::SuperFast) return SuperFastBlock(finder, lookup, memory.output);
+    BlockSymbols symbols;
+    symbols.Clear();
+    switch (method) {
+        case Method::Fast:
+            SingleProbePass(finder, lookup, symbols);
+            break;
+        case Method::LessMem:
+            SingleProbePass(finder, Classes<false>{}, symbols);
+            break;
+        case Method::Normal:
+            NormalPass(finder, symbols);
+            break;
+        default:
+            MaxPass(finder, symbols);
+            break;
+    }
+    return EmitBlock(finder, symbols, memory.output);
+}
+
+void FillClassTables(uint8_t* planeA, uint8_t* planeB) {
+    for (uint32_t v = 0; v < kChunkStart; ++v) planeA[v] = static_cast<uint8_t>(2 * LengthClassByWidth(v));
+    for (uint32_t w = 0; w < kHistorySize; ++w)
+        planeB[w] = static_cast<uint8_t>(2 * DistanceClassByWidth(w));
+}
+
+}  // namespace zeb
