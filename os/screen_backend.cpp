@@ -9,6 +9,7 @@
 #include "os/headless_backend.h"
 #include "os/process.h"
 #include "os/screen_model.h"
+#include "os/terminal_backend.h"
 
 namespace zeb::os {
 namespace {
@@ -32,7 +33,10 @@ void InstallScreenBackend() {
         AtExit(RestoreAtExit);
         std::atexit(RestoreAtExit);  // also after a plain return from main
     }
-    SetScreenBackend(std::make_unique<HeadlessBackend>(0, CurrentPlatformConfig().screenLog));
+    if (::isatty(0) == 1 && ::isatty(1) == 1)
+        SetScreenBackend(MakeTerminalBackend());
+    else
+        SetScreenBackend(std::make_unique<HeadlessBackend>(0, CurrentPlatformConfig().screenLog));
 }
 
 void SetScreenBackend(std::unique_ptr<ScreenBackend> backend) {

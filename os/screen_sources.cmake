@@ -4,7 +4,8 @@ set(ZEB_OS_SCREEN_SOURCES
   screen_backend.cpp
   headless_backend.cpp
   keyboard.cpp
-  key_decoder.cpp)
+  key_decoder.cpp
+  posix/terminal_backend.cpp)
 set(ZEB_OS_TESTING_SCREEN_SOURCES testing/headless_screen.cpp)
 
 # The tests need zeb_os and zeb_os_testing, which exist only after this file was included.

@@ -1,0 +1,353 @@
+// terminal_backend.cpp — the 80x25 screen on a terminal: raw mode, changed cells only, keys.
+#include "os/terminal_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "os/process.h"
+#include "os/screen_model.h"
+
+namespace zeb::os {
+namespace {
+
+constexpr int kInputFd = 0, kOutputFd = 1;
+
+// Alternate screen, hidden cursor, no autowrap (the cell at 80,25 must not scroll), keypad
+// application mode (Gray + and -), Meta sends Esc (xterm's Alt+X), mouse with SGR reports,
+// bracketed paste off.
+constexpr char kEnterModes[] =
+    "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[?1036h\x1b[?2004l\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr char kLeaveModes[] =
+    "\x1b[0m\x1b[?25h\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b>\x1b[?1l\x1b[?1036l\x1b[?7h"
+    "\x1b[?2004l\x1b[?1049l";
+
+// Shared with the signal handlers; only async-signal-safe calls touch it there.
+struct TerminalState {
+    termios saved{};
+    termios raw{};
+    volatile sig_atomic_t active = 0;   // our modes are on
+    volatile sig_atomic_t resized = 0;  // SIGWINCH seen
+    volatile sig_atomic_t resumed = 0;  // continued after a stop: redraw everything
+    struct sigaction previous[NSIG] = {};
+};
+TerminalState terminal;
+
+void WriteAll(const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(kOutputFd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void LeaveTerminal() {  // async-signal-safe
+    if (!terminal.active) return;
+    terminal.active = 0;
+    WriteAll(kLeaveModes, sizeof kLeaveModes - 1);
+    ::tcsetattr(kInputFd, TCSAFLUSH, &terminal.saved);
+}
+
+void EnterTerminal() {  // async-signal-safe
+    ::tcsetattr(kInputFd, TCSAFLUSH, &terminal.raw);
+    WriteAll(kEnterModes, sizeof kEnterModes - 1);
+    terminal.active = 1;
+    terminal.resumed = 1;
+}
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+                                 SIGSEGV, SIGABRT, SIGBUS, SIGFPE,  SIGILL};
+
+// Restores the terminal, then lets an earlier handler (the platform's clean-up) run, then
+// dies by the same signal so the parent sees it.
+void OnFatalSignal(int sig, siginfo_t* info, void* context) {
+    LeaveTerminal();
+    const struct sigaction& previous = terminal.previous[sig];
+    if (previous.sa_flags & SA_SIGINFO) {
+        if (previous.sa_sigaction != nullptr) previous.sa_sigaction(sig, info, context);
+    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN &&
+               previous.sa_handler != nullptr) {
+        previous.sa_handler(sig);
+    }
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(sig, &fallback, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+}
+
+void OnStop(int) {
+    const int savedErrno = errno;
+    LeaveTerminal();
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction ours {};
+    ::sigaction(SIGTSTP, &stop, &ours);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGTSTP);  // stops here until SIGCONT
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    EnterTerminal();
+    errno = savedErrno;
+}
+
+void OnContinue(int) {
+    // After a stop we did not see (SIGSTOP) the shell may have reset the terminal.
+    const int savedErrno = errno;
+    if (terminal.active) EnterTerminal();
+    errno = savedErrno;
+}
+
+void OnResize(int) { terminal.resized = 1; }
+
+void InstallSignalHandlers() {
+    for (const int sig : kFatalSignals) {
+        struct sigaction previous {};
+        ::sigaction(sig, nullptr, &previous);
+        if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) continue;
+        terminal.previous[sig] = previous;
+        struct sigaction action {};
+        action.sa_sigaction = OnFatalSignal;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(sig, &action, nullptr);
+    }
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = OnStop;
+    ::sigaction(SIGTSTP, &action, nullptr);
+    action.sa_handler = OnContinue;
+    ::sigaction(SIGCONT, &action, nullptr);
+    action.sa_flags = 0;  // a resize interrupts the key wait
+    action.sa_handler = OnResize;
+    ::sigaction(SIGWINCH, &action, nullptr);
+}
+
+bool TerminalSize(int& columns, int& rows) {
+    winsize size{};
+    if (::ioctl(kOutputFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+        return false;
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
+}
+
+std::string SizeText(int columns, int rows) {
+    return std::to_string(columns) + "x" + std::to_string(rows);
+}
+
+// SGR colour numbers in the DOS colour order (1 blue, 2 green, 4 red).
+constexpr int kForegroundSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37,
+                                    90, 94, 92, 96, 91, 95, 93, 97};
+constexpr int kBackgroundSgr[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+
+void AppendSgr(std::string& out, uint8_t attr) {
+    out += "\x1b[0;";
+    out += std::to_string(kForegroundSgr[attr & 0x0F]);
+    out += ';';
+    out += std::to_string(kBackgroundSgr[(attr >> 4) & 0x07]);
+    if (attr & 0x80) out += ";5";
+    out += 'm';
+}
+
+void AppendMove(std::string& out, int column, int row) {
+    out += "\x1b[";
+    out += std::to_string(row);
+    out += ';';
+    out += std::to_string(column);
+    out += 'H';
+}
+
+class TerminalBackend : public ScreenBackend {
+public:
+    TerminalBackend() {
+        const char* term = std::getenv("TERM");
+        decoder_.SetLinuxConsole(term != nullptr && std::strncmp(term, "linux", 5) == 0);
+        lastTick_ = std::chrono::steady_clock::now();
+    }
+
+    void Present(const Cell (&cells)[kScreenRows][kScreenColumns], int cursorColumn,
+                 int cursorRow, bool cursorVisible) override {
+        if (!terminal.active) return;  // stopped, or already restored
+        bool full = false;
+        if (terminal.resized) {
+            terminal.resized = 0;
+            full = true;
+            CheckSize();
+        }
+        if (terminal.resumed) {
+            terminal.resumed = 0;
+            full = true;
+        }
+        std::string out;
+        if (!sizeOk_) {
+            if (full || !messageShown_) {
+                out = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
+                out += "Terminal zu klein: 80x25 n\xc3\xb6tig, jetzt " + SizeText(columns_, rows_);
+                out += "\x1b[2;1HTerminal too small: 80x25 needed, now " + SizeText(columns_, rows_);
+                WriteAll(out.data(), out.size());
+                messageShown_ = true;
+            }
+            known_ = false;
+            return;
+        }
+        messageShown_ = false;
+        if (full || !known_) {
+            out += "\x1b[0m\x1b[2J";
+            attr_ = -1;
+        }
+        int atColumn = -1, atRow = -1;  // where the terminal's cursor is, -1 unknown
+        for (int row = 0; row < kScreenRows; ++row) {
+            for (int column = 0; column < kScreenColumns; ++column) {
+                const Cell& cell = cells[row][column];
+                if (known_ && !full && cell == shown_[row][column]) continue;
+                if (atRow != row || atColumn != column) AppendMove(out, column + 1, row + 1);
+                if (cell.attr != attr_) {
+                    AppendSgr(out, cell.attr);
+                    attr_ = cell.attr;
+                }
+                AppendCellUtf8(out, cell.ch);
+                shown_[row][column] = cell;
+                atRow = row;
+                atColumn = column + 1 < kScreenColumns ? column + 1 : -1;
+            }
+        }
+        known_ = true;
+        if (cursorVisible) {
+            if (cursorColumn != cursorColumn_ || cursorRow != cursorRow_ || !out.empty())
+                AppendMove(out, cursorColumn, cursorRow);
+            if (!cursorVisible_) out += "\x1b[?25h";
+        } else if (cursorVisible_) {
+            out += "\x1b[?25l";
+        }
+        if (full) {  // the screen was cleared: the cursor state is ours to set again
+            out += cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
+        }
+        cursorColumn_ = cursorColumn;
+        cursorRow_ = cursorRow;
+        cursorVisible_ = cursorVisible;
+        if (!out.empty()) WriteAll(out.data(), out.size());
+    }
+
+    std::optional<InputEvent> NextEvent(int timeoutMs) override {
+        const auto start = std::chrono::steady_clock::now();
+        auto spentMs = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - start)
+                .count();
+        };
+        for (;;) {
+            if (terminal.resized || terminal.resumed) PresentScreen();
+            if (std::optional<InputEvent> event = Decode()) {
+                if (!sizeOk_) continue;  // nothing is visible: keys would act blindly
+                return event;
+            }
+            int wait = timeoutMs < 0 ? -1 : static_cast<int>(std::max<long long>(0, timeoutMs - spentMs()));
+            if (decoder_.Pending() && (wait < 0 || wait > kEscTimeout)) wait = kEscTimeout;
+            pollfd p{kInputFd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, wait);
+            if (ready > 0) {
+                char bytes[512];
+                const ssize_t n = ::read(kInputFd, bytes, sizeof bytes);
+                if (n > 0) {
+                    decoder_.Feed(std::string_view(bytes, static_cast<size_t>(n)));
+                    lastTick_ = std::chrono::steady_clock::now();
+                    continue;
+                }
+                if (n == 0 || (errno != EINTR && errno != EAGAIN)) {  // the terminal is gone
+                    Exit(1);
+                }
+            }
+            if (timeoutMs >= 0 && spentMs() >= timeoutMs) {
+                std::optional<InputEvent> event = Decode();
+                return sizeOk_ ? event : std::nullopt;
+            }
+        }
+    }
+
+    void Bell() override { WriteAll("\a", 1); }
+
+    void Restore() override { LeaveTerminal(); }
+
+    // Checks the size; false when the terminal is below 80x25.
+    bool CheckSize() {
+        int columns = kScreenColumns, rows = kScreenRows;
+        if (TerminalSize(columns, rows)) {
+            columns_ = columns;
+            rows_ = rows;
+        }
+        sizeOk_ = columns_ >= kScreenColumns && rows_ >= kScreenRows;
+        return sizeOk_;
+    }
+
+    int Columns() const { return columns_; }
+    int Rows() const { return rows_; }
+
+private:
+    std::optional<InputEvent> Decode() {
+        const auto now = std::chrono::steady_clock::now();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTick_).count();
+        if (ms > 0) {
+            decoder_.Advance(static_cast<int>(ms));
+            lastTick_ = now;
+        }
+        return decoder_.NextEvent();
+    }
+
+    KeyDecoder decoder_;
+    std::chrono::steady_clock::time_point lastTick_;
+    Cell shown_[kScreenRows][kScreenColumns];
+    bool known_ = false;  // shown_ holds what the terminal shows
+    int attr_ = -1;
+    int cursorColumn_ = -1, cursorRow_ = -1;
+    bool cursorVisible_ = false;
+    int columns_ = kScreenColumns, rows_ = kScreenRows;
+    bool sizeOk_ = true;
+    bool messageShown_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenBackend> MakeTerminalBackend() {
+    auto backend = std::make_unique<TerminalBackend>();
+    if (!backend->CheckSize()) {
+        const std::string size = SizeText(backend->Columns(), backend->Rows());
+        const std::string message =
+            "ZEB braucht ein Terminal von mindestens 80x25 Zeichen (jetzt " + size +
+            ").\nZEB needs a terminal of at least 80x25 characters (now " + size + ").\n";
+        ssize_t ignored = ::write(2, message.data(), message.size());
+        (void)ignored;
+        Exit(1);
+    }
+    if (::tcgetattr(kInputFd, &terminal.saved) == 0) {
+        terminal.raw = terminal.saved;
+        ::cfmakeraw(&terminal.raw);
+        terminal.raw.c_cc[VMIN] = 1;
+        terminal.raw.c_cc[VTIME] = 0;
+        InstallSignalHandlers();
+        EnterTerminal();
+    }
+    return backend;
+}
+
+}  // namespace zeb::os
