@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/dos.h"
+
 namespace zeb::os {
 
 enum class Access { Read, Write, ReadWrite };

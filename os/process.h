@@ -25,6 +25,11 @@ std::string OwnHostDirectory();
 // the memory budget, the printer and the screen backend. Every main calls it first.
 void StartPlatform(int argc, char** argv);
 
+// The program's parameters as StartPlatform received them, in code page 437 (Execute passes a
+// command tail as UTF-8 arguments; this turns them back). ParamStr(0) is the program's path.
+int ParamCount();
+std::string ParamStr(int index);
+
 // Ends the program: runs the registered exit actions (newest first: erase a half-written
 // output file, restore the terminal), then exits with the code.
 [[noreturn]] void Exit(int code);

@@ -1,2 +1,99 @@
 // testing.cpp — temporary directories, drive tables and fault injection for tests.
 #include "os/testing/testing.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+#include "os/drives.h"
+#include "os/posix/host.h"
+
+namespace zeb::os::testing {
+namespace {
+
+constexpr uint32_t kDefaultFloppyCapacity = 1457664;
+
+pid_t basePid = 0;
+std::string baseDirectory;
+
+void RemoveBase() {
+    if (getpid() != basePid || baseDirectory.empty()) return;  // not in forked death tests
+    std::error_code ec;
+    std::filesystem::remove_all(baseDirectory, ec);
+}
+
+const std::string& Base() {
+    if (baseDirectory.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
+                              "/zeb-test-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) {
+            baseDirectory = pattern;
+            basePid = getpid();
+            std::atexit(RemoveBase);
+        }
+    }
+    return baseDirectory;
+}
+
+std::string HostCwd() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
+}
+
+}  // namespace
+
+std::string TempDir(std::string_view name) {
+    std::string clean;
+    for (const char c : name) clean += c == '/' ? '_' : c;
+    if (clean.empty()) clean = "dir";
+    const std::string base = Base() + "/" + clean;
+    std::string path = base;
+    for (int n = 2; mkdir(path.c_str(), 0777) != 0; ++n) path = base + "-" + std::to_string(n);
+    return path;
+}
+
+ScopedDrives::ScopedDrives(std::initializer_list<DriveSpec> drives)
+    : saved_(CurrentPlatformConfig()), savedCwd_(HostCwd()) {
+    PlatformConfig config = saved_;
+    for (DriveMapping& m : config.drives) m = DriveMapping{};
+    for (const DriveSpec& d : drives) {
+        const int index = (d.letter & 0x1F) - 1;
+        if (index < 0 || index >= 26) continue;
+        uint32_t capacity = d.floppyCapacity;
+        if (capacity == 0 && index < 2) capacity = kDefaultFloppyCapacity;
+        config.drives[index] = DriveMapping{d.hostRoot, capacity};
+    }
+    SetPlatformConfig(config);
+    if (drives.size() > 0) {
+        const DriveSpec& first = *drives.begin();
+        if (chdir(first.hostRoot.c_str()) == 0) {
+            ChangeDirectory(std::string(1, static_cast<char>(first.letter & ~0x20)) + ":\\");
+        }
+    }
+}
+
+ScopedDrives::~ScopedDrives() {
+    if (chdir(savedCwd_.c_str()) != 0) {
+    }
+    SetPlatformConfig(saved_);
+}
+
+ScopedFault::ScopedFault(Kind kind, int drive, uint32_t bytes) {
+    host::Fault& f = host::InjectedFault();
+    switch (kind) {
+        case Kind::DiskFullAfter: f.kind = host::FaultKind::DiskFullAfter; break;
+        case Kind::WriteError: f.kind = host::FaultKind::WriteError; break;
+        case Kind::ReadError: f.kind = host::FaultKind::ReadError; break;
+        case Kind::CriticalWriteProtect: f.kind = host::FaultKind::CriticalWriteProtect; break;
+    }
+    f.drive = drive;
+    f.bytesLeft = bytes;
+}
+
+ScopedFault::~ScopedFault() { host::InjectedFault() = host::Fault{}; }
+
+}  // namespace zeb::os::testing

@@ -1,0 +1,76 @@
+// drives.cpp — DOS path text: full paths and their parts.
+#include "os/drives.h"
+
+#include <vector>
+
+#include "os/dos.h"
+
+namespace zeb::os {
+namespace {
+
+void AppendComponents(std::string_view path, std::vector<std::string>& parts) {
+    while (!path.empty()) {
+        const size_t end = path.find('\\');
+        const std::string_view part = path.substr(0, end);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(DosUpper(part));
+        }
+        if (end == std::string_view::npos) break;
+        path.remove_prefix(end + 1);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> FullPath(std::string_view path) {
+    std::string text(path);
+    for (char& c : text) {
+        if (c == '/') c = '\\';
+    }
+    std::string_view rest = text;
+    int drive = 0;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        const char letter = DosUpper(rest[0]);
+        if (letter < 'A' || letter > 'Z') return std::nullopt;
+        drive = letter - 'A' + 1;
+        rest.remove_prefix(2);
+    } else {
+        drive = CurrentDrive();
+    }
+    if (!DriveMapped(drive)) return std::nullopt;
+    std::vector<std::string> parts;
+    if (rest.empty() || rest.front() != '\\') {
+        AppendComponents(std::string_view(CurrentDirectory(drive)).substr(3), parts);
+    }
+    AppendComponents(rest, parts);
+    std::string full = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) full += '\\';
+        full += parts[i];
+    }
+    // A trailing backslash stays, as the DOS expansion keeps it.
+    if (!parts.empty() && !rest.empty() && rest.back() == '\\') full += '\\';
+    return full;
+}
+
+PathParts SplitPath(std::string_view path) {
+    const size_t cut = path.find_last_of("\\:");
+    PathParts parts;
+    std::string_view rest = path;
+    if (cut != std::string_view::npos) {
+        parts.directory = std::string(path.substr(0, cut + 1));
+        rest = path.substr(cut + 1);
+    }
+    const size_t dot = rest.rfind('.');
+    if (rest == "." || rest == ".." || dot == std::string_view::npos) {
+        parts.name = std::string(rest);
+    } else {
+        parts.name = std::string(rest.substr(0, dot));
+        parts.extension = std::string(rest.substr(dot));
+    }
+    return parts;
+}
+
+}  // namespace zeb::os

@@ -1,0 +1,85 @@
+// find.cpp — directory searches on the host through the DOS view of a directory.
+#include "os/find.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "os/dos.h"
+#include "os/drives.h"
+#include "os/posix/host.h"
+
+namespace zeb::os {
+namespace {
+
+constexpr uint8_t kSpecialBits = kAttrHidden | kAttrSystem | kAttrDirectory;
+
+// Entries with hidden, system or directory bits match only when the mask holds them all.
+bool MaskAdmits(uint8_t attributes, uint8_t mask) {
+    return (attributes & kSpecialBits & ~mask) == 0;
+}
+
+SearchRec RecordOf(std::string name, const host::EntryInfo& info) {
+    SearchRec r;
+    r.name = std::move(name);
+    r.attributes = info.attributes;
+    r.time = host::DosTimeOf(info.modified);
+    r.size = info.size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(info.size);
+    return r;
+}
+
+}  // namespace
+
+int FindFirst(std::string_view pattern, uint8_t attributeMask, Search& search, SearchRec& out) {
+    search = Search{};
+    // The last component is matched as given: "." and ".." are entries here, not steps.
+    std::string text(pattern);
+    for (char& c : text) {
+        if (c == '/') c = '\\';
+    }
+    const size_t cut = text.find_last_of("\\:");
+    const std::string directory = cut == std::string::npos ? std::string{} : text.substr(0, cut + 1);
+    const std::string wildcard = DosUpper(cut == std::string::npos ? text : text.substr(cut + 1));
+    if (wildcard.empty()) return kNoMoreFiles;
+    host::Location at;
+    // "X:\DIR\" locates DIR itself; the search runs inside it.
+    const std::string where = directory.empty() ? "." : directory;
+    if (const int error = host::Locate(where, at); error != 0) return error;
+    host::UniqueFd inside;
+    if (at.IsRoot()) {
+        inside = std::move(at.directory);
+    } else {
+        if (!at.entry || !at.entry->directory) return kPathNotFound;
+        inside = host::UniqueFd(openat(at.directory.Get(), at.entry->hostName.c_str(),
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!inside.Valid()) return kPathNotFound;
+    }
+    const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(inside.Get());
+    if (view == nullptr) return kPathNotFound;
+    if (!at.IsRoot()) {
+        // A subdirectory lists "." (itself) and ".." (its parent) first, as DOS does.
+        const std::optional<host::EntryInfo> self = host::Inspect(inside.Get(), "");
+        const std::optional<host::EntryInfo> parent = host::Inspect(at.directory.Get(), "");
+        for (const auto& [name, info] : {std::pair{".", self}, std::pair{"..", parent}}) {
+            if (!info || !MatchesWildcard(name, wildcard)) continue;
+            host::EntryInfo plain = *info;
+            plain.attributes = kAttrDirectory;
+            if (MaskAdmits(plain.attributes, attributeMask))
+                search.results.push_back(RecordOf(name, plain));
+        }
+    }
+    for (const host::Entry& entry : view->entries) {
+        if (!MatchesWildcard(entry.dosName, wildcard)) continue;
+        const std::optional<host::EntryInfo> info = host::Inspect(inside.Get(), entry.hostName);
+        if (!info || !MaskAdmits(info->attributes, attributeMask)) continue;
+        search.results.push_back(RecordOf(entry.dosName, *info));
+    }
+    return FindNext(search, out);
+}
+
+int FindNext(Search& search, SearchRec& out) {
+    if (search.next >= search.results.size()) return kNoMoreFiles;
+    out = search.results[search.next++];
+    return 0;
+}
+
+}  // namespace zeb::os

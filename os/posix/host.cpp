@@ -1,0 +1,269 @@
+// host.cpp — descriptors, directory views, DOS path resolution, critical-error retries, faults.
+#include "os/posix/host.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <map>
+#include <utility>
+
+#include "os/critical.h"
+#include "os/dos.h"
+#include "os/drives.h"
+#include "os/posix/names.h"
+
+namespace zeb::os::host {
+namespace {
+
+struct CachedView {
+    timespec modified{}, changed{};
+    timespec listedAt{};
+    std::shared_ptr<const DirectoryView> view;
+};
+
+std::map<std::pair<dev_t, ino_t>, CachedView>& ViewCache() {
+    static std::map<std::pair<dev_t, ino_t>, CachedView> cache;
+    return cache;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// File system time stamps come from a coarse clock: a listing is trusted later only when the
+// directory had not changed for a while when it was taken.
+bool SettledBefore(const timespec& stamp, const timespec& listedAt) {
+    const int64_t ns = (int64_t{listedAt.tv_sec} - stamp.tv_sec) * 1000000000 +
+                       (listedAt.tv_nsec - stamp.tv_nsec);
+    return ns > 100000000;
+}
+
+std::shared_ptr<const DirectoryView> ReadView(int directoryFd) {
+    const int fd = fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return nullptr;
+    }
+    rewinddir(dir);
+    std::vector<std::pair<std::string, bool>> found;
+    while (const dirent* d = readdir(dir)) {
+        const std::string_view name = d->d_name;
+        if (name == "." || name == "..") continue;
+        unsigned char type = d->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (fstatat(directoryFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISREG(st.st_mode) ? DT_REG : (S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN);
+        }
+        if (type == DT_REG || type == DT_DIR) found.emplace_back(std::string(name), type == DT_DIR);
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    names.reserve(found.size());
+    for (const auto& f : found) names.push_back(f.first);
+    std::vector<std::string> views = DosViews(names);
+    auto view = std::make_shared<DirectoryView>();
+    view->entries.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        view->byDosName.emplace(views[i], i);
+        view->entries.push_back(Entry{std::move(names[i]), std::move(views[i]), found[i].second});
+    }
+    return view;
+}
+
+std::vector<std::string_view> Components(std::string_view path) {
+    std::vector<std::string_view> parts;
+    while (!path.empty()) {
+        const size_t end = path.find('\\');
+        const std::string_view part = path.substr(0, end);
+        if (!part.empty()) parts.push_back(part);
+        if (end == std::string_view::npos) break;
+        path.remove_prefix(end + 1);
+    }
+    return parts;
+}
+
+std::string JoinHost(const std::string& directory, const std::string& name) {
+    return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = other.Release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) close(fd_);
+}
+
+const Entry* DirectoryView::Find(std::string_view dosName) const {
+    const auto it = byDosName.find(std::string(dosName));
+    return it == byDosName.end() ? nullptr : &entries[it->second];
+}
+
+std::shared_ptr<const DirectoryView> ViewOf(int directoryFd) {
+    struct stat st {};
+    if (fstat(directoryFd, &st) != 0) return nullptr;
+    auto& cache = ViewCache();
+    const auto key = std::make_pair(st.st_dev, st.st_ino);
+    if (const auto it = cache.find(key); it != cache.end()) {
+        const CachedView& c = it->second;
+        if (SameTime(c.modified, st.st_mtim) && SameTime(c.changed, st.st_ctim) &&
+            SettledBefore(st.st_mtim, c.listedAt) && SettledBefore(st.st_ctim, c.listedAt))
+            return c.view;
+    }
+    CachedView entry;
+    clock_gettime(CLOCK_REALTIME, &entry.listedAt);
+    entry.modified = st.st_mtim;
+    entry.changed = st.st_ctim;
+    entry.view = ReadView(directoryFd);
+    if (entry.view == nullptr) return nullptr;
+    if (cache.size() > 512) cache.clear();
+    cache[key] = entry;
+    return entry.view;
+}
+
+void ForgetViews() { ViewCache().clear(); }
+
+const DriveMapping* Mapping(int drive) {
+    if (drive < 1 || drive > 26) return nullptr;
+    const DriveMapping& m = CurrentPlatformConfig().drives[drive - 1];
+    return m.hostRoot.empty() ? nullptr : &m;
+}
+
+int DriveOfPath(std::string_view dosPath) {
+    if (dosPath.size() < 2 || dosPath[1] != ':') return 0;
+    const char c = DosUpper(dosPath[0]);
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 1 : 0;
+}
+
+bool RetryAfterCritical(int code) {
+    const CriticalHandler handler = GetCriticalErrorHandler();
+    return handler != nullptr && handler(code) == CriticalAnswer::Retry;
+}
+
+int FailureOf(int errnoValue, ErrnoUse use, bool& retry) {
+    const DosFailure f = DosFailureOf(errnoValue, use);
+    if (f.critical < 0) {
+        retry = false;
+        return f.error;
+    }
+    retry = RetryAfterCritical(f.critical);
+    return kCriticalErrorBase + f.critical;
+}
+
+int OpenDriveRoot(int drive, UniqueFd& out) {
+    for (;;) {
+        const DriveMapping* m = Mapping(drive);
+        if (m == nullptr) return kInvalidDrive;
+        const int fd = open(m->hostRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            out = UniqueFd(fd);
+            return 0;
+        }
+        if (errno != ENOENT && errno != ENOTDIR) return DosFailureOf(errno, ErrnoUse::Lookup).error;
+        if (!RetryAfterCritical(kCritDriveNotReady)) return kCriticalErrorBase + kCritDriveNotReady;
+    }
+}
+
+std::string Location::HostPath() const {
+    if (IsRoot()) return hostDirectory;
+    return JoinHost(hostDirectory, entry ? entry->hostName : HostNameOf(name));
+}
+
+int Locate(std::string_view dosPath, Location& out) {
+    out = Location{};
+    const std::optional<std::string> full = FullPath(dosPath);
+    if (!full) return kInvalidDrive;
+    out.drive = DriveOfPath(*full);
+    if (const int error = OpenDriveRoot(out.drive, out.directory); error != 0) return error;
+    out.hostDirectory = Mapping(out.drive)->hostRoot;
+    out.dosDirectory = full->substr(0, 3);
+    const std::vector<std::string_view> parts = Components(std::string_view(*full).substr(3));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::optional<std::string> name = NormalizeDosName(parts[i]);
+        if (!name) return kPathNotFound;
+        const std::shared_ptr<const DirectoryView> view = ViewOf(out.directory.Get());
+        if (view == nullptr) return kPathNotFound;
+        const Entry* entry = view->Find(*name);
+        if (i + 1 == parts.size()) {
+            out.name = *name;
+            if (entry != nullptr) out.entry = *entry;
+            return 0;
+        }
+        if (entry == nullptr || !entry->directory) return kPathNotFound;
+        const int fd = openat(out.directory.Get(), entry->hostName.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return errno == EACCES ? kAccessDenied : kPathNotFound;
+        out.directory = UniqueFd(fd);
+        out.hostDirectory = JoinHost(out.hostDirectory, entry->hostName);
+        out.dosDirectory += entry->dosName + "\\";
+    }
+    return 0;
+}
+
+Fault& InjectedFault() {
+    static Fault fault;
+    return fault;
+}
+
+int InjectedErrno(int drive, ErrnoUse use) {
+    const Fault& f = InjectedFault();
+    if (f.kind == FaultKind::None || f.drive != drive) return 0;
+    switch (f.kind) {
+        case FaultKind::WriteError: return use == ErrnoUse::Write ? EIO : 0;
+        case FaultKind::ReadError: return use == ErrnoUse::Read ? EIO : 0;
+        case FaultKind::CriticalWriteProtect:
+            return use == ErrnoUse::Write || use == ErrnoUse::Modify ? EROFS : 0;
+        default: return 0;
+    }
+}
+
+uint32_t InjectedWriteLimit(int drive, uint32_t count) {
+    Fault& f = InjectedFault();
+    if (f.kind != FaultKind::DiskFullAfter || f.drive != drive) return count;
+    const uint32_t allowed = f.bytesLeft < count ? static_cast<uint32_t>(f.bytesLeft) : count;
+    f.bytesLeft -= allowed;
+    return allowed;
+}
+
+uint32_t DosTimeOf(int64_t seconds) {
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm local {};
+    if (localtime_r(&t, &local) == nullptr) return PackDosTime(DosDateTime{});
+    DosDateTime d{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour,        local.tm_min,     local.tm_sec};
+    if (d.year < 1980) d = DosDateTime{};
+    if (d.year > 2107) d = DosDateTime{2107, 12, 31, 23, 59, 58};
+    return PackDosTime(d);
+}
+
+int64_t HostTimeOf(uint32_t dosTime) {
+    const DosDateTime d = UnpackDosTime(dosTime);
+    struct tm local {};
+    local.tm_year = d.year - 1900;
+    local.tm_mon = std::clamp(d.month, 1, 12) - 1;
+    local.tm_mday = std::clamp(d.day, 1, 31);
+    local.tm_hour = d.hour;
+    local.tm_min = d.minute;
+    local.tm_sec = d.second;
+    local.tm_isdst = -1;
+    return static_cast<int64_t>(mktime(&local));
+}
+
+}  // namespace zeb::os::host

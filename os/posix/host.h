@@ -1,0 +1,126 @@
+// host.h — what the posix services share: descriptors, directory views, DOS path resolution,
+// critical-error retries and injected faults. Only os/ includes it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "os/config.h"
+#include "os/posix/dos_error.h"
+
+namespace zeb::os::host {
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+    int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// One directory as DOS sees it: regular files and directories only, in host-name order.
+struct Entry {
+    std::string hostName;
+    std::string dosName;
+    bool directory = false;
+};
+struct DirectoryView {
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, size_t> byDosName;
+    const Entry* Find(std::string_view dosName) const;
+};
+
+// The view of an open directory; cached while the directory is unchanged. Null on a read error
+// (errno set).
+std::shared_ptr<const DirectoryView> ViewOf(int directoryFd);
+// Drops cached views: after a change of ours, or for a test that wants a fresh computation.
+void ForgetViews();
+
+// Called when the drive table changes.
+void DriveTableChanged();
+// The mapping of a drive (A = 1), null when unmapped.
+const DriveMapping* Mapping(int drive);
+// Drive number of "X:..." paths; 0 when the text has no drive letter.
+int DriveOfPath(std::string_view dosPath);
+
+// Asks the critical-error handler; true when it wants the operation retried.
+bool RetryAfterCritical(int code);
+// Turns a failed call's errno into a DOS error. When it is a critical error the handler is
+// asked: retry is set when the call should be made again, else 150 + code is returned.
+int FailureOf(int errnoValue, ErrnoUse use, bool& retry);
+
+// A DOS path resolved down to the directory that holds its last component.
+struct Location {
+    int drive = 0;
+    UniqueFd directory;          // the holding directory; the root itself for a root path
+    std::string hostDirectory;   // its host path, no trailing slash (except "/")
+    std::string dosDirectory;    // its DOS path with trailing backslash ("C:\WORK\")
+    std::string name;            // DOS name of the last component; empty for a root
+    std::optional<Entry> entry;  // what the name finds
+    bool IsRoot() const { return name.empty(); }
+    std::string HostPath() const;  // of the entry, or what a created entry would get
+};
+// Every directory on the way is opened without following symbolic links; names are found
+// through the directory views. Returns a DOS error number (15 unmapped drive, 3 missing or
+// invalid directory, 152 root missing and the handler failed).
+int Locate(std::string_view dosPath, Location& out);
+// Opens the root of a mapped drive, through the critical-error handler when it is missing.
+int OpenDriveRoot(int drive, UniqueFd& out);
+
+// What DOS sees of an entry: attribute byte, size, modification time. None for anything but a
+// regular file or a directory. hostName empty: the directory itself.
+struct EntryInfo {
+    uint8_t attributes = 0;
+    uint64_t size = 0;
+    int64_t modified = 0;  // host seconds
+    mode_t mode = 0;
+};
+std::optional<EntryInfo> Inspect(int directoryFd, const std::string& hostName);
+// Sets read-only through the write bits and keeps the other bits in user.DOSATTRIB where the
+// file system has extended attributes. Returns a DOS error number.
+int ApplyAttributes(int drive, int directoryFd, const std::string& hostName, uint8_t attributes);
+// "/proc/self/fd/N": a path to an open descriptor that no symbolic link can redirect.
+std::string DescriptorPath(int fd);
+
+// Faults a test injected (os/testing/testing.h).
+enum class FaultKind { None, DiskFullAfter, WriteError, ReadError, CriticalWriteProtect };
+struct Fault {
+    FaultKind kind = FaultKind::None;
+    int drive = 0;
+    uint64_t bytesLeft = 0;
+};
+Fault& InjectedFault();
+// The errno an injected fault makes a call on the drive fail with, 0 for none.
+int InjectedErrno(int drive, ErrnoUse use);
+// How many of count bytes an injected full disk lets through.
+uint32_t InjectedWriteLimit(int drive, uint32_t count);
+
+// Process start: the parameters for ParamStr, and the signals that run the exit actions.
+void RecordParameters(int argc, char** argv);
+void InstallExitSignals();
+
+// Local time of a host time stamp in DOS packed form (clamped to 1980-2107), and back.
+uint32_t DosTimeOf(int64_t seconds);
+int64_t HostTimeOf(uint32_t dosTime);
+
+}  // namespace zeb::os::host
