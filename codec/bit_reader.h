@@ -1,0 +1,52 @@
+// bit_reader.h — reads a block payload least significant bit first through a 64-bit buffer.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "codec/stream_format.h"
+
+namespace zeb {
+
+// Zero bytes the reader needs behind the held input bytes (it loads 8 bytes at a time).
+inline constexpr uint32_t kInputPadding = 8;
+static_assert(kMaxBlockBytes + kInputPadding <= kOutputBlock);
+
+// Bits come from bit 0 of each byte upward. Past the held bytes the reader yields zero bits;
+// it never stops, so the block end compares the position with `held` once (Offset()).
+// A copy of it lives in locals for a whole block: all members are inline and plain.
+struct BitReader {
+    const uint8_t* data = nullptr;  // data[held .. held + 7] must be zero
+    uint32_t held = 0;              // input bytes in the buffer
+    uint32_t pos = kBlockHeaderSize;  // next byte to load; the payload starts after the header
+    uint32_t count = 0;               // valid bits in `bits`, from bit 0
+    uint64_t bits = 0;
+
+    // Afterwards at least 56 bits are valid.
+    void Refill() {
+        if (pos <= held) {
+            uint64_t word;
+            std::memcpy(&word, data + pos, 8);
+            bits |= word << count;
+        }
+        pos += (63 - count) >> 3;
+        count |= 56;
+    }
+    // The next n bits (n <= count, n <= 32) as a number, first bit as bit 0.
+    uint32_t Peek(uint32_t n) const {
+        return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1));
+    }
+    void Consume(uint32_t n) {
+        bits >>= n;
+        count -= n;
+    }
+    uint32_t Take(uint32_t n) {
+        const uint32_t value = Peek(n);
+        Consume(n);
+        return value;
+    }
+    // Offset of the byte that holds the next unread bit; the next block header follows it.
+    uint32_t Offset() const { return (pos * 8 - count) >> 3; }
+};
+
+}  // namespace zeb

@@ -1,0 +1,241 @@
+// decoder.cpp — table-driven decoding of stored, compressed and text blocks into the history.
+#include "codec/decoder.h"
+
+#include <bit>
+#include <cstring>
+#include <span>
+
+#include "codec/bit_reader.h"
+
+namespace zeb {
+
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+// Canonical decoding one bit at a time, for codes longer than the table's prefix and for
+// prefixes of no code. `bits` holds at least 30 valid bits. Returns a table entry, 0: no code.
+template <uint32_t kBits, size_t kSymbols>
+[[gnu::noinline]] uint32_t SlowDecode(const DecodeTable<kBits, kSymbols>& table, uint64_t bits) {
+    uint32_t code = 0;   // the bits read so far, first bit highest
+    uint32_t first = 0;  // first code of the current length
+    uint32_t index = 0;  // position of that code's symbol in `sorted`
+    for (uint32_t length = 1; length <= kMaxCodeLength; ++length) {
+        code |= static_cast<uint32_t>(bits >> (length - 1)) & 1;
+        const uint32_t count = table.count[length];
+        if (code - first < count)
+            return (static_cast<uint32_t>(table.sorted[index + code - first]) << kEntrySymbolShift) |
+                   length;
+        index += count;
+        first = (first + count) << 1;
+        code <<= 1;
+    }
+    return 0;
+}
+
+// The next symbol's table entry (never 0 unless the code is bad); needs 30 valid bits.
+template <uint32_t kBits, size_t kSymbols>
+inline uint32_t Lookup(const DecodeTable<kBits, kSymbols>& table, uint64_t bits) {
+    const uint32_t entry = table.fast[bits & ((uint64_t{1} << kBits) - 1)];
+    if (entry != 0) [[likely]]
+        return entry;
+    return SlowDecode(table, bits);
+}
+
+// Reads one table of the header: count, base, count code-length symbols into lengths.
+bool ReadLengths(BitReader& reader, const CodeLengthTable& codeLength, uint32_t countBits,
+                 uint8_t* lengths, uint32_t capacity) {
+    reader.Refill();
+    const uint32_t count = reader.Take(countBits);
+    if (count == 0) return true;
+    if (count > capacity) return false;
+    const uint32_t base = reader.Take(kTableBaseBits);
+    for (uint32_t i = 0; i < count; ++i) {
+        reader.Refill();
+        const uint32_t entry = Lookup(codeLength, reader.bits);
+        if (entry == 0) return false;
+        reader.Consume(entry & kEntryLengthMask);
+        const uint32_t symbol = entry >> kEntrySymbolShift;
+        lengths[i] = static_cast<uint8_t>(symbol == 0 ? 0 : symbol + base);
+    }
+    return true;
+}
+
+bool ReadTableHeader(Decoder& decoder, BitReader& reader) {
+    std::array<uint8_t, kCodeLengthSymbols> codeLengths{};
+    reader.Refill();
+    const uint32_t n = reader.Take(kCodeLengthCountBits);
+    for (uint32_t i = 0; i <= n; ++i) {
+        reader.Refill();
+        codeLengths[i] = static_cast<uint8_t>(reader.Take(kCodeLengthBits));
+    }
+    if (!BuildDecodeTable(decoder.codeLength, codeLengths)) return false;
+
+    // A distance count above 32 would write past the distance table: damage.
+    std::array<uint8_t, kDistanceSymbols> distance{};
+    std::array<uint8_t, kLiteralLengthSlots> literal{};
+    if (!ReadLengths(reader, decoder.codeLength, kDistanceCountBits, distance.data(),
+                     kDistanceSymbols) ||
+        !ReadLengths(reader, decoder.codeLength, kLengthClassCountBits,
+                     literal.data() + kFirstLengthSymbol,
+                     kLiteralLengthSlots - kFirstLengthSymbol) ||
+        !ReadLengths(reader, decoder.codeLength, kLiteralCountBits, literal.data(),
+                     kLiteralLengthSlots))
+        return false;
+    // Symbols 288-511 may be sent but are never used.
+    std::array<uint8_t, kLiteralSymbols> used;
+    std::memcpy(used.data(), literal.data(), kLiteralSymbols);
+    return BuildDecodeTable(decoder.distance, distance) &&
+           BuildDecodeTable(decoder.literal, used);
+}
+
+}  // namespace
+
+template <uint32_t kBits, size_t kSymbols>
+bool BuildDecodeTable(DecodeTable<kBits, kSymbols>& table,
+                      const std::array<uint8_t, kSymbols>& lengths) {
+    std::array<uint32_t, kSymbols> codes;
+    if (!CanonicalCodes(lengths, codes)) return false;
+    table.count.fill(0);
+    for (const uint8_t length : lengths) ++table.count[length];
+    table.count[0] = 0;
+    std::array<uint32_t, kMaxCodeLength + 2> offset{};
+    for (uint32_t n = 1; n <= kMaxCodeLength; ++n) offset[n + 1] = offset[n] + table.count[n];
+    for (uint32_t s = 0; s < kSymbols; ++s)
+        if (lengths[s] != 0) table.sorted[offset[lengths[s]]++] = static_cast<uint16_t>(s);
+    table.fast.fill(0);
+    for (uint32_t s = 0; s < kSymbols; ++s) {
+        const uint32_t length = lengths[s];
+        if (length == 0 || length > kBits) continue;
+        const uint16_t entry = static_cast<uint16_t>((s << kEntrySymbolShift) | length);
+        for (uint32_t i = codes[s]; i < table.fast.size(); i += 1u << length) table.fast[i] = entry;
+    }
+    return true;
+}
+
+template bool BuildDecodeTable(LiteralTable&, const std::array<uint8_t, kLiteralSymbols>&);
+template bool BuildDecodeTable(DistanceTable&, const std::array<uint8_t, kDistanceSymbols>&);
+template bool BuildDecodeTable(CodeLengthTable&, const std::array<uint8_t, kCodeLengthSymbols>&);
+
+void StartEntry(Decoder& decoder, bool fixedTables) {
+    decoder.fixedTables = fixedTables;
+    if (!fixedTables) return;
+    BuildDecodeTable(decoder.literal, kFixedLiteralLengths);
+    BuildDecodeTable(decoder.distance, kFixedDistanceLengths);
+}
+
+BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, uint32_t length,
+                        uint8_t* history) {
+    BitReader reader{input, held};
+    if (!decoder.fixedTables && !ReadTableHeader(decoder, reader)) return {};
+
+    // Every symbol either fits the block or ends it as damaged, so the loop runs at most
+    // `length` times; bits past the input read as zero and are judged at the end.
+    const LiteralTable& literal = decoder.literal;
+    const DistanceTable& distance = decoder.distance;
+    uint8_t* const end = history + kChunkStart + length;
+    uint8_t* out = history + kChunkStart;
+    BitReader r = reader;
+    while (out < end) {
+        r.Refill();
+        const uint32_t entry = Lookup(literal, r.bits);
+        if (entry == 0) [[unlikely]]
+            return {};
+        r.Consume(entry & kEntryLengthMask);
+        const uint32_t symbol = entry >> kEntrySymbolShift;
+        if (symbol < kFirstLengthSymbol) {
+            *out++ = static_cast<uint8_t>(symbol);
+            continue;
+        }
+        // A match: at most 30 code bits were taken, so 26 remain for the 15 extra bits.
+        const CodeClass lengthClass = kLengthClasses[symbol - kFirstLengthSymbol];
+        const uint32_t matchLength = lengthClass.base + r.Take(lengthClass.extraBits) + 2;
+        r.Refill();
+        const uint32_t distanceEntry = Lookup(distance, r.bits);
+        if (distanceEntry == 0) [[unlikely]]
+            return {};
+        r.Consume(distanceEntry & kEntryLengthMask);
+        const CodeClass distanceClass = kDistanceClasses[distanceEntry >> kEntrySymbolShift];
+        const uint32_t matchDistance = distanceClass.base + r.Take(distanceClass.extraBits) + 1;
+        const uint32_t room = static_cast<uint32_t>(end - out);
+        if (matchLength > room || matchDistance > static_cast<uint32_t>(out - history))
+            [[unlikely]]
+            return {};
+        // Matches copy forward, so an overlapping copy repeats the pattern. Bytes past the
+        // block end belong to the history and are never touched.
+        const uint8_t* from = out - matchDistance;
+        if (matchDistance >= 8 && matchLength + 8 <= room) {
+            uint8_t* const stop = out + matchLength;
+            do {
+                uint64_t word;
+                std::memcpy(&word, from, 8);
+                std::memcpy(out, &word, 8);
+                out += 8;
+                from += 8;
+            } while (out < stop);
+            out = stop;
+        } else if (matchDistance == 1) {
+            std::memset(out, out[-1], matchLength);
+            out += matchLength;
+        } else {
+            for (uint32_t i = 0; i < matchLength; ++i) out[i] = from[i];
+            out += matchLength;
+        }
+    }
+    const uint32_t next = r.Offset() + 1;
+    if (next > held) return {};
+    return {BlockStatus::Ok, next};
+}
+
+uint32_t RestoreText(const uint8_t* in, uint32_t length, uint8_t* out) {
+    // The output may start below the input in the same buffer and never overtakes it.
+    const uint8_t* p = in;
+    const uint8_t* const end = in + length;
+    uint8_t* w = out;
+    while (p < end) {
+        const void* cr = std::memchr(p, 13, static_cast<size_t>(end - p));
+        if (cr == nullptr) {
+            std::memmove(w, p, static_cast<size_t>(end - p));
+            w += end - p;
+            break;
+        }
+        const size_t n = static_cast<size_t>(static_cast<const uint8_t*>(cr) - p) + 1;
+        std::memmove(w, p, n);
+        w += n;
+        *w++ = 10;
+        p += n;
+    }
+    return static_cast<uint32_t>(w - out);
+}
+
+BlockOutput UnpackBlock(Decoder& decoder, uint8_t* input, uint32_t held, uint8_t* history) {
+    BlockOutput result;
+    std::memset(input + held, 0, kInputPadding);
+    if (held < kBlockHeaderSize) return result;
+    result.header = DecodeBlockHeader(std::span<const uint8_t, kBlockHeaderSize>(input, 3));
+    const uint32_t length = result.header.length;
+    if (length == 0 || length > kMaxBlockLength) return result;
+    HistoryStep(history);
+    uint8_t* const block = history + kChunkStart;
+    if (IsStoredBlock(result.header.flags)) {
+        if (length > held - kBlockHeaderSize) return result;
+        std::memcpy(block, input + kBlockHeaderSize, length);
+        result.next = kBlockHeaderSize + length;
+    } else {
+        const BlockResult decoded = DecodeBlock(decoder, input, held, length, history);
+        if (decoded.status != BlockStatus::Ok) return result;
+        result.next = decoded.next;
+    }
+    result.status = BlockStatus::Ok;
+    if (IsTextBlock(result.header.flags)) {
+        // Restored into the history from 0: the next history step overwrites it.
+        result.bytes = history;
+        result.count = RestoreText(block, length, history);
+    } else {
+        result.bytes = block;
+        result.count = length;
+    }
+    return result;
+}
+
+}  // namespace zeb
