@@ -10,3 +10,20 @@ add_library(zeb_shell_core STATIC
   selection.cpp
   shell_texts.cpp)
 target_link_libraries(zeb_shell_core PUBLIC zeb_archive zeb_os)
+
+add_library(zeb_shell_testing STATIC testing/shell_fixtures.cpp)
+target_link_libraries(zeb_shell_testing PUBLIC zeb_archive zeb_os GTest::gtest)
+
+zeb_add_test(shell_core_test
+  command_table_test.cpp
+  list_rows_test.cpp
+  listing_test.cpp
+  run_state_test.cpp
+  selection_test.cpp
+  LIBS zeb_shell_core zeb_shell_testing zeb_os_testing)
+
+# Until the shell's own program is built: the placeholder shell.
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/placeholder_main.cpp AND NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  zeb_add_program(mzeb MZEB.ovl placeholder_main.cpp)
+  target_link_libraries(mzeb PRIVATE zeb_archive zeb_os)
+endif()
