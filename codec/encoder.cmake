@@ -5,3 +5,12 @@ target_sources(zeb_codec PRIVATE
   methods.cpp
   codec_memory.cpp
   pack.cpp)
+
+set(ZEB_CODEC_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" CACHE PATH
+    "Folder of corpus files for codec tests and benchmarks")
+
+zeb_add_test(codec_encoder_test
+  encoder_testing.cpp
+  methods_test.cpp
+  LIBS zeb_codec)
+target_compile_definitions(codec_encoder_test PRIVATE ZEB_CORPUS_DIR="${ZEB_CODEC_CORPUS_DIR}")
