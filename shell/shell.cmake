@@ -7,8 +7,7 @@ add_library(zeb_shell_core STATIC
   list_rows.cpp
   listing.cpp
   run_state.cpp
-  selection.cpp
-  shell_texts.cpp)
+  selection.cpp)
 target_link_libraries(zeb_shell_core PUBLIC zeb_archive zeb_os)
 
 add_library(zeb_shell_testing STATIC testing/shell_fixtures.cpp)

@@ -1,8 +1,6 @@
 // shell_texts.h — the shell's user texts (code page 437, blanks kept) and their formatting.
 #pragma once
 
-#include <initializer_list>
-#include <string>
 #include <string_view>
 
 namespace zeb {
@@ -21,6 +19,15 @@ inline constexpr std::string_view kArchiveHeaderOne =
     " T Name     Ext      Size Compressed  Ratio    Date      Time    Attr  CPS";
 inline constexpr std::string_view kArchiveHeaderTwo =
     " T Name     Ext      Size Compressed    T Name     Ext      Size Compressed";
+
+inline constexpr std::string_view kPathLine = "Path %-70s ";
+inline constexpr std::string_view kDirectoryCounter =
+    "              Gew\x84hlte Datei: %-5d           Gew\x84hlte Datei: %-9d";
+inline constexpr std::string_view kArchiveLine = "Archiv %-70s ";
+inline constexpr std::string_view kArchiveCounter =
+    "           Gew\x84hlte Dateien: %-5d         Gew\x84hlte Dateien: %-9d";
+inline constexpr std::string_view kArchiveTotalsLine =
+    " Total: %5d file(s)  Size: %-9d  Compessed: %-9d  Ratio: %5s";
 
 // Messages of the directory window.
 inline constexpr std::string_view kReadingDirectory = "Lese Verzeichnis";
@@ -64,12 +71,5 @@ inline constexpr std::string_view kEmptyDate = "  /  /  ";
 
 // The viewer.
 inline constexpr std::string_view kCannotOpen = "Kann %s nicht \x94" "ffnen.";
-
-// A file name as every "%-12s" argument of the shell shows it: preceded by blanks to 12.
-std::string PaddedFileName(std::string_view name);
-// Fills the "%s" and "%d" fields of a pattern in order from the arguments (numbers given as
-// their decimal text). "%-12s" pads on the right to 12, "%5d" on the left to 5; longer
-// arguments are kept whole. "%%" is a percent sign.
-std::string FormatFields(std::string_view pattern, std::initializer_list<std::string_view> args);
 
 }  // namespace zeb
