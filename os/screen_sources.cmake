@@ -5,6 +5,7 @@ set(ZEB_OS_SCREEN_SOURCES
   headless_backend.cpp
   keyboard.cpp
   key_decoder.cpp
+  terminal_render.cpp
   posix/terminal_backend.cpp)
 set(ZEB_OS_TESTING_SCREEN_SOURCES testing/headless_screen.cpp)
 

@@ -16,6 +16,7 @@
 
 #include "os/process.h"
 #include "os/screen_model.h"
+#include "os/terminal_render.h"
 
 namespace zeb::os {
 namespace {
@@ -155,28 +156,6 @@ std::string SizeText(int columns, int rows) {
     return std::to_string(columns) + "x" + std::to_string(rows);
 }
 
-// SGR colour numbers in the DOS colour order (1 blue, 2 green, 4 red).
-constexpr int kForegroundSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37,
-                                    90, 94, 92, 96, 91, 95, 93, 97};
-constexpr int kBackgroundSgr[8] = {40, 44, 42, 46, 41, 45, 43, 47};
-
-void AppendSgr(std::string& out, uint8_t attr) {
-    out += "\x1b[0;";
-    out += std::to_string(kForegroundSgr[attr & 0x0F]);
-    out += ';';
-    out += std::to_string(kBackgroundSgr[(attr >> 4) & 0x07]);
-    if (attr & 0x80) out += ";5";
-    out += 'm';
-}
-
-void AppendMove(std::string& out, int column, int row) {
-    out += "\x1b[";
-    out += std::to_string(row);
-    out += ';';
-    out += std::to_string(column);
-    out += 'H';
-}
-
 class TerminalBackend : public ScreenBackend {
 public:
     TerminalBackend() {
@@ -198,53 +177,20 @@ public:
             terminal.resumed = 0;
             full = true;
         }
-        std::string out;
         if (!sizeOk_) {
             if (full || !messageShown_) {
-                out = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
+                std::string out = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
                 out += "Terminal zu klein: 80x25 n\xc3\xb6tig, jetzt " + SizeText(columns_, rows_);
                 out += "\x1b[2;1HTerminal too small: 80x25 needed, now " + SizeText(columns_, rows_);
                 WriteAll(out.data(), out.size());
                 messageShown_ = true;
             }
-            known_ = false;
+            renderer_.Invalidate();
             return;
         }
         messageShown_ = false;
-        if (full || !known_) {
-            out += "\x1b[0m\x1b[2J";
-            attr_ = -1;
-        }
-        int atColumn = -1, atRow = -1;  // where the terminal's cursor is, -1 unknown
-        for (int row = 0; row < kScreenRows; ++row) {
-            for (int column = 0; column < kScreenColumns; ++column) {
-                const Cell& cell = cells[row][column];
-                if (known_ && !full && cell == shown_[row][column]) continue;
-                if (atRow != row || atColumn != column) AppendMove(out, column + 1, row + 1);
-                if (cell.attr != attr_) {
-                    AppendSgr(out, cell.attr);
-                    attr_ = cell.attr;
-                }
-                AppendCellUtf8(out, cell.ch);
-                shown_[row][column] = cell;
-                atRow = row;
-                atColumn = column + 1 < kScreenColumns ? column + 1 : -1;
-            }
-        }
-        known_ = true;
-        if (cursorVisible) {
-            if (cursorColumn != cursorColumn_ || cursorRow != cursorRow_ || !out.empty())
-                AppendMove(out, cursorColumn, cursorRow);
-            if (!cursorVisible_) out += "\x1b[?25h";
-        } else if (cursorVisible_) {
-            out += "\x1b[?25l";
-        }
-        if (full) {  // the screen was cleared: the cursor state is ours to set again
-            out += cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
-        }
-        cursorColumn_ = cursorColumn;
-        cursorRow_ = cursorRow;
-        cursorVisible_ = cursorVisible;
+        if (full) renderer_.Invalidate();
+        const std::string out = renderer_.Render(cells, cursorColumn, cursorRow, cursorVisible);
         if (!out.empty()) WriteAll(out.data(), out.size());
     }
 
@@ -316,11 +262,7 @@ private:
 
     KeyDecoder decoder_;
     std::chrono::steady_clock::time_point lastTick_;
-    Cell shown_[kScreenRows][kScreenColumns];
-    bool known_ = false;  // shown_ holds what the terminal shows
-    int attr_ = -1;
-    int cursorColumn_ = -1, cursorRow_ = -1;
-    bool cursorVisible_ = false;
+    TerminalRenderer renderer_;
     int columns_ = kScreenColumns, rows_ = kScreenRows;
     bool sizeOk_ = true;
     bool messageShown_ = false;
