@@ -1,0 +1,64 @@
+// extract_entry.h — the entry extraction driver: refills the input, hands each block to the
+// decoder, writes or tests, keeps the check value and the progress, follows a split entry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "codec/codec_memory.h"
+#include "codec/entry_progress.h"
+#include "codec/stream_format.h"
+#include "engine/archive_format.h"
+#include "os/files.h"
+
+namespace zeb {
+
+// Read attempts per refill, each after seeking back to where the read began.
+inline constexpr int kReadAttempts = 5;
+
+// The change to the next volume of a multiple-volume set, carried out by the command that
+// extracts the set (it closes the volume, prompts for the disk, opens and checks the next one).
+class VolumeSource {
+public:
+    virtual ~VolumeSource() = default;
+    // True: `archive` is open on the next volume right after its continuation header, and
+    // partFlags holds that header's flags (bit 0: the entry goes on once more). False: the
+    // change was broken off (Esc at the prompt, a damaged volume); the driver returns with its
+    // break flag set.
+    virtual bool NextVolume(os::File& archive, uint8_t& partFlags) = 0;
+};
+
+struct ExtractJob {
+    os::File* archive = nullptr;  // positioned at the entry's compressed data
+    os::File* output = nullptr;   // none: test mode, nothing is written
+    uint32_t uncompressedSize = 0;
+    uint8_t flags = 0;  // EntryFlags of the entry's first part
+    EntryProgress* progress = nullptr;
+    // None: an entry that continues on another volume ends as damaged where its part ends.
+    VolumeSource* volumes = nullptr;
+};
+
+struct ExtractResult {
+    CheckValue checkValue{};  // S0 S1 S2 S3 over the produced bytes
+    uint32_t bytesDone = 0;   // of this entry
+    bool broken = false;      // Esc at a block end, or a volume change broken off
+    bool damaged = false;     // the data is damaged or ends early: the entry fails its check
+};
+
+// Unpacks one entry with the decoding buffers of the memory setup (history and the input
+// buffer of 32003 bytes). Fatal read and write errors end the program (IoErrorExit,
+// DiskFullExit); everything else returns. Counts the file as done unless broken.
+ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job);
+
+// The judge rule after a normal return: good when the data was whole and the computed value
+// equals the stored one, XOR-ed with the key when the header has the password flag and a
+// password was given.
+bool EntryCheckGood(const ExtractResult& result, const EntryHeader& header,
+                    const PasswordKey& key, bool passwordGiven);
+
+// The extension of the next volume: the current one (with its dot) plus one when it reads as
+// a whole number, else 1, in three digits: ".ZEB" -> ".001", ".007" -> ".008", ".999" -> ".001".
+std::string NextVolumeExtension(std::string_view extension);
+
+}  // namespace zeb
