@@ -78,6 +78,7 @@ void ShowStatusLine(std::string_view text, int color) {
     HideCursor();
     os::GotoXY(1, os::kScreenRows);
     os::Write(text);
+    os::PresentScreen();  // callers go on working without reading keys
 }
 
 void MessageWindow(std::string_view text) {
@@ -89,6 +90,7 @@ void MessageWindow(std::string_view text) {
 void InfoWindow(std::string_view text) {
     DrawFramedWindow(os::kLightGray, text, os::kBlack);
     HideCursor();
+    os::PresentScreen();  // shown before the work it announces
 }
 
 }  // namespace zeb

@@ -20,12 +20,13 @@ char WaitKey();
 bool EscPressed();
 
 // Writes text (code page 437) at column 1 of row 25 on black in the given colour, with the
-// output window set to the whole screen and the cursor hidden. No line end.
+// output window set to the whole screen and the cursor hidden. No line end. Shown at once.
 void ShowStatusLine(std::string_view text, int color);
 
 // The framed window on rows 8 to 12: light grey, white double frame, the text centred on
 // row 10. MessageWindow writes it in red and waits for a key (WaitKey); InfoWindow writes it
-// in black, hides the cursor and returns. Both leave the output window as the whole screen.
+// in black, hides the cursor, shows the screen at once and returns. Both leave the output
+// window as the whole screen.
 void MessageWindow(std::string_view text);
 void InfoWindow(std::string_view text);
 
