@@ -149,7 +149,8 @@ void Sync() {
     std::string rest;
     const int drive = DriveCovering(cwd, s.current, rest);
     if (drive == 0) {
-        s.current = kDriveC;
+        s.current = kDriveC;  // at its root, as a child started here sees it
+        s.directories[kDriveC].clear();
         return;
     }
     const std::optional<std::string> dos = DosPathBelow(drive, HostComponents(rest), false);
@@ -218,6 +219,7 @@ int32_t FreeBytes(int drive) {
     const DriveMapping* m = host::Mapping(drive);
     if (m == nullptr) return -1;
     if (access(m->hostRoot.c_str(), W_OK) != 0) return 0;
+    if (host::InjectedErrno(drive, host::ErrnoUse::Modify) == EROFS) return 0;  // write-protected
     if (m->floppyCapacity != 0) {
         usedClusterBytes = 0;
         if (nftw(m->hostRoot.c_str(), CountFile, 16, FTW_PHYS) != 0) return 0;
@@ -226,7 +228,7 @@ int32_t FreeBytes(int drive) {
                    : ClampToInt32(m->floppyCapacity - usedClusterBytes);
     }
     struct statvfs fs {};
-    if (statvfs(m->hostRoot.c_str(), &fs) != 0) return 0;
+    if (statvfs(m->hostRoot.c_str(), &fs) != 0 || (fs.f_flag & ST_RDONLY) != 0) return 0;
     return ClampToInt32(static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize);
 }
 

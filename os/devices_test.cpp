@@ -1,0 +1,77 @@
+// devices_test.cpp — the printer: a file that grows, a command fed through a pipe.
+#include "os/devices.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "os/config.h"
+#include "os/critical.h"
+#include "os/dos.h"
+#include "os/testing/testing.h"
+
+namespace zeb::os {
+namespace {
+
+using testing::TempDir;
+
+std::string HostContent(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class PrinterTest : public ::testing::Test {
+protected:
+    void Use(PlatformConfig::PrinterKind kind, const std::string& target) {
+        PlatformConfig config = saved;
+        config.printerKind = kind;
+        config.printerTarget = target;
+        SetPlatformConfig(config);
+    }
+    void TearDown() override { SetPlatformConfig(saved); }
+    PlatformConfig saved = CurrentPlatformConfig();
+    std::string dir = TempDir("printer");
+};
+
+TEST_F(PrinterTest, AFileIsAppendedToWithControlCharactersKept) {
+    Use(PlatformConfig::PrinterKind::File, dir + "/print.txt");
+    EXPECT_EQ(PrintText("Gr\x94\xE1" "e\r\n"), 0);
+    EXPECT_EQ(PrintText("\x0c"), 0);
+    EXPECT_EQ(HostContent(dir + "/print.txt"), "Größe\r\n\x0c");
+}
+
+TEST_F(PrinterTest, ACommandGetsTheTextOnItsInput) {
+    const std::string script = dir + "/spool";
+    std::ofstream(script) << "#!/bin/sh\ncat >> \"$1\"\n";
+    chmod(script.c_str(), 0755);
+    Use(PlatformConfig::PrinterKind::Command, script + "  " + dir + "/spooled");
+    EXPECT_EQ(PrintText("line 1\r\n"), 0);
+    EXPECT_EQ(PrintText("line 2\r\n"), 0);
+    EXPECT_EQ(HostContent(dir + "/spooled"), "line 1\r\nline 2\r\n");
+}
+
+int calls = 0;
+CriticalAnswer CountAndFail(int) {
+    ++calls;
+    return CriticalAnswer::Fail;
+}
+
+TEST_F(PrinterTest, AMissingOrFailingCommandIsACriticalError) {
+    SetCriticalErrorHandler(CountAndFail);
+    calls = 0;
+    Use(PlatformConfig::PrinterKind::Command, dir + "/no-such-spooler");
+    EXPECT_EQ(PrintText("x"), kCriticalErrorBase + kCritDriveNotReady);
+    EXPECT_EQ(calls, 1);
+    Use(PlatformConfig::PrinterKind::Command, "false");
+    EXPECT_EQ(PrintText("x"), kCriticalErrorBase + kCritWriteFault);
+    EXPECT_EQ(calls, 2);
+    SetCriticalErrorHandler(nullptr);
+}
+
+}  // namespace
+}  // namespace zeb::os

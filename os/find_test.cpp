@@ -1,0 +1,181 @@
+// find_test.cpp — DOS wildcards and directory searches with attribute masks.
+#include "os/find.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "os/drives.h"
+#include "os/files.h"
+#include "os/posix/host.h"
+#include "os/testing/testing.h"
+
+namespace zeb::os {
+namespace {
+
+using testing::ScopedDrives;
+using testing::TempDir;
+
+TEST(MatchesWildcard, AsDosMatchesNamesAndExtensions) {
+    const struct {
+        std::string_view name, pattern;
+        bool matches;
+    } cases[] = {
+        {"A.TXT", "*.*", true},        {"NOEXT", "*.*", true},
+        {"A.TXT", "*.TXT", true},      {"A.TX", "*.TXT", false},
+        {"A.CPP", "A*.C", false},      {"ABC.C", "A*.C", true},
+        {"A.TXT", "A?.TXT", true},     {"AB.TXT", "A?.TXT", true},
+        {"ABC.TXT", "A?.TXT", false},  {"READ.ME", "READ.ME", true},
+        {"READ.ME", "read.me", true},  {"READX.ME", "READ.ME", false},
+        {"NOEXT", "*", true},          {"A.TXT", "*", false},
+        {"A.TXT", "*.", false},        {"NOEXT", "*.", true},
+        {"ABCDEFGH.TXT", "ABC*", false}, {"ABCDEFGH", "ABC*", true},
+        {"A.TXT", "*A.TXT", true},     // the star fills the rest: what follows it is ignored
+        {"B.TXT", "*A.TXT", true},
+        {"A.TXT", "A.T*X", true},
+        {".", "*.*", true},            {"..", "*.*", true},
+        {".", ".", true},              {"..", ".", false},
+        {"A.TXT", ".", false},         {"A~1.TXT", "A~?.TXT", true},
+        {"ABCDEFGHIJ.TXT", "ABCDEFGH.TXT", true},  // both cut to 8.3
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + std::string(c.pattern));
+        EXPECT_EQ(MatchesWildcard(c.name, c.pattern), c.matches);
+    }
+}
+
+void HostFile(const std::string& path) { std::ofstream(path) << "x"; }
+
+std::vector<std::string> Names(std::string_view pattern, uint8_t mask) {
+    std::vector<std::string> names;
+    Search search;
+    SearchRec rec;
+    for (int r = FindFirst(pattern, mask, search, rec); r == 0; r = FindNext(search, rec))
+        names.push_back(rec.name);
+    return names;
+}
+
+class SearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(c + "/sub/inner");
+        std::filesystem::create_directories(c + "/.git");
+        HostFile(c + "/plain.txt");
+        HostFile(c + "/.profile");
+        HostFile(c + "/sub/b.dat");
+        HostFile(c + "/read only.txt");
+        chmod((c + "/read only.txt").c_str(), 0444);
+        std::filesystem::create_symlink(c + "/plain.txt", c + "/link.txt");
+        std::filesystem::create_directory_symlink(c + "/sub", c + "/linkdir");
+        mkfifo((c + "/pipe").c_str(), 0644);
+    }
+    std::string c = TempDir("c");
+    ScopedDrives drives{{'C', c}};
+};
+
+TEST_F(SearchTest, MasksAdmitHiddenAndDirectoriesOnlyWhenAsked) {
+    EXPECT_EQ(Names("C:\\*.*", 0x21), (std::vector<std::string>{"PLAIN.TXT", "READON~1.TXT"}));
+    EXPECT_EQ(Names("C:\\*.*", 0x27),
+              (std::vector<std::string>{"PROFIL~1", "PLAIN.TXT", "READON~1.TXT"}));
+    EXPECT_EQ(Names("C:\\*.*", 0x10), (std::vector<std::string>{"PLAIN.TXT", "READON~1.TXT", "SUB"}));
+    EXPECT_EQ(Names("C:\\*.*", 0x37), (std::vector<std::string>{"GIT~1", "PROFIL~1", "PLAIN.TXT",
+                                                                "READON~1.TXT", "SUB"}));
+    EXPECT_EQ(Names("C:\\*.*", 0x20), (std::vector<std::string>{"PLAIN.TXT", "READON~1.TXT"}));
+}
+
+TEST_F(SearchTest, RecordsCarryAttributesSizeAndTime) {
+    Search search;
+    SearchRec rec;
+    ASSERT_EQ(FindFirst("C:\\READON~1.TXT", 0x27, search, rec), 0);
+    EXPECT_EQ(rec.attributes, kAttrReadOnly | kAttrArchive);
+    EXPECT_EQ(rec.size, 1u);
+    EXPECT_NE(rec.time, 0u);
+    EXPECT_EQ(FindNext(search, rec), kNoMoreFiles);
+    ASSERT_EQ(FindFirst("C:\\*.*", 0x37, search, rec), 0);
+    EXPECT_EQ(rec.name, "GIT~1");
+    EXPECT_EQ(rec.attributes, kAttrHidden | kAttrDirectory);
+    ASSERT_EQ(FindNext(search, rec), 0);
+    EXPECT_EQ(rec.name, "PROFIL~1");
+    EXPECT_EQ(rec.attributes, kAttrHidden | kAttrArchive);
+}
+
+TEST_F(SearchTest, SubdirectoriesListDotAndDotDot) {
+    EXPECT_EQ(Names("C:\\SUB\\*.*", 0x10), (std::vector<std::string>{".", "..", "B.DAT", "INNER"}));
+    EXPECT_EQ(Names("C:\\SUB\\*.*", 0x21), (std::vector<std::string>{"B.DAT"}));
+    EXPECT_EQ(Names("C:\\SUB\\.", 0x10), (std::vector<std::string>{"."}));
+    EXPECT_EQ(Names("C:\\SUB\\INNER\\.", 0x10), (std::vector<std::string>{"."}));
+    EXPECT_EQ(Names("C:\\.", 0x10), (std::vector<std::string>{}));  // a root has none
+    ASSERT_EQ(ChangeDirectory("SUB"), 0);
+    EXPECT_EQ(Names("*.DAT", 0x21), (std::vector<std::string>{"B.DAT"}));
+    EXPECT_EQ(Names("..\\P*.*", 0x21), (std::vector<std::string>{"PLAIN.TXT"}));
+}
+
+TEST_F(SearchTest, MissesAndBadDirectories) {
+    Search search;
+    SearchRec rec;
+    EXPECT_EQ(FindFirst("C:\\*.ZEB", 0x21, search, rec), kNoMoreFiles);
+    EXPECT_EQ(FindFirst("C:\\NODIR\\*.*", 0x21, search, rec), kPathNotFound);
+    EXPECT_EQ(FindFirst("C:\\PLAIN.TXT\\*.*", 0x21, search, rec), kPathNotFound);
+    EXPECT_EQ(FindFirst("C:\\LINKDIR\\*.*", 0x21, search, rec), kPathNotFound);
+    EXPECT_EQ(FindFirst("Q:\\*.*", 0x21, search, rec), kInvalidDrive);
+}
+
+TEST_F(SearchTest, SymlinksAndFifosAreNeverListed) {
+    const std::vector<std::string> all = Names("C:\\*.*", 0x3F);
+    for (const std::string& name : all) {
+        EXPECT_EQ(name.find("LINK"), std::string::npos) << name;
+        EXPECT_NE(name, "PIPE");
+    }
+}
+
+// The names a fresh process computes for the directory, one per line.
+std::string NamesInChild(const std::string& pattern) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        host::ForgetViews();
+        std::string out;
+        for (const std::string& n : Names(pattern, 0x37)) out += n + "\n";
+        if (write(fds[1], out.data(), out.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return out;
+}
+
+TEST_F(SearchTest, AliasesAreTheSameInEveryListingAndProcess) {
+    for (const char* name : {"zz long name one.txt", "aa long name one.txt", "ZZ LONG NAME one.txt",
+                             "a long name.txt", "Plain.TXT"}) {
+        HostFile(c + "/" + name);
+    }
+    const std::vector<std::string> first = Names("C:\\*.*", 0x37);
+    host::ForgetViews();
+    EXPECT_EQ(Names("C:\\*.*", 0x37), first);
+    std::string joined;
+    for (const std::string& n : first) joined += n + "\n";
+    EXPECT_EQ(NamesInChild("C:\\*.*"), joined);
+    // Each alias finds its own host file.
+    Search search;
+    SearchRec rec;
+    for (int r = FindFirst("C:\\*.TXT", 0x21, search, rec); r == 0; r = FindNext(search, rec)) {
+        SCOPED_TRACE(rec.name);
+        const std::optional<std::string> hostPath = HostPathOfDos("C:\\" + rec.name);
+        ASSERT_TRUE(hostPath);
+        EXPECT_EQ(DosPathOfHost(*hostPath), "C:\\" + rec.name);
+    }
+}
+
+}  // namespace
+}  // namespace zeb::os

@@ -1,0 +1,208 @@
+// process_test.cpp — program execution and exit words, exit actions, own path, platform start.
+#include "os/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "os/config.h"
+#include "os/dos.h"
+#include "os/drives.h"
+#include "os/memory.h"
+#include "os/posix/host.h"
+#include "os/testing/testing.h"
+
+extern char** environ;
+
+namespace zeb::os {
+namespace {
+
+using testing::ScopedDrives;
+using testing::TempDir;
+
+std::string HostContent(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Script(const std::string& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    chmod(path.c_str(), 0755);
+}
+
+class ExecuteTest : public ::testing::Test {
+protected:
+    std::string c = TempDir("c");
+    ScopedDrives drives{{'C', c}};
+};
+
+TEST_F(ExecuteTest, ExitWordCarriesTheExitCodeInTheLowByte) {
+    Script(c + "/CHILD", "exit $1");
+    for (const int code : {0, 1, 3, 255}) {
+        SCOPED_TRACE(code);
+        uint16_t word = 0xFFFF;
+        EXPECT_EQ(Execute("C:\\CHILD", std::to_string(code), word), 0);
+        EXPECT_EQ(word, code);
+    }
+}
+
+TEST_F(ExecuteTest, AChildKilledByASignalGivesANonZeroWord) {
+    Script(c + "/KILLED", "kill -TERM $$");
+    uint16_t word = 0;
+    EXPECT_EQ(Execute("C:\\KILLED", "", word), 0);
+    EXPECT_EQ(word, 0x0100 | SIGTERM);
+}
+
+TEST_F(ExecuteTest, TheTailIsSplitOnBlanksAndTheDirectoryInherited) {
+    std::filesystem::create_directories(c + "/WORK");
+    Script(c + "/ARGS", "for a in \"$@\"; do echo \"[$a]\"; done > \"$(pwd)/ARGS.OUT\"");
+    ASSERT_EQ(ChangeDirectory("C:\\WORK"), 0);
+    uint16_t word = 1;
+    EXPECT_EQ(Execute("c:\\args", "C:\\WORK  C:\\ C:\\PROG\\ zebr \x84", word), 0);
+    EXPECT_EQ(word, 0);
+    EXPECT_EQ(HostContent(c + "/WORK/ARGS.OUT"), "[C:\\WORK]\n[C:\\]\n[C:\\PROG\\]\n[zebr]\n[ä]\n");
+}
+
+TEST_F(ExecuteTest, MissingOrUnrunnablePrograms) {
+    uint16_t word = 7;
+    EXPECT_EQ(Execute("C:\\NONE", "", word), kFileNotFound);
+    EXPECT_EQ(Execute("C:\\NODIR\\NONE", "", word), kPathNotFound);
+    std::ofstream(c + "/DATA.TXT") << "not a program";
+    EXPECT_NE(Execute("C:\\DATA.TXT", "", word), 0);
+    std::filesystem::create_directories(c + "/DIR");
+    EXPECT_EQ(Execute("C:\\DIR", "", word), kAccessDenied);
+}
+
+TEST(ExitActions, RunNewestFirstThenExit) {
+    EXPECT_EXIT(
+        {
+            AtExit([] { std::fputs("first", stderr); });
+            const int id = AtExit([] { std::fputs("cancelled", stderr); });
+            AtExit([] { std::fputs("second-", stderr); });
+            CancelAtExit(id);
+            Exit(3);
+        },
+        ::testing::ExitedWithCode(3), "^second-first$");
+}
+
+TEST(ExitActions, RunOnTermination) {
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(s);
+        EXPECT_EXIT(
+            {
+                AtExit([] { std::fputs("cleaned", stderr); });
+                raise(s);
+            },
+            ::testing::KilledBySignal(s), "cleaned");
+    }
+}
+
+TEST(StandardOutput, Cp437BecomesUtf8) {
+    ::testing::internal::CaptureStdout();
+    WriteStdout("Gr\x94\xE1" "e ");
+    WriteStdoutLine("\xC9\xCD\xBB");
+    WriteStdoutLine();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Größe ╔═╗\n\n");
+}
+
+TEST(OwnPath, FromProcSelfExe) {
+    const std::string exe = std::filesystem::canonical("/proc/self/exe").string();
+    EXPECT_EQ(OwnHostDirectory(), exe.substr(0, exe.rfind('/')));
+    ScopedDrives drives{{'C', TempDir("c")}, {'D', "/"}};
+    const std::string dos = OwnProgramPath();
+    ASSERT_EQ(dos.substr(0, 3), "D:\\");
+    EXPECT_EQ(HostPathOfDos(dos), exe);
+}
+
+TEST(Parameters, ComeBackInCp437) {
+    char a0[] = "prog", a1[] = "C:\\WORK", a2[] = "Größe";
+    char* argv[] = {a0, a1, a2, nullptr};
+    host::RecordParameters(3, argv);
+    EXPECT_EQ(ParamCount(), 2);
+    EXPECT_EQ(ParamStr(1), "C:\\WORK");
+    EXPECT_EQ(ParamStr(2), "Gr\x94\xE1" "e");
+    EXPECT_EQ(ParamStr(3), "");
+}
+
+// Runs in a copy of this test program placed beside a zebos.cnf (see StartPlatform below).
+TEST(StartPlatformChild, ReportsTheConfiguration) {
+    if (std::getenv("ZEB_START_CHILD") == nullptr) GTEST_SKIP() << "runs only as a child";
+    char name[] = "os_test";
+    char* argv[] = {name, nullptr};
+    StartPlatform(1, argv);
+    const PlatformConfig& config = CurrentPlatformConfig();
+    std::printf("C=%s A=%s/%u memory=%u\n", config.drives[2].hostRoot.c_str(),
+                config.drives[0].hostRoot.c_str(), config.drives[0].floppyCapacity, MemAvail());
+    std::fflush(stdout);
+    Exit(0);
+}
+
+struct ChildRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+ChildRun RunCopyWithConfig(const std::string& configName, const std::string& config) {
+    const std::string dir = TempDir("prog");
+    const std::string copy = dir + "/os_test";
+    std::filesystem::copy_file("/proc/self/exe", copy);
+    chmod(copy.c_str(), 0755);
+    std::ofstream(dir + "/" + configName) << config;
+    const std::string outPath = dir + "/out", errPath = dir + "/err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0644);
+    std::string filter = "--gtest_filter=StartPlatformChild.*";
+    std::string flag = "ZEB_START_CHILD=1";
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    env.push_back(flag.data());
+    env.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(copy.c_str()), filter.data(), nullptr};
+    pid_t pid = 0;
+    ChildRun run;
+    if (posix_spawn(&pid, copy.c_str(), &actions, nullptr, argv, env.data()) != 0) return run;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = HostContent(outPath);
+    run.err = HostContent(errPath);
+    return run;
+}
+
+TEST(StartPlatform, ReadsZebosCnfBesideTheProgram) {
+    const ChildRun run =
+        RunCopyWithConfig("ZEBOS.CNF", "# test\ndrive c: /srv/cdrive\ndrive A: /mnt/a\nmemory 123456\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("C=/srv/cdrive A=/mnt/a/1457664 memory=123456"), std::string::npos)
+        << run.out;
+}
+
+TEST(StartPlatform, ABadLineEndsTheProgramWithFileLineAndFault) {
+    const ChildRun run = RunCopyWithConfig("zebos.cnf", "memory 1\n\nprinter fax 1234\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("/zebos.cnf, line 3: \"printer command CMD\" or \"printer file PATH\" "
+                           "expected\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("memory="), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zeb::os
