@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "codec/stream_format.h"
@@ -149,6 +150,7 @@ bool ParseCompressed(std::span<const uint8_t> payload, bool fixedTables, ParsedB
         produced += v + 2;
     }
     if (bits.overrun || produced != block.length) return false;
+    block.bits = static_cast<uint32_t>(bits.bit);
     payloadBytes = bits.bit / 8 + 1;
     return payloadBytes <= payload.size();
 }
@@ -208,6 +210,24 @@ Bytes Join(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
     return all;
+}
+
+Bytes NoRepeats(size_t count, uint32_t seed, uint8_t first, uint32_t values) {
+    std::set<uint32_t> seen;
+    Bytes data;
+    uint64_t state = seed;
+    while (data.size() < count) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const auto c = static_cast<uint8_t>(first + (state >> 33) % values);
+        const size_t n = data.size();
+        if (n >= 2) {
+            const uint32_t key = (data[n - 2] << 16) | (data[n - 1] << 8) | c;
+            if (c == data[n - 1] && c == data[n - 2]) continue;  // no run of three
+            if (!seen.insert(key).second) continue;
+        }
+        data.push_back(c);
+    }
+    return data;
 }
 
 Bytes ReadCorpus(const std::string& relativePath, size_t limit) {

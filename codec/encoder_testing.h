@@ -38,6 +38,7 @@ struct ParsedBlock {
     uint32_t size = 0;    // bytes in the stream, header included
     std::vector<Token> tokens;  // compressed blocks only
     uint32_t literalCount = 0, lengthClassCount = 0, distanceCount = 0;  // Lc, Kc, Dc
+    uint32_t bits = 0;  // payload bits of a compressed block
 };
 // Splits a block sequence and reads every compressed block symbol by symbol. ok is false when
 // the stream is not well formed (the parser stops there).
@@ -51,6 +52,9 @@ std::string ToHex(std::span<const uint8_t> bytes);  // "01 64 00"
 Bytes Repeat(uint8_t byte, size_t count);
 Bytes RandomBytes(size_t count, uint32_t seed, uint32_t modulus = 256);
 Bytes Join(std::initializer_list<Bytes> parts);
+// Bytes first .. first + values - 1 in which no three-byte string occurs twice and no byte
+// three times in a row.
+Bytes NoRepeats(size_t count, uint32_t seed, uint8_t first = 1, uint32_t values = 126);
 
 struct CorpusFile {
     std::string name;

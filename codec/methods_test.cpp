@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "codec/code_emission.h"
 #include "codec/encoder_testing.h"
 #include "codec/pack.h"
@@ -192,26 +190,6 @@ TEST(MatchLimit, TwoPassMethodsCodeTheRestAsLiterals) {
     }
 }
 
-// Bytes 1..126 (8-bit fixed codes) in which no three-byte string repeats: the single probe
-// finds nothing in them.
-Bytes NoRepeats(size_t count, uint32_t seed) {
-    std::set<uint32_t> seen;
-    Bytes data;
-    uint64_t state = seed;
-    while (data.size() < count) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        const auto c = static_cast<uint8_t>(1 + (state >> 33) % 126);
-        const size_t n = data.size();
-        if (n >= 2) {
-            const uint32_t key = (data[n - 2] << 16) | (data[n - 1] << 8) | c;
-            if (seen.count(key) != 0) continue;
-            seen.insert(key);
-        }
-        data.push_back(c);
-    }
-    return data;
-}
-
 TEST(OverflowLimit, SuperFastTestsItAfterTheLastSymbol) {
     // A run of 11 at the end gives four literals and a match of 7 at distance 1 (12 bits):
     // 31993 literals of 8 bits leave o = 31996 before the match and 31997 after it, below the
@@ -219,7 +197,8 @@ TEST(OverflowLimit, SuperFastTestsItAfterTheLastSymbol) {
     // at o = 31968 and stays compressed.
     for (const auto& [run, stored] : {std::pair{11u, true}, std::pair{40u, false}}) {
         SCOPED_TRACE(run);
-        Bytes data = NoRepeats(32000 - run, 11);
+        // Bytes 1..126 have 8-bit fixed codes; the single probe finds nothing in them.
+        Bytes data = encoder_test::NoRepeats(32000 - run, 11);
         data.insert(data.end(), run, 0x7F);
         const PackedEntry e = Pack(Method::SuperFast, data);
         ASSERT_FALSE(e.blocks.empty());
