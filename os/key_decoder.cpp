@@ -195,6 +195,15 @@ std::optional<PcKey> KeypadKey(char c) {
     }
 }
 
+// xterm and VTE send the keypad's digits in application mode only while NumLock is off, when
+// the PC's keypad gives the editing keys.
+PcKey NumLockOffKey(int digit, uint8_t shift) {
+    constexpr Nav kNav[] = {Nav::Ins, Nav::End, Nav::Down, Nav::PgDn, Nav::Left,
+                            Nav::Left /* 5: none */, Nav::Right, Nav::Home, Nav::Up, Nav::PgUp};
+    if (digit == 5) return PcKey{0, 0x4C, shift};
+    return NavKey(kNav[digit], shift);
+}
+
 std::optional<PcKey> KittyKeypadKey(int n) {
     if (n >= 57399 && n <= 57408) return KeypadKey(static_cast<char>('0' + n - 57399));
     constexpr char kOthers[] = {'.', '/', '*', '-', '+', '\r', '='};  // 57409 ... 57415
@@ -239,6 +248,37 @@ std::optional<PcKey> LetterFinalKey(char final, uint8_t shift) {
     case 'Q': return FunctionKey(2, shift);
     case 'R': return FunctionKey(3, shift);
     case 'S': return FunctionKey(4, shift);
+    default: return std::nullopt;
+    }
+}
+
+// The key of an SS3 sequence ("\eO", an optional modifier number, a final byte).
+std::optional<PcKey> Ss3Key(char final, int modifier, bool linuxConsole) {
+    const uint8_t shift = ShiftFromModifier(modifier);
+    if (linuxConsole) {
+        // The console's keypad in application mode, whatever NumLock says: keep digits text.
+        if (final >= 'p' && final <= 'y') return KeypadKey(static_cast<char>('0' + final - 'p'));
+        switch (final) {
+        case 'n': return KeypadKey('.');
+        case 'l': return KeypadKey('+');
+        case 'S': return KeypadKey('-');
+        case 'R': return KeypadKey('*');
+        case 'Q': return KeypadKey('/');
+        case 'P': return std::nullopt;  // NumLock
+        default: break;
+        }
+    }
+    if (std::optional<PcKey> key = LetterFinalKey(final, shift)) return key;
+    if (final >= 'p' && final <= 'y') return NumLockOffKey(final - 'p', shift);
+    switch (final) {
+    case 'k': return KeypadKey('+');
+    case 'm': return KeypadKey('-');
+    case 'j': return KeypadKey('*');
+    case 'o': return KeypadKey('/');
+    case 'l': return KeypadKey(',');
+    case 'X': return KeypadKey('=');
+    case 'M': return KeypadKey('\r');
+    case 'n': return NavKey(Nav::Del, shift);
     default: return std::nullopt;
     }
 }
@@ -437,29 +477,7 @@ KeyDecoder::Parse KeyDecoder::ParseSs3(size_t& pos, InputEvent& event) {
     if (i >= size) return Parse::Incomplete;
     const char final = buffer_[i];
     pos = i + 1;
-    const uint8_t shift = ShiftFromModifier(modifier);
-    std::optional<PcKey> key;
-    if (linuxConsole_ && modifier == 0 && (final == 'P' || final == 'Q' || final == 'R' ||
-                                           final == 'S' || final == 'l')) {
-        // the console's keypad in application mode: NumLock, /, *, -, +
-        constexpr char kKeypad[] = {0, '/', '*', '-'};
-        if (final == 'l') key = KeypadKey('+');
-        else if (final != 'P') key = KeypadKey(kKeypad[final - 'P']);
-    } else if ((key = LetterFinalKey(final, shift))) {
-    } else {
-        switch (final) {
-        case 'k': key = KeypadKey('+'); break;
-        case 'm': key = KeypadKey('-'); break;
-        case 'j': key = KeypadKey('*'); break;
-        case 'o': key = KeypadKey('/'); break;
-        case 'n': key = KeypadKey('.'); break;
-        case 'l': key = KeypadKey(','); break;
-        case 'X': key = KeypadKey('='); break;
-        case 'M': key = KeypadKey('\r'); break;
-        default:
-            if (final >= 'p' && final <= 'y') key = KeypadKey(static_cast<char>('0' + final - 'p'));
-        }
-    }
+    const std::optional<PcKey> key = Ss3Key(final, modifier, linuxConsole_);
     if (!key) return Parse::Dropped;
     event = KeyEvent(*key);
     return Parse::Event;
