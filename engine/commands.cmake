@@ -1,0 +1,20 @@
+# engine/commands.cmake — the engine's command procedures and their tests; included by
+# engine/CMakeLists.txt.
+set(ZEB_ENGINE_COMMAND_SOURCES
+  extract_command.cpp
+  volumes.cpp
+  output_path.cpp
+  commands_pending.cpp)
+set(ZEB_ENGINE_COMMAND_LIBS zeb_entry zeb_codec)
+
+# Helpers for tests that run the real programs.
+add_library(zeb_engine_testing STATIC testing/engine_testing.cpp)
+target_link_libraries(zeb_engine_testing PUBLIC zeb_archive zeb_codec zeb_os_testing)
+target_compile_definitions(zeb_engine_testing PRIVATE
+  ZEB_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEB_PROGRAM_DIR="${ZEB_PROGRAM_DIR}")
+
+zeb_add_test(engine_command_test
+  output_path_test.cpp
+  extract_command_test.cpp
+  LIBS zeb_engine_testing zeb_engine_core zeb_os_testing)
+add_dependencies(engine_command_test zeb_engine)

@@ -1,0 +1,225 @@
+// extract_command.cpp — "extract", "extractpath" and "test".
+#include "engine/extract_command.h"
+
+#include <optional>
+#include <string>
+
+#include "codec/codec_memory.h"
+#include "codec/extract_entry.h"
+#include "engine/commands.h"
+#include "engine/output_path.h"
+#include "engine/request_file.h"
+#include "engine/volumes.h"
+#include "os/devices.h"
+#include "os/dos.h"
+#include "os/files.h"
+#include "os/screen.h"
+#include "support/fatal_exit.h"
+#include "support/format.h"
+#include "support/screen_routines.h"
+
+namespace zeb {
+namespace {
+
+constexpr uint8_t kStoredAttributes = 0x27;  // read-only, hidden, system, archive
+
+void CheckOrExit(int error) {
+    if (error != 0) IoErrorExit(error);
+}
+
+enum class Answer { Overwrite, Skip, Break };
+
+// The overwrite question on the status line: J or Enter overwrite, N skips, Esc ends.
+Answer AskOverwrite(std::string_view displayName) {
+    const int column = os::WhereX(), row = os::WhereY();
+    ShowStatusLine(Format(kOverwriteQuestion, {ScreenText(displayName)}), kStatusLineColor);
+    char key = 0;
+    do {
+        key = os::DosUpper(WaitKey());
+    } while (key != 'N' && key != 'J' && key != '\r' && key != 27);
+    if (key == 27) return Answer::Break;
+    EndStatusLine(column, row);
+    return key == 'N' ? Answer::Skip : Answer::Overwrite;
+}
+
+// Creates the output file; an existing file loses its read-only, hidden and system bits first.
+void CreateOutput(os::File& out, const std::string& path) {
+    if (os::Create(out, path) == 0) return;
+    os::SetAttributes(path, os::kAttrArchive);
+    CheckOrExit(os::Create(out, path));
+}
+
+void WriteComment(ProgressWindow& progress, std::string_view comment) {
+    progress.NewLine();
+    progress.WriteText(comment);
+    progress.NewLine();
+}
+
+// An entry that is not written: the reason on its line, a beep, and it counts as done.
+void Refuse(EngineRun& run, uint32_t size) {
+    run.progress.WriteText(kRefusedEntry);
+    os::Sound(400, 200);
+    run.progress.CountFile(size);
+}
+
+void ReportDamaged(EngineRun& run) {
+    MessageWindow(std::string(kArchivePrefix) + run.archiveDisplayName + std::string(kIsDamaged));
+    os::Close(run.archive);
+    os::Close(run.request);
+}
+
+}  // namespace
+
+void RunExtractCommand(EngineRun& run) {
+    const bool test = run.testMode;
+    if (CodecMemorySetup(run.codec, static_cast<Method>(run.method), false) != SetupResult::Ready) {
+        MessageWindow(kNotEnoughMemory);
+        os::Close(run.archive);
+        return;
+    }
+    ProgressWindow& progress = run.progress;
+    progress.Draw();
+    const int half = static_cast<int>(run.archiveDisplayName.size()) / 2;
+    progress.WriteTitle((test ? 30 : 34) - half, std::string(test ? kTestTitle : kExtractTitle) +
+                                                     run.archiveDisplayName + " ");
+
+    uint32_t archiveSize = 0;
+    CheckOrExit(os::Size(run.archive, archiveSize));
+    ArchiveHeader header;
+    int error = 0;
+    const HeaderStatus headerStatus = ReadArchiveHeaderAt(run.archive, 0, archiveSize, header, error);
+    if (headerStatus == HeaderStatus::IoError) IoErrorExit(error);
+    if (headerStatus != HeaderStatus::Ok) {
+        ReportDamaged(run);
+        return;
+    }
+    if (header.commentLength != 0) {
+        std::string comment;
+        CheckOrExit(ReadBytesAt(run.archive, kArchiveHeaderSize, header.commentLength, comment));
+        WriteComment(progress, comment);
+    }
+
+    uint32_t records = 0;
+    CheckOrExit(os::RecordCount(run.request, records));
+    CheckOrExit(os::SeekRecord(run.request, kFirstListRecord));
+    const bool passwordGiven = !run.password.empty();
+    VolumeReader volumes(run.archivePath);
+    for (uint32_t index = kFirstListRecord; index < records; ++index) {
+        std::string record;
+        CheckOrExit(ReadTextRecord(run.request, record));
+        const int32_t value = FieldValue(record, 1, record.size());
+        const uint32_t offset = value < 0 ? archiveSize : static_cast<uint32_t>(value);
+        ArchiveEntry entry;
+        const WalkStatus status = ReadEntryAt(run.archive, offset, archiveSize, entry, error);
+        if (status == WalkStatus::IoError) IoErrorExit(error);
+        if (status != WalkStatus::Entry) {
+            ReportDamaged(run);
+            return;
+        }
+        const uint32_t size = entry.header.uncompressedSize;
+        if (IsPassedOver(entry.header)) continue;
+        const std::string displayName = EntryDisplayName(entry.header);
+
+        os::File out;
+        std::string outputPath;
+        if (test) {
+            progress.NewLine();
+            progress.WriteText(ScreenText(displayName));
+        } else {
+            const std::string_view storedPath =
+                run.extractWithoutPaths ? std::string_view{} : std::string_view(entry.path);
+            const OutputPlan plan = PlanOutput(run.targetDirectory, storedPath, entry.header);
+            progress.NewLine();
+            if (plan.check != OutputCheck::Ok) {
+                progress.WriteText(ScreenText(WithBackslash(run.targetDirectory) +
+                                              std::string(storedPath) + displayName));
+                Refuse(run, size);
+                continue;
+            }
+            outputPath = plan.path;
+            const bool foldersReady = CreateOutputFolders(run.targetDirectory, plan.components);
+            progress.WriteText(ScreenText(outputPath));
+            if (!foldersReady || os::IsDirectory(outputPath)) {
+                Refuse(run, size);
+                continue;
+            }
+            // The name is tested literally: it holds no wildcard, and no search pattern is made.
+            if (run.askBeforeOverwrite && os::Exists(outputPath)) {
+                const Answer answer = AskOverwrite(displayName);
+                if (answer == Answer::Break) {
+                    run.userBreak = true;
+                    return;
+                }
+                if (answer == Answer::Skip) {
+                    progress.WriteText(kSkipped);
+                    progress.CountFile(size);
+                    continue;
+                }
+                os::SetAttributes(outputPath, os::kAttrArchive);
+                CheckOrExit(os::Create(out, outputPath));
+            } else {
+                CreateOutput(out, outputPath);
+            }
+        }
+        std::optional<ScopedOutputFile> written;
+        if (!test) written.emplace(out, outputPath);
+        if (entry.header.commentLength != 0) {
+            std::string comment;
+            CheckOrExit(ReadBytesAt(run.archive, entry.commentOffset, entry.header.commentLength,
+                                    comment));
+            WriteComment(progress, comment);
+        }
+
+        CheckOrExit(os::Seek(run.archive, entry.dataOffset));
+        const int changesBefore = volumes.Changes();
+        ExtractJob job;
+        job.archive = &run.archive;
+        job.output = test ? nullptr : &out;
+        job.uncompressedSize = size;
+        job.flags = entry.header.flags;
+        job.progress = &progress;
+        job.volumes = &volumes;
+        const ExtractResult result = ExtractEntry(run.codec, job);
+        if (result.broken) {
+            run.userBreak = true;
+            os::Close(run.archive);
+            if (written) written->CloseAndErase();
+            os::Close(run.request);
+            return;
+        }
+        // A split entry is judged, stamped and given attributes by its last part.
+        const bool changed = volumes.Changes() != changesBefore;
+        const EntryHeader& last = changed ? volumes.PartHeader() : entry.header;
+        const bool good = EntryCheckGood(result, last, run.key, passwordGiven);
+        if (!test) {
+            if (good) {
+                os::SetFileTime(out, last.timeStamp);
+                CheckOrExit(os::Close(out));
+                os::SetAttributes(outputPath, last.attributes & kStoredAttributes);
+            } else {
+                written->CloseAndErase();
+            }
+        }
+        if (good) {
+            progress.WriteText(kCrcOk);
+        } else {
+            progress.WriteText(test ? kBadCrcTest : kBadCrcExtract);
+            os::Sound(400, 200);
+        }
+        if (changed) {
+            // The offsets of the list belong to the first volume: go back to it for the rest.
+            os::Close(run.archive);
+            CheckOrExit(os::Open(run.archive, run.archivePath, os::Access::Read));
+            CheckOrExit(os::Size(run.archive, archiveSize));
+            volumes = VolumeReader(run.archivePath);
+        }
+    }
+    HideCursor();
+    os::Close(run.request);
+    os::Close(run.archive);
+}
+
+void RunExtract(EngineRun& run) { RunExtractCommand(run); }
+void RunTest(EngineRun& run) { RunExtractCommand(run); }
+
+}  // namespace zeb

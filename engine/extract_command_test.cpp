@@ -1,0 +1,2 @@
+// extract_command_test.cpp
+#include <gtest/gtest.h>

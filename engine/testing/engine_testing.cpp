@@ -1,0 +1,430 @@
+// engine_testing.cpp — sandbox, request files, hand-built archives and the headless runner.
+#include "engine/testing/engine_testing.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "codec/stream_format.h"
+#include "os/testing/testing.h"
+
+namespace zeb::testing {
+namespace fs = std::filesystem;
+
+Bytes ReadHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteHostFile(const std::string& path, std::string_view bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteHostFile(const std::string& path, const Bytes& bytes) {
+    WriteHostFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool HostExists(const std::string& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found &&
+           !error;
+}
+
+std::vector<std::string> HostTree(const std::string& directory) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(directory, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        names.push_back(fs::relative(it->path(), directory).generic_string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Bytes Repeat(std::string_view text, size_t bytes) {
+    Bytes out(bytes);
+    for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(text[i % text.size()]);
+    return out;
+}
+
+Bytes RandomBytes(size_t bytes, uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes out(bytes);
+    for (auto& b : out) b = static_cast<uint8_t>(random() >> 24);
+    return out;
+}
+
+Bytes SourceFile(std::string_view relativePath) {
+    return ReadHostFile(std::string(ZEB_SOURCE_DIR) + "/" + std::string(relativePath));
+}
+
+void WriteRequest(const std::string& hostPath, const RequestHeader& header,
+                  const std::vector<std::string>& list) {
+    std::string bytes;
+    auto add = [&](std::string_view text) {
+        const os::Record record = MakeRecord(text);
+        bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+    };
+    for (const std::string& record : HeaderRecords(header)) add(record);
+    for (const std::string& item : list) add(item);
+    WriteHostFile(hostPath, bytes);
+}
+
+std::vector<std::string> ReadRequestList(const std::string& hostPath) {
+    const Bytes bytes = ReadHostFile(hostPath);
+    std::vector<std::string> list;
+    for (size_t at = 8 * os::kRecordSize; at + os::kRecordSize <= bytes.size();
+         at += os::kRecordSize) {
+        os::Record record{};
+        std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(at), os::kRecordSize, record.begin());
+        list.push_back(RecordText(record));
+    }
+    return list;
+}
+
+Bytes StoredBlock(const Bytes& bytes) {
+    Bytes out(kBlockHeaderSize);
+    EncodeBlockHeader({kStoredBlock, static_cast<uint16_t>(bytes.size())},
+                      std::span<uint8_t, kBlockHeaderSize>(out.data(), kBlockHeaderSize));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
+CheckValue CheckValueOf(const Bytes& bytes) {
+    CheckValue value{};
+    for (size_t i = 0; i < bytes.size(); ++i) value[i % 4] ^= bytes[i];
+    return value;
+}
+
+RawEntry StoredEntry(std::string_view name, std::string_view extension, std::string_view path,
+                     const Bytes& bytes) {
+    RawEntry entry;
+    entry.name = name;
+    entry.extension = extension;
+    entry.path = path;
+    for (size_t at = 0; at < bytes.size(); at += kChunkSize) {
+        const size_t n = std::min<size_t>(kChunkSize, bytes.size() - at);
+        const Bytes block = StoredBlock(Bytes(bytes.begin() + static_cast<ptrdiff_t>(at),
+                                              bytes.begin() + static_cast<ptrdiff_t>(at + n)));
+        entry.data.insert(entry.data.end(), block.begin(), block.end());
+    }
+    entry.uncompressedSize = static_cast<uint32_t>(bytes.size());
+    entry.timeStamp = os::PackDosTime({2001, 2, 3, 4, 5, 6});
+    entry.checkValue = CheckValueOf(bytes);
+    return entry;
+}
+
+Bytes BuildArchive(const std::vector<RawEntry>& entries, std::string_view comment,
+                   uint16_t fileCount, uint32_t byteTotal) {
+    ArchiveHeader header;
+    header.fileCount = fileCount;
+    header.byteTotal = byteTotal;
+    header.commentLength = static_cast<uint16_t>(comment.size());
+    const ArchiveHeaderBytes head = EncodeArchiveHeader(header);
+    Bytes out(head.begin(), head.end());
+    out.insert(out.end(), comment.begin(), comment.end());
+    for (const RawEntry& e : entries) {
+        EntryHeader h;
+        // Names are copied raw (up to 8 and 3 bytes), so hostile names survive unchanged.
+        std::copy_n(e.name.begin(), std::min<size_t>(8, e.name.size()), h.name.begin());
+        std::copy_n(e.extension.begin(), std::min<size_t>(3, e.extension.size()),
+                    h.extension.begin());
+        h.pathLength = static_cast<uint8_t>(e.path.size());
+        h.commentLength = static_cast<uint16_t>(e.comment.size());
+        h.entryLength = static_cast<uint32_t>(kEntryHeaderSize + e.path.size() + e.comment.size() +
+                                              e.data.size());
+        h.uncompressedSize = e.uncompressedSize;
+        h.timeStamp = e.timeStamp;
+        h.attributes = e.attributes;
+        h.flags = e.flags;
+        h.reserved = e.reserved;
+        h.checkValue = e.checkValue;
+        const EntryHeaderBytes bytes = EncodeEntryHeader(h);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        out.insert(out.end(), e.path.begin(), e.path.end());
+        out.insert(out.end(), e.comment.begin(), e.comment.end());
+        out.insert(out.end(), e.data.begin(), e.data.end());
+    }
+    return out;
+}
+
+ParsedArchive ParseArchive(const Bytes& archive, uint32_t base) {
+    ParsedArchive parsed;
+    if (archive.size() < base + kArchiveHeaderSize) return parsed;
+    parsed.header = DecodeArchiveHeader(
+        std::span<const uint8_t, kArchiveHeaderSize>(archive.data() + base, kArchiveHeaderSize));
+    size_t at = base + kArchiveHeaderSize;
+    if (at + parsed.header.commentLength > archive.size()) return parsed;
+    parsed.comment.assign(archive.begin() + static_cast<ptrdiff_t>(at),
+                          archive.begin() + static_cast<ptrdiff_t>(at + parsed.header.commentLength));
+    at += parsed.header.commentLength;
+    while (at < archive.size()) {
+        if (at + kEntryHeaderSize > archive.size()) return parsed;
+        const std::optional<EntryHeader> h = DecodeEntryHeader(
+            std::span<const uint8_t, kEntryHeaderSize>(archive.data() + at, kEntryHeaderSize));
+        if (!h || h->entryLength < kEntryHeaderSize + h->pathLength + h->commentLength ||
+            at + h->entryLength > archive.size()) {
+            return parsed;
+        }
+        ParsedEntry entry;
+        entry.offset = static_cast<uint32_t>(at - base);
+        entry.header = *h;
+        entry.path.assign(archive.begin() + static_cast<ptrdiff_t>(at + kEntryHeaderSize),
+                          archive.begin() + static_cast<ptrdiff_t>(at + kEntryHeaderSize + h->pathLength));
+        parsed.entries.push_back(entry);
+        at += h->entryLength;
+    }
+    parsed.ok = true;
+    return parsed;
+}
+
+// ---- Sandbox ------------------------------------------------------------------------------
+
+Sandbox::Sandbox(std::string_view name) : root_(os::testing::TempDir(name)) {
+    drives_ = {{'C', 0}, {'E', 0}, {'P', 0}};
+    for (const Mapped& d : drives_) fs::create_directories(Drive(d.letter));
+}
+
+std::string Sandbox::Drive(char letter) const {
+    return root_ + "/drive_" + std::string(1, static_cast<char>(std::tolower(letter)));
+}
+
+std::string Sandbox::Host(std::string_view dosPath) const {
+    std::string path = Drive(dosPath.empty() ? 'C' : dosPath[0]);
+    std::string_view rest = dosPath.size() > 2 ? dosPath.substr(2) : std::string_view{};
+    for (char c : rest) path += c == '\\' ? '/' : c;
+    return path;
+}
+
+void Sandbox::MapDrive(char letter, uint32_t floppyCapacity) {
+    for (Mapped& d : drives_) {
+        if (d.letter == letter) {
+            d.capacity = floppyCapacity;
+            return;
+        }
+    }
+    drives_.push_back({letter, floppyCapacity});
+    fs::create_directories(Drive(letter));
+}
+
+void Sandbox::InstallProgram(std::string_view name) {
+    const fs::path from = fs::path(ZEB_PROGRAM_DIR) / std::string(name);
+    const fs::path to = fs::path(ProgramDir()) / std::string(name);
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::permissions(to, fs::perms::owner_all, fs::perm_options::add);
+}
+
+std::string Sandbox::ConfigText() const {
+    std::string text = "# test sandbox\ndrive C: none\ndrive D: none\n";
+    for (const Mapped& d : drives_) {
+        text += "drive " + std::string(1, d.letter) + ": " + Drive(d.letter);
+        if (d.capacity != 0) text += " capacity " + std::to_string(d.capacity);
+        text += "\n";
+    }
+    if (memory_) text += "memory " + std::to_string(*memory_) + "\n";
+    text += "screenlog " + root_ + "/screen.fifo\n";
+    return text;
+}
+
+// ---- Frames and runs ------------------------------------------------------------------------
+
+namespace {
+
+// Splits UTF-8 text into code points, so columns count characters.
+std::vector<std::string> CodePoints(std::string_view text) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        out.emplace_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Frame::Text(int row, int c1, int c2) const {
+    const std::vector<std::string> cells = CodePoints(Row(row));
+    std::string out;
+    for (int c = c1; c <= c2 && c <= static_cast<int>(cells.size()); ++c) out += cells[c - 1];
+    return out;
+}
+
+bool Frame::Contains(std::string_view text) const {
+    for (const std::string& row : rows) {
+        if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+const Frame& RunResult::Last() const {
+    static const Frame empty;
+    return frames.empty() ? empty : frames.back();
+}
+
+std::vector<std::string> RunResult::WorkLines() const {
+    std::vector<std::string> lines;
+    for (int row = 3; row <= 18; ++row) {
+        std::string line = Last().Text(row, 2, 79);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+KeyFeed Keys(std::vector<std::string> keys) {
+    return [keys = std::move(keys)](const Frame&, int index) -> std::optional<std::string> {
+        if (index < static_cast<int>(keys.size())) return keys[static_cast<size_t>(index)];
+        return std::nullopt;
+    };
+}
+
+namespace {
+
+// Cuts complete frames (25 rows and a line of 80 '=') off the front of the log text.
+void TakeFrames(std::string& pending, std::vector<Frame>& frames) {
+    const std::string separator = std::string(80, '=') + "\n";
+    for (;;) {
+        const size_t end = pending.find(separator);
+        if (end == std::string::npos) return;
+        Frame frame;
+        std::istringstream in(pending.substr(0, end));
+        for (std::string line; std::getline(in, line);) frame.rows.push_back(line);
+        frames.push_back(std::move(frame));
+        pending.erase(0, end + separator.size());
+    }
+}
+
+}  // namespace
+
+RunResult RunProgram(const Sandbox& sandbox, const std::string& programHostPath,
+                     const std::vector<std::string>& args, const std::string& hostCwd,
+                     const KeyFeed& feed) {
+    RunResult result;
+    const std::string fifo = sandbox.Root() + "/screen.fifo";
+    ::unlink(fifo.c_str());
+    if (::mkfifo(fifo.c_str(), 0600) != 0) return result;
+    // Read and write: the log never reads as ended while the program closes it between frames.
+    const int log = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    int input[2];
+    if (log < 0 || ::pipe2(input, O_CLOEXEC) != 0) return result;
+    const std::string outPath = sandbox.Root() + "/stdout.txt";
+    const std::string errPath = sandbox.Root() + "/stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(input[0], 0);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (::chdir(hostCwd.c_str()) != 0) ::_exit(126);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(programHostPath.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(programHostPath.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    int inputFd = input[1];
+    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    ::signal(SIGPIPE, SIG_IGN);
+
+    std::string pending;
+    size_t answered = 0;
+    bool exited = false;
+    while (!exited) {
+        pollfd fds[2] = {{log, POLLIN, 0}, {pidFd, POLLIN, 0}};
+        // A guard against a hanging program, not a measure of time.
+        const int ready = ::poll(fds, pidFd >= 0 ? 2 : 1, 120000);
+        if (ready == 0) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (fds[0].revents & POLLIN) {
+            char buffer[8192];
+            for (;;) {
+                const ssize_t n = ::read(log, buffer, sizeof buffer);
+                if (n <= 0) break;
+                pending.append(buffer, static_cast<size_t>(n));
+            }
+            TakeFrames(pending, result.frames);
+        }
+        if (pidFd >= 0 && (fds[1].revents & POLLIN)) exited = true;
+        while (!exited && answered < result.frames.size()) {
+            const int index = static_cast<int>(answered);
+            ++answered;
+            std::optional<std::string> keys;
+            if (feed) keys = feed(result.frames[answered - 1], index);
+            if (keys && inputFd >= 0) {
+                const ssize_t written = ::write(inputFd, keys->data(), keys->size());
+                (void)written;
+            } else if (inputFd >= 0) {
+                ::close(inputFd);
+                inputFd = -1;
+            }
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(log, buffer, sizeof buffer);
+        if (n <= 0) break;
+        pending.append(buffer, static_cast<size_t>(n));
+    }
+    TakeFrames(pending, result.frames);
+    if (inputFd >= 0) ::close(inputFd);
+    if (pidFd >= 0) ::close(pidFd);
+    ::close(log);
+    ::unlink(fifo.c_str());
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    {
+        std::ifstream out(outPath, std::ios::binary);
+        result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+        std::ifstream err(errPath, std::ios::binary);
+        result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    }
+    return result;
+}
+
+RunResult RunEngine(const Sandbox& sandbox, const RequestHeader& header,
+                    const std::vector<std::string>& list, std::string_view startDosDirectory,
+                    const KeyFeed& feed) {
+    WriteHostFile(sandbox.ProgramDir() + "/zebos.cnf", sandbox.ConfigText());
+    WriteRequest(sandbox.RequestHostPath(), header, list);
+    const std::vector<std::string> args = {std::string(startDosDirectory), "E:\\", "P:\\",
+                                           std::string(kLaunchWord)};
+    return RunProgram(sandbox, sandbox.ProgramDir() + "/RZEB.ovl", args,
+                      sandbox.Host(startDosDirectory), feed);
+}
+
+RequestHeader MakeHeader(std::string_view command, std::string_view archivePath,
+                         std::string_view targetDirectory) {
+    RequestHeader header;
+    header.command = command;
+    header.archivePath = archivePath;
+    header.targetDirectory = targetDirectory;
+    header.options.methodLetter = 'n';
+    return header;
+}
+
+}  // namespace zeb::testing

@@ -1,0 +1,141 @@
+// engine_testing.h — test helpers for the engine and the self-extractor: a sandbox of drive
+// folders, request files, hand-built archives, and running the real programs headless.
+// Linked into tests only (target zeb_engine_testing).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/archive_format.h"
+#include "engine/request_file.h"
+
+namespace zeb::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+// Host files.
+Bytes ReadHostFile(const std::string& path);
+void WriteHostFile(const std::string& path, std::string_view bytes);
+void WriteHostFile(const std::string& path, const Bytes& bytes);
+bool HostExists(const std::string& path);  // symbolic links count as existing
+// Names below a host directory, sorted, recursive, with '/' between levels.
+std::vector<std::string> HostTree(const std::string& directory);
+Bytes Repeat(std::string_view text, size_t bytes);  // the text repeated to a length
+Bytes RandomBytes(size_t bytes, uint32_t seed);
+
+// A file of the source tree ("engine/archive_format.cpp"): real text for the tests.
+Bytes SourceFile(std::string_view relativePath);
+
+// A request file on the host: records 1 to 8, then the list.
+void WriteRequest(const std::string& hostPath, const RequestHeader& header,
+                  const std::vector<std::string>& list);
+// Every record from record 9 on.
+std::vector<std::string> ReadRequestList(const std::string& hostPath);
+
+// One entry of a hand-built archive; the data is taken as the compressed bytes as they stand.
+struct RawEntry {
+    std::string name, extension, path, comment;
+    Bytes data;
+    uint32_t uncompressedSize = 0;
+    uint32_t timeStamp = 0;
+    uint8_t attributes = 0x20, flags = 0, reserved = 0;
+    CheckValue checkValue{};
+};
+// The data of one stored block holding the bytes (at most 32000).
+Bytes StoredBlock(const Bytes& bytes);
+// A raw entry whose data is the file's bytes in stored blocks, with the right check value.
+RawEntry StoredEntry(std::string_view name, std::string_view extension, std::string_view path,
+                     const Bytes& bytes);
+CheckValue CheckValueOf(const Bytes& bytes);
+Bytes BuildArchive(const std::vector<RawEntry>& entries, std::string_view comment = {},
+                   uint16_t fileCount = 0, uint32_t byteTotal = 0);
+
+// Offsets of every entry header of an archive, and its entries decoded.
+struct ParsedEntry {
+    uint32_t offset = 0;
+    EntryHeader header;
+    std::string path;
+};
+struct ParsedArchive {
+    bool ok = false;
+    ArchiveHeader header;
+    std::string comment;
+    std::vector<ParsedEntry> entries;
+};
+ParsedArchive ParseArchive(const Bytes& archive, uint32_t base = 0);
+
+// A program directory and drive folders in a fresh temporary directory. Drives: C: (files),
+// E: (work directory), P: (program directory); more with MapDrive. The zebos.cnf of the program
+// directory maps them and sets a screen log.
+class Sandbox {
+public:
+    explicit Sandbox(std::string_view name);
+    // Host directory of a drive (created when mapped).
+    std::string Drive(char letter) const;
+    // Host path of a DOS path on a mapped drive: "C:\SUB\A.TXT".
+    std::string Host(std::string_view dosPath) const;
+    void MapDrive(char letter, uint32_t floppyCapacity = 0);
+    void SetMemory(uint32_t bytes) { memory_ = bytes; }
+    // Copies a built program (ZEB_PROGRAM_DIR) into the program directory.
+    void InstallProgram(std::string_view name);
+    // zebos.cnf text for a directory (written into the program directory by the runs).
+    std::string ConfigText() const;
+    const std::string& Root() const { return root_; }
+    std::string ProgramDir() const { return Drive('P'); }
+    std::string RequestHostPath() const { return Host("E:\\rqstfZEB.&&&"); }
+
+private:
+    std::string root_;
+    struct Mapped {
+        char letter;
+        uint32_t capacity;
+    };
+    std::vector<Mapped> drives_;
+    std::optional<uint32_t> memory_;
+};
+
+// The screen as the headless backend logged it at one key wait (or at the end): 25 rows.
+struct Frame {
+    std::vector<std::string> rows;  // UTF-8, index 0 = row 1
+    std::string Row(int row) const { return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : ""; }
+    // Columns c1..c2 (1-based) of a row.
+    std::string Text(int row, int c1, int c2 = 80) const;
+    bool Contains(std::string_view text) const;
+};
+
+struct RunResult {
+    int exitCode = -1;
+    std::vector<Frame> frames;  // one per key wait, the last one at the end
+    std::string out, err;       // standard output and error
+    const Frame& Last() const;
+    // Lines of the working window (rows 3-18, columns 2-79) of the last frame, trailing blanks cut.
+    std::vector<std::string> WorkLines() const;
+};
+
+// Called at each key wait with the screen; returns the keys to send (terminal bytes), or none
+// to end the input (a program waiting after that ends with exit code 1).
+using KeyFeed = std::function<std::optional<std::string>(const Frame& frame, int index)>;
+// Keys from a list, one item per wait.
+KeyFeed Keys(std::vector<std::string> keys);
+
+// Runs a program of the sandbox's program directory (or any host file) with arguments, in a host
+// working directory, feeding keys wait by wait through the screen log.
+RunResult RunProgram(const Sandbox& sandbox, const std::string& programHostPath,
+                     const std::vector<std::string>& args, const std::string& hostCwd,
+                     const KeyFeed& feed = {});
+
+// The engine RZEB.ovl of the sandbox, started as the launcher starts it (start directory from
+// the host working directory's DOS view; work directory E:\, program directory P:\).
+RunResult RunEngine(const Sandbox& sandbox, const RequestHeader& header,
+                    const std::vector<std::string>& list, std::string_view startDosDirectory,
+                    const KeyFeed& feed = {});
+
+// A request header for a command with the defaults the shell writes.
+RequestHeader MakeHeader(std::string_view command, std::string_view archivePath,
+                         std::string_view targetDirectory = "C:\\");
+
+}  // namespace zeb::testing

@@ -1,0 +1,235 @@
+// volumes.cpp — volume names, disk prompts, the volume changes, "MVA" and "extractmva".
+#include "engine/volumes.h"
+
+#include <optional>
+#include <string>
+
+#include "codec/codec_memory.h"
+#include "engine/commands.h"
+#include "engine/extract_command.h"
+#include "engine/output_path.h"
+#include "os/devices.h"
+#include "os/drives.h"
+#include "os/dos.h"
+#include "os/screen.h"
+#include "support/fatal_exit.h"
+#include "support/format.h"
+#include "support/screen_routines.h"
+
+namespace zeb {
+namespace {
+
+constexpr uint8_t kStoredAttributes = 0x27;
+
+void CheckOrExit(int error) {
+    if (error != 0) IoErrorExit(error);
+}
+
+}  // namespace
+
+std::string NextVolumePath(std::string_view volumePath) {
+    const os::PathParts parts = os::SplitPath(volumePath);
+    return parts.directory + parts.name + NextVolumeExtension(parts.extension);
+}
+
+void EndStatusLine(int column, int row) {
+    ShowStatusLine(std::string(64, ' '), os::kBlack);
+    os::Window(kWorkLeft, kWorkTop, kWorkRight, kWorkBottom);
+    os::TextColor(os::kWhite);
+    os::TextBackground(os::kBlue);
+    ShowCursor();
+    os::GotoXY(column, row);
+}
+
+bool AskForDisk(std::string_view prompt, std::string_view volumePath,
+                const std::function<bool()>& accept) {
+    const int column = os::WhereX(), row = os::WhereY();
+    for (;;) {
+        os::Sound(400, 100);
+        ShowStatusLine(Format(prompt, {ScreenText(volumePath)}), kStatusLineColor);
+        char key = 0;
+        do {
+            key = WaitKey();
+        } while (key != '\r' && key != 27);
+        if (key == 27) {
+            EndStatusLine(column, row);
+            return false;
+        }
+        if (accept()) break;
+    }
+    EndStatusLine(column, row);
+    return true;
+}
+
+// ---- Extracting side ----------------------------------------------------------------------
+
+bool VolumeReader::NextVolume(os::File& archive, uint8_t& partFlags) {
+    CheckOrExit(os::Close(archive));
+    const std::string next = NextVolumePath(path_);
+    const bool present = AskForDisk(kNextDiskExtracting, next, [&next] {
+        return os::Exists(next) && !os::IsDirectory(next);
+    });
+    if (!present) return false;
+    path_ = next;
+    ++changes_;
+    CheckOrExit(os::Open(archive, next, os::Access::Read));
+    CheckOrExit(os::Size(archive, size_));
+    // The volume's archive header is read but not tested; the continuation header must hold.
+    ArchiveEntry part;
+    int error = 0;
+    const WalkStatus status = ReadEntryAt(archive, kArchiveHeaderSize, size_, part, error);
+    if (status == WalkStatus::IoError) IoErrorExit(error);
+    if (status != WalkStatus::Entry) {
+        MessageWindow("Archiv " + ScreenText(next) + std::string(kIsDamaged));
+        return false;
+    }
+    CheckOrExit(os::Seek(archive, part.dataOffset));
+    header_ = part.header;
+    partFlags = part.header.flags;
+    return true;
+}
+
+// ---- "extractmva" -------------------------------------------------------------------------
+
+void RunExtractMvaCommand(EngineRun& run) {
+    if (CodecMemorySetup(run.codec, static_cast<Method>(run.method), false) != SetupResult::Ready) {
+        MessageWindow(kNotEnoughMemory);
+        os::Close(run.archive);
+        return;
+    }
+    ProgressWindow& progress = run.progress;
+    progress.Draw();
+    const int half = static_cast<int>(run.archiveDisplayName.size()) / 2;
+    progress.WriteTitle(33 - half, std::string(kExtractTitle) + run.archiveDisplayName + " ");
+
+    uint32_t volumeSize = 0;
+    CheckOrExit(os::Size(run.archive, volumeSize));
+    ArchiveHeader header;
+    int error = 0;
+    const HeaderStatus headerStatus = ReadArchiveHeaderAt(run.archive, 0, volumeSize, header, error);
+    if (headerStatus == HeaderStatus::IoError) IoErrorExit(error);
+    auto damaged = [&run] {
+        MessageWindow(std::string(kArchivePrefix) + run.archiveDisplayName +
+                      std::string(kIsDamaged));
+        os::Close(run.archive);
+    };
+    if (headerStatus != HeaderStatus::Ok) {
+        damaged();
+        return;
+    }
+    if (header.commentLength != 0) {
+        std::string comment;
+        CheckOrExit(ReadBytesAt(run.archive, kArchiveHeaderSize, header.commentLength, comment));
+        progress.NewLine();
+        progress.WriteText(comment);
+        progress.NewLine();
+    }
+
+    const bool passwordGiven = !run.password.empty();
+    VolumeReader volumes(run.archivePath);
+    uint32_t position = kArchiveHeaderSize + header.commentLength;
+    // Files of the set met so far; the first volume's file count says how many there are, so
+    // the set goes on over volumes whose first entry begins there.
+    uint32_t filesReached = 0;
+    for (;;) {
+        while (position < volumeSize) {
+            ArchiveEntry entry;
+            const WalkStatus status = ReadEntryAt(run.archive, position, volumeSize, entry, error);
+            if (status == WalkStatus::IoError) IoErrorExit(error);
+            if (status != WalkStatus::Entry) {
+                damaged();
+                return;
+            }
+            const EntryHeader& first = entry.header;
+            // A continuation met here belongs to an entry that was not written: pass it over.
+            if ((first.flags & EntryFlags::kContinuesPrevious) != 0 || IsPassedOver(first)) {
+                if ((first.flags & EntryFlags::kContinuesPrevious) == 0) ++filesReached;
+                position = entry.End();
+                continue;
+            }
+            ++filesReached;
+            const uint32_t size = first.uncompressedSize;
+            const OutputPlan plan = PlanOutput(run.targetDirectory, entry.path, first);
+            progress.NewLine();
+            if (plan.check != OutputCheck::Ok) {
+                progress.WriteText(ScreenText(WithBackslash(run.targetDirectory) + entry.path +
+                                              EntryDisplayName(first)));
+            } else {
+                progress.WriteText(ScreenText(plan.path));
+            }
+            if (plan.check != OutputCheck::Ok ||
+                !CreateOutputFolders(run.targetDirectory, plan.components) ||
+                os::IsDirectory(plan.path)) {
+                progress.WriteText(kRefusedEntry);
+                os::Sound(400, 200);
+                progress.CountFile(size);
+                position = entry.End();
+                continue;
+            }
+            const std::string& outputPath = plan.path;
+            if (os::Exists(outputPath)) os::SetAttributes(outputPath, os::kAttrArchive);
+            os::File out;
+            CheckOrExit(os::Create(out, outputPath));
+            ScopedOutputFile written(out, outputPath);
+            if (first.commentLength != 0) {
+                std::string comment;
+                CheckOrExit(ReadBytesAt(run.archive, entry.commentOffset, first.commentLength,
+                                        comment));
+                progress.NewLine();
+                progress.WriteText(comment);
+                progress.NewLine();
+            }
+            CheckOrExit(os::Seek(run.archive, entry.dataOffset));
+            const int changesBefore = volumes.Changes();
+            ExtractJob job;
+            job.archive = &run.archive;
+            job.output = &out;
+            job.uncompressedSize = size;
+            job.flags = first.flags;
+            job.progress = &progress;
+            job.volumes = &volumes;
+            const ExtractResult result = ExtractEntry(run.codec, job);
+            if (result.broken) {
+                run.userBreak = true;
+                os::Close(run.archive);
+                written.CloseAndErase();
+                return;
+            }
+            EntryHeader last = first;
+            uint32_t partStart = entry.offset;
+            if (volumes.Changes() != changesBefore) {
+                last = volumes.PartHeader();
+                volumeSize = volumes.VolumeSize();
+                partStart = kArchiveHeaderSize;
+            }
+            const int column = static_cast<int>(outputPath.size()) + 5;
+            if (EntryCheckGood(result, last, run.key, passwordGiven)) {
+                os::SetFileTime(out, last.timeStamp);
+                CheckOrExit(os::Close(out));
+                os::SetAttributes(outputPath, last.attributes & kStoredAttributes);
+                progress.MoveToColumn(column);
+                progress.WriteText(kCrcOkMva);
+            } else {
+                written.CloseAndErase();
+                progress.MoveToColumn(column);
+                progress.WriteText(kBadCrcMva);
+                os::Sound(400, 200);
+            }
+            position = partStart + last.entryLength;
+        }
+        if (filesReached >= header.fileCount) break;
+        uint8_t flags = 0;
+        if (!volumes.NextVolume(run.archive, flags)) {
+            run.userBreak = true;
+            os::Close(run.archive);
+            return;
+        }
+        volumeSize = volumes.VolumeSize();
+        position = kArchiveHeaderSize;
+    }
+    os::Close(run.archive);
+}
+
+void RunExtractMva(EngineRun& run) { RunExtractMvaCommand(run); }
+
+}  // namespace zeb

@@ -1,0 +1,67 @@
+// volumes.h — multiple-volume sets: the names of the volumes, the disk prompts, the change to
+// the next volume on both sides, and the commands "MVA" and "extractmva".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "codec/extract_entry.h"
+#include "engine/archive_format.h"
+#include "engine/engine_state.h"
+#include "engine/progress_window.h"
+#include "os/files.h"
+
+namespace zeb {
+
+inline constexpr std::string_view kNextDiskPacking = "N\x84" "chste Diskette %s       Return f\x81r weiter ";
+inline constexpr std::string_view kNextDiskExtracting = "N\x84" "chste Diskette %s  und Return f\x81r weiter ";
+inline constexpr std::string_view kFirstDiskTooSmall =
+    "Nicht genug Speicherplatz auf der Diskette frei.";
+inline constexpr std::string_view kMvaTitle = " Erstelle multiple volume archiv ";
+inline constexpr std::string_view kCrcOkMva = "CRC OK";
+inline constexpr std::string_view kBadCrcMva = "Bad CRC! Datei wird nicht entpackt.";
+// A new disk must have more than this many bytes free; the first one at least kMinFirstDisk
+// after the archive header and comment.
+inline constexpr int32_t kMinNextDisk = 20000;
+inline constexpr int32_t kMinFirstDisk = 10000;
+
+// The volume after a volume: the same drive, folder and name, and the extension plus one when
+// it is a number, else 001 (".ZEB" -> ".001", ".007" -> ".008", ".999" -> ".001"). Packing and
+// extracting both count on from the extension of the volume before, so they always agree.
+std::string NextVolumePath(std::string_view volumePath);
+
+// Clears the status line and returns to the working window at a remembered cursor position.
+void EndStatusLine(int column, int row);
+
+// Asks for the disk of the next volume on the status line until the check accepts it (Enter)
+// or the user presses Esc, then clears the status line and restores the working window.
+// False on Esc.
+bool AskForDisk(std::string_view prompt, std::string_view volumePath,
+                const std::function<bool()>& accept);
+
+// The extracting side: closes the volume, asks for the next disk until its volume file is
+// there, opens it and reads the continuation header. Remembers the part read last.
+class VolumeReader : public VolumeSource {
+public:
+    explicit VolumeReader(std::string volumePath) : path_(std::move(volumePath)) {}
+    bool NextVolume(os::File& archive, uint8_t& partFlags) override;
+
+    const std::string& Path() const { return path_; }  // the volume open now
+    uint32_t VolumeSize() const { return size_; }      // of that volume, after a change
+    int Changes() const { return changes_; }
+    // The continuation header of the part read last (valid after a change).
+    const EntryHeader& PartHeader() const { return header_; }
+
+private:
+    std::string path_;
+    uint32_t size_ = 0;
+    int changes_ = 0;
+    EntryHeader header_;
+};
+
+void RunCreateMvaCommand(EngineRun& run);
+void RunExtractMvaCommand(EngineRun& run);
+
+}  // namespace zeb
