@@ -100,6 +100,8 @@ public:
     bool inputEnded() const;
     // The view that gets every mouse event until the button is released (dragging).
     void captureMouse(View* view) { mouseCapture_ = view; }
+    // Drops every reference to a view that is being destroyed.
+    void forgetView(View* view);
 
 private:
     struct Modal {

@@ -130,6 +130,7 @@ public:
     const std::vector<std::string>& items() const { return items_; }
 
 protected:
+    virtual bool isRadio() const { return false; }
     virtual void press(int item) = 0;
     virtual void movedTo(int item) { (void)item; }
     virtual bool marked(int item) const = 0;
@@ -161,6 +162,7 @@ public:
     using Cluster::Cluster;
 
 protected:
+    bool isRadio() const override { return true; }
     void press(int item) override { value = static_cast<uint16_t>(item); }
     void movedTo(int item) override { value = static_cast<uint16_t>(item); }
     bool marked(int item) const override { return value == item; }
@@ -191,6 +193,7 @@ public:
     History(Rect bounds, InputLine* link, int historyId);
     void draw(Canvas& canvas) override;
     bool handleEvent(Event& event) override;
+    bool handleHotKey(const Event& event, bool postProcess) override;  // Down in the input line
     bool open();  // runs the list; returns whether a text was chosen
 
     InputLine* link;

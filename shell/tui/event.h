@@ -26,7 +26,6 @@ constexpr Command cmDefault = 14;           // presses the default button of a d
 constexpr Command cmDialogHelp = 15;        // the "Hilfe" button of the framework's dialogs
 constexpr Command cmSave = 32;              // the editor saves its file (F2)
 constexpr Command cmListItemSelected = 56;  // broadcast: a list row was chosen (Space, double click)
-constexpr Command cmScrollBarChanged = 57;  // broadcast by a scroll bar whose value changed
 
 // A set of the disable-able commands 0..255.
 class CommandSet {

@@ -1,6 +1,7 @@
 // list_box.h — a list of row texts in one or more columns with a vertical scroll bar.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
     void setColumns(int columns);
     // Rows visible at once.
     int pageSize() const { return height() * columns_; }
+
+    // Called whenever the user or focusRow moves the focus to another row.
+    std::function<void(int row)> onFocusChanged;
 
 private:
     void updateScrollBar();

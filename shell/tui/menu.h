@@ -13,6 +13,11 @@ namespace zeb::tui {
 // An item of a submenu. An empty label is a separator line. The key text is shown
 // right-aligned; key (and altKey) issue the command from anywhere outside a modal view.
 struct MenuItem {
+    MenuItem() = default;  // a separator
+    MenuItem(std::string label, Command command, std::string keyText = {}, Key key = {},
+             uint16_t helpContext = 0, Key altKey = {})
+        : label(std::move(label)), command(command), keyText(std::move(keyText)), key(key),
+          helpContext(helpContext), altKey(altKey) {}
     std::string label;    // hot letter marked "~X~"
     Command command = 0;
     std::string keyText;  // "F2", "Alt+F2", "Gray +"
@@ -52,10 +57,11 @@ public:
     Rect submenuBox(int titleIndex) const;
     // Screen column where a title's text begins (its leading blank).
     int titleColumn(int titleIndex) const;
+    // Draws the dropped submenu over everything (the application calls it while running).
+    void drawDropDown(Canvas& screen) const;
 
 private:
     bool handleMenuEvent(const Event& event, std::optional<Command>& chosen, bool& done);
-    void drawSubmenu(Canvas& screen) const;
     int titleAt(int screenX) const;
     void setHighlight(int title, int item);
     int firstItem(int title) const;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -17,7 +18,7 @@ public:
     ~ScriptedInput() override;
 
     std::optional<Event> next(int timeoutMs) override;
-    bool ended() const override { return events_.empty(); }
+    bool ended() const override { return steps_.empty(); }
 
     // Terminal bytes, decoded like real input ("\r" Enter, "\x1b" Esc alone, "\x1b[2~" Ins,
     // "\x1bx" Alt+X, "\x1b[<0;10;5M" mouse).
@@ -31,11 +32,18 @@ public:
     // A left click (down and up) at a screen cell, 0-based; double: the second click of two.
     ScriptedInput& click(int x, int y, bool doubleClick = false);
     ScriptedInput& event(const Event& e);
-    size_t remaining() const { return events_.size(); }
+    // Runs an action when the script reaches it (the screen then shows the state after the
+    // events before it): checks in the middle of a modal run.
+    ScriptedInput& then(std::function<void()> action);
+    size_t remaining() const { return steps_.size(); }
 
 private:
+    struct Step {
+        Event event;
+        std::function<void()> action;
+    };
     Application& app_;
-    std::deque<Event> events_;
+    std::deque<Step> steps_;
 };
 
 // Key presses for scripts.

@@ -11,6 +11,8 @@
 namespace zeb::tui {
 
 struct StatusItem {
+    StatusItem(std::string text, Key key, Command command)
+        : text(std::move(text)), key(key), command(command) {}
     std::string text;  // "~F1~ Hilfe": the marked part is highlighted
     Key key;
     Command command = 0;
@@ -19,6 +21,10 @@ struct StatusItem {
 // What the status line shows for the help contexts fromContext..toContext: its keys, or (when
 // it has no keys) the hint text.
 struct StatusDef {
+    StatusDef(uint16_t fromContext, uint16_t toContext, std::vector<StatusItem> items,
+              std::string hint = {})
+        : fromContext(fromContext), toContext(toContext), items(std::move(items)),
+          hint(std::move(hint)) {}
     uint16_t fromContext = 0, toContext = 0;
     std::vector<StatusItem> items;
     std::string hint;

@@ -43,7 +43,7 @@ private:
 };
 
 // A scroll bar: one column (vertical) or one row (horizontal) with arrows, a track and a
-// thumb. Changing the value broadcasts cmScrollBarChanged to the owner and calls onChange.
+// thumb. A change by the mouse calls onChange; setParams (from the scrolled view) does not.
 class ScrollBar : public View {
 public:
     explicit ScrollBar(Rect bounds);
