@@ -166,7 +166,7 @@ public:
 
     void Present(const Cell (&cells)[kScreenRows][kScreenColumns], int cursorColumn,
                  int cursorRow, bool cursorVisible) override {
-        if (!terminal.active) return;  // stopped, or already restored
+        if (!Enter()) return;
         bool full = false;
         if (terminal.resized) {
             terminal.resized = 0;
@@ -195,6 +195,7 @@ public:
     }
 
     std::optional<InputEvent> NextEvent(int timeoutMs) override {
+        Enter();
         const auto start = std::chrono::steady_clock::now();
         auto spentMs = [&] {
             return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -232,7 +233,28 @@ public:
 
     void Bell() override { WriteAll("\a", 1); }
 
-    void Restore() override { LeaveTerminal(); }
+    void Restore() override {
+        finished_ = true;
+        LeaveTerminal();
+    }
+
+    // Raw mode and the screen modes start with the first drawing or key wait, so a program
+    // that never uses the screen (the launcher until its error window) leaves the terminal
+    // alone for the programs it starts. False once restored at the end.
+    bool Enter() {
+        if (finished_) return false;
+        if (!entered_) {
+            entered_ = true;
+            if (::tcgetattr(kInputFd, &terminal.saved) != 0) return false;
+            terminal.raw = terminal.saved;
+            ::cfmakeraw(&terminal.raw);
+            terminal.raw.c_cc[VMIN] = 1;
+            terminal.raw.c_cc[VTIME] = 0;
+            InstallSignalHandlers();
+            EnterTerminal();
+        }
+        return terminal.active != 0;
+    }
 
     // Checks the size; false when the terminal is below 80x25.
     bool CheckSize() {
@@ -266,6 +288,7 @@ private:
     int columns_ = kScreenColumns, rows_ = kScreenRows;
     bool sizeOk_ = true;
     bool messageShown_ = false;
+    bool entered_ = false, finished_ = false;
 };
 
 }  // namespace
@@ -280,14 +303,6 @@ std::unique_ptr<ScreenBackend> MakeTerminalBackend() {
         ssize_t ignored = ::write(2, message.data(), message.size());
         (void)ignored;
         Exit(1);
-    }
-    if (::tcgetattr(kInputFd, &terminal.saved) == 0) {
-        terminal.raw = terminal.saved;
-        ::cfmakeraw(&terminal.raw);
-        terminal.raw.c_cc[VMIN] = 1;
-        terminal.raw.c_cc[VTIME] = 0;
-        InstallSignalHandlers();
-        EnterTerminal();
     }
     return backend;
 }
