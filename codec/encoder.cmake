@@ -11,6 +11,8 @@ set(ZEB_CODEC_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" CACHE PATH
 
 zeb_add_test(codec_encoder_test
   encoder_testing.cpp
+  code_emission_test.cpp
   methods_test.cpp
+  pack_test.cpp
   LIBS zeb_codec)
 target_compile_definitions(codec_encoder_test PRIVATE ZEB_CORPUS_DIR="${ZEB_CODEC_CORPUS_DIR}")

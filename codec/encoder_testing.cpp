@@ -24,6 +24,16 @@ CodecMemory& PackingMemory(Method method) {
     return memories[i];
 }
 
+CodecMemory& UnpackingMemory() {
+    static CodecMemory memory;
+    static bool ready = false;
+    if (!ready) {
+        os::SetMemoryBudget(1u << 30);
+        ready = CodecMemorySetup(memory, Method::Normal, false) == SetupResult::Ready;
+    }
+    return memory;
+}
+
 const char* MethodName(Method method) {
     static const char* const names[] = {"SuperFast", "Fast", "LessMem", "Normal", "Max"};
     return names[static_cast<size_t>(method)];

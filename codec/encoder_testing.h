@@ -16,6 +16,8 @@ using Bytes = std::vector<uint8_t>;
 
 // Packing memory for a method, set up once per test process with a budget that holds it.
 CodecMemory& PackingMemory(Method method);
+// Memory for unpacking (history and input buffer only), set up once.
+CodecMemory& UnpackingMemory();
 
 inline constexpr Method kAllMethods[] = {Method::SuperFast, Method::Fast, Method::LessMem,
                                          Method::Normal, Method::Max};
