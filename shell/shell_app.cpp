@@ -1,0 +1,309 @@
+// shell_app.cpp — the shell's application: modes, archive window, viewers, start and end.
+#include "shell/shell_app.h"
+
+#include <array>
+
+#include "engine/archive_format.h"
+#include "engine/request_file.h"
+#include "os/drives.h"
+#include "shell/archive_commands.h"
+#include "shell/comment_commands.h"
+#include "shell/file_commands.h"
+#include "shell/menus.h"
+#include "shell/option_commands.h"
+#include "shell/run_state.h"
+#include "shell/shell_ending.h"
+#include "shell/shell_texts.h"
+#include "shell/tui/critical_error.h"
+#include "shell/tui/file_dialog.h"
+#include "shell/tui/message_box.h"
+#include "support/exchange_files.h"
+#include "support/fatal_exit.h"
+#include "support/format.h"
+
+namespace zeb {
+namespace {
+
+ShellApp* theShell = nullptr;
+
+constexpr tui::Rect kDesktopArea{0, 0, 80, tui::kDesktopRows};
+
+enum class HeaderCheck { Ok, NotArchive, Newer };
+
+// Reads the 12-byte header of the open archive. A file too short for a header is not an
+// archive. Read errors are fatal.
+HeaderCheck CheckArchiveHeader(os::File& file, uint8_t& version) {
+    std::array<uint8_t, kArchiveHeaderSize> bytes{};
+    const os::IoResult r = os::Read(file, bytes);
+    if (r.error != 0) IoErrorExit(r.error);
+    if (r.count < bytes.size()) return HeaderCheck::NotArchive;
+    const ArchiveHeader header = DecodeArchiveHeader(bytes);
+    if (!HasArchiveSignature(header)) return HeaderCheck::NotArchive;
+    version = header.version;
+    return version > kFormatVersion ? HeaderCheck::Newer : HeaderCheck::Ok;
+}
+
+std::string ArchiveFileName() {
+    const os::PathParts parts = os::SplitPath(runState.archiveName);
+    return parts.name + parts.extension;
+}
+
+void Information(std::string_view text) { tui::messageBox(text, tui::MessageKind::Information); }
+
+}  // namespace
+
+ShellApp* shellApp() { return theShell; }
+
+ShellApp::ShellApp() {
+    theShell = this;
+    setMenuBar(BuildMenuBar());
+    setStatusLine(BuildStatusLine());
+    tui::installCriticalErrorHandler();
+    tui::enableCommands(tui::CommandSet::all());
+    tui::disableCommands(ArchiveCommands());
+    tui::enableCommands(DirectoryCommands());
+}
+
+ShellApp::~ShellApp() {
+    if (theShell == this) theShell = nullptr;
+}
+
+void ShellApp::createDirectoryWindow() {
+    directoryWindow_ =
+        desktop().insert(std::make_unique<DirectoryWindow>((runState.twoColumns & 1) != 0));
+    directoryWindow_->savedOptions = directoryWindow_->options;
+    directoryWindow_->readDirectory();
+}
+
+bool ShellApp::handleEvent(tui::Event& event) {
+    if (event.kind != tui::Event::Kind::Command) return tui::Application::handleEvent(event);
+    switch (event.command) {
+    case cmChangeDir: changeDir(); break;
+    case cmOpenArchive: openArchive(); break;
+    case cmCloseArchive: closeArchive(); break;
+    case cmExitShell: exitShell(); break;
+    case cmCloseView: closeView(); break;
+    case cmHelp: showHelp(); break;
+    case cmAddToArchive: addToArchive(); break;
+    case cmMakeMva: makeMva(); break;
+    case cmMakeSea: makeSea(); break;
+    case cmFreshen: freshenArchive(); break;
+    case cmUpdate: updateArchive(); break;
+    case cmExtract: extractEntries(); break;
+    case cmExtractWithPath: extractEntriesWithPath(); break;
+    case cmExtractMva: extractMva(); break;
+    case cmTest: testEntries(); break;
+    case cmPassword: setPassword(); break;
+    case cmPreferences: preferences(); break;
+    case cmSort: sortOrder(); break;
+    case cmSaveSettings: saveSettings(); break;
+    case cmCommentFromFile: commentFromFile(); break;
+    default: return tui::Application::handleEvent(event);
+    }
+    event.clear();
+    return true;
+}
+
+void ShellApp::openArchive() {
+    if (archiveMode()) return;
+    const std::string* row = directoryWindow_->focusedRow();
+    if (row == nullptr) return;
+    runState.directoryFocus = directoryWindow_->list().focusedRow();
+    const std::string name = rowFileName(*row);
+    if (IsDirectoryRow(*row)) {
+        Information(Format(kDirectoryIsNoArchive, {FileNameArg{name}}));
+        return;
+    }
+    SetArchiveName(runState, os::FullPath(name).value_or(name));
+    if (const int error = os::Open(archiveFile_, runState.archiveName, os::Access::Read); error != 0)
+        IoErrorExit(error);
+    uint8_t version = 0;
+    switch (CheckArchiveHeader(archiveFile_, version)) {
+    case HeaderCheck::NotArchive:
+        os::Close(archiveFile_);
+        Information(Format(kNotAnArchive, {FileNameArg{ArchiveFileName()}}));
+        return;
+    case HeaderCheck::Newer:
+        os::Close(archiveFile_);
+        Information(Format(kNewerVersion, {FormatVersionText(version)}));
+        SetArchiveName(runState, "");
+        return;
+    case HeaderCheck::Ok: enterArchiveMode(); return;
+    }
+}
+
+void ShellApp::reopenArchive() {
+    if (const int error = os::Open(archiveFile_, runState.archiveName, os::Access::Read);
+        error != 0) {
+        // Gone since the request was written: say so and stay in directory mode, instead of a
+        // fatal exit that every restart would repeat.
+        tui::messageBox(IoErrorText(error), tui::MessageKind::Error);
+        SetArchiveName(runState, "");
+        return;
+    }
+    uint8_t version = 0;
+    switch (CheckArchiveHeader(archiveFile_, version)) {
+    case HeaderCheck::NotArchive:
+        os::Close(archiveFile_);
+        Information(Format(kRestoredNotAnArchive, {FileNameArg{ArchiveFileName()}}));
+        return;
+    case HeaderCheck::Newer:
+        os::Close(archiveFile_);
+        Information(Format(kNewerVersion, {FormatVersionText(version)}));
+        SetArchiveName(runState, "");
+        return;
+    case HeaderCheck::Ok: enterArchiveMode(); return;
+    }
+}
+
+void ShellApp::enterArchiveMode() {
+    tui::disableCommands(DirectoryCommands());
+    tui::enableCommands(ArchiveCommands());
+    directoryWindow_->list().setRows({});
+    directoryWindow_->options = 0;
+    archiveWindow_ =
+        desktop().insert(std::make_unique<ArchiveWindow>((runState.twoColumns & 2) != 0));
+    archiveWindow_->listArchive();
+    archiveWindow_->drawView();
+}
+
+void ShellApp::closeArchive() {
+    if (!archiveMode()) return;
+    os::Close(archiveFile_);
+    directoryWindow_->options = directoryWindow_->savedOptions;
+    tui::disableCommands(ArchiveCommands());
+    tui::enableCommands(DirectoryCommands());
+    desktop().destroy(archiveWindow_);
+    archiveWindow_ = nullptr;
+    runState.archiveFocus = 0;
+    directoryWindow_->select();
+    directoryWindow_->readDirectory();
+    runState.passwordEntriesSeen = false;
+    directoryWindow_->drawView();
+}
+
+bool ShellApp::viewerMode() const {
+    const DirectoryWindow* d = directoryWindow_;
+    const bool directoryViews = d != nullptr && (d->fileViewer || d->fileEditor ||
+                                                 d->commentViewer || d->commentEditor);
+    const bool archiveViews =
+        archiveWindow_ != nullptr && (archiveWindow_->commentViewer || archiveWindow_->commentEditor);
+    return helpViewer != nullptr || directoryViews || archiveViews;
+}
+
+tui::Window* ShellApp::enterViewerMode(std::unique_ptr<tui::Window> window, uint16_t helpContext) {
+    window->setBounds(kDesktopArea);
+    window->frameFlags = 0;
+    window->helpContext = helpContext;
+    tui::Window* raw = desktop().insert(std::move(window));
+    tui::disableCommands(tui::CommandSet::all());
+    tui::enableCommand(cmCloseView);
+    return raw;
+}
+
+void ShellApp::restoreModeCommands() {
+    tui::enableCommands(tui::CommandSet::all());
+    tui::disableCommands(archiveMode() ? DirectoryCommands() : ArchiveCommands());
+}
+
+void ShellApp::disposeWindow(tui::Window*& window) {
+    if (window == nullptr) return;
+    desktop().destroy(window);
+    window = nullptr;
+}
+
+void ShellApp::closeView() {
+    DirectoryWindow& d = *directoryWindow_;
+    if (helpViewer != nullptr) {
+        disposeWindow(helpViewer);
+    } else if (d.fileViewer != nullptr) {
+        disposeWindow(d.fileViewer);
+    } else if (d.fileEditor != nullptr) {
+        disposeWindow(d.fileEditor);
+        d.readDirectory();  // the file may have changed
+    } else if (archiveMode()) {
+        if (archiveWindow_->commentEditor != nullptr)
+            closeEntryCommentEditor(*archiveWindow_);
+        else if (archiveWindow_->commentViewer != nullptr)
+            closeEntryCommentViewer(*archiveWindow_);
+    } else if (d.commentEditor != nullptr) {
+        closeArchiveCommentEditor(d);
+    } else if (d.commentViewer != nullptr) {
+        closeArchiveCommentViewer(d);
+    }
+    restoreModeCommands();
+    redraw();
+}
+
+void ShellApp::exitShell() { endShellWithRequest("quit"); }
+
+void ShellApp::changeDir() {
+    if (!tui::changeDirDialog()) return;
+    runState.directoryFocus = 0;
+    directoryWindow_->readDirectory();
+    directoryWindow_->drawView();
+}
+
+void ShellApp::syncRunState() {
+    runState.archiveWindowOpen = archiveMode();
+    if (archiveMode()) {
+        runState.archiveFocus = archiveWindow_->list().focusedRow();
+    } else {
+        runState.archiveFocus = 0;
+        if (directoryWindow_ != nullptr)
+            runState.directoryFocus = directoryWindow_->list().focusedRow();
+    }
+}
+
+std::unique_ptr<tui::TextViewerWindow> openTextViewer(std::string_view path) {
+    std::vector<std::string> lines;
+    if (tui::readTextLines(path, lines) != 0) {
+        tui::messageBox(Format(kCannotOpen, {path}), tui::MessageKind::Error);
+        return nullptr;
+    }
+    return std::make_unique<tui::TextViewerWindow>(kDesktopArea, std::string(path),
+                                                   std::move(lines));
+}
+
+std::optional<ShellArguments> ParseShellArguments(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 4 || arguments[3] != kLaunchWord) return std::nullopt;
+    return ShellArguments{arguments[0], arguments[1], arguments[2]};
+}
+
+int RunShell(const ShellArguments& arguments) {
+    runState = RunState{};
+    runState.startDirectory = arguments.startDirectory;
+    runState.workDirectory = arguments.workDirectory;
+    runState.programDirectory = arguments.programDirectory;
+    runState.targetDirectory = arguments.startDirectory;
+
+    ShellApp app;
+    const std::string requestPath = WorkFilePath(runState.workDirectory, kRequestFileName);
+    const bool fromRequest = os::Exists(requestPath);
+    if (!fromRequest) {
+        loadSettings(runState);
+    } else {
+        os::File request;
+        RequestHeader header;
+        int error = os::Open(request, requestPath, os::Access::Read);
+        if (error == 0) error = ReadRequestHeader(request, header);
+        if (error != 0) {
+            // An unreadable request would end every restart the same way: drop it, so that the
+            // restarted shell takes its settings from zeb.cnf.
+            os::Close(request);
+            os::Erase(requestPath);
+            IoErrorExit(error);
+        }
+        os::Close(request);
+        RestoreState(runState, header);
+    }
+
+    app.createDirectoryWindow();
+    if (fromRequest && runState.archiveWindowOpen && !runState.archiveName.empty() &&
+        os::DosUpper(runState.archiveName[0]) > 'B')
+        app.reopenArchive();
+    app.run();
+    return 0;
+}
+
+}  // namespace zeb

@@ -1,0 +1,87 @@
+// shell_app.h — the shell's application: its windows, the modes and their command sets, the
+// viewer windows, opening and closing the archive, and the run from start to end.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/dos.h"
+#include "os/files.h"
+#include "shell/archive_window.h"
+#include "shell/directory_window.h"
+#include "shell/tui/application.h"
+#include "shell/tui/text_viewer.h"
+
+namespace zeb {
+
+class ShellApp : public tui::Application {
+public:
+    ShellApp();
+    ~ShellApp() override;
+
+    // The application's commands (after the focused window had its turn).
+    bool handleEvent(tui::Event& event) override;
+
+    // Creates the directory window from the run state and reads the directory.
+    void createDirectoryWindow();
+    DirectoryWindow& directoryWindow() { return *directoryWindow_; }
+    // The archive window, nullptr in directory mode.
+    ArchiveWindow* archiveWindow() { return archiveWindow_; }
+    bool archiveMode() const { return archiveWindow_ != nullptr; }
+    // The archive of archive mode, open read-only from cmOpenArchive until cmCloseArchive.
+    os::File& archiveFile() { return archiveFile_; }
+
+    // cmOpenArchive, cmCloseArchive, cmCloseView, cmExitShell, cmChangeDir.
+    void openArchive();
+    void closeArchive();
+    void closeView();
+    void exitShell();
+    void changeDir();
+    // At start-up after an engine run: reopens the archive window of the saved state.
+    void reopenArchive();
+
+    // Viewer mode: the window covers the desktop, cannot be moved or closed with the mouse,
+    // gets the help context (138 viewer, 150 editor), is inserted, and every command but
+    // cmCloseView is disabled. Returns the window as inserted.
+    tui::Window* enterViewerMode(std::unique_ptr<tui::Window> window, uint16_t helpContext);
+    bool viewerMode() const;
+    // Every command enabled, then the other mode's set disabled.
+    void restoreModeCommands();
+    // Takes a secondary window off the desktop and forgets it.
+    void disposeWindow(tui::Window*& window);
+    tui::Window* helpViewer = nullptr;
+
+    // Brings the items of the run state that the windows hold up to date before it is saved:
+    // the focused rows and whether the archive window is open.
+    void syncRunState();
+
+private:
+    // Switches to archive mode on the open archiveFile_ and lists it (cmOpenArchive step 6).
+    void enterArchiveMode();
+
+    DirectoryWindow* directoryWindow_ = nullptr;
+    ArchiveWindow* archiveWindow_ = nullptr;
+    os::File archiveFile_;
+};
+
+// The running shell, or nullptr.
+ShellApp* shellApp();
+
+// openTextViewer: a viewer window over the desktop on a text file, titled with its name. When
+// the file cannot be opened, "Kann %s nicht öffnen." (error box) and nothing.
+std::unique_ptr<tui::TextViewerWindow> openTextViewer(std::string_view path);
+
+// What the start arguments say, or nothing for a wrong call (not exactly four arguments, or a
+// fourth that is not the launch word).
+struct ShellArguments {
+    std::string startDirectory, workDirectory, programDirectory;
+};
+std::optional<ShellArguments> ParseShellArguments(const std::vector<std::string>& arguments);
+
+// The whole shell run after the argument check: state, windows, event loop. Returns the exit
+// code (0; the fatal paths end the program themselves).
+int RunShell(const ShellArguments& arguments);
+
+}  // namespace zeb
