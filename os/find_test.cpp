@@ -177,5 +177,37 @@ TEST_F(SearchTest, AliasesAreTheSameInEveryListingAndProcess) {
     }
 }
 
+TEST_F(SearchTest, ViewsKeptUpByOurChangesEqualFreshOnes) {
+    for (const char* name : {"longname1.txt", "longname2.txt", "readme.txt"}) HostFile(c + "/" + name);
+    const auto fresh = [] {
+        host::ForgetViews();
+        return Names("C:\\*.*", 0x37);
+    };
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const std::vector<std::string> kept = Names("C:\\*.*", 0x37);
+        EXPECT_EQ(kept, fresh());
+    };
+    Names("C:\\*.*", 0x37);
+    File f;
+    ASSERT_EQ(Create(f, "C:\\LONGNA~3.TXT"), 0);
+    Close(f);
+    check("create");
+    ASSERT_EQ(Erase("C:\\LONGNA~1.TXT"), 0);  // longname2.txt moves up to ~1
+    check("erase");
+    EXPECT_TRUE(Exists("C:\\LONGNA~1.TXT"));
+    ASSERT_EQ(Rename("C:\\README.TXT", "C:\\LONGNA~2.TXT"), 0);
+    check("rename");
+    ASSERT_EQ(MakeDirectory("C:\\ZDIR"), 0);
+    check("make directory");
+    ASSERT_EQ(RemoveDirectory("C:\\ZDIR"), 0);
+    check("remove directory");
+    ASSERT_EQ(Create(f, "C:\\LONGNA~1.TXT", CreateKind::Private), 0);  // replaces longname2.txt
+    Close(f);
+    check("private create");
+    EXPECT_TRUE(std::filesystem::exists(c + "/LONGNA~1.TXT"));
+    EXPECT_FALSE(std::filesystem::exists(c + "/longname2.txt"));
+}
+
 }  // namespace
 }  // namespace zeb::os

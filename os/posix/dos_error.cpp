@@ -26,7 +26,7 @@ constexpr Row kTable[] = {
     {EEXIST, kFileExists},
     {EMFILE, kTooManyOpenFiles},
     {ENFILE, kTooManyOpenFiles},
-    {EBADF, kInvalidHandle},
+    {EBADF, kAccessDenied},  // a handle opened without the access the call needs
     {ENOMEM, 8},     // insufficient memory
     {E2BIG, 10},     // invalid environment
     {ENOEXEC, 11},   // invalid format

@@ -102,13 +102,6 @@ std::vector<std::string> HostComponents(std::string_view path) {
     return parts;
 }
 
-const host::Entry* FindHostName(const host::DirectoryView& view, const std::string& hostName) {
-    const auto it = std::lower_bound(
-        view.entries.begin(), view.entries.end(), hostName,
-        [](const host::Entry& e, const std::string& name) { return e.hostName < name; });
-    return it != view.entries.end() && it->hostName == hostName ? &*it : nullptr;
-}
-
 // DOS path of host components below a drive root; the last one may be missing when
 // allowMissingLast (it then needs a plain 8.3 name).
 std::optional<std::string> DosPathBelow(int drive, const std::vector<std::string>& parts,
@@ -119,7 +112,7 @@ std::optional<std::string> DosPathBelow(int drive, const std::vector<std::string
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(directory.Get());
         if (view == nullptr) return std::nullopt;
-        const host::Entry* entry = FindHostName(*view, parts[i]);
+        const host::Entry* entry = view->FindHost(parts[i]);
         const bool last = i + 1 == parts.size();
         if (i > 0) dos += '\\';
         if (entry == nullptr) {
@@ -273,7 +266,7 @@ int MakeDirectory(std::string_view path) {
         int injected = host::InjectedErrno(at.drive, host::ErrnoUse::Modify);
         if (injected == 0 &&
             mkdirat(at.directory.Get(), host::HostNameOf(at.name).c_str(), 0777) == 0) {
-            host::ForgetViews();
+            host::NoteAdded(at.directory.Get(), host::HostNameOf(at.name), true);
             return 0;
         }
         bool retry = false;
@@ -293,7 +286,7 @@ int RemoveDirectory(std::string_view path) {
         int injected = host::InjectedErrno(at.drive, host::ErrnoUse::Modify);
         if (injected == 0 &&
             unlinkat(at.directory.Get(), at.entry->hostName.c_str(), AT_REMOVEDIR) == 0) {
-            host::ForgetViews();
+            host::NoteRemoved(at.directory.Get(), at.entry->hostName);
             return 0;
         }
         bool retry = false;

@@ -123,18 +123,23 @@ int Create(File& file, std::string_view path, CreateKind kind) {
         return kAccessDenied;
     const int dir = at.directory.Get();
     int fd = -1;
+    bool removed = false;
+    const std::string newName = host::HostNameOf(at.name);
     const int error = WithRetries(at.drive, host::ErrnoUse::Modify, [&] {
         if (kind == CreateKind::Normal) {
-            const std::string hostName = at.entry ? at.entry->hostName : host::HostNameOf(at.name);
+            const std::string& hostName = at.entry ? at.entry->hostName : newName;
             return OpenEntry(dir, hostName, O_RDWR | O_CREAT | O_TRUNC, 0666, fd);
         }
         // Never reuse an existing file, its links or its mode: replace it by a new one.
-        if (at.entry && unlinkat(dir, at.entry->hostName.c_str(), 0) != 0 && errno != ENOENT)
-            return -1;
-        return OpenEntry(dir, host::HostNameOf(at.name), O_RDWR | O_CREAT | O_EXCL, 0600, fd);
+        if (at.entry && !removed) {
+            if (unlinkat(dir, at.entry->hostName.c_str(), 0) != 0 && errno != ENOENT) return -1;
+            removed = true;
+        }
+        return OpenEntry(dir, newName, O_RDWR | O_CREAT | O_EXCL, 0600, fd);
     });
-    host::ForgetViews();
+    if (removed) host::NoteRemoved(dir, at.entry->hostName);
     if (error != 0) return error;
+    if (!at.entry || removed) host::NoteAdded(dir, newName, false);
     FileAccess::Fd(file) = fd;
     FileAccess::PathOf(file) = at.dosDirectory + (at.entry ? at.entry->dosName : at.name);
     return 0;
@@ -305,7 +310,7 @@ int Erase(std::string_view path) {
     const int error = WithRetries(at.drive, host::ErrnoUse::Modify, [&] {
         return unlinkat(at.directory.Get(), at.entry->hostName.c_str(), 0);
     });
-    host::ForgetViews();
+    if (error == 0) host::NoteRemoved(at.directory.Get(), at.entry->hostName);
     return error;
 }
 
@@ -327,7 +332,11 @@ int Rename(std::string_view from, std::string_view to) {
         return renameat(source.directory.Get(), source.entry->hostName.c_str(),
                         target.directory.Get(), hostName.c_str());
     });
-    host::ForgetViews();
+    if (error == 0) {
+        host::NoteRemoved(source.directory.Get(), source.entry->hostName);
+        if (target.entry && !sameEntry) host::NoteRemoved(target.directory.Get(), hostName);
+        host::NoteAdded(target.directory.Get(), hostName, source.entry->directory);
+    }
     return error;
 }
 

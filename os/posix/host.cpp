@@ -23,11 +23,14 @@ namespace {
 struct CachedView {
     timespec modified{}, changed{};
     timespec listedAt{};
-    std::shared_ptr<const DirectoryView> view;
+    bool ours = false;  // the times are those our own last change left
+    std::shared_ptr<DirectoryView> view;
 };
 
-std::map<std::pair<dev_t, ino_t>, CachedView>& ViewCache() {
-    static std::map<std::pair<dev_t, ino_t>, CachedView> cache;
+using ViewKey = std::pair<dev_t, ino_t>;
+
+std::map<ViewKey, CachedView>& ViewCache() {
+    static std::map<ViewKey, CachedView> cache;
     return cache;
 }
 
@@ -43,7 +46,20 @@ bool SettledBefore(const timespec& stamp, const timespec& listedAt) {
     return ns > 100000000;
 }
 
-std::shared_ptr<const DirectoryView> ReadView(int directoryFd) {
+// Gives every entry its DOS name from the host names, in their order.
+void Renumber(DirectoryView& view) {
+    std::vector<std::string> names;
+    names.reserve(view.entries.size());
+    for (const Entry& e : view.entries) names.push_back(e.hostName);
+    std::vector<std::string> views = DosViews(names);
+    view.byDosName.clear();
+    for (size_t i = 0; i < view.entries.size(); ++i) {
+        view.byDosName.emplace(views[i], view.entries[i].hostName);
+        view.entries[i].dosName = std::move(views[i]);
+    }
+}
+
+std::shared_ptr<DirectoryView> ReadView(int directoryFd) {
     const int fd = fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return nullptr;
     DIR* dir = fdopendir(fd);
@@ -54,7 +70,7 @@ std::shared_ptr<const DirectoryView> ReadView(int directoryFd) {
         return nullptr;
     }
     rewinddir(dir);
-    std::vector<std::pair<std::string, bool>> found;
+    auto view = std::make_shared<DirectoryView>();
     while (const dirent* d = readdir(dir)) {
         const std::string_view name = d->d_name;
         if (name == "." || name == "..") continue;
@@ -64,21 +80,34 @@ std::shared_ptr<const DirectoryView> ReadView(int directoryFd) {
             if (fstatat(directoryFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             type = S_ISREG(st.st_mode) ? DT_REG : (S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN);
         }
-        if (type == DT_REG || type == DT_DIR) found.emplace_back(std::string(name), type == DT_DIR);
+        if (type == DT_REG || type == DT_DIR)
+            view->entries.push_back(Entry{std::string(name), {}, type == DT_DIR});
     }
     closedir(dir);
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> names;
-    names.reserve(found.size());
-    for (const auto& f : found) names.push_back(f.first);
-    std::vector<std::string> views = DosViews(names);
-    auto view = std::make_shared<DirectoryView>();
-    view->entries.reserve(found.size());
-    for (size_t i = 0; i < found.size(); ++i) {
-        view->byDosName.emplace(views[i], i);
-        view->entries.push_back(Entry{std::move(names[i]), std::move(views[i]), found[i].second});
-    }
+    std::sort(view->entries.begin(), view->entries.end(),
+              [](const Entry& a, const Entry& b) { return a.hostName < b.hostName; });
+    Renumber(*view);
     return view;
+}
+
+// The cached view of a directory, when there is one; key gets the directory's identity.
+CachedView* CachedFor(int directoryFd, struct stat& st) {
+    if (fstat(directoryFd, &st) != 0) return nullptr;
+    auto& cache = ViewCache();
+    const auto it = cache.find(ViewKey{st.st_dev, st.st_ino});
+    return it == cache.end() ? nullptr : &it->second;
+}
+
+// After a change of ours the directory's new times stand for the patched view.
+void TakeTimes(CachedView& c, int directoryFd) {
+    struct stat st {};
+    if (fstat(directoryFd, &st) != 0) {
+        c.view = nullptr;
+        return;
+    }
+    c.modified = st.st_mtim;
+    c.changed = st.st_ctim;
+    c.ours = true;
 }
 
 std::vector<std::string_view> Components(std::string_view path) {
@@ -113,29 +142,72 @@ UniqueFd::~UniqueFd() {
 
 const Entry* DirectoryView::Find(std::string_view dosName) const {
     const auto it = byDosName.find(std::string(dosName));
-    return it == byDosName.end() ? nullptr : &entries[it->second];
+    return it == byDosName.end() ? nullptr : FindHost(it->second);
+}
+
+const Entry* DirectoryView::FindHost(std::string_view hostName) const {
+    const auto it = std::lower_bound(
+        entries.begin(), entries.end(), hostName,
+        [](const Entry& e, std::string_view name) { return e.hostName < name; });
+    return it != entries.end() && it->hostName == hostName ? &*it : nullptr;
 }
 
 std::shared_ptr<const DirectoryView> ViewOf(int directoryFd) {
     struct stat st {};
-    if (fstat(directoryFd, &st) != 0) return nullptr;
-    auto& cache = ViewCache();
-    const auto key = std::make_pair(st.st_dev, st.st_ino);
-    if (const auto it = cache.find(key); it != cache.end()) {
-        const CachedView& c = it->second;
-        if (SameTime(c.modified, st.st_mtim) && SameTime(c.changed, st.st_ctim) &&
-            SettledBefore(st.st_mtim, c.listedAt) && SettledBefore(st.st_ctim, c.listedAt))
-            return c.view;
+    if (CachedView* c = CachedFor(directoryFd, st); c != nullptr && c->view != nullptr) {
+        if (SameTime(c->modified, st.st_mtim) && SameTime(c->changed, st.st_ctim) &&
+            (c->ours || (SettledBefore(st.st_mtim, c->listedAt) &&
+                         SettledBefore(st.st_ctim, c->listedAt))))
+            return c->view;
     }
+    if (fstat(directoryFd, &st) != 0) return nullptr;
     CachedView entry;
     clock_gettime(CLOCK_REALTIME, &entry.listedAt);
     entry.modified = st.st_mtim;
     entry.changed = st.st_ctim;
     entry.view = ReadView(directoryFd);
     if (entry.view == nullptr) return nullptr;
+    auto& cache = ViewCache();
     if (cache.size() > 512) cache.clear();
-    cache[key] = entry;
+    cache[ViewKey{st.st_dev, st.st_ino}] = entry;
     return entry.view;
+}
+
+void NoteAdded(int directoryFd, const std::string& hostName, bool directory) {
+    struct stat st {};
+    CachedView* c = CachedFor(directoryFd, st);
+    if (c == nullptr || c->view == nullptr) return;
+    DirectoryView& view = *c->view;
+    if (view.FindHost(hostName) == nullptr) {
+        const auto at = std::lower_bound(
+            view.entries.begin(), view.entries.end(), hostName,
+            [](const Entry& e, const std::string& name) { return e.hostName < name; });
+        const std::optional<std::string> plain = PlainDosName(hostName);
+        if (plain && view.byDosName.count(*plain) == 0) {
+            // A free plain name moves no other name: plain names and aliases stay as they were.
+            view.entries.insert(at, Entry{hostName, *plain, directory});
+            view.byDosName.emplace(*plain, hostName);
+        } else {
+            view.entries.insert(at, Entry{hostName, {}, directory});
+            Renumber(view);
+        }
+    }
+    TakeTimes(*c, directoryFd);
+}
+
+void NoteRemoved(int directoryFd, const std::string& hostName) {
+    struct stat st {};
+    CachedView* c = CachedFor(directoryFd, st);
+    if (c == nullptr || c->view == nullptr) return;
+    DirectoryView& view = *c->view;
+    const auto it = std::lower_bound(
+        view.entries.begin(), view.entries.end(), hostName,
+        [](const Entry& e, const std::string& name) { return e.hostName < name; });
+    if (it != view.entries.end() && it->hostName == hostName) {
+        view.entries.erase(it);
+        Renumber(view);  // a freed name can change the names after it
+    }
+    TakeTimes(*c, directoryFd);
 }
 
 void ForgetViews() { ViewCache().clear(); }

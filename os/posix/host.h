@@ -45,15 +45,20 @@ struct Entry {
     bool directory = false;
 };
 struct DirectoryView {
-    std::vector<Entry> entries;
-    std::unordered_map<std::string, size_t> byDosName;
+    std::vector<Entry> entries;                                // sorted by host name
+    std::unordered_map<std::string, std::string> byDosName;   // DOS name -> host name
     const Entry* Find(std::string_view dosName) const;
+    const Entry* FindHost(std::string_view hostName) const;
 };
 
 // The view of an open directory; cached while the directory is unchanged. Null on a read error
 // (errno set).
 std::shared_ptr<const DirectoryView> ViewOf(int directoryFd);
-// Drops cached views: after a change of ours, or for a test that wants a fresh computation.
+// A change of ours in a directory: its cached view is brought up to date without reading the
+// directory again.
+void NoteAdded(int directoryFd, const std::string& hostName, bool directory);
+void NoteRemoved(int directoryFd, const std::string& hostName);
+// Drops cached views, for a test that wants a fresh computation.
 void ForgetViews();
 
 // Called when the drive table changes.
