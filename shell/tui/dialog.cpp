@@ -246,7 +246,7 @@ bool InputLine::handleEvent(Event& event) {
     }
     bool used = true;
     if (isPlainKey(k, kScanLeft)) {
-        if (cursor_ > 0 && !selectAll_) --cursor_;
+        if (cursor_ > 0) --cursor_;
     } else if (isPlainKey(k, kScanRight)) {
         if (cursor_ < n) ++cursor_;
     } else if (isPlainKey(k, kScanHome)) {
