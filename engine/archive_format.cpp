@@ -171,8 +171,7 @@ CheckValue ExpectedCheckValue(const EntryHeader& header, const PasswordKey& key,
 
 std::optional<uint32_t> CompressedLength(const EntryHeader& header) {
     if (header.pathLength > kMaxStoredPath) return std::nullopt;
-    const uint64_t fixed =
-        uint64_t{kEntryHeaderSize} + header.pathLength + header.commentLength;
+    const uint64_t fixed = uint64_t{kEntryHeaderSize} + header.pathLength + header.commentLength;
     if (header.entryLength < fixed) return std::nullopt;
     return static_cast<uint32_t>(header.entryLength - fixed);
 }
@@ -181,8 +180,8 @@ int ReadBytesAt(os::File& file, uint32_t offset, uint32_t length, std::string& t
     text.assign(length, '\0');
     if (length == 0) return 0;
     if (const int e = os::Seek(file, offset); e != 0) return e;
-    const os::IoResult r = os::Read(
-        file, std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size()));
+    const os::IoResult r =
+        os::Read(file, std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size()));
     if (r.error != 0) return r.error;
     if (r.count != length) {
         text.resize(r.count);
@@ -235,7 +234,8 @@ HeaderStatus ReadArchiveHeaderAt(os::File& file, uint32_t base, uint32_t fileSiz
     }
     if (error != 0) return HeaderStatus::IoError;
     const auto* bytes = reinterpret_cast<const uint8_t*>(raw.data());
-    out = DecodeArchiveHeader(std::span<const uint8_t, kArchiveHeaderSize>(bytes, kArchiveHeaderSize));
+    out = DecodeArchiveHeader(
+        std::span<const uint8_t, kArchiveHeaderSize>(bytes, kArchiveHeaderSize));
     if (uint64_t{base} + kArchiveHeaderSize + out.commentLength > fileSize)
         return HeaderStatus::CommentPastEnd;
     return HeaderStatus::Ok;

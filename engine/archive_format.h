@@ -45,8 +45,8 @@ struct ArchiveHeader {  // 12 bytes in the file
     std::array<uint8_t, 2> signature{kSignature0, kSignature1};
     uint8_t version = kFormatVersion;
     uint8_t reserved = 0;
-    uint16_t fileCount = 0;   // self-extracting archive or whole multiple-volume set, else 0
-    uint32_t byteTotal = 0;   // uncompressed size of those files, else 0
+    uint16_t fileCount = 0;  // self-extracting archive or whole multiple-volume set, else 0
+    uint32_t byteTotal = 0;  // uncompressed size of those files, else 0
     uint16_t commentLength = 0;
     bool operator==(const ArchiveHeader&) const = default;
 };
@@ -59,10 +59,10 @@ std::string FormatVersionText(uint8_t version);
 
 // Bits of EntryHeader::flags.
 struct EntryFlags {
-    static constexpr uint8_t kContinuesOnNext = 0x01;      // part goes on on the next volume
-    static constexpr uint8_t kContinuesPrevious = 0x02;    // part continues the previous volume
-    static constexpr uint8_t kPassword = 0x04;             // check value XOR-ed with the key
-    static constexpr uint8_t kFixedTables = 0x08;          // Super Fast data
+    static constexpr uint8_t kContinuesOnNext = 0x01;    // part goes on on the next volume
+    static constexpr uint8_t kContinuesPrevious = 0x02;  // part continues the previous volume
+    static constexpr uint8_t kPassword = 0x04;           // check value XOR-ed with the key
+    static constexpr uint8_t kFixedTables = 0x08;        // Super Fast data
 };
 
 using CheckValue = std::array<uint8_t, 4>;
@@ -120,7 +120,7 @@ std::optional<uint32_t> CompressedLength(const EntryHeader& header);
 struct ArchiveEntry {
     uint32_t offset = 0;  // of the entry header in the file
     EntryHeader header;
-    std::string path;           // stored path (pathLength bytes)
+    std::string path;            // stored path (pathLength bytes)
     uint32_t commentOffset = 0;  // file offset of the entry comment
     uint32_t dataOffset = 0;     // file offset of the compressed data
     uint32_t dataLength = 0;
@@ -148,7 +148,7 @@ HeaderStatus ReadArchiveHeaderAt(os::File& file, uint32_t base, uint32_t fileSiz
 // forward by at least 35 bytes or stops, so a damaged file never loops and never reads past its
 // end.
 class ArchiveWalker {
-public:
+  public:
     // Reads the archive header at base and positions at the first entry.
     HeaderStatus Start(os::File& file, uint32_t base = 0);
     // The next entry that is not passed over (bit 7 of the reserved byte).
@@ -162,7 +162,7 @@ public:
     uint32_t CommentOffset() const { return commentOffset_; }
     int Error() const { return error_; }
 
-private:
+  private:
     os::File* file_ = nullptr;
     ArchiveHeader header_;
     uint32_t fileSize_ = 0, position_ = 0, commentOffset_ = 0;

@@ -161,8 +161,7 @@ void ProgressWindow::ShowBytesDone() {
 void ProgressWindow::ShowBar() {
     BeginUpdate();
     const int cells = BarCells(bytesDone, selectedBytes);
-    os::PutText(kBarColumn, kBarRow, std::string(static_cast<size_t>(cells), kFullBlock),
-                kBarAttr);
+    os::PutText(kBarColumn, kBarRow, std::string(static_cast<size_t>(cells), kFullBlock), kBarAttr);
     RestoreWorkingWindow();
 }
 

@@ -26,7 +26,7 @@ std::string_view MethodText(int method);
 int BarCells(int32_t bytesDone, int32_t selectedBytes);
 
 class ProgressWindow : public EntryProgress {
-public:
+  public:
     // Values shown; set before Draw.
     int32_t selectedFiles = 0;
     int32_t selectedBytes = 0;
@@ -59,7 +59,7 @@ public:
     void WriteText(std::string_view cp437) override;
     void MoveToColumn(int column) override;
 
-private:
+  private:
     // Saves the working window's cursor, selects the whole screen in white on cyan.
     void BeginUpdate();
     int cursorColumn_ = 1, cursorRow_ = 1;  // inside the working window

@@ -102,7 +102,9 @@ std::string FormatOptionsRecord(const RequestOptions& o) {
 }
 
 RequestOptions ParseOptionsRecord(std::string_view record) {
-    const auto at = [&](size_t position) { return position <= record.size() ? record[position - 1] : ' '; };
+    const auto at = [&](size_t position) {
+        return position <= record.size() ? record[position - 1] : ' ';
+    };
     RequestOptions o;
     o.methodLetter = at(1);
     o.deleteAfter = at(3) == 'd';
@@ -113,12 +115,18 @@ RequestOptions ParseOptionsRecord(std::string_view record) {
 
 int MethodOfLetter(char letter) {
     switch (letter) {
-    case 's': return 0;
-    case 'f': return 1;
-    case 'l': return 2;
-    case 'n': return 3;
-    case 'm': return 4;
-    default: return 3;
+        case 's':
+            return 0;
+        case 'f':
+            return 1;
+        case 'l':
+            return 2;
+        case 'n':
+            return 3;
+        case 'm':
+            return 4;
+        default:
+            return 3;
     }
 }
 

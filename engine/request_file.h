@@ -60,7 +60,7 @@ RequestNumbers ParseNumbersRecord(std::string_view record);
 
 // Record 5: option letters at positions 1, 3, 5 and 7 (2, 4 and 6 are blanks).
 struct RequestOptions {
-    char methodLetter = 'n';  // s f l n m
+    char methodLetter = 'n';          // s f l n m
     bool deleteAfter = false;         // "d"
     bool askBeforeOverwrite = false;  // "q"
     bool archiveWindowOpen = false;   // "o"
@@ -75,13 +75,13 @@ char LetterOfMethod(int method);  // 'n' for numbers outside 0-4
 
 // Records 1 to 8.
 struct RequestHeader {
-    std::string command;          // 1
-    std::string archivePath;      // 2
-    std::string targetDirectory;  // 3
-    RequestNumbers numbers;       // 4
-    RequestOptions options;       // 5
-    std::string password;         // 6
-    std::string commentFile;      // 7
+    std::string command;           // 1
+    std::string archivePath;       // 2
+    std::string targetDirectory;   // 3
+    RequestNumbers numbers;        // 4
+    RequestOptions options;        // 5
+    std::string password;          // 6
+    std::string commentFile;       // 7
     std::string fileMask = "*.*";  // 8
     bool operator==(const RequestHeader&) const = default;
 };

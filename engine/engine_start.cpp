@@ -1,0 +1,233 @@
+// engine_start.cpp — the engine's start-up in its fixed order, and the dispatch table.
+#include "engine/engine_start.h"
+
+#include <array>
+
+#include "engine/commands.h"
+#include "engine/request_file.h"
+#include "os/devices.h"
+#include "os/drives.h"
+#include "os/find.h"
+#include "os/process.h"
+#include "os/screen.h"
+#include "support/fatal_exit.h"
+#include "support/screen_routines.h"
+
+namespace zeb {
+namespace {
+
+constexpr std::array<std::string_view, 16> kCriticalTexts = {
+    "Diskette ist schreibgesch\x81tzt",
+    "Unbekanntes ID",
+    "Laufwerk nicht bereit",
+    "Unbekannter Befehl",
+    "Disk data Fehler",
+    "Bad request structure length",
+    "Disk seek error",
+    "Unbekannter Mediatype",
+    "Disketten-Sektor nicht gefunden",
+    "Printer hat kein Papier",
+    "Schreibfehler",
+    "Lesefehler",
+    "Unbekannter Fehler",
+    "",  // 13 and 14 have no text of their own
+    "",
+    "Falsche Diskette",
+};
+constexpr std::string_view kOtherCriticalText = "I/O Fehler";
+constexpr size_t kCriticalLineWidth = 78;
+
+// Where the working window's cursor stood when a critical error came (1-based, in the window).
+int savedColumn = 1, savedRow = 1;
+
+void NoPreparation(EngineRun&) {}
+void WithoutPaths(EngineRun& run) { run.extractWithoutPaths = true; }
+void WithPaths(EngineRun& run) { run.extractWithoutPaths = false; }
+void TestOnly(EngineRun& run) { run.testMode = true; }
+
+// First match wins; comparisons are exact.
+constexpr std::array<DispatchEntry, 9> kDispatch = {{
+    {"add", NoPreparation, RunAdd},
+    {"freshen", NoPreparation, RunFreshen},
+    {"update", NoPreparation, RunUpdate},
+    {"extract", WithoutPaths, RunExtract},
+    {"MVA", NoPreparation, RunCreateMva},
+    {"SEA", NoPreparation, RunCreateSea},
+    {"extractpath", WithPaths, RunExtract},
+    {"extractmva", WithPaths, RunExtractMva},
+    {"test", TestOnly, RunTest},
+}};
+
+void CheckOrExit(int error) {
+    if (error != 0) IoErrorExit(error);
+}
+
+// Light grey on black over the whole screen, cursor shown: the screen the engine leaves.
+[[noreturn]] void ClearAndExit(int code) {
+    ShowCursor();
+    os::Window(1, 1, os::kScreenColumns, os::kScreenRows);
+    os::TextColor(os::kLightGray);
+    os::TextBackground(os::kBlack);
+    os::ClrScr();
+    os::Exit(code);
+}
+
+// A new archive that no command wrote is removed again, so that it is not left behind as an
+// empty file that no later run could open as an archive.
+void DropUnwrittenArchive(EngineRun& run) {
+    if (run.archiveExisted) return;
+    if (run.archive.IsOpen()) os::Close(run.archive);
+    os::File check;
+    if (os::Open(check, run.archivePath, os::Access::Read) != 0) return;
+    uint32_t size = 1;
+    const int error = os::Size(check, size);
+    os::Close(check);
+    if (error == 0 && size == 0) os::Erase(run.archivePath);
+}
+
+}  // namespace
+
+bool ValidLaunch(const std::vector<std::string_view>& parameters) {
+    return parameters.size() == 4 && parameters[3] == kLaunchWord;
+}
+
+uint8_t AttributeMaskOf(int32_t fileTypes) {
+    uint8_t mask = os::kAttrReadOnly | os::kAttrArchive;
+    if ((fileTypes & 1) != 0) mask |= os::kAttrHidden;
+    if ((fileTypes & 2) != 0) mask |= os::kAttrSystem;
+    return mask;
+}
+
+std::string_view CriticalErrorText(int code) {
+    if (code < 0 || code >= static_cast<int>(kCriticalTexts.size())) return kOtherCriticalText;
+    const std::string_view text = kCriticalTexts[static_cast<size_t>(code)];
+    return text.empty() ? kOtherCriticalText : text;
+}
+
+std::string CriticalErrorLine(int code) {
+    std::string line = std::string(CriticalErrorText(code)) + std::string(kCriticalChoice);
+    if (line.size() < kCriticalLineWidth) line.append(kCriticalLineWidth - line.size(), ' ');
+    return line;
+}
+
+os::CriticalAnswer EngineCriticalHandler(int code) {
+    const std::string line = CriticalErrorLine(code);
+    if (os::WhereY() < 22) {
+        savedColumn = os::WhereX();
+        savedRow = os::WhereY();
+    }
+    os::Sound(400, 100);
+    ShowStatusLine(line, kCriticalLineColor);
+    char answer = 0;
+    do {
+        answer = os::DosUpper(WaitKey());
+    } while (answer != 'A' && answer != 'W');
+    ShowStatusLine(std::string(64, ' '), 0);
+    os::Window(kWorkLeft, kWorkTop, kWorkRight, kWorkBottom);
+    os::TextColor(os::kWhite);
+    os::TextBackground(os::kBlue);
+    ShowCursor();
+    os::GotoXY(savedColumn, savedRow);
+    if (answer == 'W') return os::CriticalAnswer::Retry;
+    SetCriticalAbort(true);
+    return os::CriticalAnswer::Fail;
+}
+
+std::string ArchiveDisplayName(std::string_view name, std::string_view extension) {
+    std::string display = std::string(name) + std::string(extension);
+    if (display.size() > 12) display.resize(12);
+    if (!display.empty() && display.back() == '.') display.pop_back();
+    return display;
+}
+
+void ApplyRequestRecords(EngineRun& run, const std::array<std::string, 8>& records) {
+    run.command = records[0];
+    run.archivePath = records[1];
+    run.targetDirectory = records[2];
+    const RequestNumbers numbers = ParseNumbersRecord(records[3]);
+    run.selectedFiles = static_cast<uint16_t>(numbers.fileCount);
+    run.selectedBytes = numbers.byteTotal;
+    run.attributeMask = AttributeMaskOf(numbers.fileTypes);
+    const RequestOptions options = ParseOptionsRecord(records[4]);
+    run.method = MethodOfLetter(options.methodLetter);
+    run.deleteAfter = options.deleteAfter;
+    run.askBeforeOverwrite = options.askBeforeOverwrite;
+    run.password = records[5].substr(0, kMaxPassword);
+    run.key = FoldPasswordKey(run.password);
+    run.commentFile = records[6];
+}
+
+void SplitArchivePath(EngineRun& run) {
+    const os::PathParts parts = os::SplitPath(run.archivePath);
+    run.archiveDirectory = parts.directory;
+    run.archiveName = parts.name;
+    run.archiveExtension = parts.extension;
+    run.archiveDrive = run.archivePath.empty() ? 0 : static_cast<uint8_t>(run.archivePath[0]) - 64;
+    run.archiveDisplayName = ArchiveDisplayName(parts.name, parts.extension);
+}
+
+const DispatchEntry* FindCommand(std::string_view word) {
+    for (const DispatchEntry& entry : kDispatch)
+        if (word == entry.word) return &entry;
+    return nullptr;
+}
+
+bool Dispatch(EngineRun& run) {
+    const DispatchEntry* entry = FindCommand(run.command);
+    if (entry == nullptr) return false;
+    entry->prepare(run);
+    entry->procedure(run);
+    return true;
+}
+
+int RunEngine(const std::vector<std::string_view>& parameters) {
+    if (!ValidLaunch(parameters)) {
+        os::WriteStdoutLine();
+        os::WriteStdoutLine(kIncorrectStart);
+        return 1;
+    }
+    SetCriticalAbort(false);
+    os::SetCriticalErrorHandler(EngineCriticalHandler);
+
+    static EngineRun run;  // lives until the program ends, as the exits expect
+    run.startDirectory = std::string(parameters[0]);
+    run.workDirectory = std::string(parameters[1]);
+    run.programDirectory = std::string(parameters[2]);
+    run.requestPath = WorkFilePath(run.workDirectory, kRequestFileName);
+    run.tempArchivePath = WorkFilePath(run.workDirectory, kTempArchiveName);
+    run.deleteListPath = WorkFilePath(run.workDirectory, kDeleteListName);
+
+    run.progress.filesDone = 0;
+    run.progress.bytesDone = 0;
+    CheckOrExit(os::Open(run.request, run.requestPath, os::Access::ReadWrite));
+    std::array<std::string, 8> records;
+    for (std::string& record : records) CheckOrExit(ReadTextRecord(run.request, record));
+    ApplyRequestRecords(run, records);
+    run.progress.selectedFiles = run.selectedFiles;
+    run.progress.selectedBytes = run.selectedBytes;
+    run.progress.method = run.method;
+    run.progress.command = run.command;
+
+    SplitArchivePath(run);
+    os::Search search;
+    os::SearchRec found;
+    if (os::FindFirst(run.archivePath, os::kAttrArchive, search, found) != 0) {
+        run.archiveExisted = false;
+        CheckOrExit(os::Create(run.archive, run.archivePath));
+    } else {
+        run.archiveExisted = true;
+        CheckOrExit(os::Open(run.archive, run.archivePath, os::Access::ReadWrite));
+        uint32_t size = 0;
+        CheckOrExit(os::Size(run.archive, size));
+        if (size < kArchiveHeaderSize) {
+            MessageWindow(run.archiveDisplayName + std::string(kNotAnArchive));
+            ClearAndExit(1);
+        }
+    }
+
+    Dispatch(run);
+    DropUnwrittenArchive(run);
+    return 0;
+}
+
+}  // namespace zeb

@@ -1,0 +1,27 @@
+// child_process.h — runs a program as a real process for tests: arguments, working directory,
+// standard input bytes; collects the exit code and both output streams.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zeb::testing {
+
+struct ChildResult {
+    int exitCode = -1;  // -1 when the program could not be started or was killed
+    std::string out, err;
+};
+
+// Runs the host program with the arguments in a host working directory; standard input is
+// the given bytes, then end of input.
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& workingDirectory, const std::string& input = {});
+
+// Writes a host file, creating it with the mode (0755 for scripts).
+void WriteHostText(const std::string& path, const std::string& text, unsigned mode = 0644);
+std::string ReadHostText(const std::string& path);  // empty when missing
+bool HostFileExists(const std::string& path);
+// Copies a host file, keeping it executable.
+void CopyProgram(const std::string& from, const std::string& to);
+
+}  // namespace zeb::testing
