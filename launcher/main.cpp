@@ -1,0 +1,14 @@
+// main.cpp — the launcher zeb: runs shell and engine in turn until the user quits.
+#include <new>
+
+#include "launcher/launcher.h"
+#include "os/process.h"
+
+int main(int argc, char** argv) {
+    zeb::os::StartPlatform(argc, argv);
+    std::set_new_handler([] {
+        zeb::os::WriteStdoutLine("Nicht genug Speicher ");
+        zeb::os::Exit(1);
+    });
+    zeb::os::Exit(zeb::RunLauncher());
+}

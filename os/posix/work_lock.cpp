@@ -1,0 +1,38 @@
+// work_lock.cpp — the work-directory lock as an flock on a file of the directory.
+#include "os/work_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "os/dos.h"
+#include "os/drives.h"
+
+namespace zeb::os {
+
+WorkLock::~WorkLock() {
+    if (fd_ >= 0) close(fd_);
+}
+
+int LockWorkDirectory(std::string_view directory, std::string_view fileName, WorkLock& lock) {
+    const std::optional<std::string> hostDirectory = HostPathOfDos(directory);
+    if (!hostDirectory) return kPathNotFound;
+    std::string hostPath = *hostDirectory;
+    if (hostPath.empty() || hostPath.back() != '/') hostPath += '/';
+    hostPath += DosUpper(fileName);  // created under its DOS name, as every file
+    const int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : kAccessDenied;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return kAccessDenied;
+    }
+    if (lock.fd_ >= 0) close(lock.fd_);
+    lock.fd_ = fd;
+    return 0;
+}
+
+}  // namespace zeb::os
