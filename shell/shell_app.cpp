@@ -270,14 +270,13 @@ std::optional<ShellArguments> ParseShellArguments(const std::vector<std::string>
     return ShellArguments{arguments[0], arguments[1], arguments[2]};
 }
 
-int RunShell(const ShellArguments& arguments) {
+void StartShell(ShellApp& app, const ShellArguments& arguments) {
     runState = RunState{};
     runState.startDirectory = arguments.startDirectory;
     runState.workDirectory = arguments.workDirectory;
     runState.programDirectory = arguments.programDirectory;
     runState.targetDirectory = arguments.startDirectory;
 
-    ShellApp app;
     const std::string requestPath = WorkFilePath(runState.workDirectory, kRequestFileName);
     const bool fromRequest = os::Exists(requestPath);
     if (!fromRequest) {
@@ -302,6 +301,11 @@ int RunShell(const ShellArguments& arguments) {
     if (fromRequest && runState.archiveWindowOpen && !runState.archiveName.empty() &&
         os::DosUpper(runState.archiveName[0]) > 'B')
         app.reopenArchive();
+}
+
+int RunShell(const ShellArguments& arguments) {
+    ShellApp app;
+    StartShell(app, arguments);
     app.run();
     return 0;
 }

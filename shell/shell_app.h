@@ -80,6 +80,9 @@ struct ShellArguments {
 };
 std::optional<ShellArguments> ParseShellArguments(const std::vector<std::string>& arguments);
 
+// Start-up after the argument check: the run state from the request file (or zeb.cnf on the
+// first start of a run), the directory window, and the archive window of the saved state.
+void StartShell(ShellApp& app, const ShellArguments& arguments);
 // The whole shell run after the argument check: state, windows, event loop. Returns the exit
 // code (0; the fatal paths end the program themselves).
 int RunShell(const ShellArguments& arguments);
