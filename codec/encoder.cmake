@@ -16,3 +16,13 @@ zeb_add_test(codec_encoder_test
   pack_test.cpp
   LIBS zeb_codec)
 target_compile_definitions(codec_encoder_test PRIVATE ZEB_CORPUS_DIR="${ZEB_CODEC_CORPUS_DIR}")
+
+if(TARGET zeb_entry)
+  target_sources(zeb_entry PRIVATE compress_entry.cpp)
+  if(TARGET zeb_os_testing)
+    zeb_add_test(codec_compress_entry_test compress_entry_test.cpp encoder_testing.cpp
+      LIBS zeb_entry zeb_os_testing)
+    target_compile_definitions(codec_compress_entry_test PRIVATE
+      ZEB_CORPUS_DIR="${ZEB_CODEC_CORPUS_DIR}")
+  endif()
+endif()

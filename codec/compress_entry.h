@@ -1,0 +1,55 @@
+// compress_entry.h — the entry compression driver: packs one file into one new entry at the
+// end of the archive, block by block, across volumes in a multiple-volume set.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "codec/codec_memory.h"
+#include "codec/entry_progress.h"
+#include "engine/archive_format.h"
+#include "os/files.h"
+
+namespace zeb {
+
+inline constexpr std::string_view kRatioText = " Ratio: ";
+// Fewer bytes than this left on a volume after a block: the volume is closed at once.
+inline constexpr int32_t kVolumeReserve = 4;
+
+// The change to the next volume while a multiple-volume set is packed, carried out by the
+// command that makes the set. The driver keeps bytesLeft down to date with every write.
+class VolumeSink {
+public:
+    virtual ~VolumeSink() = default;
+    // Called with the current volume closed: asks for the next disk, creates the next volume
+    // into `archive` and writes its archive header. With a continuation header it also sets
+    // that header's path and comment lengths to 0, writes it and sets headerPosition to it;
+    // without one, headerPosition is the position after the archive header. Sets bytesLeft to
+    // the disk's free space less what was written. False: the user broke off at the prompt.
+    virtual bool ChangeVolume(os::File& archive, EntryHeader* continuation,
+                              uint32_t& headerPosition) = 0;
+
+    int32_t bytesLeft = 0;  // on the current volume
+};
+
+// The run-wide items the driver reads and sets.
+struct CompressRun {
+    CodecMemory* memory = nullptr;  // set up for packing: the method and the Super Fast mark
+    bool passwordSet = false;       // the request's password is not empty
+    PasswordKey passwordKey{};
+    VolumeSink* volumes = nullptr;  // multiple-volume mode when set
+    EntryProgress* progress = nullptr;  // file line, ratio, bytes and files done, Esc
+    bool breakFlag = false;             // set when the user broke off
+};
+
+// Packs the file at sourcePath (a DOS path as the request holds it) into a new entry appended
+// to the archive. On return the entry is complete, or run.breakFlag is set (Esc after a block
+// or at a volume prompt; the entry stays as last written). I/O errors end the program through
+// IoErrorExit, short writes through DiskFullExit.
+void CompressEntry(CompressRun& run, os::File& archive, std::string_view sourcePath);
+
+// "0.000" for an empty file, else packed / size with three decimals.
+std::string RatioText(uint32_t packed, uint32_t uncompressedSize);
+
+}  // namespace zeb

@@ -1,0 +1,335 @@
+// compress_entry_test.cpp — CompressEntry on real files: the entry's header and path, its
+// blocks, password, progress and ratio, Esc, and the split across volumes.
+#include "codec/compress_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "codec/encoder_testing.h"
+#include "codec/pack.h"
+#include "codec/stream_format.h"
+#include "codec/unpack.h"
+#include "os/dos.h"
+#include "os/drives.h"
+#include "os/testing/testing.h"
+
+namespace zeb {
+namespace {
+
+using encoder_test::Bytes;
+using encoder_test::Join;
+
+class FakeProgress : public EntryProgress {
+public:
+    std::string text;  // "\n" for a new line, "@40" for a cursor move
+    std::vector<uint32_t> blocks;
+    int entries = 0;
+    int escAfterBlocks = -1;
+    void BlockDone(uint32_t rawBytes) override { blocks.push_back(rawBytes); }
+    void EntryDone() override { ++entries; }
+    bool EscPressed() override { return static_cast<int>(blocks.size()) == escAfterBlocks; }
+    void NewLine() override { text += "\n"; }
+    void WriteText(std::string_view t) override { text += t; }
+    void MoveToColumn(int column) override { text += "@" + std::to_string(column); }
+};
+
+void WriteDos(const std::string& path, const Bytes& bytes) {
+    os::File f;
+    ASSERT_EQ(os::Create(f, path), 0);
+    if (!bytes.empty()) ASSERT_EQ(os::Write(f, bytes).count, bytes.size());
+    ASSERT_EQ(os::Close(f), 0);
+}
+
+Bytes ReadDos(const std::string& path) {
+    os::File f;
+    EXPECT_EQ(os::Open(f, path, os::Access::Read), 0);
+    uint32_t size = 0;
+    os::Size(f, size);
+    Bytes bytes(size);
+    if (size != 0) EXPECT_EQ(os::Read(f, bytes).count, size);
+    os::Close(f);
+    return bytes;
+}
+
+EntryHeader HeaderAt(const Bytes& archive, size_t offset) {
+    EXPECT_LE(offset + kEntryHeaderSize, archive.size());
+    std::span<const uint8_t, kEntryHeaderSize> bytes(archive.data() + offset, kEntryHeaderSize);
+    const auto header = DecodeEntryHeader(bytes);
+    EXPECT_TRUE(header.has_value());
+    return header.value_or(EntryHeader{});
+}
+
+class CompressEntryTest : public ::testing::Test {
+protected:
+    std::string root = os::testing::TempDir("compress_entry");
+    os::testing::ScopedDrives drives{{'C', root}};
+    FakeProgress progress;
+    CompressRun run;
+
+    void SetUp() override {
+        ASSERT_EQ(os::MakeDirectory("C:\\SUB"), 0);
+        ASSERT_EQ(os::MakeDirectory("C:\\SUB\\DEEP"), 0);
+        WriteDos("C:\\ARC.ZEB", Bytes(kArchiveHeaderSize, 0));
+        run.progress = &progress;
+    }
+    // Packs a file into C:\ARC.ZEB with a method; returns the archive's bytes.
+    Bytes Compress(const std::string& path, Method method) {
+        run.memory = &encoder_test::PackingMemory(method);
+        os::File archive;
+        EXPECT_EQ(os::Open(archive, "C:\\ARC.ZEB", os::Access::ReadWrite), 0);
+        CompressEntry(run, archive, path);
+        if (archive.IsOpen()) EXPECT_EQ(os::Close(archive), 0);
+        return ReadDos("C:\\ARC.ZEB");
+    }
+};
+
+TEST_F(CompressEntryTest, WritesHeaderPathAndTheBlocksOfPackData) {
+    const Bytes data = Join({encoder_test::RandomBytes(40000, 1, 6), Bytes(30000, 'z')});
+    WriteDos("C:\\SUB\\DEEP\\FILE.TXT", data);
+    ASSERT_EQ(os::SetAttributes("C:\\SUB\\DEEP\\FILE.TXT", 0x21), 0);
+    for (const Method m : encoder_test::kAllMethods) {
+        SCOPED_TRACE(encoder_test::MethodName(m));
+        WriteDos("C:\\ARC.ZEB", Bytes(kArchiveHeaderSize, 0));
+        const Bytes archive = Compress("C:\\SUB\\DEEP\\FILE.TXT", m);
+        const PackedEntry packed = PackData(encoder_test::PackingMemory(m), data);
+        const EntryHeader h = HeaderAt(archive, kArchiveHeaderSize);
+        EXPECT_EQ(EntryDisplayName(h), "FILE.TXT");
+        EXPECT_EQ(h.pathLength, 9);
+        EXPECT_EQ(h.commentLength, 0);
+        EXPECT_EQ(h.uncompressedSize, data.size());
+        EXPECT_EQ(h.attributes, 0x21);
+        EXPECT_NE(h.timeStamp, 0u);
+        EXPECT_EQ(h.flags, packed.flags);
+        EXPECT_EQ(h.checkValue, packed.checkValue);
+        EXPECT_EQ(h.entryLength, 35 + 9 + packed.blocks.size());
+        const size_t path = kArchiveHeaderSize + kEntryHeaderSize;
+        EXPECT_EQ(std::string(archive.begin() + path, archive.begin() + path + 9), "SUB\\DEEP\\");
+        EXPECT_TRUE(Bytes(archive.begin() + path + 9, archive.end()) == packed.blocks);
+        const UnpackResult back = UnpackData(encoder_test::UnpackingMemory(), packed.blocks,
+                                             h.uncompressedSize, h.flags & kFixedTablesFlag);
+        EXPECT_TRUE(back.bytes == data);
+    }
+}
+
+TEST_F(CompressEntryTest, StoredPathLosesDriveAndLeadingDotsAndBackslashes) {
+    WriteDos("C:\\SUB\\A.B", Bytes{1, 2, 3});
+    const struct {
+        const char* request;
+        std::string path;
+    } cases[] = {{"C:\\SUB\\A.B", "SUB\\"}, {"SUB\\..\\SUB\\A.B", "SUB\\..\\SUB\\"},
+                 {".\\SUB\\A.B", "SUB\\"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        WriteDos("C:\\ARC.ZEB", Bytes(kArchiveHeaderSize, 0));
+        const Bytes archive = Compress(c.request, Method::Fast);
+        const EntryHeader h = HeaderAt(archive, kArchiveHeaderSize);
+        EXPECT_EQ(h.pathLength, c.path.size());
+        const size_t at = kArchiveHeaderSize + kEntryHeaderSize;
+        EXPECT_EQ(std::string(archive.begin() + at, archive.begin() + at + h.pathLength), c.path);
+    }
+}
+
+TEST_F(CompressEntryTest, EmptyFileHasNoBlocksAndRatioZero) {
+    WriteDos("C:\\EMPTY", {});
+    const Bytes archive = Compress("EMPTY", Method::Normal);
+    ASSERT_EQ(archive.size(), kArchiveHeaderSize + kEntryHeaderSize);
+    const EntryHeader h = HeaderAt(archive, kArchiveHeaderSize);
+    EXPECT_EQ(h.entryLength, 35u);
+    EXPECT_EQ(h.checkValue, (CheckValue{}));
+    EXPECT_EQ(EntryDisplayName(h), "EMPTY");
+    EXPECT_EQ(progress.text, "\nEMPTY@40 Ratio: 0.000");
+    EXPECT_TRUE(progress.blocks.empty());
+    EXPECT_EQ(progress.entries, 1);
+}
+
+TEST_F(CompressEntryTest, RandomDataIsStoredWithRatioJustAboveOne) {
+    WriteDos("C:\\RANDOM.BIN", encoder_test::RandomBytes(100, 3));
+    Compress("RANDOM.BIN", Method::Max);
+    EXPECT_EQ(progress.text, "\nRANDOM.BIN@40 Ratio: 1.030");
+}
+
+TEST_F(CompressEntryTest, RatioStandsAtColumn40BelowPathsOf38Characters) {
+    for (const auto& [length, column] : {std::pair{37u, 40}, std::pair{38u, 65}}) {
+        SCOPED_TRACE(length);
+        // "SUB\.\.\ ... DEEP\NNNN.TXT" of the given length.
+        const uint32_t name = length % 2 == 0 ? 5 : 4, dots = (length - 13 - name) / 2;
+        std::string path = "SUB\\";
+        for (uint32_t i = 0; i < dots; ++i) path += ".\\";
+        path += "DEEP\\" + std::string(name, 'N') + ".TXT";
+        ASSERT_EQ(path.size(), length);
+        WriteDos("C:\\SUB\\DEEP\\" + std::string(name, 'N') + ".TXT", Bytes(50, 'a'));
+        progress.text.clear();
+        Compress(path, Method::Fast);
+        EXPECT_EQ(progress.text.substr(0, length + 4), "\n" + path + "@" + std::to_string(column));
+    }
+}
+
+TEST_F(CompressEntryTest, ProgressAfterEachBlockWithItsRawSize) {
+    WriteDos("C:\\BIG", encoder_test::RandomBytes(64001, 4, 10));
+    Compress("BIG", Method::SuperFast);
+    EXPECT_EQ(progress.blocks, (std::vector<uint32_t>{32000, 32000, 1}));
+    EXPECT_EQ(progress.entries, 1);
+}
+
+TEST_F(CompressEntryTest, PasswordChangesOnlyFlagAndCheckValue) {
+    const Bytes data = encoder_test::RandomBytes(5000, 5, 3);
+    WriteDos("C:\\P.DAT", data);
+    const Bytes plain = Compress("P.DAT", Method::Normal);
+    WriteDos("C:\\ARC.ZEB", Bytes(kArchiveHeaderSize, 0));
+    run.passwordSet = true;
+    run.passwordKey = FoldPasswordKey("GEHEIM");
+    const Bytes locked = Compress("P.DAT", Method::Normal);
+    const EntryHeader a = HeaderAt(plain, kArchiveHeaderSize);
+    const EntryHeader b = HeaderAt(locked, kArchiveHeaderSize);
+    EXPECT_EQ(b.flags, a.flags | EntryFlags::kPassword);
+    EXPECT_EQ(b.checkValue, XorKey(a.checkValue, run.passwordKey));
+    const size_t data0 = kArchiveHeaderSize + kEntryHeaderSize;
+    EXPECT_TRUE(Bytes(plain.begin() + data0, plain.end()) ==
+                Bytes(locked.begin() + data0, locked.end()));
+}
+
+TEST_F(CompressEntryTest, EscAfterABlockLeavesTheProvisionalHeader) {
+    WriteDos("C:\\BIG", encoder_test::RandomBytes(70000, 6, 10));
+    progress.escAfterBlocks = 1;
+    const Bytes archive = Compress("BIG", Method::Fast);
+    EXPECT_TRUE(run.breakFlag);
+    EXPECT_EQ(progress.blocks.size(), 1u);  // the block was written and shown first
+    EXPECT_EQ(progress.entries, 0);
+    const EntryHeader h = HeaderAt(archive, kArchiveHeaderSize);
+    EXPECT_EQ(h.entryLength, 0u);
+    EXPECT_EQ(h.uncompressedSize, 0u);
+    EXPECT_GT(archive.size(), kArchiveHeaderSize + kEntryHeaderSize);
+}
+
+TEST_F(CompressEntryTest, AppendsAfterEntriesAlreadyThere) {
+    WriteDos("C:\\ONE", Bytes(3000, 'a'));
+    WriteDos("C:\\TWO", Bytes(3000, 'b'));
+    Compress("ONE", Method::Fast);
+    const Bytes archive = Compress("TWO", Method::Fast);
+    const EntryHeader first = HeaderAt(archive, kArchiveHeaderSize);
+    const EntryHeader second = HeaderAt(archive, kArchiveHeaderSize + first.entryLength);
+    EXPECT_EQ(EntryDisplayName(second), "TWO");
+    EXPECT_EQ(kArchiveHeaderSize + first.entryLength + second.entryLength, archive.size());
+}
+
+// Volumes C:\V.001, C:\V.002 ... of a fixed capacity each.
+class FakeVolumes : public VolumeSink {
+public:
+    int32_t capacity = 0;
+    int changes = 0;
+    int refuseAt = -1;  // the change that the user breaks off
+    std::vector<bool> continuation;
+    bool ChangeVolume(os::File& archive, EntryHeader* header, uint32_t& position) override {
+        if (changes == refuseAt) return false;
+        ++changes;
+        EXPECT_FALSE(archive.IsOpen());
+        EXPECT_EQ(os::Create(archive, "C:\\V.00" + std::to_string(changes)), 0);
+        const Bytes archiveHeader(kArchiveHeaderSize, 0);
+        EXPECT_EQ(os::Write(archive, archiveHeader).count, kArchiveHeaderSize);
+        position = kArchiveHeaderSize;
+        bytesLeft = capacity - static_cast<int32_t>(kArchiveHeaderSize);
+        continuation.push_back(header != nullptr);
+        if (header != nullptr) {
+            header->pathLength = 0;
+            header->commentLength = 0;
+            const EntryHeaderBytes bytes = EncodeEntryHeader(*header);
+            EXPECT_EQ(os::Write(archive, bytes).count, kEntryHeaderSize);
+            bytesLeft -= static_cast<int32_t>(kEntryHeaderSize);
+        }
+        return true;
+    }
+};
+
+TEST_F(CompressEntryTest, SplitsBlocksAcrossVolumes) {
+    const Bytes data = encoder_test::RandomBytes(80000, 7);  // stored blocks of 32003 bytes
+    WriteDos("C:\\SUB\\R.BIN", data);
+    FakeVolumes volumes;
+    volumes.capacity = 30000;
+    volumes.bytesLeft = 20000;  // on the first volume, C:\ARC.ZEB
+    run.volumes = &volumes;
+    Compress("SUB\\R.BIN", Method::Fast);
+    ASSERT_FALSE(run.breakFlag);
+    const PackedEntry packed = PackData(encoder_test::PackingMemory(Method::Fast), data);
+
+    // The parts, joined, are the entry's blocks; every part but the last has bit 0.
+    std::vector<std::string> files = {"C:\\ARC.ZEB"};
+    for (int i = 1; i <= volumes.changes; ++i) files.push_back("C:\\V.00" + std::to_string(i));
+    Bytes joined;
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const Bytes volume = ReadDos(files[i]);
+        const EntryHeader h = HeaderAt(volume, kArchiveHeaderSize);
+        const bool last = i + 1 == files.size();
+        const uint8_t expected = (i == 0 ? 0 : EntryFlags::kContinuesPrevious) |
+                                 (last ? 0 : EntryFlags::kContinuesOnNext);
+        EXPECT_EQ(h.flags, expected);
+        EXPECT_EQ(h.pathLength, i == 0 ? 4 : 0);
+        EXPECT_EQ(h.uncompressedSize, data.size());
+        EXPECT_EQ(h.checkValue, last ? packed.checkValue : CheckValue{});
+        EXPECT_EQ(kArchiveHeaderSize + h.entryLength, volume.size());
+        const size_t dataStart = kArchiveHeaderSize + kEntryHeaderSize + h.pathLength;
+        joined.insert(joined.end(), volume.begin() + dataStart, volume.end());
+        if (!last) EXPECT_GE(volume.size(), i == 0 ? 20000u - 3 + 12 : 30000u - 3);
+    }
+    EXPECT_TRUE(joined == packed.blocks);
+    EXPECT_EQ(volumes.changes, 3);
+}
+
+TEST_F(CompressEntryTest, VolumeWithFewerThanFourBytesLeftIsClosedAfterTheBlock) {
+    // One block of exactly the space left but for 3 bytes: the entry goes on after a
+    // continuation header that holds no data.
+    const Bytes data = encoder_test::RandomBytes(1000, 8);  // stored: 1003 bytes
+    WriteDos("C:\\S", data);
+    FakeVolumes volumes;
+    volumes.capacity = 30000;
+    volumes.bytesLeft = 35 + 1003 + 3;
+    run.volumes = &volumes;
+    Compress("S", Method::Fast);
+    ASSERT_EQ(volumes.changes, 1);
+    const EntryHeader first = HeaderAt(ReadDos("C:\\ARC.ZEB"), kArchiveHeaderSize);
+    EXPECT_EQ(first.flags, EntryFlags::kContinuesOnNext);
+    EXPECT_EQ(first.entryLength, 35u + 1003);
+    const Bytes next = ReadDos("C:\\V.001");
+    ASSERT_EQ(next.size(), kArchiveHeaderSize + kEntryHeaderSize);
+    const EntryHeader last = HeaderAt(next, kArchiveHeaderSize);
+    EXPECT_EQ(last.flags, EntryFlags::kContinuesPrevious);
+    EXPECT_EQ(last.entryLength, 35u);
+    CheckValue check{};
+    UpdateCheckValue(check, data);
+    EXPECT_EQ(last.checkValue, check);
+}
+
+TEST_F(CompressEntryTest, EntryWhoseHeaderDoesNotFitBeginsOnTheNextVolume) {
+    WriteDos("C:\\SUB\\X", Bytes(100, 'x'));
+    FakeVolumes volumes;
+    volumes.capacity = 30000;
+    volumes.bytesLeft = 35 + 4;  // header size 39 is not below it
+    run.volumes = &volumes;
+    Compress("SUB\\X", Method::Fast);
+    ASSERT_EQ(volumes.changes, 1);
+    EXPECT_EQ(volumes.continuation, (std::vector<bool>{false}));
+    EXPECT_EQ(ReadDos("C:\\ARC.ZEB").size(), kArchiveHeaderSize);
+    const Bytes next = ReadDos("C:\\V.001");
+    const EntryHeader h = HeaderAt(next, kArchiveHeaderSize);
+    EXPECT_EQ(h.flags, 0);
+    EXPECT_EQ(h.pathLength, 4);
+    EXPECT_EQ(kArchiveHeaderSize + h.entryLength, next.size());
+}
+
+TEST_F(CompressEntryTest, EscAtTheVolumePromptBreaksOff) {
+    WriteDos("C:\\R", encoder_test::RandomBytes(40000, 9));
+    FakeVolumes volumes;
+    volumes.capacity = 30000;
+    volumes.bytesLeft = 20000;
+    volumes.refuseAt = 0;
+    run.volumes = &volumes;
+    Compress("R", Method::Fast);
+    EXPECT_TRUE(run.breakFlag);
+    EXPECT_TRUE(progress.blocks.empty());
+    const EntryHeader h = HeaderAt(ReadDos("C:\\ARC.ZEB"), kArchiveHeaderSize);
+    EXPECT_EQ(h.flags, EntryFlags::kContinuesOnNext);  // rewritten before the change
+}
+
+}  // namespace
+}  // namespace zeb
