@@ -21,7 +21,7 @@ inline constexpr std::string_view kBadCrcTest = "   Bad CRC!";
 // An entry whose name or stored path could leave the target directory, or that DOS could not
 // name, is not written; the command goes on with the next entry.
 inline constexpr std::string_view kRefusedEntry =
-    "   Unzul\x84ssiger Name oder Pfad, Datei wird nicht entpackt.";
+    "   Unzul\x84ssiger Name oder Pfad, nicht entpackt.";
 inline constexpr int kStatusLineColor = 140;  // blinking light red on black
 
 // The extracting commands; "extract" and "extractpath" differ in run.extractWithoutPaths.

@@ -20,6 +20,8 @@
 #include <sstream>
 
 #include "codec/stream_format.h"
+#include "os/codepage.h"
+#include "os/dos.h"
 #include "os/testing/testing.h"
 
 namespace zeb::testing {
@@ -62,6 +64,20 @@ Bytes Repeat(std::string_view text, size_t bytes) {
     for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(text[i % text.size()]);
     return out;
 }
+
+std::string RepeatText(std::string_view text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+}
+
+std::string Cp437(std::string_view text) { return os::Cp437ToUtf8(text); }
 
 Bytes RandomBytes(size_t bytes, uint32_t seed) {
     std::mt19937 random(seed);
@@ -274,6 +290,13 @@ bool Frame::Contains(std::string_view text) const {
     return false;
 }
 
+int Frame::Find(int row, std::string_view text) const {
+    const std::string line = Row(row);
+    const size_t at = line.find(text);
+    if (at == std::string::npos) return 0;
+    return static_cast<int>(CodePoints(line.substr(0, at)).size()) + 1;
+}
+
 const Frame& RunResult::Last() const {
     static const Frame empty;
     return frames.empty() ? empty : frames.back();
@@ -317,7 +340,7 @@ void TakeFrames(std::string& pending, std::vector<Frame>& frames) {
 
 RunResult RunProgram(const Sandbox& sandbox, const std::string& programHostPath,
                      const std::vector<std::string>& args, const std::string& hostCwd,
-                     const KeyFeed& feed) {
+                     const KeyFeed& feed, std::string_view typedAhead) {
     RunResult result;
     const std::string fifo = sandbox.Root() + "/screen.fifo";
     ::unlink(fifo.c_str());
@@ -345,6 +368,10 @@ RunResult RunProgram(const Sandbox& sandbox, const std::string& programHostPath,
     }
     ::close(input[0]);
     int inputFd = input[1];
+    if (!typedAhead.empty()) {
+        const ssize_t written = ::write(inputFd, typedAhead.data(), typedAhead.size());
+        (void)written;
+    }
     const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     ::signal(SIGPIPE, SIG_IGN);
 
@@ -408,13 +435,13 @@ RunResult RunProgram(const Sandbox& sandbox, const std::string& programHostPath,
 
 RunResult RunEngine(const Sandbox& sandbox, const RequestHeader& header,
                     const std::vector<std::string>& list, std::string_view startDosDirectory,
-                    const KeyFeed& feed) {
+                    const KeyFeed& feed, std::string_view typedAhead) {
     WriteHostFile(sandbox.ProgramDir() + "/zebos.cnf", sandbox.ConfigText());
     WriteRequest(sandbox.RequestHostPath(), header, list);
     const std::vector<std::string> args = {std::string(startDosDirectory), "E:\\", "P:\\",
                                            std::string(kLaunchWord)};
     return RunProgram(sandbox, sandbox.ProgramDir() + "/RZEB.ovl", args,
-                      sandbox.Host(startDosDirectory), feed);
+                      sandbox.Host(startDosDirectory), feed, typedAhead);
 }
 
 RequestHeader MakeHeader(std::string_view command, std::string_view archivePath,

@@ -25,6 +25,10 @@ bool HostExists(const std::string& path);  // symbolic links count as existing
 // Names below a host directory, sorted, recursive, with '/' between levels.
 std::vector<std::string> HostTree(const std::string& directory);
 Bytes Repeat(std::string_view text, size_t bytes);  // the text repeated to a length
+std::string RepeatText(std::string_view text, size_t times);
+std::string Join(const std::vector<std::string>& lines);  // with line ends, for messages
+// Code page 437 text as the screen log shows it (UTF-8).
+std::string Cp437(std::string_view text);
 Bytes RandomBytes(size_t bytes, uint32_t seed);
 
 // A file of the source tree ("engine/archive_format.cpp"): real text for the tests.
@@ -105,6 +109,8 @@ struct Frame {
     // Columns c1..c2 (1-based) of a row.
     std::string Text(int row, int c1, int c2 = 80) const;
     bool Contains(std::string_view text) const;
+    // 1-based column where the text starts on a row, 0 when it is not there.
+    int Find(int row, std::string_view text) const;
 };
 
 struct RunResult {
@@ -123,16 +129,17 @@ using KeyFeed = std::function<std::optional<std::string>(const Frame& frame, int
 KeyFeed Keys(std::vector<std::string> keys);
 
 // Runs a program of the sandbox's program directory (or any host file) with arguments, in a host
-// working directory, feeding keys wait by wait through the screen log.
+// working directory, feeding keys wait by wait through the screen log. typedAhead is input
+// that is there before the program starts (keys typed ahead, which polls for Esc see).
 RunResult RunProgram(const Sandbox& sandbox, const std::string& programHostPath,
                      const std::vector<std::string>& args, const std::string& hostCwd,
-                     const KeyFeed& feed = {});
+                     const KeyFeed& feed = {}, std::string_view typedAhead = {});
 
 // The engine RZEB.ovl of the sandbox, started as the launcher starts it (start directory from
 // the host working directory's DOS view; work directory E:\, program directory P:\).
 RunResult RunEngine(const Sandbox& sandbox, const RequestHeader& header,
                     const std::vector<std::string>& list, std::string_view startDosDirectory,
-                    const KeyFeed& feed = {});
+                    const KeyFeed& feed = {}, std::string_view typedAhead = {});
 
 // A request header for a command with the defaults the shell writes.
 RequestHeader MakeHeader(std::string_view command, std::string_view archivePath,
