@@ -26,3 +26,7 @@ if(TARGET zeb_entry)
       ZEB_CORPUS_DIR="${ZEB_CODEC_CORPUS_DIR}")
   endif()
 endif()
+
+# Packing speed of the five methods: encoder_bench FILE...
+add_executable(encoder_bench ${CMAKE_SOURCE_DIR}/bench/encoder_bench.cpp)
+target_link_libraries(encoder_bench PRIVATE zeb_codec)
