@@ -248,5 +248,18 @@ TEST_F(RunLoop, SecondRunOnTheSameWorkDirectoryIsRefused) {
     EXPECT_EQ(Run().exitCode, 0);
 }
 
+TEST_F(RunLoop, RealShellQuitsOnAltX) {
+    for (const char* name : {"MZEB.ovl", "RZEB.ovl"}) {
+        const std::string built = std::string(ZEB_PROGRAM_DIR) + "/" + name;
+        if (!HostFileExists(built)) GTEST_SKIP() << name << " is not built";
+        testing::CopyProgram(built, bin() + "/" + name);
+    }
+    WriteConfig("screenlog " + root_ + "/screen\n");
+    const ChildResult r = Run("\x1bx");  // Alt+X as terminals send it
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("ZEB beendet."), std::string::npos) << r.out;
+    EXPECT_FALSE(HostFileExists(root_ + "/c/RQSTFZEB.&&&"));
+}
+
 }  // namespace
 }  // namespace zeb
