@@ -1,0 +1,78 @@
+// critical_error.cpp — the application's critical-error handler.
+#include "shell/tui/critical_error.h"
+
+#include <array>
+
+#include "os/dos.h"
+#include "os/keyboard.h"
+#include "os/screen.h"
+#include "shell/tui/application.h"
+
+namespace zeb::tui {
+
+namespace {
+
+CriticalErrorTexts& texts() {
+    static CriticalErrorTexts t;
+    return t;
+}
+
+os::CriticalAnswer handler(int code) { return askCriticalError(code); }
+
+const std::string& textFor(int code) {
+    const CriticalErrorTexts& t = texts();
+    switch (code) {
+    case os::kCritWriteProtected: return t.writeProtected;
+    case os::kCritDriveNotReady: return t.notReady;
+    case os::kCritWriteFault: return t.writeFault;
+    case os::kCritReadFault: return t.readFault;
+    default: return t.other;
+    }
+}
+
+constexpr uint8_t kQuestionAttr = 0x4F;  // white on red
+
+}  // namespace
+
+void installCriticalErrorHandler(CriticalErrorTexts t) {
+    texts() = std::move(t);
+    os::SetCriticalErrorHandler(&handler);
+}
+
+os::CriticalAnswer askCriticalError(int code) {
+    const int row = os::kScreenRows;
+    std::array<os::Cell, os::kScreenColumns> saved;
+    for (int c = 1; c <= os::kScreenColumns; ++c) saved[c - 1] = os::GetCell(c, row);
+    const uint16_t shape = os::GetCursorShape();
+    const std::string line = " " + textFor(code) + texts().question;
+    for (int c = 1; c <= os::kScreenColumns; ++c) os::PutCell(c, row, os::Cell{' ', kQuestionAttr});
+    os::PutText(1, row, line, kQuestionAttr);
+    os::SetCursorShape(0x2000);
+    os::PresentScreen();
+    const char retry = os::DosUpper(texts().retryLetter);
+    const char fail = os::DosUpper(texts().failLetter);
+    os::CriticalAnswer answer = os::CriticalAnswer::Fail;
+    Application* app = application();
+    for (;;) {
+        std::optional<Event> e;
+        if (app != nullptr) {
+            e = app->nextEvent(-1);
+            if (!e && app->inputEnded()) break;
+        } else if (const std::optional<os::InputEvent> in = os::NextEvent(-1)) {
+            e = Event::fromInput(*in);
+        }
+        if (!e || e->kind != Event::Kind::Key) continue;
+        const char c = os::DosUpper(static_cast<char>(e->key.code));
+        if (e->isKey(kKeyEnter) || (c != 0 && c == retry)) {
+            answer = os::CriticalAnswer::Retry;
+            break;
+        }
+        if (e->isKey(kKeyEsc) || (c != 0 && c == fail)) break;
+    }
+    for (int c = 1; c <= os::kScreenColumns; ++c) os::PutCell(c, row, saved[c - 1]);
+    os::SetCursorShape(shape);
+    os::PresentScreen();
+    return answer;
+}
+
+}  // namespace zeb::tui

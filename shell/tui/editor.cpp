@@ -1,0 +1,378 @@
+// editor.cpp — the text editor and its window.
+#include "shell/tui/editor.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "os/dos.h"
+#include "os/files.h"
+#include "shell/tui/application.h"
+#include "shell/tui/format.h"
+#include "shell/tui/message_box.h"
+
+namespace zeb::tui {
+
+namespace {
+
+constexpr int kTabWidth = 8;
+
+bool isWordChar(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u > ' ' && c != ',' && c != '.' && c != ';' && c != ':' && c != '(' && c != ')';
+}
+
+}  // namespace
+
+Editor::Editor(Rect bounds, ScrollBar* hScrollBar, ScrollBar* vScrollBar)
+    : View(bounds), hBar_(hScrollBar), vBar_(vScrollBar) {
+    options = kOptionSelectable;
+    if (hBar_ != nullptr) hBar_->onChange = [this](int v) { left_ = v; };
+    if (vBar_ != nullptr) vBar_->onChange = [this](int v) { top_ = v; };
+    updateScrollBars();
+}
+
+void Editor::setText(std::string_view bytes) {
+    lines_.clear();
+    lineEnd_ = "\r\n";
+    bool styleKnown = false;
+    size_t start = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\n') continue;
+        const bool crlf = i > start && bytes[i - 1] == '\r';
+        if (!styleKnown) {
+            lineEnd_ = crlf ? "\r\n" : "\n";
+            styleKnown = true;
+        }
+        lines_.emplace_back(bytes.substr(start, i - start - (crlf ? 1 : 0)));
+        start = i + 1;
+    }
+    lines_.emplace_back(bytes.substr(start));
+    cursorX_ = cursorY_ = wantedColumn_ = top_ = left_ = 0;
+    modified = false;
+    updateScrollBars();
+}
+
+std::string Editor::text() const {
+    size_t total = 0;
+    for (const std::string& l : lines_) total += l.size() + lineEnd_.size();
+    std::string out;
+    out.reserve(total);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0) out += lineEnd_;
+        out += lines_[i];
+    }
+    return out;
+}
+
+int Editor::visualColumn(int line, int index) const {
+    const std::string& l = lines_[line];
+    int col = 0;
+    for (int i = 0; i < index && i < static_cast<int>(l.size()); ++i)
+        col = l[i] == '\t' ? (col / kTabWidth + 1) * kTabWidth : col + 1;
+    return col;
+}
+
+int Editor::indexAtColumn(int line, int column) const {
+    const std::string& l = lines_[line];
+    int col = 0;
+    for (int i = 0; i < static_cast<int>(l.size()); ++i) {
+        const int next = l[i] == '\t' ? (col / kTabWidth + 1) * kTabWidth : col + 1;
+        if (next > column) return i;
+        col = next;
+    }
+    return static_cast<int>(l.size());
+}
+
+void Editor::setCursor(int x, int y) {
+    cursorY_ = std::clamp(y, 0, static_cast<int>(lines_.size()) - 1);
+    cursorX_ = std::clamp(x, 0, static_cast<int>(lines_[cursorY_].size()));
+    wantedColumn_ = visualColumn(cursorY_, cursorX_);
+    keepCursorVisible();
+}
+
+void Editor::keepCursorVisible() {
+    const int h = std::max(1, height()), w = std::max(1, width());
+    if (cursorY_ < top_) top_ = cursorY_;
+    if (cursorY_ >= top_ + h) top_ = cursorY_ - h + 1;
+    const int col = visualColumn(cursorY_, cursorX_);
+    if (col < left_) left_ = col;
+    if (col >= left_ + w) left_ = col - w + 1;
+    updateScrollBars();
+}
+
+void Editor::updateScrollBars() {
+    if (vBar_ != nullptr)
+        vBar_->setParams(top_, 0, std::max(0, static_cast<int>(lines_.size()) - 1),
+                         std::max(1, height() - 1), 1);
+    if (hBar_ != nullptr) hBar_->setParams(left_, 0, 255, std::max(1, width() - 1), 1);
+}
+
+void Editor::moveVertical(int lines) {
+    cursorY_ = std::clamp(cursorY_ + lines, 0, static_cast<int>(lines_.size()) - 1);
+    cursorX_ = indexAtColumn(cursorY_, wantedColumn_);
+}
+
+void Editor::insertChar(uint8_t ch) {
+    std::string& l = lines_[cursorY_];
+    if (!insertMode_ && cursorX_ < static_cast<int>(l.size()))
+        l[cursorX_] = static_cast<char>(ch);
+    else
+        l.insert(l.begin() + cursorX_, static_cast<char>(ch));
+    ++cursorX_;
+    modified = true;
+}
+
+void Editor::newLine() {
+    std::string rest = lines_[cursorY_].substr(cursorX_);
+    lines_[cursorY_].resize(cursorX_);
+    lines_.insert(lines_.begin() + cursorY_ + 1, std::move(rest));
+    ++cursorY_;
+    cursorX_ = 0;
+    modified = true;
+}
+
+void Editor::backspace() {
+    if (cursorX_ > 0) {
+        lines_[cursorY_].erase(cursorX_ - 1, 1);
+        --cursorX_;
+        modified = true;
+    } else if (cursorY_ > 0) {
+        cursorX_ = static_cast<int>(lines_[cursorY_ - 1].size());
+        lines_[cursorY_ - 1] += lines_[cursorY_];
+        lines_.erase(lines_.begin() + cursorY_);
+        --cursorY_;
+        modified = true;
+    }
+}
+
+void Editor::deleteChar() {
+    std::string& l = lines_[cursorY_];
+    if (cursorX_ < static_cast<int>(l.size())) {
+        l.erase(cursorX_, 1);
+        modified = true;
+    } else if (cursorY_ + 1 < static_cast<int>(lines_.size())) {
+        l += lines_[cursorY_ + 1];
+        lines_.erase(lines_.begin() + cursorY_ + 1);
+        modified = true;
+    }
+}
+
+void Editor::draw(Canvas& canvas) {
+    const uint8_t attr = colour(Role::EditorText);
+    canvas.fill(0, 0, width(), height(), ' ', attr);
+    for (int y = 0; y < height(); ++y) {
+        const int index = top_ + y;
+        if (index >= static_cast<int>(lines_.size())) break;
+        const std::string& l = lines_[index];
+        int col = 0;
+        for (size_t i = 0; i < l.size() && col < left_ + width(); ++i) {
+            if (l[i] == '\t') {
+                col = (col / kTabWidth + 1) * kTabWidth;
+                continue;
+            }
+            if (col >= left_) canvas.put(col - left_, y, static_cast<uint8_t>(l[i]), attr);
+            ++col;
+        }
+    }
+}
+
+std::optional<Point> Editor::cursorPosition() const {
+    const int x = visualColumn(cursorY_, cursorX_) - left_, y = cursorY_ - top_;
+    if (x < 0 || y < 0 || x >= width() || y >= height()) return std::nullopt;
+    return Point{x, y};
+}
+
+bool Editor::handleEvent(Event& event) {
+    if (event.kind == Event::Kind::MouseDown) {
+        const Point p = toLocal(event.mouse.x, event.mouse.y);
+        const int y = std::clamp(top_ + p.y, 0, static_cast<int>(lines_.size()) - 1);
+        setCursor(indexAtColumn(y, left_ + p.x), y);
+        return true;
+    }
+    if (event.kind == Event::Kind::WheelUp || event.kind == Event::Kind::WheelDown) {
+        const int maxTop = std::max(0, static_cast<int>(lines_.size()) - height());
+        top_ = std::clamp(top_ + (event.kind == Event::Kind::WheelUp ? -3 : 3), 0, maxTop);
+        updateScrollBars();
+        return true;
+    }
+    if (event.kind != Event::Kind::Key) return false;
+    const os::PcKey& k = event.key;
+    const int lastLine = static_cast<int>(lines_.size()) - 1;
+    const int lineLength = static_cast<int>(lines_[cursorY_].size());
+    bool keepColumn = false;
+    if (const uint8_t c = typedChar(k); c != 0) {
+        insertChar(c);
+    } else if (k.code == '\t' && k.scan == kScanTab && (k.shift & 0x0F) == 0) {
+        insertChar('\t');
+    } else if (event.isKey(kKeyEnter) || (k.code == '\r' && (k.shift & os::kAlt) == 0)) {
+        newLine();
+    } else if (k.code == 8 && (k.shift & os::kAlt) == 0) {
+        backspace();
+    } else if (k.code == 25) {  // Ctrl+Y deletes the line
+        if (lastLine > 0) {
+            lines_.erase(lines_.begin() + cursorY_);
+            cursorY_ = std::min(cursorY_, lastLine - 1);
+        } else {
+            lines_[0].clear();
+        }
+        cursorX_ = 0;
+        modified = true;
+    } else if (k.code == 0 || k.code == 0xE0) {
+        const bool shift = (k.shift & (os::kShiftLeft | os::kShiftRight)) != 0;
+        switch (normalizedScan(k)) {
+        case kScanLeft:
+            if (cursorX_ > 0) {
+                --cursorX_;
+            } else if (cursorY_ > 0) {
+                --cursorY_;
+                cursorX_ = static_cast<int>(lines_[cursorY_].size());
+            }
+            break;
+        case kScanRight:
+            if (cursorX_ < lineLength) {
+                ++cursorX_;
+            } else if (cursorY_ < lastLine) {
+                ++cursorY_;
+                cursorX_ = 0;
+            }
+            break;
+        case kScanUp: moveVertical(-1); keepColumn = true; break;
+        case kScanDown: moveVertical(1); keepColumn = true; break;
+        case kScanPgUp: {
+            const int page = std::max(1, height() - 1);
+            top_ = std::max(0, top_ - page);
+            moveVertical(-page);
+            keepColumn = true;
+            break;
+        }
+        case kScanPgDn: {
+            const int page = std::max(1, height() - 1);
+            top_ = std::clamp(top_ + page, 0, std::max(0, lastLine + 1 - height()));
+            moveVertical(page);
+            keepColumn = true;
+            break;
+        }
+        case kScanHome: cursorX_ = 0; break;
+        case kScanEnd: cursorX_ = lineLength; break;
+        case kScanCtrlHome:
+        case kScanCtrlPgUp:
+            cursorX_ = 0;
+            cursorY_ = 0;
+            break;
+        case kScanCtrlEnd:
+        case kScanCtrlPgDn:
+            cursorY_ = lastLine;
+            cursorX_ = static_cast<int>(lines_[cursorY_].size());
+            break;
+        case kScanCtrlLeft: {
+            const std::string& l = lines_[cursorY_];
+            int x = cursorX_;
+            while (x > 0 && !isWordChar(l[x - 1])) --x;
+            while (x > 0 && isWordChar(l[x - 1])) --x;
+            cursorX_ = x;
+            break;
+        }
+        case kScanCtrlRight: {
+            const std::string& l = lines_[cursorY_];
+            int x = cursorX_;
+            while (x < lineLength && isWordChar(l[x])) ++x;
+            while (x < lineLength && !isWordChar(l[x])) ++x;
+            cursorX_ = x;
+            break;
+        }
+        case kScanIns:
+            if (shift) return false;
+            insertMode_ = !insertMode_;
+            break;
+        case kScanDel:
+            if (shift) return false;
+            deleteChar();
+            break;
+        default: return false;
+        }
+    } else {
+        return false;
+    }
+    if (!keepColumn) wantedColumn_ = visualColumn(cursorY_, cursorX_);
+    keepCursorVisible();
+    return true;
+}
+
+EditorWindow::EditorWindow(Rect bounds, std::string path)
+    : Window(bounds, path), path_(std::move(path)) {
+    const int w = width(), h = height();
+    auto* v = insert(std::make_unique<ScrollBar>(Rect{w - 1, 1, w, h - 1}));
+    auto* hb = insert(std::make_unique<ScrollBar>(Rect{std::min(18, w / 4), h - 1, w - 2, h}));
+    editor_ = insert(std::make_unique<Editor>(Rect{1, 1, w - 1, h - 1}, hb, v));
+    valid_ = load() == 0;
+}
+
+int EditorWindow::load() {
+    os::File file;
+    int error = os::Open(file, path_, os::Access::Read);
+    if (error == os::kFileNotFound) {
+        editor_->setText({});
+        return 0;
+    }
+    if (error != 0) return error;
+    std::string bytes;
+    std::array<uint8_t, 32768> buffer;
+    for (;;) {
+        const os::IoResult r = os::Read(file, buffer);
+        if (r.error != 0) {
+            os::Close(file);
+            return r.error;
+        }
+        bytes.append(reinterpret_cast<const char*>(buffer.data()), r.count);
+        if (r.count < buffer.size()) break;
+    }
+    error = os::Close(file);
+    editor_->setText(bytes);
+    return error;
+}
+
+int EditorWindow::save() {
+    const std::string bytes = editor_->text();
+    os::File file;
+    int error = os::Create(file, path_);
+    if (error == 0) {
+        const os::IoResult r = os::Write(
+            file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                           bytes.size()));
+        error = r.error != 0 ? r.error : (r.count != bytes.size() ? os::kDiskWriteError : 0);
+        const int closeError = os::Close(file);
+        if (error == 0) error = closeError;
+    }
+    if (error != 0) {
+        messageBox(formatText(kCannotWriteText, {path_}), MessageKind::Error);
+        return error;
+    }
+    editor_->modified = false;
+    return 0;
+}
+
+void EditorWindow::idle() {
+    if (isFocused()) enableCommand(cmSave);
+}
+
+bool EditorWindow::handleEvent(Event& event) {
+    if ((event.kind == Event::Kind::Command && event.command == cmSave) ||
+        (event.kind == Event::Kind::Key && event.key.code == 0 &&
+         event.key.scan == kScanF2 && (event.key.shift & 0x0F) == 0)) {
+        save();
+        return true;
+    }
+    return Window::handleEvent(event);
+}
+
+void EditorWindow::drawBackground(Canvas& canvas) {
+    Window::drawBackground(canvas);
+    const Point c = editor_->cursor();
+    const std::string indicator = formatText(" %d:%d ", {c.y + 1, c.x + 1});
+    const uint8_t attr = colour(isFocused() ? Role::FrameActive : Role::FramePassive);
+    if (editor_->modified) canvas.put(1, height() - 1, '*', attr);
+    canvas.text(2, height() - 1, indicator, attr);
+}
+
+}  // namespace zeb::tui
