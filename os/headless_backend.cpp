@@ -50,7 +50,8 @@ std::optional<InputEvent> HeadlessBackend::NextEvent(int timeoutMs) {
                 decoder_.Advance(kEscTimeout);
                 continue;
             }
-            if (timeoutMs < 0) EndOfInput();
+            // Any wait for a key now would wait forever (a loop with timeouts as well).
+            if (timeoutMs != 0) EndOfInput();
             return std::nullopt;
         }
         int wait = timeoutMs < 0 ? -1 : static_cast<int>(std::max<long long>(0, timeoutMs - spentMs()));

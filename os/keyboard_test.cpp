@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,6 +58,16 @@ TEST(KeyPressedDeathTest, WaitingAfterTheInputEndedEndsTheProgram) {
             screen.QueueKeys("q");
             ReadKey();
             ReadKey();
+        },
+        ::testing::ExitedWithCode(1), "end of input");
+    // A framework loop that waits with a timeout would spin for ever: it ends too.
+    EXPECT_EXIT(
+        {
+            HeadlessScreen screen;
+            screen.QueueKeys("q");
+            NextEvent(0);
+            for (int i = 0; i < 2; ++i) NextEvent(50);  // the second wait ends the program
+            std::exit(3);
         },
         ::testing::ExitedWithCode(1), "end of input");
 }

@@ -17,7 +17,8 @@ public:
     virtual void Present(const Cell (&cells)[kScreenRows][kScreenColumns], int cursorColumn,
                          int cursorRow, bool cursorVisible) = 0;
     // The next input event, waiting at most timeoutMs (-1 forever). Headless: when input has
-    // ended and the wait is blocking, the program ends (exit code 1, message on stderr).
+    // ended and the call would wait (timeoutMs not 0), the program ends (exit code 1, message
+    // on stderr).
     virtual std::optional<InputEvent> NextEvent(int timeoutMs) = 0;
     virtual void Bell() = 0;
     virtual void Restore() = 0;  // leave the terminal as it was
