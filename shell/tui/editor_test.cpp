@@ -1,0 +1,177 @@
+// editor_test.cpp — the editor: editing keys, F2 saves, closing discards, large files.
+#include "shell/tui/editor.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "shell/tui/status_line.h"
+#include "shell/tui/testing/tui_fixture.h"
+#include "shell/tui/text_viewer.h"
+
+namespace zeb::tui {
+namespace {
+
+using testing::TuiTest;
+
+std::string readHost(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeHost(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class EditorTest : public TuiTest {
+protected:
+    EditorTest() : dir(os::testing::TempDir("editor")), drives{{'C', dir}} {}
+    EditorWindow* open(const std::string& name) {
+        return app.desktop().insert(
+            std::make_unique<EditorWindow>(Rect{0, 0, 80, 23}, "C:\\" + name));
+    }
+    void key(uint8_t code, uint8_t scan, uint8_t shift = 0) { press({code, scan, shift}); }
+    std::string dir;
+    os::testing::ScopedDrives drives;
+};
+
+TEST_F(EditorTest, TypingJoiningSplittingThenF2SavesTheFile) {
+    writeHost(dir + "/A.TXT", "one\r\ntwo\r\n");
+    EditorWindow* w = open("A.TXT");
+    ASSERT_TRUE(w->valid());
+    typeText("x");                 // xone
+    key(0, kScanDown);
+    key(0, kScanEnd);
+    typeText("!");                 // two!
+    key(0, kScanHome);
+    key(8, kScanBackspace);        // joins: xonetwo!
+    key(0, kScanRight);
+    key(0, kScanRight);
+    key(13, kScanEnter);           // splits after "xonetw"
+    key(0, kScanCtrlEnd);
+    key(0, kScanDel);              // at the very end: nothing
+    EXPECT_TRUE(w->editor().modified);
+    EXPECT_EQ(w->editor().lines(), (std::vector<std::string>{"xonetw", "o!", ""}));
+    app.redraw();
+    EXPECT_EQ(text(24, 2, 2), "*");
+    key(0, kScanF2);
+    EXPECT_EQ(readHost(dir + "/A.TXT"), "xonetw\r\no!\r\n");
+    EXPECT_FALSE(w->editor().modified);
+}
+
+TEST_F(EditorTest, ClosingDiscardsWhatWasNotSaved) {
+    writeHost(dir + "/A.TXT", "keep");
+    EditorWindow* w = open("A.TXT");
+    bool closed = false;
+    w->onClose = [&](Window&) { closed = true; };
+    typeText("lost ");
+    w->close();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(readHost(dir + "/A.TXT"), "keep");
+    EXPECT_TRUE(app.desktop().children().empty());
+}
+
+TEST_F(EditorTest, OverwriteModeTabsAndDeleteJoin) {
+    writeHost(dir + "/B.TXT", "abc\nde");
+    EditorWindow* w = open("B.TXT");
+    key(0, kScanIns);
+    typeText("XY");          // XYc
+    key(0, kScanEnd);
+    key(0, kScanDel);        // XYcde
+    key(0, kScanHome);
+    key(9, kScanTab);        // tab inserted (overwrite replaces X)
+    EXPECT_EQ(w->editor().lines(), (std::vector<std::string>{"\tYcde"}));
+    app.redraw();
+    EXPECT_EQ(text(3, 2, 13), "        Ycde");  // the tab shows to column 8
+    EXPECT_EQ(w->editor().cursor(), (Point{1, 0}));
+    key(0, kScanF2);
+    EXPECT_EQ(readHost(dir + "/B.TXT"), "\tYcde");  // LF style kept, no line end added
+}
+
+TEST_F(EditorTest, CursorKeysKeepTheColumnAndPagesMove) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\r\n";
+    writeHost(dir + "/C.TXT", text);
+    EditorWindow* w = open("C.TXT");
+    Editor& e = w->editor();
+    for (int i = 0; i < 6; ++i) key(0, kScanRight);
+    key(0, kScanDown);
+    EXPECT_EQ(e.cursor(), (Point{6, 1}));
+    key(0, kScanPgDn);
+    EXPECT_EQ(e.cursor(), (Point{6, 21}));
+    EXPECT_EQ(e.topLine(), 20);
+    key(0, kScanCtrlEnd);
+    EXPECT_EQ(e.cursor(), (Point{0, 100}));
+    key(0, kScanLeft);
+    EXPECT_EQ(e.cursor(), (Point{7, 99}));
+    key(0, kScanCtrlHome);
+    EXPECT_EQ(e.cursor(), (Point{0, 0}));
+    EXPECT_EQ(e.topLine(), 0);
+    key(0, kScanCtrlRight);
+    EXPECT_EQ(e.cursor(), (Point{5, 0}));
+    key(0, kScanEnd);
+    for (int i = 0; i < 80; ++i) typeText("z");
+    EXPECT_GT(e.leftColumn(), 0);  // scrolled to keep the cursor visible
+    EXPECT_FALSE(readHost(dir + "/C.TXT").empty());
+}
+
+TEST_F(EditorTest, NewFileStartsEmptyAndSaveCreatesIt) {
+    EditorWindow* w = open("NEW.TXT");
+    ASSERT_TRUE(w->valid());
+    EXPECT_EQ(w->editor().lines(), (std::vector<std::string>{""}));
+    typeText("hi");
+    app.dispatch(Event::commandEvent(cmSave));
+    EXPECT_EQ(readHost(dir + "/NEW.TXT"), "hi");
+}
+
+TEST_F(EditorTest, SaveCommandStaysEnabledWhileTheEditorIsFocused) {
+    app.setStatusLine(std::make_unique<StatusLine>(
+        Rect{0, 24, 80, 25},
+        std::vector<StatusDef>{{150, 150, {{"~Esc~ Schlie\xe1" "en", kKeyEsc, 139},
+                                           {"~F2~ Speichern", Key{0, kScanF2}, cmSave}}}}));
+    EditorWindow* w = open("D.TXT");
+    w->helpContext = 150;
+    disableCommands(CommandSet::all());
+    enableCommand(139);
+    typeText("x");
+    EXPECT_TRUE(commandEnabled(cmSave));
+    Event click;
+    click.kind = Event::Kind::MouseDown;
+    click.mouse = {17, 24};  // "F2 Speichern"
+    app.dispatch(click);
+    EXPECT_EQ(readHost(dir + "/D.TXT"), "x");
+    EXPECT_EQ(text(25, 2, 18), utf8("Esc Schlie\xe1" "en  F2"));
+}
+
+TEST_F(EditorTest, LargeFileLoadsEditsAndSavesWhole) {
+    std::string big;
+    for (int i = 0; big.size() < 600000; ++i) big += "Zeile " + std::to_string(i) + " mit etwas Text darin\r\n";
+    writeHost(dir + "/BIG.TXT", big);
+    EditorWindow* w = open("BIG.TXT");
+    key(0, kScanCtrlEnd);
+    typeText("Ende");
+    key(0, kScanCtrlHome);
+    typeText("Anfang ");
+    key(0, kScanF2);
+    EXPECT_EQ(readHost(dir + "/BIG.TXT"), "Anfang " + big + "Ende");
+    EXPECT_GT(w->editor().lines().size(), 17000u);
+}
+
+TEST_F(EditorTest, ReadTextLinesCutsAndEndsLikeADosText) {
+    writeHost(dir + "/V.TXT", std::string("a\tb\r\n") + std::string(300, 'x') + "\rlast\nafter\x1a" "hidden");
+    std::vector<std::string> lines;
+    size_t longest = 0;
+    ASSERT_EQ(readTextLines("C:\\V.TXT", lines, &longest), 0);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "a       b");
+    EXPECT_EQ(lines[1], std::string(255, 'x'));
+    EXPECT_EQ(lines[2], "last");
+    EXPECT_EQ(lines[3], "after");
+    EXPECT_EQ(longest, 255u);
+    EXPECT_NE(readTextLines("C:\\MISSING.TXT", lines), 0);
+}
+
+}  // namespace
+}  // namespace zeb::tui
