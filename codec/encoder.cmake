@@ -12,6 +12,8 @@ set(ZEB_CODEC_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" CACHE PATH
 zeb_add_test(codec_encoder_test
   encoder_testing.cpp
   code_emission_test.cpp
+  codec_memory_test.cpp
+  match_finder_test.cpp
   methods_test.cpp
   pack_test.cpp
   LIBS zeb_codec)

@@ -1,0 +1,217 @@
+// match_finder_test.cpp — the hash, head preparation, and the word-at-a-time searches against
+// their plain byte-by-byte twins on random and corpus data.
+#include "codec/match_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "codec/encoder_testing.h"
+
+namespace zeb {
+namespace {
+
+using encoder_test::Bytes;
+
+// ---- Plain twins, written as the rules read -----------------------------------------------
+
+uint32_t PlainEqual(const uint8_t* h, uint32_t a, uint32_t b, uint32_t limit) {
+    uint32_t n = 0;
+    while (n < limit && h[a + n] == h[b + n]) ++n;
+    return n;
+}
+
+uint32_t PlainRun(const uint8_t* h, uint32_t cur, uint32_t end, uint8_t x) {
+    uint32_t n = 0;
+    while (cur + n < end && h[cur + n] == x) ++n;
+    return n;
+}
+
+Match PlainSingleProbe(const uint8_t* h, const uint16_t* heads, uint32_t cur, uint32_t end) {
+    const uint32_t q = heads[HashAt(h, cur)];
+    if (q >= kEmptyMark) return {};
+    if (h[q] != h[cur] || h[q + 1] != h[cur + 1]) return {};
+    Match m{PlainEqual(h, q, cur, std::min(cur - q, end - cur)), cur - q};
+    if (h[cur - 1] == h[cur] && h[cur] == h[cur + 1]) m = {PlainRun(h, cur, end, h[cur]), 1};
+    return m;
+}
+
+Match PlainChainSearch(const MatchFinder& f, uint32_t cur, uint32_t k) {
+    const uint8_t* h = f.history;
+    uint32_t best = 0, d = 0;
+    uint8_t x = h[cur];
+    uint32_t q = f.heads[HashAt(h, cur)];
+    while (q < kEmptyMark) {
+        if (h[q + best] == x) {
+            const uint32_t l = PlainEqual(h, q, cur, std::min(cur - q, f.end - cur));
+            if (l > 2 && l > best) {
+                best = l;
+                d = cur - q;
+                x = h[cur + best];
+            }
+        }
+        k = k - 1;
+        if (k == 0) break;
+        q = f.linkLow[q] | (f.linkHigh[q] << 8);
+    }
+    if (x == h[cur - 1]) {
+        const uint32_t r = PlainRun(h, cur, f.end, x);
+        if (r >= best) {
+            best = r;
+            d = 1;
+        }
+    }
+    if (best <= 2 && f.twoByteReach != 0 && f.end - cur >= 2) {
+        for (uint32_t i = 0; i < f.twoByteReach; ++i) {
+            const uint32_t p = cur - 2 - i;
+            if (h[p] == h[cur] && h[p + 1] == h[cur + 1]) {
+                if (p >= cur - 126) {
+                    best = 2;
+                    d = cur - p;
+                }
+                break;
+            }
+        }
+    }
+    return {best, d};
+}
+
+// ---- Fixture: a history holding a previous block and a current block ----------------------
+
+struct History {
+    std::vector<uint8_t> history = std::vector<uint8_t>(kHistoryBlock, 0);
+    std::vector<uint16_t> heads = std::vector<uint16_t>(kHeadCount, kEmptyMark);
+    std::vector<uint8_t> low = std::vector<uint8_t>(kPlaneBlock), high = low;
+    MatchFinder finder;
+
+    // previous at 32003 - previous.size() .. 32002 (then 32002 zeroed), block from 32003.
+    History(const Bytes& previous, const Bytes& block) {
+        std::copy(previous.begin(), previous.end(),
+                  history.begin() + kChunkStart - 1 - static_cast<long>(previous.size()));
+        std::copy(block.begin(), block.end(), history.begin() + kChunkStart);
+        // Stale bytes behind the block, as a later block sees them.
+        for (size_t i = kChunkStart + block.size(); i < kHistorySize; ++i)
+            history[i] = static_cast<uint8_t>(i * 31);
+        history[kChunkStart - 1] = 0;
+        finder.history = history.data();
+        finder.heads = heads.data();
+        finder.linkLow = low.data();
+        finder.linkHigh = high.data();
+        finder.end = kChunkStart + static_cast<uint32_t>(block.size());
+    }
+};
+
+std::vector<std::pair<std::string, Bytes>> Samples() {
+    std::vector<std::pair<std::string, Bytes>> samples = {
+        {"random", encoder_test::RandomBytes(64000, 1)},
+        {"few values", encoder_test::RandomBytes(64000, 2, 3)},
+        {"high few values", [] {
+             Bytes b = encoder_test::RandomBytes(64000, 3, 5);
+             for (uint8_t& c : b) c = static_cast<uint8_t>(c | 0x80);
+             return b;
+         }()},
+        {"runs", [] {
+             Bytes b = encoder_test::RandomBytes(64000, 4, 40);
+             for (size_t i = 0; i + 50 < b.size(); i += 97) std::fill_n(b.begin() + i, 40, 'r');
+             return b;
+         }()},
+    };
+    for (auto& f : encoder_test::CorpusSample(64000)) samples.push_back({f.name, f.bytes});
+    return samples;
+}
+
+TEST(Hash, FifteenBitsFromThreeBytes) {
+    const uint8_t h[] = {0x41, 0x42, 0x43, 0x10, 0xC2, 0xF5};
+    EXPECT_EQ(HashAt(h, 0), 0x42C6u);
+    EXPECT_EQ(HashAt(h, 3), 0x42C7u);  // only the low 7 bits of the middle byte go high
+}
+
+TEST(PrepareHeads, SingleProbeHeadsFollowTheHistoryDown) {
+    std::vector<uint16_t> heads(kHeadCount, 7);
+    PrepareSingleProbeHeads(heads.data(), true);
+    EXPECT_EQ(heads, std::vector<uint16_t>(kHeadCount, kEmptyMark));
+    heads[1] = 32003;  // the previous block's first byte: dropped, not moved to 0
+    heads[2] = 32004;
+    heads[3] = 64002;
+    heads[4] = 100;
+    PrepareSingleProbeHeads(heads.data(), false);
+    EXPECT_EQ(heads[0], kEmptyMark);
+    EXPECT_EQ(heads[1], kEmptyMark);
+    EXPECT_EQ(heads[2], 1);
+    EXPECT_EQ(heads[3], 31999);
+    EXPECT_EQ(heads[4], kEmptyMark);
+}
+
+TEST(PrepareHeads, ChainsStartAtTheBlockOrAtZero) {
+    History h({}, Bytes(10, 1));
+    h.heads[5] = 3;
+    PrepareChainHeads(h.finder, true);
+    EXPECT_EQ(h.heads[5], kEmptyMark);
+    EXPECT_EQ(h.finder.insertMark, kChunkStart);
+    PrepareChainHeads(h.finder, false);
+    EXPECT_EQ(h.finder.insertMark, 0u);
+}
+
+TEST(EqualBytes, CountsLikeAByteLoop) {
+    const Bytes data = encoder_test::RandomBytes(70000, 5, 2);
+    std::vector<uint8_t> buffer(kHistoryBlock);
+    std::copy_n(data.begin(), kHistorySize, buffer.begin());
+    for (uint32_t i = 0; i < 20000; ++i) {
+        const uint32_t a = (i * 7919) % 60000, b = a + 1 + (i * 13) % 3000;
+        const uint32_t limit = std::min<uint32_t>(b - a, 64003 - b) % 300;
+        ASSERT_EQ(EqualBytes(buffer.data() + a, buffer.data() + b, limit),
+                  PlainEqual(buffer.data(), a, b, limit));
+        const uint32_t run = std::min<uint32_t>(64003 - b, 500);
+        ASSERT_EQ(RunBytes(buffer.data() + b, buffer[b], run),
+                  PlainRun(buffer.data(), b, b + run, buffer[b]));
+    }
+}
+
+TEST(SingleProbe, MatchesItsPlainTwinAtEveryPosition) {
+    for (const auto& [name, bytes] : Samples()) {
+        SCOPED_TRACE(name);
+        const size_t half = std::min<size_t>(bytes.size() / 2, kChunkSize);
+        History h(Bytes(bytes.begin(), bytes.begin() + half),
+                  Bytes(bytes.begin() + half, bytes.begin() + std::min(bytes.size(), 2 * half)));
+        // Heads over the bytes before the block, as a previous block leaves them.
+        for (uint32_t p = kChunkStart - 1 - static_cast<uint32_t>(half); p < kChunkStart - 3; ++p)
+            EnterHead(h.history.data(), h.heads.data(), p);
+        for (uint32_t cur = kChunkStart; cur < h.finder.end; ++cur) {
+            const Match fast = SingleProbe(h.finder, cur);
+            const Match plain = PlainSingleProbe(h.history.data(), h.heads.data(), cur, h.finder.end);
+            ASSERT_EQ(fast.length, plain.length) << cur;
+            if (plain.length != 0) ASSERT_EQ(fast.distance, plain.distance) << cur;
+            EnterHead(h.history.data(), h.heads.data(), cur - 3);
+        }
+    }
+}
+
+TEST(ChainSearch, MatchesItsPlainTwinAtEveryPosition) {
+    for (const auto& [name, bytes] : Samples()) {
+        for (const uint32_t reach : {0u, kTwoByteReach}) {
+            for (const uint32_t limit : {kNormalCandidates, kMaxCandidates}) {
+                SCOPED_TRACE(name + " reach " + std::to_string(reach) + " limit " +
+                             std::to_string(limit));
+                // Long runs make every candidate a long compare: a shorter block will do.
+                const size_t half = std::min<size_t>(bytes.size() / 2, 12000);
+                History h(Bytes(bytes.begin(), bytes.begin() + half),
+                          Bytes(bytes.begin() + half,
+                                bytes.begin() + std::min(bytes.size(), 2 * half)));
+                PrepareChainHeads(h.finder, false);
+                h.finder.twoByteReach = reach;
+                const uint32_t step = limit == kMaxCandidates ? 101 : 5;
+                for (uint32_t cur = kChunkStart; cur < h.finder.end; cur += step) {
+                    EnterChainPositions(h.finder, cur);
+                    ASSERT_EQ(h.finder.insertMark, cur - 2);
+                    const Match fast = ChainSearch(h.finder, cur, limit);
+                    const Match plain = PlainChainSearch(h.finder, cur, limit);
+                    ASSERT_EQ(fast.length, plain.length) << cur;
+                    if (plain.length != 0) ASSERT_EQ(fast.distance, plain.distance) << cur;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zeb
