@@ -1,10 +1,11 @@
 # engine/commands.cmake — the engine's command procedures and their tests; included by
 # engine/CMakeLists.txt.
 set(ZEB_ENGINE_COMMAND_SOURCES
+  add_command.cpp
   extract_command.cpp
+  sea_command.cpp
   volumes.cpp
-  output_path.cpp
-  commands_pending.cpp)
+  output_path.cpp)
 set(ZEB_ENGINE_COMMAND_LIBS zeb_entry zeb_codec)
 
 # Helpers for tests that run the real programs.

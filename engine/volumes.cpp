@@ -6,8 +6,10 @@
 
 #include "codec/codec_memory.h"
 #include "engine/commands.h"
+#include "engine/add_command.h"
 #include "engine/extract_command.h"
 #include "engine/output_path.h"
+#include "engine/request_file.h"
 #include "os/devices.h"
 #include "os/drives.h"
 #include "os/dos.h"
@@ -60,6 +62,127 @@ bool AskForDisk(std::string_view prompt, std::string_view volumePath,
     EndStatusLine(column, row);
     return true;
 }
+
+// ---- Packing side ------------------------------------------------------------------------
+
+bool DiskAccepted(int32_t freeBytes) { return freeBytes > kMinNextDisk && freeBytes >= kRoomForABlock; }
+
+void VolumeWriter::Writing(os::File& archive) {
+    guard_.reset();
+    guard_.emplace(archive, archive.Path());
+}
+
+void VolumeWriter::Abandon() {
+    if (guard_) guard_->CloseAndErase();
+    guard_.reset();
+}
+
+bool VolumeWriter::ChangeVolume(os::File& archive, EntryHeader* continuation,
+                                uint32_t& headerPosition) {
+    guard_.reset();  // the volume just closed is complete
+    const std::string next = NextVolumePath(path_);
+    int32_t freeBytes = 0;
+    const bool accepted = AskForDisk(kNextDiskPacking, next, [&] {
+        freeBytes = os::FreeBytes(drive_);
+        return DiskAccepted(freeBytes);
+    });
+    if (!accepted) {
+        brokeAtPrompt_ = true;
+        return false;
+    }
+    path_ = next;
+    CheckOrExit(os::Create(archive, next));
+    Writing(archive);
+    ArchiveHeader header;  // later volumes carry no counts and no comment
+    WriteArchiveStart(archive, header, {});
+    headerPosition = kArchiveHeaderSize;
+    bytesLeft = freeBytes - static_cast<int32_t>(kArchiveHeaderSize);
+    if (continuation != nullptr) {
+        continuation->pathLength = 0;
+        continuation->commentLength = 0;
+        const EntryHeaderBytes bytes = EncodeEntryHeader(*continuation);
+        WriteOrExit(archive, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                              bytes.size()));
+        bytesLeft -= static_cast<int32_t>(kEntryHeaderSize);
+    }
+    return true;
+}
+
+// ---- "MVA" --------------------------------------------------------------------------------
+
+void RunCreateMvaCommand(EngineRun& run) {
+    if (CodecMemorySetup(run.codec, static_cast<Method>(run.method), true) != SetupResult::Ready) {
+        MessageWindow(kNotEnoughMemory);
+        os::Close(run.archive);
+        return;
+    }
+    ProgressWindow& progress = run.progress;
+    progress.Draw();
+    const int half = static_cast<int>(run.archiveDisplayName.size()) / 2;
+    progress.WriteTitle(24 - half, std::string(kMvaTitle) + run.archiveDisplayName + " ");
+    os::File deleteList;
+    CreateDeleteList(run, deleteList);
+    run.multiVolume = true;
+
+    ArchiveHeader header;
+    header.fileCount = run.selectedFiles;
+    header.byteTotal = static_cast<uint32_t>(run.selectedBytes);
+    std::string comment;
+    if (!run.commentFile.empty()) {
+        const std::optional<std::string> text = ReadCommentFile(run.commentFile);
+        if (!text) {
+            MessageWindow(CommentMissingText(run.commentFile));
+            os::Close(run.archive);
+            DropDeleteList(run, deleteList);
+            return;
+        }
+        comment = *text;
+    }
+    header.commentLength = static_cast<uint16_t>(comment.size());
+    VolumeWriter volumes(run.archivePath, run.archiveDrive);
+    volumes.bytesLeft = os::FreeBytes(run.archiveDrive) - static_cast<int32_t>(comment.size()) -
+                        static_cast<int32_t>(kArchiveHeaderSize);
+    if (volumes.bytesLeft < kMinFirstDisk) {
+        MessageWindow(kFirstDiskTooSmall);
+        os::Close(run.archive);
+        DropDeleteList(run, deleteList);
+        return;
+    }
+    os::Close(run.archive);
+    CheckOrExit(os::Create(run.archive, run.archivePath));
+    volumes.Writing(run.archive);
+    WriteArchiveStart(run.archive, header, comment);
+
+    uint32_t records = 0;
+    CheckOrExit(os::RecordCount(run.request, records));
+    CompressRun compress = MakeCompressRun(run);
+    compress.volumes = &volumes;
+    for (uint32_t index = kFirstListRecord; index < records; ++index) {
+        std::string record;
+        CheckOrExit(os::SeekRecord(run.request, index));
+        CheckOrExit(ReadTextRecord(run.request, record));
+        if (record.empty()) continue;
+        CompressEntry(compress, run.archive, record);
+        AddToDeleteList(run, deleteList, record);
+        if (compress.breakFlag) {
+            // Esc between blocks leaves a volume half written; Esc at the prompt leaves only
+            // complete volumes behind.
+            run.userBreak = true;
+            volumes.Abandon();
+            os::Close(run.archive);
+            os::Close(run.request);
+            DropDeleteList(run, deleteList);
+            return;
+        }
+    }
+    HideCursor();
+    os::Close(run.request);
+    CheckOrExit(os::Close(run.archive));
+    volumes.Done();
+    DeleteArchivedFiles(run, deleteList);
+}
+
+void RunCreateMva(EngineRun& run) { RunCreateMvaCommand(run); }
 
 // ---- Extracting side ----------------------------------------------------------------------
 

@@ -4,14 +4,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "codec/compress_entry.h"
 #include "codec/extract_entry.h"
 #include "engine/archive_format.h"
 #include "engine/engine_state.h"
 #include "engine/progress_window.h"
 #include "os/files.h"
+#include "support/fatal_exit.h"
 
 namespace zeb {
 
@@ -60,6 +63,37 @@ private:
     int changes_ = 0;
     EntryHeader header_;
 };
+
+// The packing side: asks for the next disk until one has room, creates the next volume with
+// its archive header (and the continuation header of a split entry). The volume being written
+// is registered for erasure at a fatal exit; a volume that is complete is not.
+class VolumeWriter : public VolumeSink {
+public:
+    VolumeWriter(std::string firstVolume, int drive)
+        : path_(std::move(firstVolume)), drive_(drive) {}
+    bool ChangeVolume(os::File& archive, EntryHeader* continuation,
+                      uint32_t& headerPosition) override;
+
+    // Registers the volume now open in the file as the one being written.
+    void Writing(os::File& archive);
+    // The current volume is complete (or abandoned): no longer erased at an exit.
+    void Done() { guard_.reset(); }
+    // Closes and erases the volume being written, if any.
+    void Abandon();
+    const std::string& Path() const { return path_; }
+    bool BrokeAtPrompt() const { return brokeAtPrompt_; }
+
+private:
+    std::string path_;
+    int drive_;
+    bool brokeAtPrompt_ = false;
+    std::optional<ScopedOutputFile> guard_;
+};
+
+// A disk that cannot take the continuation header and the rest of a whole block is refused
+// at the prompt as well, so a set never ends with a full disk in the middle of a block.
+inline constexpr int32_t kRoomForABlock = 12 + 35 + 32003;
+bool DiskAccepted(int32_t freeBytes);
 
 void RunCreateMvaCommand(EngineRun& run);
 void RunExtractMvaCommand(EngineRun& run);

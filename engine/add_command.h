@@ -1,0 +1,55 @@
+// add_command.h — "add", "update" and "freshen": rebuild an archive with files from disk, and
+// the pieces the other packing commands share (archive comment, delete list).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "codec/compress_entry.h"
+#include "engine/engine_state.h"
+#include "os/files.h"
+
+namespace zeb {
+
+inline constexpr std::string_view kAddingTitle = " Adding to ";
+inline constexpr std::string_view kUpdatingTitle = " Updating ";
+inline constexpr std::string_view kDestroyed = " zerst\x94rt";
+inline constexpr std::string_view kCommentMissingAdd = "Datei %s wurde nicht gefunden.";
+inline constexpr std::string_view kUserBreak = "User break";
+inline constexpr std::string_view kDeleting = "Deleting ";
+
+enum class AddKind { Add, Update, Freshen };
+
+// The key that pairs an archive entry with a list record: name and extension, no dot.
+std::string EntryKey(const EntryHeader& header);
+// The same for a request record; a leading backslash is dropped first.
+std::string RecordKey(std::string_view record);
+
+// The archive comment of the request's comment file: its first 8192 bytes. None when the file
+// is not there (the caller shows its message and ends).
+std::optional<std::string> ReadCommentFile(std::string_view path);
+// "Datei ", the path, " nicht gefunden".
+std::string CommentMissingText(std::string_view path);
+
+// The packing commands' run-wide settings for CompressEntry.
+CompressRun MakeCompressRun(EngineRun& run);
+
+// Writes all bytes or ends the program (IoErrorExit, DiskFullExit).
+void WriteOrExit(os::File& file, std::string_view bytes);
+// The archive header and comment at the current position of the output.
+void WriteArchiveStart(os::File& out, const ArchiveHeader& header, std::string_view comment);
+
+// The delete list: created empty when delete-after-archiving is on; one record per packed file.
+void CreateDeleteList(EngineRun& run, os::File& list);
+void AddToDeleteList(EngineRun& run, os::File& list, std::string_view record);
+// Erases the listed files ("Deleting " and the name in an info window each), stopping early on
+// Esc; then erases the list. An erase that fails is passed over.
+void DeleteArchivedFiles(EngineRun& run, os::File& list);
+// Closes and erases the delete list without deleting anything.
+void DropDeleteList(EngineRun& run, os::File& list);
+
+void RunAddCommand(EngineRun& run, AddKind kind);
+
+}  // namespace zeb

@@ -1,0 +1,89 @@
+// sea_command.cpp — "SEA".
+#include "engine/sea_command.h"
+
+#include <optional>
+#include <string>
+
+#include "codec/codec_memory.h"
+#include "codec/compress_entry.h"
+#include "engine/add_command.h"
+#include "engine/commands.h"
+#include "engine/extract_command.h"
+#include "engine/request_file.h"
+#include "support/fatal_exit.h"
+#include "support/screen_routines.h"
+
+namespace zeb {
+namespace {
+
+void CheckOrExit(int error) {
+    if (error != 0) IoErrorExit(error);
+}
+
+}  // namespace
+
+void RunCreateSeaCommand(EngineRun& run) {
+    if (CodecMemorySetup(run.codec, static_cast<Method>(run.method), true) != SetupResult::Ready) {
+        MessageWindow(kNotEnoughMemory);
+        os::Close(run.archive);
+        return;
+    }
+    ProgressWindow& progress = run.progress;
+    progress.Draw();
+    const int half = static_cast<int>(run.archiveDisplayName.size()) / 2;
+    progress.WriteTitle(25 - half, std::string(kSeaTitle) + run.archiveDisplayName + " ");
+    os::File deleteList;
+    CreateDeleteList(run, deleteList);
+
+    ArchiveHeader header;
+    std::string comment;
+    if (!run.commentFile.empty()) {
+        const std::optional<std::string> text = ReadCommentFile(run.commentFile);
+        if (!text) {
+            MessageWindow(CommentMissingText(run.commentFile));
+            DropDeleteList(run, deleteList);
+            return;
+        }
+        comment = *text;
+    }
+    // The joined file holds the stub; the archive follows it unchanged. Until it is complete,
+    // the joined file is erased at a break or a fatal exit, stub included.
+    uint32_t stubLength = 0;
+    CheckOrExit(os::Size(run.archive, stubLength));
+    CheckOrExit(os::Seek(run.archive, stubLength));
+    std::optional<ScopedOutputFile> joined;
+    joined.emplace(run.archive, run.archivePath);
+    header.fileCount = run.selectedFiles;
+    header.byteTotal = static_cast<uint32_t>(run.selectedBytes);
+    header.commentLength = static_cast<uint16_t>(comment.size());
+    WriteArchiveStart(run.archive, header, comment);
+
+    uint32_t records = 0;
+    CheckOrExit(os::RecordCount(run.request, records));
+    CompressRun compress = MakeCompressRun(run);
+    for (uint32_t index = kFirstListRecord; index < records; ++index) {
+        std::string record;
+        CheckOrExit(os::SeekRecord(run.request, index));
+        CheckOrExit(ReadTextRecord(run.request, record));
+        if (record.empty()) continue;
+        CompressEntry(compress, run.archive, record);
+        AddToDeleteList(run, deleteList, record);
+        if (compress.breakFlag) {
+            run.userBreak = true;
+            joined->CloseAndErase();
+            os::Close(run.request);
+            DropDeleteList(run, deleteList);
+            return;
+        }
+    }
+    HideCursor();
+    os::Close(run.request);
+    CheckOrExit(os::Close(run.archive));
+    joined.reset();
+    os::MakeExecutable(run.archivePath);
+    DeleteArchivedFiles(run, deleteList);
+}
+
+void RunCreateSea(EngineRun& run) { RunCreateSeaCommand(run); }
+
+}  // namespace zeb

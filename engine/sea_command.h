@@ -1,0 +1,15 @@
+// sea_command.h — "SEA": appends an archive of the listed files to the copy of the
+// self-extractor stub that the shell has put under the archive's name.
+#pragma once
+
+#include <string_view>
+
+#include "engine/engine_state.h"
+
+namespace zeb {
+
+inline constexpr std::string_view kSeaTitle = " Erstelle SFX archiv ";
+
+void RunCreateSeaCommand(EngineRun& run);
+
+}  // namespace zeb
