@@ -26,7 +26,9 @@ void WriteAll(int fd, std::string_view text) {
 }  // namespace
 
 HeadlessBackend::HeadlessBackend(int inputFd, std::string logPath)
-    : fd_(inputFd), ended_(inputFd < 0), logPath_(std::move(logPath)),
+    : fd_(inputFd),
+      ended_(inputFd < 0),
+      logPath_(std::move(logPath)),
       lastTick_(std::chrono::steady_clock::now()) {}
 
 void HeadlessBackend::Queue(std::string_view bytes) { decoder_.Feed(bytes); }
@@ -54,7 +56,8 @@ std::optional<InputEvent> HeadlessBackend::NextEvent(int timeoutMs) {
             if (timeoutMs != 0) EndOfInput();
             return std::nullopt;
         }
-        int wait = timeoutMs < 0 ? -1 : static_cast<int>(std::max<long long>(0, timeoutMs - spentMs()));
+        int wait =
+            timeoutMs < 0 ? -1 : static_cast<int>(std::max<long long>(0, timeoutMs - spentMs()));
         if (decoder_.Pending() && (wait < 0 || wait > kEscTimeout)) wait = kEscTimeout;
         if (!ReadInput(wait) && timeoutMs >= 0 && spentMs() >= timeoutMs) return Decode();
     }
@@ -63,7 +66,8 @@ std::optional<InputEvent> HeadlessBackend::NextEvent(int timeoutMs) {
 std::optional<InputEvent> HeadlessBackend::Decode() {
     if (fd_ >= 0) {  // a lone Esc is decided by the time that really passed
         const auto now = std::chrono::steady_clock::now();
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTick_).count();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTick_).count();
         if (ms > 0) {
             decoder_.Advance(static_cast<int>(ms));
             lastTick_ = now;

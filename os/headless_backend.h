@@ -10,19 +10,19 @@
 namespace zeb::os {
 
 class HeadlessBackend : public ScreenBackend {
-public:
+  public:
     // inputFd -1: keys come only from Queue. logPath: host file the screen is appended to at
     // every key wait and at the end; empty for none.
     HeadlessBackend(int inputFd, std::string logPath);
     void Queue(std::string_view bytes);  // terminal bytes, decoded like real input
 
-    void Present(const Cell (&cells)[kScreenRows][kScreenColumns], int cursorColumn,
-                 int cursorRow, bool cursorVisible) override;
+    void Present(const Cell (&cells)[kScreenRows][kScreenColumns], int cursorColumn, int cursorRow,
+                 bool cursorVisible) override;
     std::optional<InputEvent> NextEvent(int timeoutMs) override;
     void Bell() override {}
     void Restore() override;  // the final screen log entry
 
-private:
+  private:
     std::optional<InputEvent> Decode();
     bool ReadInput(int timeoutMs);  // false when nothing arrived
     void LogScreen(bool always);

@@ -30,8 +30,10 @@ constexpr std::array<AsciiKey, 128> BuildAsciiKeys() {
                         {"zxcvbnm,./", "ZXCVBNM<>?", 0x2C}};
     for (const Row& row : rows) {
         for (int i = 0; row.plain[i] != 0; ++i) {
-            keys[static_cast<uint8_t>(row.plain[i])] = {static_cast<uint8_t>(row.firstScan + i), false};
-            keys[static_cast<uint8_t>(row.shifted[i])] = {static_cast<uint8_t>(row.firstScan + i), true};
+            keys[static_cast<uint8_t>(row.plain[i])] = {static_cast<uint8_t>(row.firstScan + i),
+                                                        false};
+            keys[static_cast<uint8_t>(row.shifted[i])] = {static_cast<uint8_t>(row.firstScan + i),
+                                                          true};
         }
     }
     keys[' '] = {0x39, false};
@@ -64,14 +66,14 @@ uint8_t ShiftFromModifier(int m) {
 PcKey FunctionKey(int n, uint8_t shift) {
     uint8_t scan;
     if (n <= 10) {
-        const uint8_t base = (shift & kAlt)    ? 0x68
-                             : (shift & kCtrl) ? 0x5E
+        const uint8_t base = (shift & kAlt)         ? 0x68
+                             : (shift & kCtrl)      ? 0x5E
                              : (shift & kShiftLeft) ? 0x54
                                                     : 0x3B;
         scan = static_cast<uint8_t>(base + n - 1);
     } else {
-        const uint8_t base = (shift & kAlt)    ? 0x8B
-                             : (shift & kCtrl) ? 0x89
+        const uint8_t base = (shift & kAlt)         ? 0x8B
+                             : (shift & kCtrl)      ? 0x89
                              : (shift & kShiftLeft) ? 0x87
                                                     : 0x85;
         scan = static_cast<uint8_t>(base + n - 11);
@@ -115,26 +117,26 @@ PcKey AsciiKeyOf(uint8_t c) {
 // The key of a single byte below 0x80 other than Esc.
 PcKey ControlOrAsciiKey(uint8_t b) {
     switch (b) {
-    case 0x0D:
-    case 0x0A:  // tmux sends keypad Enter as LF
-        return PcKey{0x0D, 0x1C, 0};
-    case 0x09:
-        return PcKey{0x09, 0x0F, 0};
-    case 0x08:
-    case 0x7F:
-        return PcKey{0x08, 0x0E, 0};
-    case 0x00:
-        return PcKey{0, 0x03, kCtrl};
-    case 0x1C:
-        return PcKey{0x1C, 0x2B, kCtrl};
-    case 0x1D:
-        return PcKey{0x1D, 0x1B, kCtrl};
-    case 0x1E:
-        return PcKey{0x1E, 0x07, kCtrl};
-    case 0x1F:
-        return PcKey{0x1F, 0x0C, kCtrl};
-    default:
-        break;
+        case 0x0D:
+        case 0x0A:  // tmux sends keypad Enter as LF
+            return PcKey{0x0D, 0x1C, 0};
+        case 0x09:
+            return PcKey{0x09, 0x0F, 0};
+        case 0x08:
+        case 0x7F:
+            return PcKey{0x08, 0x0E, 0};
+        case 0x00:
+            return PcKey{0, 0x03, kCtrl};
+        case 0x1C:
+            return PcKey{0x1C, 0x2B, kCtrl};
+        case 0x1D:
+            return PcKey{0x1D, 0x1B, kCtrl};
+        case 0x1E:
+            return PcKey{0x1E, 0x07, kCtrl};
+        case 0x1F:
+            return PcKey{0x1F, 0x0C, kCtrl};
+        default:
+            break;
     }
     if (b < 0x20) return PcKey{b, kAsciiKeys['a' + b - 1].scan, kCtrl};
     return AsciiKeyOf(b);
@@ -147,7 +149,8 @@ uint8_t TypedCp437(char32_t u) {
     if (u == 0x00A0) return 0xFF;
     static const std::vector<std::pair<char32_t, uint8_t>> table = [] {
         std::vector<std::pair<char32_t, uint8_t>> t;
-        for (int b = 0x80; b <= 0xFE; ++b) t.emplace_back(Cp437ToUnicode(static_cast<uint8_t>(b)), b);
+        for (int b = 0x80; b <= 0xFE; ++b)
+            t.emplace_back(Cp437ToUnicode(static_cast<uint8_t>(b)), b);
         return t;
     }();
     for (const auto& [unicode, byte] : table)
@@ -183,23 +186,33 @@ std::optional<PcKey> KeypadKey(char c) {
     constexpr uint8_t kDigitScans[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
     if (c >= '0' && c <= '9') return PcKey{static_cast<uint8_t>(c), kDigitScans[c - '0'], 0};
     switch (c) {
-    case '+': return PcKey{0x2B, 0x4E, 0};  // Gray +
-    case '-': return PcKey{0x2D, 0x4A, 0};  // Gray -
-    case '*': return PcKey{0x2A, 0x37, 0};
-    case '/': return PcKey{0x2F, 0x35, 0};
-    case '.': return PcKey{0x2E, 0x53, 0};
-    case ',': return PcKey{0x2C, 0x33, 0};
-    case '=': return PcKey{0x3D, 0x0D, 0};
-    case '\r': return PcKey{0x0D, 0x1C, 0};
-    default: return std::nullopt;
+        case '+':
+            return PcKey{0x2B, 0x4E, 0};  // Gray +
+        case '-':
+            return PcKey{0x2D, 0x4A, 0};  // Gray -
+        case '*':
+            return PcKey{0x2A, 0x37, 0};
+        case '/':
+            return PcKey{0x2F, 0x35, 0};
+        case '.':
+            return PcKey{0x2E, 0x53, 0};
+        case ',':
+            return PcKey{0x2C, 0x33, 0};
+        case '=':
+            return PcKey{0x3D, 0x0D, 0};
+        case '\r':
+            return PcKey{0x0D, 0x1C, 0};
+        default:
+            return std::nullopt;
     }
 }
 
 // xterm and VTE send the keypad's digits in application mode only while NumLock is off, when
 // the PC's keypad gives the editing keys.
 PcKey NumLockOffKey(int digit, uint8_t shift) {
-    constexpr Nav kNav[] = {Nav::Ins, Nav::End, Nav::Down, Nav::PgDn, Nav::Left,
-                            Nav::Left /* 5: none */, Nav::Right, Nav::Home, Nav::Up, Nav::PgUp};
+    constexpr Nav kNav[] = {
+        Nav::Ins,   Nav::End,  Nav::Down, Nav::PgDn, Nav::Left, Nav::Left /* 5: none */,
+        Nav::Right, Nav::Home, Nav::Up,   Nav::PgUp};
     if (digit == 5) return PcKey{0, 0x4C, shift};
     return NavKey(kNav[digit], shift);
 }
@@ -213,20 +226,40 @@ std::optional<PcKey> KittyKeypadKey(int n) {
 
 std::optional<PcKey> TildeKey(int n, uint8_t shift, bool linuxConsole) {
     switch (n) {
-    case 1: case 7: return NavKey(Nav::Home, shift);
-    case 2: return NavKey(Nav::Ins, shift);
-    case 3: return NavKey(Nav::Del, shift);
-    case 4: case 8: return NavKey(Nav::End, shift);
-    case 5: return NavKey(Nav::PgUp, shift);
-    case 6: return NavKey(Nav::PgDn, shift);
-    case 11: case 12: case 13: case 14: case 15: return FunctionKey(n - 10, shift);
-    case 17: case 18: case 19: case 20: case 21: return FunctionKey(n - 11, shift);
-    case 23: return FunctionKey(11, shift);
-    case 24:
-        // Plain F12 stands in for Shift+Ins where a terminal or the console cannot send it.
-        if (shift == 0) return PcKey{0, 0x52, kShiftLeft};
-        return FunctionKey(12, shift);
-    default: break;
+        case 1:
+        case 7:
+            return NavKey(Nav::Home, shift);
+        case 2:
+            return NavKey(Nav::Ins, shift);
+        case 3:
+            return NavKey(Nav::Del, shift);
+        case 4:
+        case 8:
+            return NavKey(Nav::End, shift);
+        case 5:
+            return NavKey(Nav::PgUp, shift);
+        case 6:
+            return NavKey(Nav::PgDn, shift);
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return FunctionKey(n - 10, shift);
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            return FunctionKey(n - 11, shift);
+        case 23:
+            return FunctionKey(11, shift);
+        case 24:
+            // Plain F12 stands in for Shift+Ins where a terminal or the console cannot send it.
+            if (shift == 0) return PcKey{0, 0x52, kShiftLeft};
+            return FunctionKey(12, shift);
+        default:
+            break;
     }
     if (linuxConsole && shift == 0) {  // the console's F13...F20 are Shift+F1...F8
         constexpr int kShiftedF[] = {25, 26, 28, 29, 31, 32, 33, 34};
@@ -238,17 +271,28 @@ std::optional<PcKey> TildeKey(int n, uint8_t shift, bool linuxConsole) {
 
 std::optional<PcKey> LetterFinalKey(char final, uint8_t shift) {
     switch (final) {
-    case 'A': return NavKey(Nav::Up, shift);
-    case 'B': return NavKey(Nav::Down, shift);
-    case 'C': return NavKey(Nav::Right, shift);
-    case 'D': return NavKey(Nav::Left, shift);
-    case 'H': return NavKey(Nav::Home, shift);
-    case 'F': return NavKey(Nav::End, shift);
-    case 'P': return FunctionKey(1, shift);
-    case 'Q': return FunctionKey(2, shift);
-    case 'R': return FunctionKey(3, shift);
-    case 'S': return FunctionKey(4, shift);
-    default: return std::nullopt;
+        case 'A':
+            return NavKey(Nav::Up, shift);
+        case 'B':
+            return NavKey(Nav::Down, shift);
+        case 'C':
+            return NavKey(Nav::Right, shift);
+        case 'D':
+            return NavKey(Nav::Left, shift);
+        case 'H':
+            return NavKey(Nav::Home, shift);
+        case 'F':
+            return NavKey(Nav::End, shift);
+        case 'P':
+            return FunctionKey(1, shift);
+        case 'Q':
+            return FunctionKey(2, shift);
+        case 'R':
+            return FunctionKey(3, shift);
+        case 'S':
+            return FunctionKey(4, shift);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -259,27 +303,43 @@ std::optional<PcKey> Ss3Key(char final, int modifier, bool linuxConsole) {
         // The console's keypad in application mode, whatever NumLock says: keep digits text.
         if (final >= 'p' && final <= 'y') return KeypadKey(static_cast<char>('0' + final - 'p'));
         switch (final) {
-        case 'n': return KeypadKey('.');
-        case 'l': return KeypadKey('+');
-        case 'S': return KeypadKey('-');
-        case 'R': return KeypadKey('*');
-        case 'Q': return KeypadKey('/');
-        case 'P': return std::nullopt;  // NumLock
-        default: break;
+            case 'n':
+                return KeypadKey('.');
+            case 'l':
+                return KeypadKey('+');
+            case 'S':
+                return KeypadKey('-');
+            case 'R':
+                return KeypadKey('*');
+            case 'Q':
+                return KeypadKey('/');
+            case 'P':
+                return std::nullopt;  // NumLock
+            default:
+                break;
         }
     }
     if (std::optional<PcKey> key = LetterFinalKey(final, shift)) return key;
     if (final >= 'p' && final <= 'y') return NumLockOffKey(final - 'p', shift);
     switch (final) {
-    case 'k': return KeypadKey('+');
-    case 'm': return KeypadKey('-');
-    case 'j': return KeypadKey('*');
-    case 'o': return KeypadKey('/');
-    case 'l': return KeypadKey(',');
-    case 'X': return KeypadKey('=');
-    case 'M': return KeypadKey('\r');
-    case 'n': return NavKey(Nav::Del, shift);
-    default: return std::nullopt;
+        case 'k':
+            return KeypadKey('+');
+        case 'm':
+            return KeypadKey('-');
+        case 'j':
+            return KeypadKey('*');
+        case 'o':
+            return KeypadKey('/');
+        case 'l':
+            return KeypadKey(',');
+        case 'X':
+            return KeypadKey('=');
+        case 'M':
+            return KeypadKey('\r');
+        case 'n':
+            return NavKey(Nav::Del, shift);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -492,9 +552,12 @@ KeyDecoder::Parse KeyDecoder::ParseText(size_t& pos, InputEvent& event) {
     }
     int length = 0;
     char32_t u = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, u = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, u = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, u = lead & 0x07;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, u = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, u = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, u = lead & 0x07;
     if (length == 0) {  // not UTF-8
         ++pos;
         return Parse::Dropped;

@@ -104,8 +104,8 @@ TEST(HeadlessBackend, ScreenLogAtEveryKeyWaitAndAtTheEnd) {
     const std::string blank = std::string(80, ' ') + "\n";
     std::string first = "Erste Ä" + std::string(73, ' ') + "\n";
     for (int row = 2; row <= 25; ++row) first += blank;
-    std::string last = first.substr(0, first.size() - blank.size()) + "Ende" +
-                       std::string(76, ' ') + "\n";
+    std::string last =
+        first.substr(0, first.size() - blank.size()) + "Ende" + std::string(76, ' ') + "\n";
     EXPECT_EQ(text, first + separator + last + separator);
 }
 

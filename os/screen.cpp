@@ -109,24 +109,24 @@ void Write(std::string_view text) {
     for (const char c : text) {
         const auto ch = static_cast<uint8_t>(c);
         switch (ch) {
-        case 7:
-            CurrentScreenBackend().Bell();
-            break;
-        case 8:
-            if (s.cursorColumn > s.left) --s.cursorColumn;
-            break;
-        case 10:
-            LineFeed(s);
-            break;
-        case 13:
-            s.cursorColumn = s.left;
-            break;
-        default:
-            s.cells[s.cursorRow - 1][s.cursorColumn - 1] = Cell{ch, s.attr};
-            if (++s.cursorColumn > s.right) {  // wrap at once, scrolling at the bottom
-                s.cursorColumn = s.left;
+            case 7:
+                CurrentScreenBackend().Bell();
+                break;
+            case 8:
+                if (s.cursorColumn > s.left) --s.cursorColumn;
+                break;
+            case 10:
                 LineFeed(s);
-            }
+                break;
+            case 13:
+                s.cursorColumn = s.left;
+                break;
+            default:
+                s.cells[s.cursorRow - 1][s.cursorColumn - 1] = Cell{ch, s.attr};
+                if (++s.cursorColumn > s.right) {  // wrap at once, scrolling at the bottom
+                    s.cursorColumn = s.left;
+                    LineFeed(s);
+                }
         }
     }
 }

@@ -7,8 +7,7 @@ namespace zeb::os {
 namespace {
 
 // SGR colour numbers in the DOS colour order (1 blue, 2 green, 4 red).
-constexpr int kForegroundSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37,
-                                    90, 94, 92, 96, 91, 95, 93, 97};
+constexpr int kForegroundSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 constexpr int kBackgroundSgr[8] = {40, 44, 42, 46, 41, 45, 43, 47};
 
 void AppendSgr(std::string& out, uint8_t attr) {

@@ -11,13 +11,13 @@ namespace zeb::os {
 // given cells and cursor: cursor moves, one SGR per run of equal attributes (reset first, DOS
 // colour order mapped to ANSI, blink as SGR 5), UTF-8 for code page 437.
 class TerminalRenderer {
-public:
+  public:
     std::string Render(const Cell (&cells)[kScreenRows][kScreenColumns], int cursorColumn,
                        int cursorRow, bool cursorVisible);
     // The next Render clears the terminal and draws every cell.
     void Invalidate() { known_ = false; }
 
-private:
+  private:
     Cell shown_[kScreenRows][kScreenColumns];
     bool known_ = false;  // shown_ holds what the terminal shows
     int attr_ = -1;

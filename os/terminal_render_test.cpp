@@ -50,9 +50,9 @@ TEST(TerminalRenderer, ColourOrderOfDosMapsToAnsi) {
         SCOPED_TRACE(color);
         const uint8_t attr = static_cast<uint8_t>(color | ((color & 7) << 4));
         screen.At(1, 1) = Cell{'x', attr};
-        EXPECT_EQ(renderer.Render(screen.cells, 1, 1, false),
-                  std::string("\x1b[1;1H\x1b[0;") + expected[color] + ";" + background[color & 7] +
-                      "mx");
+        EXPECT_EQ(
+            renderer.Render(screen.cells, 1, 1, false),
+            std::string("\x1b[1;1H\x1b[0;") + expected[color] + ";" + background[color & 7] + "mx");
     }
 }
 

@@ -14,23 +14,23 @@ struct ErrorText {
     std::string_view text;
 };
 
-// Code page 437: 0x81 is u with diaeresis, 0x94 o with diaeresis.
+// Code page 437: 0x81 is u with diaeresis, 0x94 o with diaeresis (no hex digit follows them).
 constexpr ErrorText kErrorTexts[] = {
     {2, " Datei nicht gefunden"},
     {3, " Pfad nicht gefunden"},
     {4, " Zuviele Dateien offen"},
     {5, " Zugriff verweigert"},
-    {6, " Ung\x81" "ltige Bearbeitung"},
-    {7, " Speicherblock zerst\x94" "rt"},
-    {8, " Ungen\x81" "gend Speicher"},
-    {9, " Ung\x81" "ltige Speicherblockadresse"},
-    {10, " Ung\x81" "ltige Umgebung"},
+    {6, " Ung\x81ltige Bearbeitung"},
+    {7, " Speicherblock zerst\x94rt"},
+    {8, " Ungen\x81gend Speicher"},
+    {9, " Ung\x81ltige Speicherblockadresse"},
+    {10, " Ung\x81ltige Umgebung"},
     {11, " Falsches Format"},
-    {12, " Ung\x81" "ltiger Zugriffscode"},
-    {13, " Ung\x81" "ltige Daten"},
-    {15, " Ung\x81" "ltiges Laufwerk"},
+    {12, " Ung\x81ltiger Zugriffscode"},
+    {13, " Ung\x81ltige Daten"},
+    {15, " Ung\x81ltiges Laufwerk"},
     {18, " Keine weiteren Dateien"},
-    {19, " Schreibversuch auf einer schreibgesch\x81" "tzten Disk"},
+    {19, " Schreibversuch auf einer schreibgesch\x81tzten Disk"},
     {21, " Laufwerk nicht bereit"},
     {23, " Disketten-Datenfehler(CRC Fehler)"},
     {25, " Disketten-Fehler"},

@@ -39,7 +39,7 @@ bool CriticalAbort();
 // while it is registered (a fatal exit, os::Exit with any code, a fatal signal) closes and
 // erases it. The newest registration is the one DiskFullExit names "the output file".
 class ScopedOutputFile {
-public:
+  public:
     // path: the DOS path to erase when the file is not open (yet) under its name.
     explicit ScopedOutputFile(os::File& file, std::string_view path = {});
     ~ScopedOutputFile();
@@ -49,7 +49,7 @@ public:
     // Closes and erases the file now and ends the registration (an aborted write).
     void CloseAndErase();
 
-private:
+  private:
     os::File* file_;
     std::string path_;
     int exitAction_;

@@ -92,11 +92,13 @@ TEST(IoErrorExitDeathTest, AfterACriticalAbortNoWindowIsShown) {
 }
 
 class OutputFile : public testing::Test {
-protected:
+  protected:
     std::string root = os::testing::TempDir("output_file");
     os::testing::ScopedDrives drives{{'C', root}};
 
-    std::filesystem::path Host(std::string_view name) const { return std::filesystem::path(root) / name; }
+    std::filesystem::path Host(std::string_view name) const {
+        return std::filesystem::path(root) / name;
+    }
 
     static void CreateWithBytes(os::File& file, std::string_view path) {
         ASSERT_EQ(os::Create(file, path), 0);

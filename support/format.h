@@ -17,7 +17,7 @@ struct FileNameArg {
 
 // One argument of Format: a text, a signed number, or a file name.
 class FormatArg {
-public:
+  public:
     FormatArg(std::string_view text) : text_(text) {}
     FormatArg(const char* text) : text_(text) {}
     FormatArg(const std::string& text) : text_(text) {}
@@ -30,7 +30,7 @@ public:
     bool IsNumber() const { return isNumber_; }
     int64_t Number() const { return number_; }
 
-private:
+  private:
     std::string text_;
     bool isNumber_ = false;
     int64_t number_ = 0;

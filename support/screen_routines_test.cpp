@@ -1,4 +1,5 @@
-// screen_routines_test.cpp — framed windows, status line, cursor and key waits on the headless screen.
+// screen_routines_test.cpp — framed windows, status line, cursor and key waits on the headless
+// screen.
 #include "support/screen_routines.h"
 
 #include <gtest/gtest.h>
@@ -111,9 +112,13 @@ TEST(WaitKey, DiscardsAWaitingKeyAndReturnsTheNext) {
     HeadlessScreen screen;
     screen.QueueKeys("ab");
     EXPECT_EQ(WaitKey(), 'b');
-    screen.QueueKeys("\x1bOP" "c");  // a waiting F1 goes with both codes
+    screen.QueueKeys(
+        "\x1bOP"
+        "c");  // a waiting F1 goes with both codes
     EXPECT_EQ(WaitKey(), 'c');
-    screen.QueueKeys("\x1b[15~" "\x1b[17~");  // an extended key returns 0, drops its scan
+    screen.QueueKeys(
+        "\x1b[15~"
+        "\x1b[17~");  // an extended key returns 0, drops its scan
     EXPECT_EQ(WaitKey(), 0);
     EXPECT_FALSE(os::KeyPressed());
 }

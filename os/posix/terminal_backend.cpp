@@ -67,7 +67,7 @@ void EnterTerminal() {  // async-signal-safe
     terminal.resumed = 1;
 }
 
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+constexpr int kFatalSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
                                  SIGSEGV, SIGABRT, SIGBUS, SIGFPE,  SIGILL};
 
 // Restores the terminal, then lets an earlier handler (the platform's clean-up) run, then
@@ -157,15 +157,15 @@ std::string SizeText(int columns, int rows) {
 }
 
 class TerminalBackend : public ScreenBackend {
-public:
+  public:
     TerminalBackend() {
         const char* term = std::getenv("TERM");
         decoder_.SetLinuxConsole(term != nullptr && std::strncmp(term, "linux", 5) == 0);
         lastTick_ = std::chrono::steady_clock::now();
     }
 
-    void Present(const Cell (&cells)[kScreenRows][kScreenColumns], int cursorColumn,
-                 int cursorRow, bool cursorVisible) override {
+    void Present(const Cell (&cells)[kScreenRows][kScreenColumns], int cursorColumn, int cursorRow,
+                 bool cursorVisible) override {
         if (!Enter()) return;
         bool full = false;
         if (terminal.resized) {
@@ -181,7 +181,8 @@ public:
             if (full || !messageShown_) {
                 std::string out = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
                 out += "Terminal zu klein: 80x25 n\xc3\xb6tig, jetzt " + SizeText(columns_, rows_);
-                out += "\x1b[2;1HTerminal too small: 80x25 needed, now " + SizeText(columns_, rows_);
+                out +=
+                    "\x1b[2;1HTerminal too small: 80x25 needed, now " + SizeText(columns_, rows_);
                 WriteAll(out.data(), out.size());
                 messageShown_ = true;
             }
@@ -208,7 +209,9 @@ public:
                 if (!sizeOk_) continue;  // nothing is visible: keys would act blindly
                 return event;
             }
-            int wait = timeoutMs < 0 ? -1 : static_cast<int>(std::max<long long>(0, timeoutMs - spentMs()));
+            int wait = timeoutMs < 0
+                           ? -1
+                           : static_cast<int>(std::max<long long>(0, timeoutMs - spentMs()));
             if (decoder_.Pending() && (wait < 0 || wait > kEscTimeout)) wait = kEscTimeout;
             pollfd p{kInputFd, POLLIN, 0};
             const int ready = ::poll(&p, 1, wait);
@@ -270,7 +273,7 @@ public:
     int Columns() const { return columns_; }
     int Rows() const { return rows_; }
 
-private:
+  private:
     std::optional<InputEvent> Decode() {
         const auto now = std::chrono::steady_clock::now();
         const auto ms =

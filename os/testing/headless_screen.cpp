@@ -42,7 +42,9 @@ std::string HeadlessScreen::Text(int row, int c1, int c2) const {
     return text;
 }
 
-int HeadlessScreen::Foreground(int row, int column) const { return CellAt(row, column).attr & 0x0F; }
+int HeadlessScreen::Foreground(int row, int column) const {
+    return CellAt(row, column).attr & 0x0F;
+}
 int HeadlessScreen::Background(int row, int column) const {
     return (CellAt(row, column).attr >> 4) & 0x07;
 }
