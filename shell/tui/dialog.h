@@ -94,6 +94,7 @@ public:
     void setText(std::string text);  // cut to maxLength, cursor at its end, nothing selected
     int maxLength() const { return maxLength_; }
     bool allSelected() const { return selectAll_; }
+    void selectAll() { selectAll_ = !text_.empty(); }  // the next typed character replaces
     char mask() const { return mask_; }
 
 private:

@@ -154,6 +154,7 @@ private:
         readDirectory();
         line_->setText(wildcard_);
         line_->select();
+        line_->selectAll();
     }
 
     // Takes an input: a wildcard lists with it, a directory or drive is entered, a file name
@@ -294,6 +295,7 @@ private:
         tree_->setRows(std::move(rows));
         tree_->focusRow(focus);
         line_->setText(directory);
+        if (line_->isFocused()) line_->selectAll();
     }
 
     std::optional<std::string> directoryOf(std::string_view input) {

@@ -1,0 +1,171 @@
+// file_dialog_test.cpp — file dialog, change-directory dialog, critical-error handler.
+#include "shell/tui/file_dialog.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "os/drives.h"
+#include "shell/tui/critical_error.h"
+#include "shell/tui/dialog.h"
+#include "shell/tui/testing/tui_fixture.h"
+
+namespace zeb::tui {
+namespace {
+
+using testing::TuiTest;
+
+void touch(const std::string& path) { std::ofstream(path) << "x"; }
+
+class FileDialogTest : public TuiTest {
+protected:
+    FileDialogTest()
+        : c(os::testing::TempDir("fd_c")), d(os::testing::TempDir("fd_d")),
+          drives{{'C', c}, {'D', d}} {
+        touch(c + "/A.ZEB");
+        touch(c + "/B.ZEB");
+        touch(c + "/C.TXT");
+        std::filesystem::create_directories(c + "/SUB");
+        touch(c + "/SUB/X.ZEB");
+        std::filesystem::create_directories(c + "/WORK/SUB1");
+        std::filesystem::create_directories(c + "/WORK/SUB2");
+        historyClear();
+    }
+    std::optional<std::string> ask() { return fileDialog("*.ZEB", "Archiv Name", "~N~ame", 5); }
+    // Rows of the file list (two columns of 18 characters).
+    std::string listRow(int i) const { return text(10 + i, 18, 35); }
+    std::string c, d;
+    os::testing::ScopedDrives drives;
+};
+
+TEST_F(FileDialogTest, TypedNameComesBackAsAFullPath) {
+    input.type("new\r");
+    EXPECT_EQ(ask(), std::optional<std::string>("C:\\NEW"));
+    EXPECT_EQ(historyItems(5), (std::vector<std::string>{"NEW"}));
+    EXPECT_EQ(os::CurrentDirectory(), "C:\\");
+}
+
+TEST_F(FileDialogTest, ListsMatchingFilesThenSubdirectories) {
+    std::vector<std::string> rows;
+    std::string title, info;
+    input.then([&] {
+        for (int i = 0; i < 4; ++i) rows.push_back(listRow(i));
+        title = text(4, 14, 67);
+        info = text(21, 17, 40);
+    });
+    input.key(27, kScanEsc);
+    EXPECT_EQ(ask(), std::nullopt);
+    EXPECT_EQ(rows[0].substr(0, 5), "A.ZEB");
+    EXPECT_EQ(rows[1].substr(0, 5), "B.ZEB");
+    EXPECT_EQ(rows[2].substr(0, 4), "SUB\\");
+    EXPECT_EQ(rows[3].substr(0, 5), "WORK\\");
+    EXPECT_NE(title.find(" Archiv Name "), std::string::npos);
+    EXPECT_EQ(info.substr(0, 8), "C:\\*.ZEB");
+}
+
+TEST_F(FileDialogTest, ChoosingADirectoryEntersItAndAFileEndsTheDialog) {
+    std::string afterEnter;
+    input.key(9, kScanTab).key(0, kScanDown).key(0, kScanDown).type("\r")
+        .then([&] { afterEnter = listRow(0); })
+        .key(9, kScanTab).type(" ");
+    EXPECT_EQ(ask(), std::optional<std::string>("C:\\SUB\\X.ZEB"));
+    EXPECT_EQ(afterEnter.substr(0, 5), "X.ZEB");
+}
+
+TEST_F(FileDialogTest, WildcardAndParentAndDrive) {
+    input.type("*.txt\r").type("c.txt\r");
+    EXPECT_EQ(ask(), std::optional<std::string>("C:\\C.TXT"));
+    input.type("sub\\\r").type("..\\\r").type("d:\r").type("neu.zeb\r");
+    EXPECT_EQ(ask(), std::optional<std::string>("D:\\NEU.ZEB"));
+}
+
+TEST_F(FileDialogTest, InvalidNamesAreRefusedWithAnErrorBox) {
+    std::string box;
+    input.type("toolongname.txt\r").then([&] { box = text(11, 24, 45); }).type("\r")
+        .key(27, kScanEsc);
+    EXPECT_EQ(ask(), std::nullopt);
+    EXPECT_EQ(box, utf8("Ung\x81ltiger Dateiname. "));
+    input.type("q:\\x\r").type("\r").key(27, kScanEsc);  // unmapped drive
+    EXPECT_EQ(ask(), std::nullopt);
+}
+
+TEST_F(FileDialogTest, HistoryListFillsTheInputLine) {
+    historyAdd(5, "OLD.ZEB");
+    historyAdd(5, "OTHER.ZEB");
+    input.key(0, kScanDown).key(0, kScanDown).type("\r").type("\r");  // second newest
+    EXPECT_EQ(ask(), std::optional<std::string>("C:\\OLD.ZEB"));
+}
+
+// ---- change directory ----
+
+TEST_F(FileDialogTest, ChangeDirectoryShowsItsTextsAndChangesOnOk) {
+    std::string screenText;
+    input.then([&] {
+        for (int r = 1; r <= 25; ++r) screenText += text(r) + "\n";
+    });
+    input.type("work\r");
+    EXPECT_TRUE(changeDirDialog());
+    EXPECT_EQ(os::CurrentDirectory(), "C:\\WORK");
+    for (const char* s : {"Verzeichnis wechseln", "Verzeichnisname", "Verzeichnis-Baum", "OK",
+                          "Wechseln", "Zur\xc3\xbc" "ck", "Hilfe"}) {
+        EXPECT_NE(screenText.find(s), std::string::npos) << s;
+    }
+}
+
+TEST_F(FileDialogTest, ChangeDirectoryTreeAndChdirWithoutChanging) {
+    std::vector<std::string> tree;
+    input.type("work").alt('w').then([&] {
+        for (int i = 0; i < 5; ++i) tree.push_back(text(10 + i, 19, 30));
+    });
+    input.alt('z').key(27, kScanEsc);
+    EXPECT_FALSE(changeDirDialog());
+    EXPECT_EQ(os::CurrentDirectory(), "C:\\");
+    ASSERT_EQ(tree.size(), 5u);
+    EXPECT_EQ(tree[0], "C:\\         ");
+    EXPECT_EQ(tree[1], utf8("\xc0\xc4\xc2WORK     "));
+    EXPECT_EQ(tree[2], utf8("  \xc3\xc4\xc4SUB1   "));
+    EXPECT_EQ(tree[3], utf8("  \xc0\xc4\xc4SUB2   "));
+}
+
+TEST_F(FileDialogTest, ChangeDirectoryRefusesAMissingDirectoryAndChangesDrives) {
+    std::string box;
+    input.type("nope\r").then([&] { box = text(11, 24, 46); }).type("\r").key(27, kScanEsc);
+    EXPECT_FALSE(changeDirDialog());
+    EXPECT_EQ(box, utf8("Ung\x81ltiges Verzeichnis "));
+    input.type("d:\\\r");
+    EXPECT_TRUE(changeDirDialog());
+    EXPECT_EQ(os::CurrentDrive(), os::kDriveD);
+}
+
+TEST_F(FileDialogTest, ChangeDirectoryTreeRowChosenBySpace) {
+    // Tab to the tree (on the root row; SUB and WORK below it), Down twice to WORK, Space
+    // shows it, then OK.
+    input.key(9, kScanTab).key(0, kScanDown).key(0, kScanDown).type(" ").type("\r");
+    EXPECT_TRUE(changeDirDialog());
+    EXPECT_EQ(os::CurrentDirectory(), "C:\\WORK");
+}
+
+// ---- critical errors ----
+
+TEST_F(TuiTest, CriticalErrorAsksOnTheBottomRowAndRestoresIt) {
+    CriticalErrorTexts t;
+    t.notReady = "Laufwerk nicht bereit";
+    t.question = " (W)eiter (A)bbruch";
+    installCriticalErrorHandler(t);
+    app.redraw();
+    const std::string before = text(25);
+    std::string during;
+    input.then([&] { during = text(25, 1, 41); }).type("w");
+    EXPECT_EQ(os::GetCriticalErrorHandler()(os::kCritDriveNotReady), os::CriticalAnswer::Retry);
+    EXPECT_EQ(during, " Laufwerk nicht bereit (W)eiter (A)bbruch");
+    EXPECT_EQ(text(25), before);
+    input.type("x").key(27, kScanEsc);
+    EXPECT_EQ(askCriticalError(os::kCritWriteProtected), os::CriticalAnswer::Fail);
+    EXPECT_EQ(askCriticalError(os::kCritReadFault), os::CriticalAnswer::Fail);  // input ended
+    os::SetCriticalErrorHandler(nullptr);
+}
+
+}  // namespace
+}  // namespace zeb::tui
