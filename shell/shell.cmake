@@ -37,8 +37,22 @@ zeb_add_test(shell_core_test
   selection_test.cpp
   LIBS zeb_shell_core zeb_shell_testing zeb_os_testing)
 
-# Until the shell's own program is built: the placeholder shell.
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/placeholder_main.cpp)
-  zeb_add_program(mzeb MZEB.ovl placeholder_main.cpp)
-  target_link_libraries(mzeb PRIVATE zeb_archive zeb_os)
-endif()
+zeb_add_program(mzeb MZEB.ovl main.cpp)
+target_link_libraries(mzeb PRIVATE zeb_shell)
+
+zeb_add_test(shell_ui_test shell_app_test.cpp LIBS zeb_shell zeb_shell_testing zeb_os_testing)
+
+# The real programs under tmux (skipped without tmux).
+zeb_add_test(shell_tmux_test shell_tmux_test.cpp LIBS zeb_shell_testing zeb_os_testing)
+# The other programs are defined in later folders: add them once every folder is read.
+function(zeb_shell_tmux_dependencies)
+  foreach(program mzeb zeb_launcher_program zeb_engine zeb_sfx)
+    if(TARGET ${program})
+      add_dependencies(shell_tmux_test ${program})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zeb_shell_tmux_dependencies)
+
+add_executable(shell_bench ${CMAKE_SOURCE_DIR}/bench/shell_bench.cpp)
+target_link_libraries(shell_bench PRIVATE zeb_shell zeb_shell_testing zeb_os_testing)

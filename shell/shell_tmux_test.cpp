@@ -1,0 +1,130 @@
+// shell_tmux_test.cpp — the real programs in a real terminal: the launcher started under tmux
+// runs the shell, which opens an archive, marks entries, closes it and quits; the terminal is
+// restored and the launcher's banner printed. Skipped when tmux is missing.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/archive_format.h"
+#include "os/dos.h"
+#include "os/testing/testing.h"
+#include "shell/testing/shell_fixtures.h"
+
+namespace zeb {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a shell command line, returns its standard output.
+std::string Capture(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class Tmux {
+public:
+    Tmux(const std::string& dir, std::string statusFile)
+        : socket_(dir + "/sock"), status_(std::move(statusFile)) {}
+    ~Tmux() { Run("kill-server"); }
+    std::string Run(const std::string& args) {
+        return Capture("tmux -S " + Quoted(socket_) + " " + args + " 2>&1");
+    }
+    std::string Screen() { return Run("capture-pane -p -J -t t"); }
+    void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
+    // Polls the screen until it holds the text (or no longer does). Gives up when the
+    // program has ended without it, or after 20 s, a guard against a hanging program.
+    bool WaitFor(const std::string& text, bool present = true) {
+        for (int i = 0; i < 2000; ++i) {
+            if ((Screen().find(text) != std::string::npos) == present) return true;
+            if (i > 10 && fs::exists(status_)) return false;
+            ::usleep(10000);
+        }
+        return false;
+    }
+
+private:
+    std::string socket_, status_;
+};
+
+void WriteHost(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
+    if (Capture("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    const fs::path root = os::testing::TempDir("shell-tmux");
+    const fs::path program = root / "zebprog", c = root / "c";
+    fs::create_directories(program);
+    fs::create_directories(c);
+    for (const char* name : {"zeb", "MZEB.ovl", "RZEB.ovl", "XTK.OVL"}) {
+        const fs::path from = fs::path(ZEB_PROGRAM_DIR) / name;
+        ASSERT_TRUE(fs::exists(from)) << from;
+        fs::copy_file(from, program / name);
+    }
+    WriteHost(program / "zebos.cnf",
+              "drive C: " + c.string() + "\ndrive D: none\ndrive P: " + program.string() + "\n");
+    std::vector<testing::TestEntry> entries(2);
+    entries[0].name = "FIRST";
+    entries[0].extension = "TXT";
+    entries[0].original = 100;
+    entries[0].dataLength = 40;
+    entries[1].name = "SECOND";
+    entries[1].original = 300;
+    entries[1].dataLength = 90;
+    WriteHost(c / "TEST.ZEB", testing::ArchiveBytes("", entries));
+
+    const std::string status = (root / "status").string();
+    Tmux tmux(root.string(), status);
+    const std::string command = "cd " + Quoted(c.string()) + " && " + Quoted((program / "zeb").string()) +
+                                "; echo $? > " + Quoted(status) + "; exec sleep 3600";
+    tmux.Run("-f /dev/null new-session -d -s t -x 80 -y 25 " + Quoted(command));
+
+    ASSERT_TRUE(tmux.WaitFor("Inhaltsverzeichnis")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor("TEST     ZEB")) << tmux.Screen();
+    EXPECT_EQ(tmux.Run("display -p -t t '#{alternate_on}'"), "1\n");
+    tmux.Keys("IC");
+    ASSERT_TRUE(tmux.WaitFor("Archivinhalt")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor("Archiv C:\\TEST.ZEB")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor(" Total:     2 file(s)  Size: 400")) << tmux.Screen();
+    tmux.Keys("Space");
+    tmux.Keys("Down");
+    tmux.Keys("Space");
+    ASSERT_TRUE(tmux.WaitFor("Gewählte Dateien: 2 ")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor("Gewählte Dateien: 400 ")) << tmux.Screen();
+    tmux.Keys("S-IC");
+    ASSERT_TRUE(tmux.WaitFor("Archivinhalt", false)) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor("Inhaltsverzeichnis")) << tmux.Screen();
+    tmux.Keys("M-x");
+    ASSERT_TRUE(tmux.WaitFor("ZEB beendet.")) << tmux.Screen();
+    for (int i = 0; i < 2000 && !fs::exists(status); ++i) ::usleep(10000);
+    std::ifstream in(status);
+    int code = -1;
+    in >> code;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(tmux.Run("display -p -t t '#{alternate_on} #{cursor_flag} #{mouse_any_flag}'"), "0 1 0\n");
+    EXPECT_EQ(tmux.Screen().find("Inhaltsverzeichnis"), std::string::npos);
+    EXPECT_FALSE(fs::exists(c / "rqstfZEB.&&&"));
+}
+
+}  // namespace
+}  // namespace zeb
