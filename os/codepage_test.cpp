@@ -18,15 +18,17 @@ TEST(Cp437, GlyphsOfTheScreen) {
     const struct {
         uint8_t byte;
         char32_t glyph;
-    } cases[] = {{0x01, 0x263A}, {0x1F, 0x25BC}, {0x41, 'A'}, {0x7F, 0x2302}, {0x81, 0x00FC},
-                 {0x8E, 0x00C4}, {0xB3, 0x2502}, {0xC9, 0x2554}, {0xCD, 0x2550}, {0xE1, 0x00DF},
-                 {0xFF, 0x00A0}};
+    } cases[] = {{0x01, 0x263A}, {0x1F, 0x25BC}, {0x41, 'A'},    {0x7F, 0x2302},
+                 {0x81, 0x00FC}, {0x8E, 0x00C4}, {0xB3, 0x2502}, {0xC9, 0x2554},
+                 {0xCD, 0x2550}, {0xE1, 0x00DF}, {0xFF, 0x00A0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.byte);
         EXPECT_EQ(Cp437ToUnicode(c.byte), c.glyph);
     }
     EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB"), "╔═╗");
-    EXPECT_EQ(Cp437ToUtf8("Gr\x94\xE1" "e"), "Größe");
+    EXPECT_EQ(Cp437ToUtf8("Gr\x94\xE1"
+                          "e"),
+              "Größe");
 }
 
 TEST(Cp437, TextKeepsControlCharacters) {
@@ -40,7 +42,10 @@ TEST(Cp437, Utf8WithoutACp437FormIsRefused) {
     EXPECT_EQ(Utf8ToCp437("\xC0\xAF"), std::nullopt);      // overlong slash
     EXPECT_EQ(Utf8ToCp437("\xED\xA0\x80"), std::nullopt);  // surrogate
     EXPECT_EQ(Utf8ToCp437("Äß\r\n"), "\x8E\xE1\r\n");
-    EXPECT_EQ(Utf8ToCp437Lossy("a€\xFF" "b", '_'), "a__b");
+    EXPECT_EQ(Utf8ToCp437Lossy("a€\xFF"
+                               "b",
+                               '_'),
+              "a__b");
 }
 
 }  // namespace

@@ -96,8 +96,7 @@ std::string ParseLine(std::string_view line, PlatformConfig& config) {
             if (rest.empty()) return "printer command expected";
             config.printerKind = PlatformConfig::PrinterKind::Command;
         } else if (SameWord(kind, "file")) {
-            if (rest.empty() || rest.front() != '/')
-                return "printer file must be an absolute path";
+            if (rest.empty() || rest.front() != '/') return "printer file must be an absolute path";
             config.printerKind = PlatformConfig::PrinterKind::File;
         } else {
             return "\"printer command CMD\" or \"printer file PATH\" expected";

@@ -50,9 +50,10 @@ TEST(ParsePlatformConfig, ReadsEverySetting) {
 TEST(ParsePlatformConfig, LaterLinesWin) {
     PlatformConfig config = DefaultPlatformConfig();
     std::string error;
-    ASSERT_TRUE(ParsePlatformConfig("printer command lp\nprinter file /tmp/p.txt\n"
-                                    "drive c: none\ndrive c: /x\n",
-                                    "zebos.cnf", config, error));
+    ASSERT_TRUE(
+        ParsePlatformConfig("printer command lp\nprinter file /tmp/p.txt\n"
+                            "drive c: none\ndrive c: /x\n",
+                            "zebos.cnf", config, error));
     EXPECT_EQ(config.printerKind, PlatformConfig::PrinterKind::File);
     EXPECT_EQ(config.printerTarget, "/tmp/p.txt");
     EXPECT_EQ(config.drives[2].hostRoot, "/x");
@@ -63,22 +64,34 @@ TEST(ParsePlatformConfig, ABadLineNamesFileLineAndFault) {
         std::string_view text, error;
     } cases[] = {
         {"drive\n", "/p/zebos.cnf, line 1: drive letter expected, as in \"drive A: /path\""},
-        {"# ok\ndrive 1: /x\n", "/p/zebos.cnf, line 2: drive letter expected, as in \"drive A: /path\""},
+        {"# ok\ndrive 1: /x\n",
+         "/p/zebos.cnf, line 2: drive letter expected, as in \"drive A: /path\""},
         {"drive C /x\n", "/p/zebos.cnf, line 1: drive letter expected, as in \"drive A: /path\""},
-        {"drive C:\n", "/p/zebos.cnf, line 1: host directory or \"none\" expected after the drive letter"},
-        {"drive C: relative/dir\n", "/p/zebos.cnf, line 1: host directory must be an absolute path"},
-        {"drive A: /x capacity\n", "/p/zebos.cnf, line 1: capacity must be a number of bytes from 1 to 4294967295"},
-        {"drive A: /x capacity 0\n", "/p/zebos.cnf, line 1: capacity must be a number of bytes from 1 to 4294967295"},
-        {"drive A: /x capacity 12k\n", "/p/zebos.cnf, line 1: capacity must be a number of bytes from 1 to 4294967295"},
-        {"drive A: /x capacity 4294967296\n", "/p/zebos.cnf, line 1: capacity must be a number of bytes from 1 to 4294967295"},
-        {"drive A: capacity 100\n", "/p/zebos.cnf, line 1: host directory expected before \"capacity\""},
-        {"\n\nprinter\n", "/p/zebos.cnf, line 3: \"printer command CMD\" or \"printer file PATH\" expected"},
-        {"printer spool lp\n", "/p/zebos.cnf, line 1: \"printer command CMD\" or \"printer file PATH\" expected"},
+        {"drive C:\n",
+         "/p/zebos.cnf, line 1: host directory or \"none\" expected after the drive letter"},
+        {"drive C: relative/dir\n",
+         "/p/zebos.cnf, line 1: host directory must be an absolute path"},
+        {"drive A: /x capacity\n",
+         "/p/zebos.cnf, line 1: capacity must be a number of bytes from 1 to 4294967295"},
+        {"drive A: /x capacity 0\n",
+         "/p/zebos.cnf, line 1: capacity must be a number of bytes from 1 to 4294967295"},
+        {"drive A: /x capacity 12k\n",
+         "/p/zebos.cnf, line 1: capacity must be a number of bytes from 1 to 4294967295"},
+        {"drive A: /x capacity 4294967296\n",
+         "/p/zebos.cnf, line 1: capacity must be a number of bytes from 1 to 4294967295"},
+        {"drive A: capacity 100\n",
+         "/p/zebos.cnf, line 1: host directory expected before \"capacity\""},
+        {"\n\nprinter\n",
+         "/p/zebos.cnf, line 3: \"printer command CMD\" or \"printer file PATH\" expected"},
+        {"printer spool lp\n",
+         "/p/zebos.cnf, line 1: \"printer command CMD\" or \"printer file PATH\" expected"},
         {"printer command\n", "/p/zebos.cnf, line 1: printer command expected"},
         {"printer file out.txt\n", "/p/zebos.cnf, line 1: printer file must be an absolute path"},
         {"memory\n", "/p/zebos.cnf, line 1: memory must be a number of bytes from 0 to 4294967295"},
-        {"memory -5\n", "/p/zebos.cnf, line 1: memory must be a number of bytes from 0 to 4294967295"},
-        {"memory 100 200\n", "/p/zebos.cnf, line 1: memory must be a number of bytes from 0 to 4294967295"},
+        {"memory -5\n",
+         "/p/zebos.cnf, line 1: memory must be a number of bytes from 0 to 4294967295"},
+        {"memory 100 200\n",
+         "/p/zebos.cnf, line 1: memory must be a number of bytes from 0 to 4294967295"},
         {"screenlog log.txt\n", "/p/zebos.cnf, line 1: screen log must be an absolute path"},
         {"colour blue\n", "/p/zebos.cnf, line 1: unknown setting \"colour\""},
     };

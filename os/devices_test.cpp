@@ -1,9 +1,8 @@
 // devices_test.cpp — the printer: a file that grows, a command fed through a pipe.
 #include "os/devices.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -26,7 +25,7 @@ std::string HostContent(const std::string& path) {
 }
 
 class PrinterTest : public ::testing::Test {
-protected:
+  protected:
     void Use(PlatformConfig::PrinterKind kind, const std::string& target) {
         PlatformConfig config = saved;
         config.printerKind = kind;
@@ -40,7 +39,9 @@ protected:
 
 TEST_F(PrinterTest, AFileIsAppendedToWithControlCharactersKept) {
     Use(PlatformConfig::PrinterKind::File, dir + "/print.txt");
-    EXPECT_EQ(PrintText("Gr\x94\xE1" "e\r\n"), 0);
+    EXPECT_EQ(PrintText("Gr\x94\xE1"
+                        "e\r\n"),
+              0);
     EXPECT_EQ(PrintText("\x0c"), 0);
     EXPECT_EQ(HostContent(dir + "/print.txt"), "Größe\r\n\x0c");
 }

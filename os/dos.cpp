@@ -7,8 +7,8 @@ uint32_t PackDosTime(const DosDateTime& t) {
     const auto field = [](int value, int low, int high) {
         return static_cast<uint32_t>(value < low ? low : (value > high ? high : value));
     };
-    const uint32_t date = (field(t.year - 1980, 0, 127) << 9) | (field(t.month, 1, 12) << 5) |
-                          field(t.day, 1, 31);
+    const uint32_t date =
+        (field(t.year - 1980, 0, 127) << 9) | (field(t.month, 1, 12) << 5) | field(t.day, 1, 31);
     const uint32_t time =
         (field(t.hour, 0, 23) << 11) | (field(t.minute, 0, 59) << 5) | field(t.second / 2, 0, 29);
     return (date << 16) | time;
@@ -31,15 +31,24 @@ char DosUpper(char c) {
     if (b >= 'a' && b <= 'z') return static_cast<char>(b - 'a' + 'A');
     // The code page 437 letters whose capital is in the code page too.
     switch (b) {
-        case 0x81: return static_cast<char>(0x9A);  // ü
-        case 0x82: return static_cast<char>(0x90);  // é
-        case 0x84: return static_cast<char>(0x8E);  // ä
-        case 0x86: return static_cast<char>(0x8F);  // å
-        case 0x87: return static_cast<char>(0x80);  // ç
-        case 0x91: return static_cast<char>(0x92);  // æ
-        case 0x94: return static_cast<char>(0x99);  // ö
-        case 0xA4: return static_cast<char>(0xA5);  // ñ
-        default: return c;
+        case 0x81:
+            return static_cast<char>(0x9A);  // ü
+        case 0x82:
+            return static_cast<char>(0x90);  // é
+        case 0x84:
+            return static_cast<char>(0x8E);  // ä
+        case 0x86:
+            return static_cast<char>(0x8F);  // å
+        case 0x87:
+            return static_cast<char>(0x80);  // ç
+        case 0x91:
+            return static_cast<char>(0x92);  // æ
+        case 0x94:
+            return static_cast<char>(0x99);  // ö
+        case 0xA4:
+            return static_cast<char>(0xA5);  // ñ
+        default:
+            return c;
     }
 }
 

@@ -1,10 +1,9 @@
 // drives_test.cpp — drive table, current directory, DOS paths, free space.
 #include "os/drives.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -113,7 +112,8 @@ TEST(ChangeDirectory, MovesDriveAndDirectory) {
     EXPECT_EQ(CurrentDirectory(kDriveA), "A:\\DISK");
     char host[4096];
     ASSERT_NE(getcwd(host, sizeof host), nullptr);
-    EXPECT_EQ(std::filesystem::path(host), std::filesystem::canonical(c + "/X"));  // children inherit it
+    EXPECT_EQ(std::filesystem::path(host),
+              std::filesystem::canonical(c + "/X"));  // children inherit it
     EXPECT_EQ(ChangeDirectory("FILE.TXT"), kPathNotFound);
     EXPECT_EQ(ChangeDirectory("NOWHERE"), kPathNotFound);
     EXPECT_EQ(ChangeDirectory("Q:\\"), kInvalidDrive);
@@ -141,9 +141,9 @@ TEST(Directories, MakeAndRemove) {
 TEST(FreeBytes, FollowsTheDriveTable) {
     const std::string a = TempDir("a");
     std::filesystem::create_directories(a + "/SUB");
-    HostFile(a + "/X.BIN", 1000);      // two clusters
-    HostFile(a + "/SUB/Y.BIN", 512);   // one
-    HostFile(a + "/EMPTY", 0);         // none
+    HostFile(a + "/X.BIN", 1000);     // two clusters
+    HostFile(a + "/SUB/Y.BIN", 512);  // one
+    HostFile(a + "/EMPTY", 0);        // none
     const std::string e = TempDir("e");
     ScopedDrives drives{{'C', TempDir("c")}, {'A', a, 1457664}, {'E', e, 2048}};
     EXPECT_EQ(FreeBytes(kDriveA), 1457664 - 3 * 512);

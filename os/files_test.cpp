@@ -2,11 +2,10 @@
 // critical errors and injected faults.
 #include "os/files.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -47,7 +46,7 @@ int WriteDosFile(std::string_view path, std::string_view content) {
 }
 
 class FilesTest : public ::testing::Test {
-protected:
+  protected:
     std::string c = TempDir("c");
     std::string a = TempDir("a");
     ScopedDrives drives{{'C', c}, {'A', a, 4096}};
@@ -319,7 +318,7 @@ CriticalAnswer RetryTwice(int code) {
 }
 
 class CriticalTest : public FilesTest {
-protected:
+  protected:
     void SetUp() override {
         criticalCalls = 0;
         lastCritical = -1;
@@ -343,8 +342,8 @@ TEST_F(CriticalTest, FaultsReachTheHandlerAndFailAs150PlusCode) {
         criticalCalls = 0;
         ScopedFault fault{c.kind, kDriveC};
         std::array<uint8_t, 4> buffer{};
-        const IoResult r = c.kind == ScopedFault::Kind::ReadError ? Read(f, buffer)
-                                                                  : Write(f, BytesOf("x"));
+        const IoResult r =
+            c.kind == ScopedFault::Kind::ReadError ? Read(f, buffer) : Write(f, BytesOf("x"));
         EXPECT_EQ(r.error, kCriticalErrorBase + c.code);
         EXPECT_EQ(criticalCalls, 1);
         EXPECT_EQ(lastCritical, c.code);
@@ -360,7 +359,7 @@ TEST_F(CriticalTest, WriteProtectStopsChangesToTheDrive) {
     EXPECT_EQ(Erase("A:\\KEEP.TXT"), 150);
     EXPECT_EQ(MakeDirectory("A:\\D"), 150);
     EXPECT_EQ(SetAttributes("A:\\KEEP.TXT", kAttrReadOnly), 150);
-    EXPECT_EQ(WriteDosFile("C:\\OTHER.TXT", "c"), 0);  // other drives are fine
+    EXPECT_EQ(WriteDosFile("C:\\OTHER.TXT", "c"), 0);     // other drives are fine
     EXPECT_EQ(Open(f, "A:\\KEEP.TXT", Access::Read), 0);  // reading too
     EXPECT_EQ(HostContent(a + "/KEEP.TXT"), "k");
 }

@@ -1,11 +1,10 @@
 // find_test.cpp — DOS wildcards and directory searches with attribute masks.
 #include "os/find.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,21 +25,33 @@ TEST(MatchesWildcard, AsDosMatchesNamesAndExtensions) {
         std::string_view name, pattern;
         bool matches;
     } cases[] = {
-        {"A.TXT", "*.*", true},        {"NOEXT", "*.*", true},
-        {"A.TXT", "*.TXT", true},      {"A.TX", "*.TXT", false},
-        {"A.CPP", "A*.C", false},      {"ABC.C", "A*.C", true},
-        {"A.TXT", "A?.TXT", true},     {"AB.TXT", "A?.TXT", true},
-        {"ABC.TXT", "A?.TXT", false},  {"READ.ME", "READ.ME", true},
-        {"READ.ME", "read.me", true},  {"READX.ME", "READ.ME", false},
-        {"NOEXT", "*", true},          {"A.TXT", "*", false},
-        {"A.TXT", "*.", false},        {"NOEXT", "*.", true},
-        {"ABCDEFGH.TXT", "ABC*", false}, {"ABCDEFGH", "ABC*", true},
-        {"A.TXT", "*A.TXT", true},     // the star fills the rest: what follows it is ignored
+        {"A.TXT", "*.*", true},
+        {"NOEXT", "*.*", true},
+        {"A.TXT", "*.TXT", true},
+        {"A.TX", "*.TXT", false},
+        {"A.CPP", "A*.C", false},
+        {"ABC.C", "A*.C", true},
+        {"A.TXT", "A?.TXT", true},
+        {"AB.TXT", "A?.TXT", true},
+        {"ABC.TXT", "A?.TXT", false},
+        {"READ.ME", "READ.ME", true},
+        {"READ.ME", "read.me", true},
+        {"READX.ME", "READ.ME", false},
+        {"NOEXT", "*", true},
+        {"A.TXT", "*", false},
+        {"A.TXT", "*.", false},
+        {"NOEXT", "*.", true},
+        {"ABCDEFGH.TXT", "ABC*", false},
+        {"ABCDEFGH", "ABC*", true},
+        {"A.TXT", "*A.TXT", true},  // the star fills the rest: what follows it is ignored
         {"B.TXT", "*A.TXT", true},
         {"A.TXT", "A.T*X", true},
-        {".", "*.*", true},            {"..", "*.*", true},
-        {".", ".", true},              {"..", ".", false},
-        {"A.TXT", ".", false},         {"A~1.TXT", "A~?.TXT", true},
+        {".", "*.*", true},
+        {"..", "*.*", true},
+        {".", ".", true},
+        {"..", ".", false},
+        {"A.TXT", ".", false},
+        {"A~1.TXT", "A~?.TXT", true},
         {"ABCDEFGHIJ.TXT", "ABCDEFGH.TXT", true},  // both cut to 8.3
     };
     for (const auto& c : cases) {
@@ -61,7 +72,7 @@ std::vector<std::string> Names(std::string_view pattern, uint8_t mask) {
 }
 
 class SearchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::filesystem::create_directories(c + "/sub/inner");
         std::filesystem::create_directories(c + "/.git");
@@ -82,9 +93,10 @@ TEST_F(SearchTest, MasksAdmitHiddenAndDirectoriesOnlyWhenAsked) {
     EXPECT_EQ(Names("C:\\*.*", 0x21), (std::vector<std::string>{"PLAIN.TXT", "READON~1.TXT"}));
     EXPECT_EQ(Names("C:\\*.*", 0x27),
               (std::vector<std::string>{"PROFIL~1", "PLAIN.TXT", "READON~1.TXT"}));
-    EXPECT_EQ(Names("C:\\*.*", 0x10), (std::vector<std::string>{"PLAIN.TXT", "READON~1.TXT", "SUB"}));
-    EXPECT_EQ(Names("C:\\*.*", 0x37), (std::vector<std::string>{"GIT~1", "PROFIL~1", "PLAIN.TXT",
-                                                                "READON~1.TXT", "SUB"}));
+    EXPECT_EQ(Names("C:\\*.*", 0x10),
+              (std::vector<std::string>{"PLAIN.TXT", "READON~1.TXT", "SUB"}));
+    EXPECT_EQ(Names("C:\\*.*", 0x37),
+              (std::vector<std::string>{"GIT~1", "PROFIL~1", "PLAIN.TXT", "READON~1.TXT", "SUB"}));
     EXPECT_EQ(Names("C:\\*.*", 0x20), (std::vector<std::string>{"PLAIN.TXT", "READON~1.TXT"}));
 }
 
@@ -178,7 +190,8 @@ TEST_F(SearchTest, AliasesAreTheSameInEveryListingAndProcess) {
 }
 
 TEST_F(SearchTest, ViewsKeptUpByOurChangesEqualFreshOnes) {
-    for (const char* name : {"longname1.txt", "longname2.txt", "readme.txt"}) HostFile(c + "/" + name);
+    for (const char* name : {"longname1.txt", "longname2.txt", "readme.txt"})
+        HostFile(c + "/" + name);
     const auto fresh = [] {
         host::ForgetViews();
         return Names("C:\\*.*", 0x37);

@@ -2,13 +2,12 @@
 #include "os/process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +43,7 @@ void Script(const std::string& path, const std::string& body) {
 }
 
 class ExecuteTest : public ::testing::Test {
-protected:
+  protected:
     std::string c = TempDir("c");
     ScopedDrives drives{{'C', c}};
 };
@@ -112,7 +111,9 @@ TEST(ExitActions, RunOnTermination) {
 
 TEST(StandardOutput, Cp437BecomesUtf8) {
     ::testing::internal::CaptureStdout();
-    WriteStdout("Gr\x94\xE1" "e ");
+    WriteStdout(
+        "Gr\x94\xE1"
+        "e ");
     WriteStdoutLine("\xC9\xCD\xBB");
     WriteStdoutLine();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Größe ╔═╗\n\n");
@@ -133,7 +134,9 @@ TEST(Parameters, ComeBackInCp437) {
     host::RecordParameters(3, argv);
     EXPECT_EQ(ParamCount(), 2);
     EXPECT_EQ(ParamStr(1), "C:\\WORK");
-    EXPECT_EQ(ParamStr(2), "Gr\x94\xE1" "e");
+    EXPECT_EQ(ParamStr(2),
+              "Gr\x94\xE1"
+              "e");
     EXPECT_EQ(ParamStr(3), "");
 }
 
@@ -187,8 +190,8 @@ ChildRun RunCopyWithConfig(const std::string& configName, const std::string& con
 }
 
 TEST(StartPlatform, ReadsZebosCnfBesideTheProgram) {
-    const ChildRun run =
-        RunCopyWithConfig("ZEBOS.CNF", "# test\ndrive c: /srv/cdrive\ndrive A: /mnt/a\nmemory 123456\n");
+    const ChildRun run = RunCopyWithConfig(
+        "ZEBOS.CNF", "# test\ndrive c: /srv/cdrive\ndrive A: /mnt/a\nmemory 123456\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("C=/srv/cdrive A=/mnt/a/1457664 memory=123456"), std::string::npos)
         << run.out;

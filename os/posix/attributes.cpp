@@ -93,14 +93,15 @@ int ApplyAttributes(int drive, int directoryFd, const std::string& hostName, uin
             return error;
         }
         const bool dotName = hostName[0] == '.';
-        const uint8_t shown = (attributes & (kAttrHidden | kAttrSystem | kAttrArchive)) |
-                              (dotName ? kAttrHidden : 0);
+        const uint8_t shown =
+            (attributes & (kAttrHidden | kAttrSystem | kAttrArchive)) | (dotName ? kAttrHidden : 0);
         if (shown == (DefaultAttributes(directory, dotName) & ~kAttrDirectory)) {
             removexattr(path.c_str(), kAttributeName);  // nothing to keep beyond the defaults
         } else {
             char text[8];
-            const int n = std::snprintf(text, sizeof text, "0x%x",
-                                        (attributes & kStoredBits) | (directory ? kAttrDirectory : 0));
+            const int n =
+                std::snprintf(text, sizeof text, "0x%x",
+                              (attributes & kStoredBits) | (directory ? kAttrDirectory : 0));
             // Without extended attributes only read-only can be kept; the rest is let go.
             setxattr(path.c_str(), kAttributeName, text, static_cast<size_t>(n), 0);
         }

@@ -17,8 +17,8 @@
 #include "os/config.h"
 #include "os/critical.h"
 #include "os/dos.h"
-#include "os/process.h"
 #include "os/posix/host.h"
+#include "os/process.h"
 
 extern char** environ;
 
@@ -89,7 +89,8 @@ int PipeToCommand(const std::string& commandLine, std::string_view text) {
         return kCritDriveNotReady;
     }
     // A spooler that goes away early must not end us through SIGPIPE.
-    struct sigaction ignore {}, saved {};
+    struct sigaction ignore {
+    }, saved{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &saved);
@@ -118,7 +119,8 @@ int PrintText(std::string_view cp437) {
     PlatformConfig::PrinterKind kind = config.printerKind;
     std::string target = config.printerTarget;
     if (kind == PlatformConfig::PrinterKind::Default) {
-        kind = OnPath("lp") ? PlatformConfig::PrinterKind::Command : PlatformConfig::PrinterKind::File;
+        kind =
+            OnPath("lp") ? PlatformConfig::PrinterKind::Command : PlatformConfig::PrinterKind::File;
         target = kind == PlatformConfig::PrinterKind::Command
                      ? "lp"
                      : OwnHostDirectory() + "/" + kPrintFileName;

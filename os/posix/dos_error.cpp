@@ -26,13 +26,13 @@ constexpr Row kTable[] = {
     {EEXIST, kFileExists},
     {EMFILE, kTooManyOpenFiles},
     {ENFILE, kTooManyOpenFiles},
-    {EBADF, kAccessDenied},  // a handle opened without the access the call needs
-    {ENOMEM, 8},     // insufficient memory
-    {E2BIG, 10},     // invalid environment
-    {ENOEXEC, 11},   // invalid format
-    {EINVAL, 13},    // invalid data
-    {EBUSY, 16},     // attempt to remove the current directory
-    {EXDEV, 17},     // not the same device
+    {EBADF, kAccessDenied},   // a handle opened without the access the call needs
+    {ENOMEM, 8},              // insufficient memory
+    {E2BIG, 10},              // invalid environment
+    {ENOEXEC, 11},            // invalid format
+    {EINVAL, 13},             // invalid data
+    {EBUSY, 16},              // attempt to remove the current directory
+    {EXDEV, 17},              // not the same device
     {ENOSPC, kAccessDenied},  // no room for a directory entry, as a full DOS root directory
     {EDQUOT, kAccessDenied},
     {ENXIO, kDriveNotReady},

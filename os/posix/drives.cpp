@@ -28,7 +28,7 @@ constexpr uint32_t kClusterSize = 512;
 
 struct DriveState {
     bool synced = false;
-    std::string hostCwd;                 // the host directory the state was taken for
+    std::string hostCwd;  // the host directory the state was taken for
     int current = kDriveC;
     std::array<std::string, 27> directories;  // "C:\WORK" per drive; empty = its root
 };
@@ -270,8 +270,8 @@ int MakeDirectory(std::string_view path) {
             return 0;
         }
         bool retry = false;
-        const int error = host::FailureOf(injected != 0 ? injected : errno,
-                                          host::ErrnoUse::Modify, retry);
+        const int error =
+            host::FailureOf(injected != 0 ? injected : errno, host::ErrnoUse::Modify, retry);
         if (!retry) return error;
     }
 }
@@ -290,8 +290,8 @@ int RemoveDirectory(std::string_view path) {
             return 0;
         }
         bool retry = false;
-        const int error = host::FailureOf(injected != 0 ? injected : errno,
-                                          host::ErrnoUse::Modify, retry);
+        const int error =
+            host::FailureOf(injected != 0 ? injected : errno, host::ErrnoUse::Modify, retry);
         if (!retry) return error;
     }
 }

@@ -104,10 +104,13 @@ int Open(File& file, std::string_view path, Access access) {
     if (at.entry->directory) return kAccessDenied;
     if (access != Access::Read && ReadOnly(at.directory.Get(), at.entry->hostName))
         return kAccessDenied;
-    const int flags = access == Access::Read ? O_RDONLY : (access == Access::Write ? O_WRONLY : O_RDWR);
+    const int flags =
+        access == Access::Read ? O_RDONLY : (access == Access::Write ? O_WRONLY : O_RDWR);
     int fd = -1;
-    const host::ErrnoUse use = access == Access::Read ? host::ErrnoUse::Read : host::ErrnoUse::Modify;
-    const int error = WithRetries(0, use, [&] { return OpenEntry(at.directory.Get(), at.entry->hostName, flags, 0, fd); });
+    const host::ErrnoUse use =
+        access == Access::Read ? host::ErrnoUse::Read : host::ErrnoUse::Modify;
+    const int error = WithRetries(
+        0, use, [&] { return OpenEntry(at.directory.Get(), at.entry->hostName, flags, 0, fd); });
     if (error != 0) return error;
     FileAccess::Fd(file) = fd;
     FileAccess::PathOf(file) = at.dosDirectory + at.entry->dosName;
@@ -245,9 +248,8 @@ int Truncate(File& file) {
 int Flush(File& file) {
     if (!file.IsOpen()) return kFileNotOpen;
     const int fd = FileAccess::Fd(file);
-    return WithRetries(DriveOf(file), host::ErrnoUse::Write, [&] {
-        return fsync(fd) == 0 || errno == EINVAL ? 0 : -1;
-    });
+    return WithRetries(DriveOf(file), host::ErrnoUse::Write,
+                       [&] { return fsync(fd) == 0 || errno == EINVAL ? 0 : -1; });
 }
 
 bool AtEnd(File& file) {
@@ -297,7 +299,8 @@ int GetFileTime(File& file, uint32_t& dosTime) {
 int SetFileTime(File& file, uint32_t dosTime) {
     if (!file.IsOpen()) return kFileNotOpen;
     const int fd = FileAccess::Fd(file);
-    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(host::HostTimeOf(dosTime)), 0}};
+    const timespec times[2] = {{0, UTIME_OMIT},
+                               {static_cast<time_t>(host::HostTimeOf(dosTime)), 0}};
     return WithRetries(DriveOf(file), host::ErrnoUse::Modify, [&] { return futimens(fd, times); });
 }
 
@@ -348,7 +351,8 @@ int GetAttributes(std::string_view path, uint8_t& attributes) {
         return 0;
     }
     if (!at.entry) return kFileNotFound;
-    const std::optional<host::EntryInfo> info = host::Inspect(at.directory.Get(), at.entry->hostName);
+    const std::optional<host::EntryInfo> info =
+        host::Inspect(at.directory.Get(), at.entry->hostName);
     if (!info) return kFileNotFound;
     attributes = info->attributes;
     return 0;

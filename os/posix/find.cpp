@@ -37,7 +37,8 @@ int FindFirst(std::string_view pattern, uint8_t attributeMask, Search& search, S
         if (c == '/') c = '\\';
     }
     const size_t cut = text.find_last_of("\\:");
-    const std::string directory = cut == std::string::npos ? std::string{} : text.substr(0, cut + 1);
+    const std::string directory =
+        cut == std::string::npos ? std::string{} : text.substr(0, cut + 1);
     const std::string wildcard = DosUpper(cut == std::string::npos ? text : text.substr(cut + 1));
     if (wildcard.empty()) return kNoMoreFiles;
     host::Location at;

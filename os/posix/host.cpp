@@ -41,8 +41,8 @@ bool SameTime(const timespec& a, const timespec& b) {
 // File system time stamps come from a coarse clock: a listing is trusted later only when the
 // directory had not changed for a while when it was taken.
 bool SettledBefore(const timespec& stamp, const timespec& listedAt) {
-    const int64_t ns = (int64_t{listedAt.tv_sec} - stamp.tv_sec) * 1000000000 +
-                       (listedAt.tv_nsec - stamp.tv_nsec);
+    const int64_t ns =
+        (int64_t{listedAt.tv_sec} - stamp.tv_sec) * 1000000000 + (listedAt.tv_nsec - stamp.tv_nsec);
     return ns > 100000000;
 }
 
@@ -146,9 +146,9 @@ const Entry* DirectoryView::Find(std::string_view dosName) const {
 }
 
 const Entry* DirectoryView::FindHost(std::string_view hostName) const {
-    const auto it = std::lower_bound(
-        entries.begin(), entries.end(), hostName,
-        [](const Entry& e, std::string_view name) { return e.hostName < name; });
+    const auto it =
+        std::lower_bound(entries.begin(), entries.end(), hostName,
+                         [](const Entry& e, std::string_view name) { return e.hostName < name; });
     return it != entries.end() && it->hostName == hostName ? &*it : nullptr;
 }
 
@@ -156,8 +156,8 @@ std::shared_ptr<const DirectoryView> ViewOf(int directoryFd) {
     struct stat st {};
     if (CachedView* c = CachedFor(directoryFd, st); c != nullptr && c->view != nullptr) {
         if (SameTime(c->modified, st.st_mtim) && SameTime(c->changed, st.st_ctim) &&
-            (c->ours || (SettledBefore(st.st_mtim, c->listedAt) &&
-                         SettledBefore(st.st_ctim, c->listedAt))))
+            (c->ours ||
+             (SettledBefore(st.st_mtim, c->listedAt) && SettledBefore(st.st_ctim, c->listedAt))))
             return c->view;
     }
     if (fstat(directoryFd, &st) != 0) return nullptr;
@@ -200,9 +200,9 @@ void NoteRemoved(int directoryFd, const std::string& hostName) {
     CachedView* c = CachedFor(directoryFd, st);
     if (c == nullptr || c->view == nullptr) return;
     DirectoryView& view = *c->view;
-    const auto it = std::lower_bound(
-        view.entries.begin(), view.entries.end(), hostName,
-        [](const Entry& e, const std::string& name) { return e.hostName < name; });
+    const auto it =
+        std::lower_bound(view.entries.begin(), view.entries.end(), hostName,
+                         [](const Entry& e, const std::string& name) { return e.hostName < name; });
     if (it != view.entries.end() && it->hostName == hostName) {
         view.entries.erase(it);
         Renumber(view);  // a freed name can change the names after it
@@ -298,11 +298,14 @@ int InjectedErrno(int drive, ErrnoUse use) {
     const Fault& f = InjectedFault();
     if (f.kind == FaultKind::None || f.drive != drive) return 0;
     switch (f.kind) {
-        case FaultKind::WriteError: return use == ErrnoUse::Write ? EIO : 0;
-        case FaultKind::ReadError: return use == ErrnoUse::Read ? EIO : 0;
+        case FaultKind::WriteError:
+            return use == ErrnoUse::Write ? EIO : 0;
+        case FaultKind::ReadError:
+            return use == ErrnoUse::Read ? EIO : 0;
         case FaultKind::CriticalWriteProtect:
             return use == ErrnoUse::Write || use == ErrnoUse::Modify ? EROFS : 0;
-        default: return 0;
+        default:
+            return 0;
     }
 }
 

@@ -18,7 +18,7 @@
 namespace zeb::os::host {
 
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
@@ -34,7 +34,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -45,8 +45,8 @@ struct Entry {
     bool directory = false;
 };
 struct DirectoryView {
-    std::vector<Entry> entries;                                // sorted by host name
-    std::unordered_map<std::string, std::string> byDosName;   // DOS name -> host name
+    std::vector<Entry> entries;                              // sorted by host name
+    std::unordered_map<std::string, std::string> byDosName;  // DOS name -> host name
     const Entry* Find(std::string_view dosName) const;
     const Entry* FindHost(std::string_view hostName) const;
 };

@@ -90,7 +90,8 @@ std::vector<std::string> DosViews(const std::vector<std::string>& sortedHostName
         int& number = nextNumber.try_emplace(parts, 1).first->second;
         for (;; ++number) {
             const std::string digits = std::to_string(number);
-            const size_t keep = std::min(parts.first.size(), 7 - std::min<size_t>(digits.size(), 7));
+            const size_t keep =
+                std::min(parts.first.size(), 7 - std::min<size_t>(digits.size(), 7));
             std::string alias = parts.first.substr(0, keep) + "~" + digits;
             if (!parts.second.empty()) alias += "." + parts.second;
             if (taken.insert(alias).second) {

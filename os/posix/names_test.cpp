@@ -59,9 +59,8 @@ TEST(DosViews, ValidNamesAreSeenUpperCased) {
 
 TEST(DosViews, OtherNamesGetAliasesInHostNameOrder) {
     const std::vector<std::string> names{
-        "longfilename2.text", "longfilename1.text", ".profile", "my file.txt",
-        "archive.tar.gz",     "a+b=c.txt",          "日本.txt",  "...",
-        "trailing.",          "name.html",
+        "longfilename2.text", "longfilename1.text", ".profile", "my file.txt", "archive.tar.gz",
+        "a+b=c.txt",          "日本.txt",           "...",      "trailing.",   "name.html",
     };
     EXPECT_EQ(ViewOf(names, "longfilename1.text"), "LONGFI~1.TEX");
     EXPECT_EQ(ViewOf(names, "longfilename2.text"), "LONGFI~2.TEX");
@@ -105,8 +104,8 @@ TEST(DosViews, LongNumbersShortenTheBase) {
 }
 
 TEST(DosViews, EveryViewIsAValidUniqueShortName) {
-    const std::vector<std::string> names = Sorted({"a", "A", "a.b.c", "A.B.C", "x y", "X Y",
-                                                   "\xff\xfe", "-", ".", "..a", "a..", "~"});
+    const std::vector<std::string> names =
+        Sorted({"a", "A", "a.b.c", "A.B.C", "x y", "X Y", "\xff\xfe", "-", ".", "..a", "a..", "~"});
     const std::vector<std::string> views = DosViews(names);
     std::vector<std::string> unique = views;
     std::sort(unique.begin(), unique.end());
@@ -115,8 +114,8 @@ TEST(DosViews, EveryViewIsAValidUniqueShortName) {
 }
 
 TEST(DosViews, SameNamesGiveTheSameViewsEveryTime) {
-    const std::vector<std::string> names = Sorted({"zeta long name.txt", "alpha long name.txt",
-                                                   "Alpha Long Name.txt", "b"});
+    const std::vector<std::string> names =
+        Sorted({"zeta long name.txt", "alpha long name.txt", "Alpha Long Name.txt", "b"});
     EXPECT_EQ(DosViews(names), DosViews(names));
 }
 

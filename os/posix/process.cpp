@@ -36,8 +36,8 @@ int nextActionId = 1;
 volatile sig_atomic_t exiting = 0;
 std::vector<std::string> parameters;
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-                                   SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                   SIGBUS, SIGFPE,  SIGILL, SIGABRT};
 
 void RunActions() {
     auto& actions = Actions();
@@ -102,11 +102,16 @@ void WriteAll(int fd, std::string_view bytes) {
 
 int SpawnError(int error) {
     switch (error) {
-        case ENOENT: return kFileNotFound;
-        case ENOEXEC: return 11;  // invalid format
-        case ENOMEM: return 8;    // insufficient memory
-        case E2BIG: return 10;    // invalid environment
-        default: return kAccessDenied;
+        case ENOENT:
+            return kFileNotFound;
+        case ENOEXEC:
+            return 11;  // invalid format
+        case ENOMEM:
+            return 8;  // insufficient memory
+        case E2BIG:
+            return 10;  // invalid environment
+        default:
+            return kAccessDenied;
     }
 }
 
@@ -165,7 +170,8 @@ int Execute(std::string_view programPath, std::string_view commandTail, uint16_t
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     // While the child runs, a Ctrl-C is the child's to handle, as DOS gave it to the child.
-    struct sigaction ignore {}, savedInt {}, savedQuit {};
+    struct sigaction ignore {
+    }, savedInt{}, savedQuit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &savedInt);

@@ -8,8 +8,8 @@
 
 #include "os/config.h"
 #include "os/memory.h"
-#include "os/process.h"
 #include "os/posix/host.h"
+#include "os/process.h"
 #include "os/screen_backend.h"
 
 namespace zeb::os {
@@ -65,7 +65,8 @@ void StartPlatform(int argc, char** argv) {
             if (n < 0) ConfigFailure(path + ": cannot be read");
             if (n == 0) break;
             text.append(buffer, static_cast<size_t>(n));
-            if (text.size() > kMaxConfigSize) ConfigFailure(path + ": too large for a configuration");
+            if (text.size() > kMaxConfigSize)
+                ConfigFailure(path + ": too large for a configuration");
         }
         std::string error;
         if (!ParsePlatformConfig(text, path, config, error)) ConfigFailure(error);

@@ -28,8 +28,8 @@ void RemoveBase() {
 const std::string& Base() {
     if (baseDirectory.empty()) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
-                              "/zeb-test-XXXXXX";
+        std::string pattern =
+            std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/zeb-test-XXXXXX";
         if (mkdtemp(pattern.data()) != nullptr) {
             baseDirectory = pattern;
             basePid = getpid();
@@ -85,10 +85,18 @@ ScopedDrives::~ScopedDrives() {
 ScopedFault::ScopedFault(Kind kind, int drive, uint32_t bytes) {
     host::Fault& f = host::InjectedFault();
     switch (kind) {
-        case Kind::DiskFullAfter: f.kind = host::FaultKind::DiskFullAfter; break;
-        case Kind::WriteError: f.kind = host::FaultKind::WriteError; break;
-        case Kind::ReadError: f.kind = host::FaultKind::ReadError; break;
-        case Kind::CriticalWriteProtect: f.kind = host::FaultKind::CriticalWriteProtect; break;
+        case Kind::DiskFullAfter:
+            f.kind = host::FaultKind::DiskFullAfter;
+            break;
+        case Kind::WriteError:
+            f.kind = host::FaultKind::WriteError;
+            break;
+        case Kind::ReadError:
+            f.kind = host::FaultKind::ReadError;
+            break;
+        case Kind::CriticalWriteProtect:
+            f.kind = host::FaultKind::CriticalWriteProtect;
+            break;
     }
     f.drive = drive;
     f.bytesLeft = bytes;
