@@ -29,27 +29,13 @@ DosDateTime UnpackDosTime(uint32_t packed) {
 char DosUpper(char c) {
     const auto b = static_cast<uint8_t>(c);
     if (b >= 'a' && b <= 'z') return static_cast<char>(b - 'a' + 'A');
-    // The code page 437 letters whose capital is in the code page too.
-    switch (b) {
-        case 0x81:
-            return static_cast<char>(0x9A);  // ü
-        case 0x82:
-            return static_cast<char>(0x90);  // é
-        case 0x84:
-            return static_cast<char>(0x8E);  // ä
-        case 0x86:
-            return static_cast<char>(0x8F);  // å
-        case 0x87:
-            return static_cast<char>(0x80);  // ç
-        case 0x91:
-            return static_cast<char>(0x92);  // æ
-        case 0x94:
-            return static_cast<char>(0x99);  // ö
-        case 0xA4:
-            return static_cast<char>(0xA5);  // ñ
-        default:
-            return c;
+    // The code page 437 letters whose capital is in the code page too: ü é ä å ç æ ö ñ.
+    constexpr uint8_t kPairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+                                     {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+    for (const auto& pair : kPairs) {
+        if (b == pair[0]) return static_cast<char>(pair[1]);
     }
+    return c;
 }
 
 std::string DosUpper(std::string_view text) {
