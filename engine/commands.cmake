@@ -17,5 +17,6 @@ target_compile_definitions(zeb_engine_testing PRIVATE
 zeb_add_test(engine_command_test
   output_path_test.cpp
   extract_command_test.cpp
+  add_command_test.cpp
   LIBS zeb_engine_testing zeb_engine_core zeb_os_testing)
 add_dependencies(engine_command_test zeb_engine)

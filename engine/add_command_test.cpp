@@ -1,0 +1,411 @@
+// add_command_test.cpp — "add", "update" and "freshen" run by the real engine, read back by
+// the extracting commands.
+#include "engine/add_command.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
+
+#include "engine/extract_command.h"
+#include "engine/testing/engine_testing.h"
+
+namespace zeb {
+namespace {
+
+using testing::Bytes;
+using testing::Frame;
+using testing::ParsedArchive;
+using testing::RunResult;
+using testing::Sandbox;
+namespace fs = std::filesystem;
+
+std::string Utf8(std::string_view cp437) { return testing::Cp437(cp437); }
+
+struct Options {
+    static Options Method(char m) {
+        Options o;
+        o.method = m;
+        return o;
+    }
+    static Options Deleting() {
+        Options o;
+        o.deleteAfter = true;
+        return o;
+    }
+    static Options Password(std::string p) {
+        Options o;
+        o.password = std::move(p);
+        return o;
+    }
+    static Options Comment(std::string file) {
+        Options o;
+        o.commentFile = std::move(file);
+        return o;
+    }
+    char method = 'n';
+    bool deleteAfter = false;
+    std::string password;
+    std::string commentFile;
+    testing::KeyFeed feed;
+    std::string typedAhead;
+};
+
+class Packing : public ::testing::Test {
+protected:
+    Packing() : box("packing") {
+        box.InstallProgram("RZEB.ovl");
+        Put("A.TXT", text);
+        Put("SUB\\B.DAT", binary);
+        Put("SUB\\DEEP\\C.TXT", testing::SourceFile("engine/extract_command.cpp"));
+        Put("EMPTY", {});
+    }
+
+    void Put(std::string_view path, const Bytes& bytes) {
+        testing::WriteHostFile(box.Host("C:\\" + std::string(path)), bytes);
+    }
+    Bytes Get(std::string_view dosPath) const { return testing::ReadHostFile(box.Host(dosPath)); }
+    // Sets a file's time stamp, in seconds from now.
+    void Touch(std::string_view path, int seconds) {
+        const std::string host = box.Host("C:\\" + std::string(path));
+        const time_t when = time(nullptr) + seconds;
+        utimbuf times{when, when};
+        utime(host.c_str(), &times);
+    }
+
+    RunResult Run(std::string_view command, std::string_view archive,
+                  const std::vector<std::string>& list, const Options& o = {}) {
+        RequestHeader header = testing::MakeHeader(command, archive, "C:\\");
+        header.options.methodLetter = o.method;
+        header.options.deleteAfter = o.deleteAfter;
+        header.password = o.password;
+        header.commentFile = o.commentFile;
+        int32_t total = 0;
+        for (const std::string& item : list) {
+            std::error_code error;
+            const auto size = fs::file_size(box.Host("C:\\" + item), error);
+            if (!error) total += static_cast<int32_t>(size);
+        }
+        header.numbers.fileCount = static_cast<int32_t>(list.size());
+        header.numbers.byteTotal = total;
+        return testing::RunEngine(box, header, list, "C:\\", o.feed, o.typedAhead);
+    }
+
+    // Extracts every entry of an archive with paths into C:\BACK and tests it.
+    RunResult ExtractAll(std::string_view archive, std::string_view password = "") {
+        const ParsedArchive parsed = testing::ParseArchive(Get(archive));
+        std::vector<std::string> offsets;
+        for (const auto& e : parsed.entries) offsets.push_back(OffsetRecord(e.offset));
+        RequestHeader header = testing::MakeHeader("extractpath", archive, "C:\\BACK");
+        header.password = password;
+        fs::create_directories(box.Host("C:\\BACK"));
+        return testing::RunEngine(box, header, offsets, "C:\\");
+    }
+
+    std::vector<std::string> Names(const ParsedArchive& parsed) {
+        std::vector<std::string> names;
+        for (const auto& e : parsed.entries) names.push_back(e.path + EntryDisplayName(e.header));
+        return names;
+    }
+
+    Sandbox box;
+    const Bytes text = testing::SourceFile("engine/add_command.cpp");
+    const Bytes binary = testing::RandomBytes(70000, 3);  // three blocks, stored
+};
+
+TEST_F(Packing, AddWritesANewArchiveInPlaceThatExtractsByteForByte) {
+    const std::vector<std::string> list = {"A.TXT", "SUB\\B.DAT", "SUB\\DEEP\\C.TXT", "EMPTY"};
+    for (const char method : {'s', 'f', 'l', 'n', 'm'}) {
+        SCOPED_TRACE(method);
+        fs::remove(box.Host("C:\\T.ZEB"));
+        fs::remove_all(box.Host("C:\\BACK"));
+        Options o;
+        o.method = method;
+        const RunResult r = Run("add", "C:\\T.ZEB", list, o);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
+        const ParsedArchive parsed = testing::ParseArchive(Get("C:\\T.ZEB"));
+        ASSERT_TRUE(parsed.ok);
+        EXPECT_EQ(parsed.header, ArchiveHeader{});  // AD 36 22, no counts, no comment
+        EXPECT_EQ(Names(parsed), (std::vector<std::string>{"A.TXT", "SUB\\B.DAT",
+                                                           "SUB\\DEEP\\C.TXT", "EMPTY"}));
+        EXPECT_EQ(parsed.entries[3].header.entryLength, kEntryHeaderSize);
+        EXPECT_EQ((parsed.entries[0].header.flags & EntryFlags::kFixedTables) != 0, method == 's');
+        const RunResult back = ExtractAll("C:\\T.ZEB");
+        ASSERT_EQ(back.exitCode, 0) << back.err;
+        EXPECT_EQ(Get("C:\\BACK\\A.TXT"), text);
+        EXPECT_EQ(Get("C:\\BACK\\SUB\\B.DAT"), binary);
+        EXPECT_EQ(Get("C:\\BACK\\SUB\\DEEP\\C.TXT"), Get("C:\\SUB\\DEEP\\C.TXT"));
+        EXPECT_TRUE(testing::HostExists(box.Host("C:\\BACK\\EMPTY")));
+        for (const std::string& line : back.WorkLines()) {
+            if (!line.empty()) EXPECT_NE(line.find("   CRC OK"), std::string::npos) << line;
+        }
+    }
+}
+
+TEST_F(Packing, AddScreenShowsTitleMethodRatiosAndAFullBar) {
+    const RunResult r = Run("add", "C:\\T.ZEB", {"A.TXT", "EMPTY"}, Options::Method('m'));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Frame& screen = r.Last();
+    EXPECT_EQ(screen.Find(2, " Adding to T.ZEB "), 36 - 5 / 2);
+    EXPECT_EQ(screen.Find(24, "Methode: Max Komp."), 62);
+    EXPECT_EQ(screen.Text(21, 20, 60), testing::RepeatText("\u2588", 41));
+    EXPECT_EQ(screen.Text(20, 63, 71), "Datei:2  ");
+    const std::vector<std::string> lines = r.WorkLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].substr(0, 5), "A.TXT");
+    EXPECT_EQ(lines[1].find(" Ratio: "), 39u);  // column 40 of the working window
+    EXPECT_EQ(lines[2], "EMPTY" + std::string(34, ' ') + " Ratio: 0.000");
+}
+
+TEST_F(Packing, EmptyListGivesHeaderAndCommentOnly) {
+    Put("NOTE.TXT", testing::Repeat("x", 10000));
+    const RunResult r = Run("add", "C:\\T.ZEB", {}, Options::Comment("NOTE.TXT"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Bytes archive = Get("C:\\T.ZEB");
+    ASSERT_EQ(archive.size(), 12u + 8192u);  // the comment file is cut at 8192 bytes
+    EXPECT_EQ(testing::ParseArchive(archive).header.commentLength, 8192);
+}
+
+TEST_F(Packing, AddReplacesByNameAndExtensionKeepsOrderAndBlanksTheRecord) {
+    // An archive with an entry comment, a passed-over entry and two entries named B.DAT.
+    testing::RawEntry old1 = testing::StoredEntry("B", "DAT", "OLD\\", testing::Repeat("old", 99));
+    old1.comment = "entry comment";
+    old1.timeStamp = os::PackDosTime({2099, 1, 1, 0, 0, 0});  // newer than the disk file
+    testing::RawEntry keep = testing::StoredEntry("KEEP", "TXT", "", testing::Repeat("k", 500));
+    testing::RawEntry gone = testing::StoredEntry("GONE", "TXT", "", testing::Repeat("g", 5));
+    gone.reserved = 0x80;
+    testing::RawEntry old2 = testing::StoredEntry("B", "DAT", "X\\", testing::Repeat("two", 9));
+    testing::WriteHostFile(box.Host("C:\\T.ZEB"), testing::BuildArchive({old1, keep, gone, old2}, "AC"));
+    Put("OTHER\\B.DAT", testing::Repeat("second", 1000));
+    const std::vector<std::string> list = {"SUB\\B.DAT", "A.TXT", "OTHER\\B.DAT"};
+    const RunResult r = Run("add", "C:\\T.ZEB", list);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const ParsedArchive parsed = testing::ParseArchive(Get("C:\\T.ZEB"));
+    ASSERT_TRUE(parsed.ok);
+    EXPECT_EQ(parsed.comment, "AC");  // the old archive comment stays
+    // The first B.DAT record replaces the first B.DAT entry wherever it lies, the second the
+    // second; the passed-over entry is dropped; A.TXT is appended.
+    EXPECT_EQ(Names(parsed), (std::vector<std::string>{"SUB\\B.DAT", "KEEP.TXT", "OTHER\\B.DAT",
+                                                       "A.TXT"}));
+    EXPECT_EQ(parsed.entries[0].header.commentLength, 0);  // a replaced entry loses its comment
+    EXPECT_EQ(testing::ReadRequestList(box.RequestHostPath()),
+              (std::vector<std::string>{"", "A.TXT", ""}));
+    const RunResult back = ExtractAll("C:\\T.ZEB");
+    EXPECT_EQ(Get("C:\\BACK\\SUB\\B.DAT"), binary);
+    EXPECT_EQ(Get("C:\\BACK\\OTHER\\B.DAT"), testing::Repeat("second", 1000));
+    EXPECT_EQ(Get("C:\\BACK\\KEEP.TXT"), testing::Repeat("k", 500));
+}
+
+TEST_F(Packing, UpdateReplacesOnlyNewerFilesAndCountsTheRest) {
+    ASSERT_EQ(Run("add", "C:\\T.ZEB", {"A.TXT", "SUB\\B.DAT"}).exitCode, 0);
+    const Bytes first = Get("C:\\T.ZEB");
+    Put("SUB\\B.DAT", testing::Repeat("changed", 3000));
+    Touch("SUB\\B.DAT", 3600);
+    Put("NEW.TXT", testing::Repeat("new", 100));
+    const RunResult r = Run("update", "C:\\T.ZEB", {"A.TXT", "SUB\\B.DAT", "NEW.TXT"},
+                            Options::Deleting());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Bytes second = Get("C:\\T.ZEB");
+    const ParsedArchive parsed = testing::ParseArchive(second);
+    ASSERT_EQ(Names(parsed), (std::vector<std::string>{"A.TXT", "SUB\\B.DAT", "NEW.TXT"}));
+    const ParsedArchive before = testing::ParseArchive(first);
+    // A.TXT has the entry's time stamp: kept byte for byte, and not deleted.
+    EXPECT_EQ(Bytes(first.begin() + before.entries[0].offset, first.begin() + before.entries[1].offset),
+              Bytes(second.begin() + parsed.entries[0].offset,
+                    second.begin() + parsed.entries[1].offset));
+    EXPECT_EQ(Get("C:\\A.TXT"), text);
+    EXPECT_FALSE(testing::HostExists(box.Host("C:\\SUB\\B.DAT")));
+    EXPECT_FALSE(testing::HostExists(box.Host("C:\\NEW.TXT")));
+    EXPECT_FALSE(testing::HostExists(box.Host("E:\\delfZEB.&&&")));
+    EXPECT_TRUE(r.Last().Contains("Deleting NEW.TXT"));
+    EXPECT_EQ(r.Last().Find(2, " Updating T.ZEB "), 36 - 5 / 2);
+    ExtractAll("C:\\T.ZEB");
+    EXPECT_EQ(Get("C:\\BACK\\SUB\\B.DAT"), testing::Repeat("changed", 3000));
+}
+
+TEST_F(Packing, FreshenReplacesNewerFilesAndAddsNothing) {
+    ASSERT_EQ(Run("add", "C:\\T.ZEB", {"A.TXT", "SUB\\B.DAT"}).exitCode, 0);
+    const Bytes first = Get("C:\\T.ZEB");
+    Put("NEW.TXT", testing::Repeat("new", 100));
+    RunResult r = Run("freshen", "C:\\T.ZEB", {"NEW.TXT"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Get("C:\\T.ZEB"), first);  // copied through the temporary archive unchanged
+    EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
+    EXPECT_EQ(r.Last().Find(2, " Updating T.ZEB "), 35 - 5 / 2);
+
+    Put("A.TXT", testing::Repeat("fresh", 100));
+    Touch("A.TXT", 7200);
+    r = Run("freshen", "C:\\T.ZEB", {"A.TXT", "NEW.TXT"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const ParsedArchive parsed = testing::ParseArchive(Get("C:\\T.ZEB"));
+    EXPECT_EQ(Names(parsed), (std::vector<std::string>{"A.TXT", "SUB\\B.DAT"}));
+    ExtractAll("C:\\T.ZEB");
+    EXPECT_EQ(Get("C:\\BACK\\A.TXT"), testing::Repeat("fresh", 100));
+}
+
+TEST_F(Packing, SameNameFromTwoFoldersGivesTwoEntries) {
+    Put("OTHER\\B.DAT", testing::Repeat("second", 10));
+    ASSERT_EQ(Run("add", "C:\\T.ZEB", {"SUB\\B.DAT", "OTHER\\B.DAT"}).exitCode, 0);
+    EXPECT_EQ(Names(testing::ParseArchive(Get("C:\\T.ZEB"))),
+              (std::vector<std::string>{"SUB\\B.DAT", "OTHER\\B.DAT"}));
+}
+
+TEST_F(Packing, PasswordChangesOnlyTheFlagAndTheCheckValue) {
+    ASSERT_EQ(Run("add", "C:\\P.ZEB", {"A.TXT"}, Options::Password("Kennwort12345")).exitCode, 0);
+    ASSERT_EQ(Run("add", "C:\\N.ZEB", {"A.TXT"}).exitCode, 0);
+    const Bytes p = Get("C:\\P.ZEB"), n = Get("C:\\N.ZEB");
+    ASSERT_EQ(p.size(), n.size());
+    const EntryHeader hp = testing::ParseArchive(p).entries[0].header;
+    const EntryHeader hn = testing::ParseArchive(n).entries[0].header;
+    EXPECT_EQ(hp.flags, hn.flags | EntryFlags::kPassword);
+    EXPECT_EQ(hp.checkValue, XorKey(hn.checkValue, FoldPasswordKey("Kennwort1234")));
+    EXPECT_EQ(Bytes(p.begin() + 47, p.end()), Bytes(n.begin() + 47, n.end()));
+    EXPECT_EQ(ExtractAll("C:\\P.ZEB", "Kennwort1234").WorkLines().back(), "C:\\BACK\\A.TXT   CRC OK");
+}
+
+// ---- Comments, refusals and breaks ----------------------------------------------------------
+
+TEST_F(Packing, MissingCommentFileLeavesTheArchiveAlone) {
+    ASSERT_EQ(Run("add", "C:\\T.ZEB", {"A.TXT"}).exitCode, 0);
+    const Bytes first = Get("C:\\T.ZEB");
+    const struct {
+        std::string command, message;
+    } cases[] = {
+        {"add", "Datei NOPE.TXT wurde nicht gefunden."},
+        {"update", "Datei NOPE.TXT nicht gefunden"},
+        {"freshen", "Datei NOPE.TXT nicht gefunden"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        Options o;
+        o.commentFile = "NOPE.TXT";
+        o.feed = testing::Keys({"\r"});
+        const RunResult r = Run(c.command, "C:\\T.ZEB", {"SUB\\B.DAT"}, o);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_FALSE(r.frames.empty());
+        EXPECT_EQ(r.frames[0].Find(10, c.message), 40 - static_cast<int>(c.message.size()) / 2);
+        EXPECT_EQ(Get("C:\\T.ZEB"), first);
+        EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
+        // A brand-new archive is not left behind either.
+        const RunResult fresh = Run(c.command, "C:\\NEW.ZEB", {"A.TXT"}, o);
+        EXPECT_FALSE(testing::HostExists(box.Host("C:\\NEW.ZEB")));
+    }
+}
+
+TEST_F(Packing, DamagedArchiveIsReportedAndKept) {
+    ASSERT_EQ(Run("add", "C:\\T.ZEB", {"A.TXT", "EMPTY"}).exitCode, 0);
+    Bytes broken = Get("C:\\T.ZEB");
+    const ParsedArchive parsed = testing::ParseArchive(broken);
+    broken[parsed.entries[1].offset] = 0;  // the second entry's magic
+    testing::WriteHostFile(box.Host("C:\\T.ZEB"), broken);
+    for (const auto& [command, message] :
+         {std::pair<std::string, std::string>{"add", " Archiv T.ZEB zerst\x94rt"},
+          {"update", " Archiv T.ZEB ist zerst\x94rt"},
+          {"freshen", " Archiv T.ZEB ist zerst\x94rt"}}) {
+        SCOPED_TRACE(command);
+        Options o;
+        o.feed = testing::Keys({"\r"});
+        const RunResult r = Run(command, "C:\\T.ZEB", {"SUB\\B.DAT"}, o);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.frames[0].Contains(Utf8(message)));
+        EXPECT_EQ(Get("C:\\T.ZEB"), broken);
+        EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
+    }
+}
+
+TEST_F(Packing, EscLeavesTheOldArchiveOrNoneAtAll) {
+    // Esc typed ahead is seen after the first block of B.DAT.
+    Options o;
+    o.typedAhead = "\x1b\x1b";
+    RunResult r = Run("add", "C:\\T.ZEB", {"SUB\\B.DAT", "A.TXT"}, o);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(testing::HostExists(box.Host("C:\\T.ZEB")));  // written in place, then erased
+
+    ASSERT_EQ(Run("add", "C:\\T.ZEB", {"A.TXT"}).exitCode, 0);
+    const Bytes first = Get("C:\\T.ZEB");
+    for (const std::string command : {"add", "update", "freshen"}) {
+        SCOPED_TRACE(command);
+        Put("A.TXT", testing::RandomBytes(50000, 9));
+        Touch("A.TXT", 3600);
+        Options esc;
+        esc.typedAhead = "\x1b\x1b";
+        esc.feed = testing::Keys({"\r"});  // the "User break" of update
+        esc.deleteAfter = true;
+        r = Run(command, "C:\\T.ZEB", {"A.TXT", "SUB\\B.DAT"}, esc);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Get("C:\\T.ZEB"), first);
+        EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
+        EXPECT_TRUE(testing::HostExists(box.Host("C:\\A.TXT")));  // nothing deleted
+        if (command == "update") {
+            ASSERT_FALSE(r.frames.empty());
+            EXPECT_TRUE(r.frames[0].Contains("User break"));
+        }
+    }
+}
+
+TEST_F(Packing, NewArchiveOnAFloppyGoesThroughTheTemporaryArchive) {
+    box.MapDrive('A', 1457664);
+    const RunResult r = Run("add", "A:\\T.ZEB", {"A.TXT", "SUB\\B.DAT"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.frames.back().Contains("Kopiere Tempor"));
+    EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
+    ExtractAll("A:\\T.ZEB");
+    EXPECT_EQ(Get("C:\\BACK\\SUB\\B.DAT"), binary);
+}
+
+TEST_F(Packing, FullFloppyKeepsTheOldArchiveAndTheSourceFiles) {
+    box.MapDrive('A', 60000);
+    ASSERT_EQ(Run("add", "A:\\T.ZEB", {"A.TXT"}).exitCode, 0);
+    const Bytes first = Get("A:\\T.ZEB");
+    Options o;
+    o.deleteAfter = true;
+    o.feed = testing::Keys({"\r"});
+    const RunResult r = Run("add", "A:\\T.ZEB", {"SUB\\B.DAT"}, o);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_FALSE(r.frames.empty());
+    EXPECT_TRUE(r.frames[0].Contains("Nicht genug Speicher zum kopieren von E:\\ TMPAZEB.&&& nach A:"));
+    EXPECT_EQ(Get("A:\\T.ZEB"), first);
+    EXPECT_EQ(Get("C:\\SUB\\B.DAT"), binary);  // not deleted: it is in no archive
+}
+
+TEST_F(Packing, FullWorkDiskEndsWithDiskFullAndChangesNothing) {
+    ASSERT_EQ(Run("add", "C:\\T.ZEB", {"A.TXT"}).exitCode, 0);
+    const Bytes first = Get("C:\\T.ZEB");
+    box.MapDrive('E', 30000);
+    Options o;
+    o.feed = testing::Keys({"\r"});
+    const RunResult r = Run("add", "C:\\T.ZEB", {"SUB\\B.DAT"}, o);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_FALSE(r.frames.empty());
+    EXPECT_TRUE(r.frames[0].Contains("Diskette voll"));
+    EXPECT_EQ(Get("C:\\T.ZEB"), first);
+    EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
+}
+
+TEST_F(Packing, FullDiskWhileWritingInPlaceErasesTheNewArchive) {
+    box.MapDrive('F', 40000);
+    Put("BIG.DAT", testing::RandomBytes(60000, 4));
+    fs::create_directories(box.Drive('F'));
+    Options o;
+    o.feed = testing::Keys({"\r"});
+    RequestHeader header = testing::MakeHeader("add", "F:\\T.ZEB", "C:\\");
+    const RunResult r = testing::RunEngine(box, header, {"C:\\BIG.DAT"}, "C:\\", o.feed);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.frames[0].Contains("Diskette voll"));
+    EXPECT_FALSE(testing::HostExists(box.Host("F:\\T.ZEB")));
+}
+
+TEST_F(Packing, MissingSourceFileEndsWithAnIoErrorAndNoArchive) {
+    Options o;
+    o.feed = testing::Keys({"\r"});
+    const RunResult r = Run("add", "C:\\T.ZEB", {"A.TXT", "NOSUCH.TXT"}, o);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_FALSE(r.frames.empty());
+    EXPECT_TRUE(r.frames[0].Contains("IO Error Datei nicht gefunden"));
+    EXPECT_FALSE(testing::HostExists(box.Host("C:\\T.ZEB")));
+}
+
+}  // namespace
+}  // namespace zeb
