@@ -230,6 +230,11 @@ TEST_F(FilesTest, HiddenAndSystemAreKeptInExtendedAttributes) {
     EXPECT_EQ(attr, 0);
     EXPECT_EQ(SetAttributes("C:\\SYS.BIN", kAttrArchive), 0);  // the default needs no store
     EXPECT_LT(getxattr((c + "/SYS.BIN").c_str(), "user.DOSATTRIB", stored, sizeof stored), 0);
+    // Samba's binary form starts with the same text and a zero byte.
+    const char samba[] = "0x22\0\0\0\3\0\3\0\x11\0\0\0";
+    ASSERT_EQ(setxattr((c + "/SYS.BIN").c_str(), "user.DOSATTRIB", samba, sizeof samba - 1, 0), 0);
+    EXPECT_EQ(GetAttributes("C:\\SYS.BIN", attr), 0);
+    EXPECT_EQ(attr, kAttrHidden | kAttrArchive);
 }
 
 TEST_F(FilesTest, MakeExecutableSetsExecuteWhereReadIs) {

@@ -17,18 +17,19 @@ namespace {
 constexpr const char* kAttributeName = "user.DOSATTRIB";
 constexpr uint8_t kStoredBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
 
-// The attributes kept in user.DOSATTRIB ("0x21", the text form Samba and Wine read); none when
-// absent or in a form we do not read.
+// The attributes kept in user.DOSATTRIB: a text "0x21", which Samba's binary form also begins
+// with, followed by a zero byte. None when absent or in a form we do not read.
 std::optional<uint8_t> StoredAttributes(const std::string& path) {
-    char buffer[64];
-    const ssize_t n = getxattr(path.c_str(), kAttributeName, buffer, sizeof buffer - 1);
-    if (n < 3 || buffer[0] != '0' || (buffer[1] != 'x' && buffer[1] != 'X')) return std::nullopt;
-    size_t end = static_cast<size_t>(n);
-    while (end > 2 && buffer[end - 1] == '\0') --end;
-    unsigned value = 0;
-    const auto [ptr, ec] = std::from_chars(buffer + 2, buffer + end, value, 16);
-    if (ec != std::errc{} || ptr != buffer + end) return std::nullopt;
-    return static_cast<uint8_t>(value & 0xFF);
+    const ssize_t size = getxattr(path.c_str(), kAttributeName, nullptr, 0);
+    if (size < 3 || size > 4096) return std::nullopt;
+    std::string value(static_cast<size_t>(size), '\0');
+    const ssize_t n = getxattr(path.c_str(), kAttributeName, value.data(), value.size());
+    if (n < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return std::nullopt;
+    const char* end = value.data() + n;
+    unsigned number = 0;
+    const auto [ptr, ec] = std::from_chars(value.data() + 2, end, number, 16);
+    if (ec != std::errc{} || (ptr != end && *ptr != '\0')) return std::nullopt;
+    return static_cast<uint8_t>(number & 0xFF);
 }
 
 // What an entry shows without stored attributes, apart from read-only.
