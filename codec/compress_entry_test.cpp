@@ -130,6 +130,20 @@ TEST_F(CompressEntryTest, StoredPathLosesDriveAndLeadingDotsAndBackslashes) {
     }
 }
 
+TEST_F(CompressEntryTest, StoredPathIsCutTo67Characters) {
+    std::string path = "SUB\\";
+    for (int i = 0; i < 35; ++i) path += ".\\";
+    path += "LONGNAME.TXT";  // a directory part of 74 characters
+    WriteDos("C:\\SUB\\LONGNAME.TXT", Bytes(10, 'l'));
+    const Bytes archive = Compress(path, Method::Fast);
+    const EntryHeader h = HeaderAt(archive, kArchiveHeaderSize);
+    EXPECT_EQ(h.pathLength, 67);
+    EXPECT_EQ(EntryDisplayName(h), "LONGNAME.TXT");
+    EXPECT_EQ(h.entryLength + kArchiveHeaderSize, archive.size());
+    const size_t at = kArchiveHeaderSize + kEntryHeaderSize;
+    EXPECT_EQ(std::string(archive.begin() + at, archive.begin() + at + 67), path.substr(0, 67));
+}
+
 TEST_F(CompressEntryTest, EmptyFileHasNoBlocksAndRatioZero) {
     WriteDos("C:\\EMPTY", {});
     const Bytes archive = Compress("EMPTY", Method::Normal);

@@ -96,18 +96,38 @@ inline void EnterHead(const uint8_t* history, uint16_t* heads, uint32_t p) {
 
 // Chain methods, before each step: enters insertMark .. cur - 3 into heads and links.
 inline void EnterChainPositions(MatchFinder& f, uint32_t cur) {
-    const uint8_t* history = f.history;
-    uint16_t* heads = f.heads;
     uint32_t p = f.insertMark;
     if (p + 3 > cur) return;
+    const uint8_t* const history = f.history;
+    uint16_t* const heads = f.heads;
+    uint8_t* const low = f.linkLow;
+    uint8_t* const high = f.linkHigh;
     for (const uint32_t last = cur - 3; p <= last; ++p) {
         const uint32_t h = HashAt(history, p);
         const uint16_t old = heads[h];
-        f.linkLow[p] = static_cast<uint8_t>(old);
-        f.linkHigh[p] = static_cast<uint8_t>(old >> 8);
+        low[p] = static_cast<uint8_t>(old);
+        high[p] = static_cast<uint8_t>(old >> 8);
         heads[h] = static_cast<uint16_t>(p);
     }
     f.insertMark = p;
+}
+
+// The nearest p in [lowest, highest] with history[p] == c0 and history[p + 1] == c1, or 0.
+// Eight positions per step: a byte of x is zero where both bytes of the pair agree.
+inline uint32_t NearestPair(const uint8_t* h, uint32_t lowest, uint32_t highest, uint8_t c0,
+                            uint8_t c1) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t p0 = kOnes * c0, p1 = kOnes * c1;
+    for (uint32_t s = highest - 7;; s -= 8) {
+        uint64_t w0, w1;
+        std::memcpy(&w0, h + s, 8);
+        std::memcpy(&w1, h + s + 1, 8);
+        const uint64_t x = (w0 ^ p0) | (w1 ^ p1);
+        uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);  // bit 7 of each zero byte
+        if (s < lowest) zero &= ~0ull << (8 * (lowest - s));
+        if (zero != 0) return s + ((63 - static_cast<uint32_t>(std::countl_zero(zero))) >> 3);
+        if (s <= lowest) return 0;
+    }
 }
 
 // One look at the newest position with cur's hash, then the run check; the run replaces the
@@ -142,6 +162,7 @@ inline Match ChainSearch(const MatchFinder& f, uint32_t cur, uint32_t limit) {
                 best = length;
                 distance = reach;
                 x = h[cur + best];
+                if (best == rest) break;  // no later candidate can be longer
             }
         }
         if (--limit == 0) break;
@@ -155,17 +176,12 @@ inline Match ChainSearch(const MatchFinder& f, uint32_t cur, uint32_t limit) {
         }
     }
     if (best <= 2 && f.twoByteReach != 0 && rest >= 2) {
-        const uint8_t c0 = h[cur], c1 = h[cur + 1];
-        // Examines cur - 2 .. cur - 1 - reach, nearest first; cur - 127 is never taken.
-        for (uint32_t back = 2; back <= f.twoByteReach + 1; ++back) {
-            const uint32_t p = cur - back;
-            if (h[p] == c0 && h[p + 1] == c1) {
-                if (back <= kTwoByteReach) {
-                    best = 2;
-                    distance = back;
-                }
-                break;
-            }
+        // Of the reach's positions cur - 2 .. cur - 127 the last is never taken: a pair there
+        // leaves the result as it was, like no pair at all.
+        const uint32_t p = NearestPair(h, cur - kTwoByteReach, cur - 2, h[cur], h[cur + 1]);
+        if (p != 0) {
+            best = 2;
+            distance = cur - p;
         }
     }
     return {best, distance};

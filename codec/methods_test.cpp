@@ -97,6 +97,22 @@ TEST(ChainSearch, FirstBlockOfOneByteValue) {
     }
 }
 
+TEST(ChainSearch, BlockOfOneMatchReachesTheZerosBehindIt) {
+    // A single match of class 31 at distance 1: the literal table is empty.
+    for (const Method m : {Method::Normal, Method::Max}) {
+        SCOPED_TRACE(encoder_test::MethodName(m));
+        const auto parsed = ParseBlocks(Pack(m, Repeat(0, 1000)).blocks, false);
+        ASSERT_TRUE(parsed.ok);
+        ASSERT_EQ(parsed.blocks.size(), 1u);
+        EXPECT_EQ(ToText(parsed.blocks[0].tokens), "M1000/1");
+        EXPECT_EQ(parsed.blocks[0].literalCount, 0u);
+    }
+}
+
+TEST(ChainSearch, RunOfTwoGivesALengthTwoMatchInSevenBitChunks) {
+    EXPECT_EQ(ToText(TokensOf(Method::Normal, Text("abzzzQ"))), "L61 L62 L7A M2/1 L51");
+}
+
 TEST(AllMethods, MatchIsCutAtItsDistance) {
     // The chain search at the second e finds distance 3 with length 3, not 6; the single
     // probe sees a position only four steps later.

@@ -4,26 +4,32 @@
 namespace zeb {
 
 Chunk PlaceTextChunk(const uint8_t* staging, uint32_t rawSize, MatchFinder& finder) {
+    uint64_t any = 0;
+    uint32_t i = 0;
+    for (; i + 8 <= rawSize; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, staging + i, 8);
+        any |= word;
+    }
+    for (; i < rawSize; ++i) any |= staging[i];
+    finder.twoByteReach = (any & 0x8080808080808080ull) != 0 ? kTwoByteReach : 0;
+
+    // Copies up to and including each CR, then drops its LF.
     uint8_t* const to = finder.history + kChunkStart;
     uint32_t copied = 0;
-    bool plain = false;
-    uint8_t highBits = 0;
-    for (uint32_t i = 0; i < rawSize; ++i) highBits |= staging[i];
-    finder.twoByteReach = (highBits & 0x80) != 0 ? kTwoByteReach : 0;
-    for (uint32_t i = 0; i < rawSize; ++i) {
-        const uint8_t c = staging[i];
-        to[copied++] = c;
-        if (c != 13) continue;
-        if (i + 1 == rawSize || staging[i + 1] != 10) {
-            plain = true;
-            break;
+    for (i = 0; i < rawSize;) {
+        const auto* cr = static_cast<const uint8_t*>(std::memchr(staging + i, 13, rawSize - i));
+        const uint32_t stop = cr == nullptr ? rawSize : static_cast<uint32_t>(cr - staging) + 1;
+        std::memcpy(to + copied, staging + i, stop - i);
+        copied += stop - i;
+        if (cr == nullptr) break;
+        if (stop == rawSize || staging[stop] != 10) {
+            // A CR without its LF (the last byte counts as without): the chunk stays plain.
+            std::memcpy(to, staging, rawSize);
+            finder.end = kChunkStart + rawSize;
+            return {rawSize, false};
         }
-        ++i;  // the line feed stays out
-    }
-    if (plain) {
-        std::memcpy(to, staging, rawSize);
-        finder.end = kChunkStart + rawSize;
-        return {rawSize, false};
+        i = stop + 1;
     }
     finder.end = kChunkStart + copied;
     return {rawSize, true};
