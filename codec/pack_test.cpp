@@ -150,6 +150,48 @@ TEST(TextReader, StoredTextChunkGoesBackIntoTheHistoryRaw) {
     }
 }
 
+// The text reader as the rule reads, a byte at a time.
+struct PlainText {
+    Bytes placed;
+    bool text;
+};
+PlainText PlainPlace(const Bytes& raw) {
+    PlainText r{{}, true};
+    for (size_t i = 0; i < raw.size(); ++i) {
+        r.placed.push_back(raw[i]);
+        if (raw[i] != 13) continue;
+        if (i + 1 == raw.size() || raw[i + 1] != 10) return {raw, false};
+        ++i;
+    }
+    return r;
+}
+
+TEST(TextReader, PlacesChunksLikeItsPlainTwin) {
+    std::vector<uint8_t> history(kHistoryBlock);
+    MatchFinder finder;
+    finder.history = history.data();
+    for (uint32_t seed = 0; seed < 300; ++seed) {
+        // Mostly CR LF pairs, now and then a lone CR or LF, sometimes a byte with bit 7.
+        Bytes raw = encoder_test::RandomBytes(1 + seed * 97 % 32000, seed, 6);
+        for (uint8_t& b : raw) b = b == 0 ? 13 : b == 1 ? 10 : b == 2 && seed % 3 == 0 ? 0xE1 : 'a' + b;
+        for (size_t i = 0; i + 1 < raw.size(); ++i)
+            if (raw[i] == 13 && seed % 5 != 0) raw[i + 1] = 10;
+        std::fill(history.begin(), history.end(), 0xA5);
+        const Chunk chunk = PlaceTextChunk(raw.data(), static_cast<uint32_t>(raw.size()), finder);
+        const PlainText plain = PlainPlace(raw);
+        ASSERT_EQ(chunk.text, plain.text) << seed;
+        ASSERT_EQ(chunk.rawSize, raw.size());
+        ASSERT_EQ(finder.end, kChunkStart + plain.placed.size()) << seed;
+        ASSERT_TRUE(std::equal(plain.placed.begin(), plain.placed.end(),
+                               history.begin() + kChunkStart));
+        // Bytes behind the placed ones keep what they held.
+        ASSERT_EQ(history[kChunkStart + plain.placed.size()], 0xA5);
+        bool high = false;
+        for (const uint8_t b : raw) high = high || b >= 0x80;
+        ASSERT_EQ(finder.twoByteReach, high ? kTwoByteReach : 0u);
+    }
+}
+
 std::vector<std::pair<std::string, Bytes>> EdgeInputs() {
     Bytes allValues;
     for (int i = 0; i < 20000; ++i) allValues.push_back(static_cast<uint8_t>(i * 7));
