@@ -32,7 +32,10 @@ class PrinterTest : public ::testing::Test {
         config.printerTarget = target;
         SetPlatformConfig(config);
     }
-    void TearDown() override { SetPlatformConfig(saved); }
+    void TearDown() override {
+        EndPrintJob();
+        SetPlatformConfig(saved);
+    }
     PlatformConfig saved = CurrentPlatformConfig();
     std::string dir = TempDir("printer");
 };
@@ -53,7 +56,12 @@ TEST_F(PrinterTest, ACommandGetsTheTextOnItsInput) {
     Use(PlatformConfig::PrinterKind::Command, script + "  " + dir + "/spooled");
     EXPECT_EQ(PrintText("line 1\r\n"), 0);
     EXPECT_EQ(PrintText("line 2\r\n"), 0);
+    EXPECT_EQ(EndPrintJob(), 0);
     EXPECT_EQ(HostContent(dir + "/spooled"), "line 1\r\nline 2\r\n");
+    EXPECT_EQ(PrintText("job 2\r\n"), 0);
+    EXPECT_EQ(EndPrintJob(), 0);
+    EXPECT_EQ(HostContent(dir + "/spooled"), "line 1\r\nline 2\r\njob 2\r\n");
+    EXPECT_EQ(EndPrintJob(), 0);  // no job: nothing to do
 }
 
 int calls = 0;
@@ -69,8 +77,32 @@ TEST_F(PrinterTest, AMissingOrFailingCommandIsACriticalError) {
     EXPECT_EQ(PrintText("x"), kCriticalErrorBase + kCritDriveNotReady);
     EXPECT_EQ(calls, 1);
     Use(PlatformConfig::PrinterKind::Command, "false");
-    EXPECT_EQ(PrintText("x"), kCriticalErrorBase + kCritWriteFault);
+    const int sent = PrintText("x");  // the command may still be running
+    const int ended = EndPrintJob();
+    EXPECT_EQ(sent == 0 ? ended : sent, kCriticalErrorBase + kCritWriteFault);
     EXPECT_EQ(calls, 2);
+    SetCriticalErrorHandler(nullptr);
+}
+
+int answers = 0;
+CriticalAnswer RetryOnce(int) {
+    return ++answers == 1 ? CriticalAnswer::Retry : CriticalAnswer::Fail;
+}
+
+TEST_F(PrinterTest, RetrySendsTheWholeJobAgain) {
+    // The spooler fails its first run and prints on the second.
+    const std::string script = dir + "/flaky";
+    std::ofstream(script) << "#!/bin/sh\nif [ -e \"$1.seen\" ]; then cat >> \"$1\"; else "
+                             "cat > /dev/null; touch \"$1.seen\"; exit 1; fi\n";
+    chmod(script.c_str(), 0755);
+    Use(PlatformConfig::PrinterKind::Command, script + " " + dir + "/out");
+    SetCriticalErrorHandler(RetryOnce);
+    answers = 0;
+    EXPECT_EQ(PrintText("a\r\n"), 0);
+    EXPECT_EQ(PrintText("b\r\n"), 0);
+    EXPECT_EQ(EndPrintJob(), 0);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(HostContent(dir + "/out"), "a\r\nb\r\n");
     SetCriticalErrorHandler(nullptr);
 }
 

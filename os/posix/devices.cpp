@@ -68,15 +68,25 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// One attempt to print through a command; the critical-error code on failure, -1 on success.
-int PipeToCommand(const std::string& commandLine, std::string_view text) {
+// The print job of a command: its input pipe and everything sent so far, for a retry.
+struct PrintJob {
+    pid_t pid = -1;
+    int input = -1;
+    std::string sent;
+};
+
+PrintJob job;
+std::string jobCommand;  // the command line the job was started with
+
+// Starts the command of the job; false when it cannot be started.
+bool StartJob(const std::string& commandLine) {
     std::vector<std::string> words = Words(commandLine);
-    if (words.empty()) return kCritDriveNotReady;
+    if (words.empty()) return false;
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return kCritDriveNotReady;
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
@@ -86,22 +96,42 @@ int PipeToCommand(const std::string& commandLine, std::string_view text) {
     close(pipeFds[0]);
     if (spawned != 0) {
         close(pipeFds[1]);
-        return kCritDriveNotReady;
+        return false;
     }
-    // A spooler that goes away early must not end us through SIGPIPE.
+    job.pid = pid;
+    job.input = pipeFds[1];
+    return true;
+}
+
+// Writes to the job's command; a spooler that went away must not end us through SIGPIPE.
+bool WriteToJob(std::string_view text) {
     struct sigaction ignore {
     }, saved{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &saved);
-    const bool written = WriteAll(pipeFds[1], text);
-    close(pipeFds[1]);
+    const bool written = WriteAll(job.input, text);
     sigaction(SIGPIPE, &saved, nullptr);
+    return written;
+}
+
+// Closes the command's input and waits for it; true when it ended well.
+bool FinishJob() {
+    if (job.pid < 0) return true;
+    close(job.input);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(job.pid, &status, 0) < 0 && errno == EINTR) {
     }
-    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return written && ok ? -1 : kCritWriteFault;
+    job.pid = -1;
+    job.input = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Starts the job again and sends all it held; the critical-error code on failure, -1 on success.
+int Resend(const std::string& commandLine) {
+    if (job.pid >= 0) FinishJob();
+    if (!StartJob(commandLine)) return kCritDriveNotReady;
+    return WriteToJob(job.sent) ? -1 : kCritWriteFault;
 }
 
 // One attempt to append to a file; the errno of a failure, 0 on success.
@@ -112,33 +142,70 @@ int AppendToFile(const std::string& path, std::string_view text) {
     return 0;
 }
 
+// The printer the configuration names; the default when it names none.
+PlatformConfig::PrinterKind PrinterTarget(std::string& target) {
+    const PlatformConfig& config = CurrentPlatformConfig();
+    target = config.printerTarget;
+    if (config.printerKind != PlatformConfig::PrinterKind::Default) return config.printerKind;
+    if (OnPath("lp")) {
+        target = "lp";
+        return PlatformConfig::PrinterKind::Command;
+    }
+    target = OwnHostDirectory() + "/" + kPrintFileName;
+    return PlatformConfig::PrinterKind::File;
+}
+
 }  // namespace
 
 int PrintText(std::string_view cp437) {
-    const PlatformConfig& config = CurrentPlatformConfig();
-    PlatformConfig::PrinterKind kind = config.printerKind;
-    std::string target = config.printerTarget;
-    if (kind == PlatformConfig::PrinterKind::Default) {
-        kind =
-            OnPath("lp") ? PlatformConfig::PrinterKind::Command : PlatformConfig::PrinterKind::File;
-        target = kind == PlatformConfig::PrinterKind::Command
-                     ? "lp"
-                     : OwnHostDirectory() + "/" + kPrintFileName;
-    }
+    std::string target;
+    const PlatformConfig::PrinterKind kind = PrinterTarget(target);
     const std::string text = Cp437TextToUtf8(cp437);
-    for (;;) {
-        if (kind == PlatformConfig::PrinterKind::Command) {
-            const int critical = PipeToCommand(target, text);
-            if (critical < 0) return 0;
-            if (!host::RetryAfterCritical(critical)) return kCriticalErrorBase + critical;
-            continue;
+    if (kind == PlatformConfig::PrinterKind::Command) {
+        if (job.pid >= 0 && jobCommand != target) EndPrintJob();
+        jobCommand = target;
+        const bool fresh = job.pid < 0;
+        job.sent += text;
+        int critical = -1;
+        if (fresh) {
+            critical = Resend(target);
+        } else if (!WriteToJob(text)) {
+            critical = kCritWriteFault;
         }
+        while (critical >= 0) {
+            if (!host::RetryAfterCritical(critical)) {
+                FinishJob();
+                job.sent.clear();
+                return kCriticalErrorBase + critical;
+            }
+            critical = Resend(target);
+        }
+        return 0;
+    }
+    for (;;) {
         const int failure = AppendToFile(target, text);
         if (failure == 0) return 0;
         bool retry = false;
         const int error = host::FailureOf(failure, host::ErrnoUse::Write, retry);
         if (!retry) return error;
     }
+}
+
+int EndPrintJob() {
+    if (job.pid < 0) return 0;
+    while (!FinishJob()) {
+        if (!host::RetryAfterCritical(kCritWriteFault)) {
+            job.sent.clear();
+            return kCriticalErrorBase + kCritWriteFault;
+        }
+        const int critical = Resend(jobCommand);
+        if (critical == kCritDriveNotReady) {
+            job.sent.clear();
+            return kCriticalErrorBase + critical;
+        }
+    }
+    job.sent.clear();
+    return 0;
 }
 
 }  // namespace zeb::os
