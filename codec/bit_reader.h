@@ -8,29 +8,34 @@
 
 namespace zeb {
 
-// Zero bytes the reader needs behind the held input bytes (it loads 8 bytes at a time).
-inline constexpr uint32_t kInputPadding = 8;
-static_assert(kMaxBlockBytes + kInputPadding <= kOutputBlock);
-
 // Bits come from bit 0 of each byte upward. Past the held bytes the reader yields zero bits;
 // it never stops, so the block end compares the position with `held` once (Offset()).
 // A copy of it lives in locals for a whole block: all members are inline and plain.
 struct BitReader {
-    const uint8_t* data = nullptr;  // data[held .. held + 7] must be zero
-    uint32_t held = 0;              // input bytes in the buffer
+    const uint8_t* data = nullptr;
+    uint32_t held = 0;  // input bytes that may be read
     uint32_t pos = kBlockHeaderSize;  // next byte to load; the payload starts after the header
     uint32_t count = 0;               // valid bits in `bits`, from bit 0
     uint64_t bits = 0;
 
     // Afterwards at least 56 bits are valid.
     void Refill() {
-        if (pos <= held) {
+        if (pos + 8 <= held) [[likely]] {
             uint64_t word;
             std::memcpy(&word, data + pos, 8);
             bits |= word << count;
+        } else {
+            RefillTail();
         }
         pos += (63 - count) >> 3;
         count |= 56;
+    }
+    // The last bytes one by one; none past the held ones.
+    void RefillTail() {
+        uint64_t word = 0;
+        for (uint32_t i = 0; i < 8 && pos + i < held; ++i)
+            word |= static_cast<uint64_t>(data[pos + i]) << (8 * i);
+        bits |= word << count;
     }
     // The next n bits (n <= count, n <= 32) as a number, first bit as bit 0.
     uint32_t Peek(uint32_t n) const {

@@ -13,6 +13,57 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
+// What each symbol's table entry holds besides its code length.
+constexpr std::array<uint32_t, kLiteralSymbols> MakeLiteralEntries() {
+    std::array<uint32_t, kLiteralSymbols> entries{};
+    for (uint32_t s = 0; s < kFirstLengthSymbol; ++s)
+        entries[s] = (s << kEntryValueShift) | kEntryLiteral;
+    for (uint32_t k = 0; k < kClassCount; ++k)
+        entries[kFirstLengthSymbol + k] = ((kLengthClasses[k].base + 2u) << kEntryValueShift) |
+                                          (uint32_t{kLengthClasses[k].extraBits} << kEntryExtraShift);
+    return entries;
+}
+constexpr std::array<uint32_t, kDistanceSymbols> MakeDistanceEntries() {
+    std::array<uint32_t, kDistanceSymbols> entries{};
+    for (uint32_t j = 0; j < kClassCount; ++j)
+        entries[j] = ((kDistanceClasses[j].base + 1u) << kEntryValueShift) |
+                     (uint32_t{kDistanceClasses[j].extraBits} << kEntryExtraShift);
+    return entries;
+}
+constexpr std::array<uint32_t, kCodeLengthSymbols> MakeCodeLengthEntries() {
+    std::array<uint32_t, kCodeLengthSymbols> entries{};
+    for (uint32_t v = 0; v < kCodeLengthSymbols; ++v) entries[v] = v << kEntryValueShift;
+    return entries;
+}
+constexpr auto kLiteralEntries = MakeLiteralEntries();
+constexpr auto kDistanceEntries = MakeDistanceEntries();
+constexpr auto kCodeLengthEntries = MakeCodeLengthEntries();
+static_assert(kDistanceClasses[31].base + 1u < (1u << 16));  // values fit their 16 bits
+static_assert((kLiteralEntries[287] >> kEntryValueShift) == 2);
+
+template <uint32_t kBits, size_t kSymbols>
+bool BuildTable(DecodeTable<kBits, kSymbols>& table, const std::array<uint8_t, kSymbols>& lengths,
+                const std::array<uint32_t, kSymbols>& entries) {
+    std::array<uint32_t, kSymbols> codes;
+    if (!CanonicalCodes(lengths, codes)) return false;
+    table.count.fill(0);
+    for (const uint8_t length : lengths) ++table.count[length];
+    table.count[0] = 0;
+    std::array<uint32_t, kMaxCodeLength + 2> offset{};
+    for (uint32_t n = 1; n <= kMaxCodeLength; ++n) offset[n + 1] = offset[n] + table.count[n];
+    for (uint32_t s = 0; s < kSymbols; ++s)
+        if (lengths[s] != 0) table.sorted[offset[lengths[s]]++] = entries[s];
+    table.fast.fill(0);
+    for (uint32_t s = 0; s < kSymbols; ++s) {
+        const uint32_t length = lengths[s];
+        if (length == 0 || length > kBits) continue;
+        const uint32_t entry = entries[s] | length;
+        for (uint32_t i = codes[s]; i < table.fast.size(); i += 1u << length) table.fast[i] = entry;
+    }
+    return true;
+}
+
+
 // Canonical decoding one bit at a time, for codes longer than the table's prefix and for
 // prefixes of no code. `bits` holds at least 30 valid bits. Returns a table entry, 0: no code.
 template <uint32_t kBits, size_t kSymbols>
@@ -24,8 +75,7 @@ template <uint32_t kBits, size_t kSymbols>
         code |= static_cast<uint32_t>(bits >> (length - 1)) & 1;
         const uint32_t count = table.count[length];
         if (code - first < count)
-            return (static_cast<uint32_t>(table.sorted[index + code - first]) << kEntrySymbolShift) |
-                   length;
+            return table.sorted[index + code - first] | length;
         index += count;
         first = (first + count) << 1;
         code <<= 1;
@@ -42,6 +92,22 @@ inline uint32_t Lookup(const DecodeTable<kBits, kSymbols>& table, uint64_t bits)
     return SlowDecode(table, bits);
 }
 
+inline void Copy16(uint8_t* to, const uint8_t* from) {
+    uint64_t word[2];
+    std::memcpy(word, from, 16);
+    std::memcpy(to, word, 16);
+}
+
+// Takes a code and its extra bits at once: the entry's value plus the extra bits' number.
+inline uint32_t ExtraValue(BitReader& r, uint32_t entry) {
+    const uint32_t length = entry & kEntryLengthMask;
+    const uint32_t extra = (entry >> kEntryExtraShift) & 15;
+    const uint32_t value =
+        (entry >> kEntryValueShift) + static_cast<uint32_t>((r.bits >> length) & ((uint64_t{1} << extra) - 1));
+    r.Consume(length + extra);
+    return value;
+}
+
 // Reads one table of the header: count, base, count code-length symbols into lengths.
 bool ReadLengths(BitReader& reader, const CodeLengthTable& codeLength, uint32_t countBits,
                  uint8_t* lengths, uint32_t capacity) {
@@ -55,7 +121,7 @@ bool ReadLengths(BitReader& reader, const CodeLengthTable& codeLength, uint32_t 
         const uint32_t entry = Lookup(codeLength, reader.bits);
         if (entry == 0) return false;
         reader.Consume(entry & kEntryLengthMask);
-        const uint32_t symbol = entry >> kEntrySymbolShift;
+        const uint32_t symbol = entry >> kEntryValueShift;
         lengths[i] = static_cast<uint8_t>(symbol == 0 ? 0 : symbol + base);
     }
     return true;
@@ -91,31 +157,16 @@ bool ReadTableHeader(Decoder& decoder, BitReader& reader) {
 
 }  // namespace
 
-template <uint32_t kBits, size_t kSymbols>
-bool BuildDecodeTable(DecodeTable<kBits, kSymbols>& table,
-                      const std::array<uint8_t, kSymbols>& lengths) {
-    std::array<uint32_t, kSymbols> codes;
-    if (!CanonicalCodes(lengths, codes)) return false;
-    table.count.fill(0);
-    for (const uint8_t length : lengths) ++table.count[length];
-    table.count[0] = 0;
-    std::array<uint32_t, kMaxCodeLength + 2> offset{};
-    for (uint32_t n = 1; n <= kMaxCodeLength; ++n) offset[n + 1] = offset[n] + table.count[n];
-    for (uint32_t s = 0; s < kSymbols; ++s)
-        if (lengths[s] != 0) table.sorted[offset[lengths[s]]++] = static_cast<uint16_t>(s);
-    table.fast.fill(0);
-    for (uint32_t s = 0; s < kSymbols; ++s) {
-        const uint32_t length = lengths[s];
-        if (length == 0 || length > kBits) continue;
-        const uint16_t entry = static_cast<uint16_t>((s << kEntrySymbolShift) | length);
-        for (uint32_t i = codes[s]; i < table.fast.size(); i += 1u << length) table.fast[i] = entry;
-    }
-    return true;
+bool BuildDecodeTable(LiteralTable& table, const std::array<uint8_t, kLiteralSymbols>& lengths) {
+    return BuildTable(table, lengths, kLiteralEntries);
 }
-
-template bool BuildDecodeTable(LiteralTable&, const std::array<uint8_t, kLiteralSymbols>&);
-template bool BuildDecodeTable(DistanceTable&, const std::array<uint8_t, kDistanceSymbols>&);
-template bool BuildDecodeTable(CodeLengthTable&, const std::array<uint8_t, kCodeLengthSymbols>&);
+bool BuildDecodeTable(DistanceTable& table, const std::array<uint8_t, kDistanceSymbols>& lengths) {
+    return BuildTable(table, lengths, kDistanceEntries);
+}
+bool BuildDecodeTable(CodeLengthTable& table,
+                      const std::array<uint8_t, kCodeLengthSymbols>& lengths) {
+    return BuildTable(table, lengths, kCodeLengthEntries);
+}
 
 void StartEntry(Decoder& decoder, bool fixedTables) {
     decoder.fixedTables = fixedTables;
@@ -136,35 +187,61 @@ BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, u
     uint8_t* const end = history + kChunkStart + length;
     uint8_t* out = history + kChunkStart;
     BitReader r = reader;
+    constexpr uint32_t kLiteralMask = (1u << kLiteralTableBits) - 1;
+    // The next code's entry is looked up as soon as its bits are there, before the current
+    // match is copied, so the lookup overlaps the copy.
+    r.Refill();
+    uint32_t entry = literal.fast[r.bits & kLiteralMask];
     while (out < end) {
-        r.Refill();
-        const uint32_t entry = Lookup(literal, r.bits);
-        if (entry == 0) [[unlikely]]
-            return {};
-        r.Consume(entry & kEntryLengthMask);
-        const uint32_t symbol = entry >> kEntrySymbolShift;
-        if (symbol < kFirstLengthSymbol) {
-            *out++ = static_cast<uint8_t>(symbol);
+        if (entry & kEntryLiteral) {
+            r.Consume(entry & kEntryLengthMask);
+            *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
+            r.Refill();
+            entry = literal.fast[r.bits & kLiteralMask];
             continue;
         }
-        // A match: at most 30 code bits were taken, so 26 remain for the 15 extra bits.
-        const CodeClass lengthClass = kLengthClasses[symbol - kFirstLengthSymbol];
-        const uint32_t matchLength = lengthClass.base + r.Take(lengthClass.extraBits) + 2;
+        // 56 bits are valid here: a code of up to 30 bits and 15 extra bits fit.
+        if (entry == 0) {
+            entry = SlowDecode(literal, r.bits);
+            if (entry == 0) [[unlikely]]
+                return {};
+            if (entry & kEntryLiteral) {
+                r.Consume(entry & kEntryLengthMask);
+                *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
+                r.Refill();
+                entry = literal.fast[r.bits & kLiteralMask];
+                continue;
+            }
+        }
+        const uint32_t matchLength = ExtraValue(r, entry);
         r.Refill();
         const uint32_t distanceEntry = Lookup(distance, r.bits);
         if (distanceEntry == 0) [[unlikely]]
             return {};
-        r.Consume(distanceEntry & kEntryLengthMask);
-        const CodeClass distanceClass = kDistanceClasses[distanceEntry >> kEntrySymbolShift];
-        const uint32_t matchDistance = distanceClass.base + r.Take(distanceClass.extraBits) + 1;
+        const uint32_t matchDistance = ExtraValue(r, distanceEntry);
         const uint32_t room = static_cast<uint32_t>(end - out);
         if (matchLength > room || matchDistance > static_cast<uint32_t>(out - history))
             [[unlikely]]
             return {};
+        r.Refill();
+        entry = literal.fast[r.bits & kLiteralMask];
         // Matches copy forward, so an overlapping copy repeats the pattern. Bytes past the
         // block end belong to the history and are never touched.
         const uint8_t* from = out - matchDistance;
-        if (matchDistance >= 8 && matchLength + 8 <= room) {
+        if (matchDistance >= 16 && matchLength + 16 <= room) {
+            // Most matches are short: one 16-byte copy, a loop only beyond.
+            Copy16(out, from);
+            if (matchLength > 16) {
+                uint8_t* to = out + 16;
+                from += 16;
+                do {
+                    Copy16(to, from);
+                    to += 16;
+                    from += 16;
+                } while (to < out + matchLength);
+            }
+            out += matchLength;
+        } else if (matchDistance >= 8 && matchLength + 8 <= room) {
             uint8_t* const stop = out + matchLength;
             do {
                 uint64_t word;
@@ -208,9 +285,8 @@ uint32_t RestoreText(const uint8_t* in, uint32_t length, uint8_t* out) {
     return static_cast<uint32_t>(w - out);
 }
 
-BlockOutput UnpackBlock(Decoder& decoder, uint8_t* input, uint32_t held, uint8_t* history) {
+BlockOutput UnpackBlock(Decoder& decoder, const uint8_t* input, uint32_t held, uint8_t* history) {
     BlockOutput result;
-    std::memset(input + held, 0, kInputPadding);
     if (held < kBlockHeaderSize) return result;
     result.header = DecodeBlockHeader(std::span<const uint8_t, kBlockHeaderSize>(input, 3));
     const uint32_t length = result.header.length;

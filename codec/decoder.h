@@ -13,18 +13,21 @@ inline constexpr uint32_t kLiteralTableBits = 11;
 inline constexpr uint32_t kDistanceTableBits = 9;
 inline constexpr uint32_t kCodeLengthTableBits = 7;
 
-// Entry of a lookup table: symbol << 5 | code length; 0 when the prefix belongs to a longer
-// code or to no code at all.
+// Entry of a lookup table (32 bits): bits 0-4 the code length, bit 7 set for a literal,
+// bits 8-11 the extra bits that follow the code, bits 16-31 the value: the literal byte, the
+// match length base + 2, the distance base + 1, or the code-length symbol. 0: the prefix
+// belongs to a longer code or to no code at all.
 inline constexpr uint32_t kEntryLengthMask = 31;
-inline constexpr uint32_t kEntrySymbolShift = 5;
+inline constexpr uint32_t kEntryLiteral = 0x80;
+inline constexpr uint32_t kEntryExtraShift = 8;
+inline constexpr uint32_t kEntryValueShift = 16;
 
 template <uint32_t kBits, size_t kSymbols>
 struct DecodeTable {
-    std::array<uint16_t, size_t{1} << kBits> fast{};
-    // Long codes: codes per length and the symbols in code order (canonical decoding).
+    std::array<uint32_t, size_t{1} << kBits> fast{};
+    // Long codes: codes per length and the symbols' entries (without length) in code order.
     std::array<uint16_t, kMaxCodeLength + 1> count{};
-    std::array<uint16_t, kSymbols> sorted{};
-    static_assert(kSymbols < (1u << (16 - kEntrySymbolShift)));
+    std::array<uint32_t, kSymbols> sorted{};
     static_assert(kBits < 32);
 };
 
@@ -34,9 +37,10 @@ using CodeLengthTable = DecodeTable<kCodeLengthTableBits, kCodeLengthSymbols>;
 
 // Builds the table of a code given by its lengths (0 = unused). Returns false when the
 // lengths form no prefix code; an incomplete code is accepted (its gaps decode as damage).
-template <uint32_t kBits, size_t kSymbols>
-bool BuildDecodeTable(DecodeTable<kBits, kSymbols>& table,
-                      const std::array<uint8_t, kSymbols>& lengths);
+bool BuildDecodeTable(LiteralTable& table, const std::array<uint8_t, kLiteralSymbols>& lengths);
+bool BuildDecodeTable(DistanceTable& table, const std::array<uint8_t, kDistanceSymbols>& lengths);
+bool BuildDecodeTable(CodeLengthTable& table,
+                      const std::array<uint8_t, kCodeLengthSymbols>& lengths);
 
 enum class BlockStatus : uint8_t { Ok, Damaged };
 
@@ -59,7 +63,7 @@ struct BlockResult {
 
 // Decodes the compressed block whose header is at input[0] and whose decoded length is
 // `length` (1..32000) into history positions 32003 onward (the history step is done).
-// `held` bytes of input are valid (at most 32003); the 8 bytes behind them must be zero.
+// `held` bytes of input are valid (at most 32003); nothing behind them is read.
 // Damaged: a bad code, a distance before the buffer start, a match past the block end, or a
 // payload that runs past the held bytes. Never reads or writes outside the two buffers.
 BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, uint32_t length,
@@ -79,9 +83,8 @@ struct BlockOutput {
 
 // One block as the extraction driver handles it: parses the header at input[0], does the
 // history step, copies or decodes the block and restores text (into history from 0).
-// `held` (at most 32003) bytes of input are valid; the buffer has room for 8 more, which are
-// cleared here. Damaged also for a block length of 0 or above 32000 or a short header or
-// stored payload; the history is then unspecified.
-BlockOutput UnpackBlock(Decoder& decoder, uint8_t* input, uint32_t held, uint8_t* history);
+// `held` (at most 32003) bytes of input are valid. Damaged also for a block length of 0 or
+// above 32000 or a short header or stored payload; the history is then unspecified.
+BlockOutput UnpackBlock(Decoder& decoder, const uint8_t* input, uint32_t held, uint8_t* history);
 
 }  // namespace zeb

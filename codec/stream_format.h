@@ -157,15 +157,26 @@ static_assert(LengthClass(94) == 21 && LengthExtra(94) == 14);  // length 96
 
 // ---- Canonical codes ----------------------------------------------------------------------
 
-// The low `length` bits of code in reverse order.
-constexpr uint32_t ReverseBits(uint32_t code, uint32_t length) {
-    uint32_t reversed = 0;
-    for (uint32_t i = 0; i < length; ++i) {
-        reversed = (reversed << 1) | (code & 1);
-        code >>= 1;
+constexpr std::array<uint8_t, 256> MakeByteReversal() {
+    std::array<uint8_t, 256> table{};
+    for (uint32_t b = 0; b < 256; ++b) {
+        uint32_t r = 0;
+        for (uint32_t i = 0; i < 8; ++i) r |= ((b >> i) & 1) << (7 - i);
+        table[b] = static_cast<uint8_t>(r);
     }
-    return reversed;
+    return table;
 }
+inline constexpr std::array<uint8_t, 256> kByteReversal = MakeByteReversal();
+
+// The low `length` bits (0..32) of code in reverse order.
+constexpr uint32_t ReverseBits(uint32_t code, uint32_t length) {
+    const uint32_t reversed = (uint32_t{kByteReversal[code & 255]} << 24) |
+                              (uint32_t{kByteReversal[(code >> 8) & 255]} << 16) |
+                              (uint32_t{kByteReversal[(code >> 16) & 255]} << 8) |
+                              kByteReversal[code >> 24];
+    return length == 0 ? 0 : reversed >> (32 - length);
+}
+static_assert(ReverseBits(0b1101, 4) == 0b1011 && ReverseBits(1, 30) == 1u << 29);
 
 namespace detail {
 template <typename Code>

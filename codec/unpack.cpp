@@ -17,21 +17,15 @@ UnpackResult UnpackData(CodecMemory& memory, std::span<const uint8_t> blocks,
     Decoder decoder;
     StartEntry(decoder, fixedTables);
     std::memset(memory.history, 0, kHistorySize);
-    uint8_t* const input = memory.output;
-    uint32_t held = 0;      // valid bytes in the input buffer
-    uint32_t used = 0;      // of these, taken by blocks already decoded
-    size_t source = 0;      // next byte of blocks to read
+    // Each block sees at most the 32003 bytes from its header on, as from the driver's
+    // input buffer; the blocks are read where they stand.
+    size_t at = 0;  // offset of the next block header
     uint64_t done = 0;
     CheckValue check{};
     while (done < uncompressedSize) {
-        const uint32_t keep = held - used;
-        std::memmove(input, input + used, keep);
-        const uint32_t piece =
-            static_cast<uint32_t>(std::min<size_t>(kMaxBlockBytes - keep, blocks.size() - source));
-        if (piece != 0) std::memcpy(input + keep, blocks.data() + source, piece);
-        source += piece;
-        held = keep + piece;
-        const BlockOutput block = UnpackBlock(decoder, input, held, memory.history);
+        const uint32_t held =
+            static_cast<uint32_t>(std::min<size_t>(kMaxBlockBytes, blocks.size() - at));
+        const BlockOutput block = UnpackBlock(decoder, blocks.data() + at, held, memory.history);
         if (block.status != BlockStatus::Ok) {
             result.damaged = true;
             break;
@@ -39,7 +33,7 @@ UnpackResult UnpackData(CodecMemory& memory, std::span<const uint8_t> blocks,
         result.bytes.insert(result.bytes.end(), block.bytes, block.bytes + block.count);
         UpdateCheckValue(check, {block.bytes, block.count});
         done += block.count;
-        used = block.next;
+        at += block.next;
     }
     // Blocks that produce more than the entry's size do not belong to it.
     if (done > uncompressedSize) result.damaged = true;

@@ -17,8 +17,8 @@ struct UnpackResult {
 };
 
 // Decodes the blocks that follow an entry's header, path and comment until uncompressedSize
-// bytes are produced. Uses memory.history and memory.output (the input buffer), refilled in
-// pieces of up to 32003 bytes. Bytes after the last block are ignored.
+// bytes are produced. Uses memory.history; each block may take at most the 32003 bytes from
+// its header on, as in the driver's input buffer. Bytes after the last block are ignored.
 UnpackResult UnpackData(CodecMemory& memory, std::span<const uint8_t> blocks,
                         uint32_t uncompressedSize, bool fixedTables);
 

@@ -1,0 +1,192 @@
+// codec_bench.cpp — decode and pack speed of the codec against zlib and the gzip programs.
+//
+//   codec_bench CORPUS_DIR [REPEATS]      (default 3; the best time of the repeats counts)
+//
+// Every regular file below CORPUS_DIR is one entry. Reports, for each method, the packed size
+// and ratio, the pack speed and the decode speed (MB/s of uncompressed bytes, MB = 10^6
+// bytes), beside zlib levels 1, 6 and 9 (compress2 / uncompress, in process) and, when they are
+// installed, gzip -1/-6/-9, gzip -d and libdeflate-gunzip on the concatenated corpus (whole
+// programs, started once per run, writing to /dev/null).
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "codec/codec_memory.h"
+#include "codec/unpack.h"
+#include "os/memory.h"
+#ifdef ZEB_BENCH_PACK
+#include "codec/pack.h"
+#endif
+
+namespace fs = std::filesystem;
+using namespace zeb;
+
+namespace {
+
+struct File {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+template <class F>
+double BestOf(int repeats, F&& run) {
+    double best = 1e30;
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
+    }
+    return best;
+}
+
+double Mbps(uint64_t bytes, double seconds) { return bytes / 1e6 / seconds; }
+
+void Row(const char* what, uint64_t raw, uint64_t packed, double packSeconds,
+         double decodeSeconds) {
+    std::printf("%-22s %11llu %7.2f%% %10.1f %10.1f\n", what,
+                static_cast<unsigned long long>(packed), 100.0 * packed / raw,
+                packSeconds > 0 ? Mbps(raw, packSeconds) : 0.0,
+                decodeSeconds > 0 ? Mbps(raw, decodeSeconds) : 0.0);
+}
+
+bool HaveProgram(const char* name) {
+    const std::string probe = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
+double TimeCommand(const std::string& command, int repeats) {
+    return BestOf(repeats, [&] {
+        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: codec_bench CORPUS_DIR [REPEATS]\n");
+        return 2;
+    }
+    const fs::path corpus = argv[1];
+    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::vector<File> files;
+    uint64_t raw = 0;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(corpus, ec)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        File f{fs::relative(e.path(), corpus).string(),
+               {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
+        raw += f.bytes.size();
+        files.push_back(std::move(f));
+    }
+    std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.name < b.name; });
+    if (files.empty()) {
+        std::fprintf(stderr, "no files below %s\n", argv[1]);
+        return 2;
+    }
+    std::printf("%zu files, %llu bytes, best of %d\n\n", files.size(),
+                static_cast<unsigned long long>(raw), repeats);
+    std::printf("%-22s %11s %8s %10s %10s\n", "", "packed", "ratio", "pack MB/s", "decode MB/s");
+
+    os::SetMemoryBudget(1u << 30);
+    CodecMemory decoding;
+    if (CodecMemorySetup(decoding, Method::Normal, false) != SetupResult::Ready) return 1;
+    bool allGood = true;
+
+#ifdef ZEB_BENCH_PACK
+    const struct {
+        Method method;
+        const char* name;
+    } methods[] = {{Method::SuperFast, "zeb Super Fast"}, {Method::Fast, "zeb Fast"},
+                   {Method::LessMem, "zeb LessMem"},      {Method::Normal, "zeb Normal"},
+                   {Method::Max, "zeb Max"}};
+    for (const auto& m : methods) {
+        CodecMemory packing;
+        if (CodecMemorySetup(packing, m.method, true) != SetupResult::Ready) return 1;
+        std::vector<PackedEntry> packed(files.size());
+        const int packRepeats = m.method == Method::Max ? 1 : repeats;
+        const double packSeconds = BestOf(packRepeats, [&] {
+            for (size_t i = 0; i < files.size(); ++i) packed[i] = PackData(packing, files[i].bytes);
+        });
+        uint64_t packedBytes = 0;
+        for (const PackedEntry& p : packed) packedBytes += p.blocks.size();
+        const double decodeSeconds = BestOf(repeats, [&] {
+            for (size_t i = 0; i < files.size(); ++i) {
+                const UnpackResult r =
+                    UnpackData(decoding, packed[i].blocks, static_cast<uint32_t>(files[i].bytes.size()),
+                               (packed[i].flags & 0x08) != 0);
+                if (r.damaged || r.bytes != files[i].bytes) {
+                    std::fprintf(stderr, "%s: %s does not come back\n", m.name, files[i].name.c_str());
+                    allGood = false;
+                }
+            }
+        });
+        Row(m.name, raw, packedBytes, packSeconds, decodeSeconds);
+    }
+#endif
+
+    for (const int level : {1, 6, 9}) {
+        std::vector<std::vector<uint8_t>> packed(files.size());
+        const double packSeconds = BestOf(repeats, [&] {
+            for (size_t i = 0; i < files.size(); ++i) {
+                uLongf n = compressBound(files[i].bytes.size());
+                packed[i].resize(n);
+                compress2(packed[i].data(), &n, files[i].bytes.data(), files[i].bytes.size(), level);
+                packed[i].resize(n);
+            }
+        });
+        uint64_t packedBytes = 0;
+        for (const auto& p : packed) packedBytes += p.size();
+        std::vector<uint8_t> out;
+        const double decodeSeconds = BestOf(repeats, [&] {
+            for (size_t i = 0; i < files.size(); ++i) {
+                out.resize(files[i].bytes.size());
+                uLongf n = out.size();
+                uncompress(out.data(), &n, packed[i].data(), packed[i].size());
+                if (n != files[i].bytes.size()) allGood = false;
+            }
+        });
+        const std::string name = "zlib " + std::to_string(level);
+        Row(name.c_str(), raw, packedBytes, packSeconds, decodeSeconds);
+    }
+
+    // The programs: one concatenated file, so that start-up does not dominate.
+    if (HaveProgram("gzip")) {
+        const fs::path scratch = fs::temp_directory_path() / "codec_bench_corpus";
+        {
+            std::ofstream all(scratch, std::ios::binary);
+            for (const File& f : files) all.write(reinterpret_cast<const char*>(f.bytes.data()),
+                                                  static_cast<std::streamsize>(f.bytes.size()));
+        }
+        const std::string in = scratch.string();
+        const std::string gz = in + ".gz";
+        for (const char* level : {"-1", "-6", "-9"}) {
+            const double packSeconds =
+                TimeCommand("gzip " + std::string(level) + " -c " + in + " > " + gz, repeats);
+            const double decodeSeconds = TimeCommand("gzip -d -c " + gz + " > /dev/null", repeats);
+            const uint64_t packedBytes = fs::file_size(gz, ec);
+            Row(("gzip " + std::string(level)).c_str(), raw, packedBytes, packSeconds, decodeSeconds);
+            if (std::string(level) == "-6" && HaveProgram("libdeflate-gunzip")) {
+                const double libdeflate =
+                    TimeCommand("libdeflate-gunzip -c " + gz + " > /dev/null", repeats);
+                Row("libdeflate-gunzip (-6)", raw, packedBytes, 0, libdeflate);
+            }
+        }
+        fs::remove(gz, ec);
+        fs::remove(scratch, ec);
+    }
+    return allGood ? 0 : 1;
+}
