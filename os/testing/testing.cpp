@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "os/drives.h"
+#include "os/process.h"
 #include "os/posix/host.h"
 
 namespace zeb::os::testing {
@@ -34,6 +35,7 @@ const std::string& Base() {
             baseDirectory = pattern;
             basePid = getpid();
             std::atexit(RemoveBase);
+            AtExit(RemoveBase);  // os::Exit ends without the C run time's exit handlers
         }
     }
     return baseDirectory;
