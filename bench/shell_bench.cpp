@@ -54,6 +54,18 @@ int main() {
     }
     os::ChangeDirectory("C:\\BIG");
 
+    // The directory searches alone, as both passes make them.
+    for (uint8_t mask : {uint8_t{0x10}, uint8_t{0x21}}) {
+        size_t found = 0;
+        const double s = Seconds([&] {
+            os::Search search;
+            os::SearchRec entry;
+            for (int e = os::FindFirst("C:\\BIG\\*.*", mask, search, entry); e == 0;
+                 e = os::FindNext(search, entry))
+                ++found;
+        });
+        std::printf("search *.* mask %02X:   %6zu found %.3f s\n", mask, found, s);
+    }
     for (int sortKey : {0, 1, 3, 5}) {
         size_t rows = 0;
         const double s = Seconds([&] {

@@ -20,6 +20,16 @@ bool SkippedName(std::string_view name) {
     return (!name.empty() && name[0] == '.') || EndsWithExchangeExtension(name);
 }
 
+constexpr uint8_t kAllAttributes = os::kAttrHidden | os::kAttrSystem | os::kAttrDirectory |
+                                   os::kAttrReadOnly | os::kAttrArchive;
+
+// Whether a search with the attribute mask lists an entry: hidden, system and directory bits
+// must all be asked for.
+bool Admits(uint8_t attributes, uint8_t mask) {
+    constexpr uint8_t kSpecial = os::kAttrHidden | os::kAttrSystem | os::kAttrDirectory;
+    return (attributes & kSpecial & ~mask) == 0;
+}
+
 int32_t ClampBytes(int64_t bytes) {
     return static_cast<int32_t>(std::clamp<int64_t>(bytes, 0, INT32_MAX));
 }
@@ -57,30 +67,46 @@ DirectoryListing ReadDirectoryRows(std::string_view directory, std::string_view 
     std::string base(directory);
     if (base.empty() || base.back() != '\\') base += '\\';
 
-    // Pass 1: directories, whatever the mask says.
+    // Both passes look at the same directory: one search with every attribute gives what the
+    // two searches of the passes would give, in the same order, at half the cost. A mask with
+    // a path of its own is searched as it stands.
+    const bool maskHasPath = fileMask.find_first_of("\\:") != std::string_view::npos;
+    std::vector<os::SearchRec> entries;
     os::Search search;
     os::SearchRec entry;
-    for (int e = os::FindFirst(base + "*.*", os::kAttrDirectory, search, entry); e == 0;
-         e = os::FindNext(search, entry)) {
+    for (int e = os::FindFirst(base + "*.*", kAllAttributes, search, entry); e == 0;
+         e = os::FindNext(search, entry))
+        entries.push_back(entry);
+
+    // Pass 1: directories, whatever the mask says.
+    for (const os::SearchRec& found : entries) {
+        if (!Admits(found.attributes, os::kAttrDirectory)) continue;
         if (listing.rows.size() >= maxRows) {
             ++listing.fullPasses;
             break;
         }
-        if (SkippedName(entry.name)) continue;
-        if (entry.attributes & os::kAttrDirectory) listing.rows.push_back(DirectoryRowOf(entry));
+        if (SkippedName(found.name)) continue;
+        if (found.attributes & os::kAttrDirectory) listing.rows.push_back(DirectoryRowOf(found));
     }
 
     // Pass 2: files of the mask.
-    if (!fileMask.empty()) {
+    if (maskHasPath) {
+        entries.clear();
         for (int e = os::FindFirst(base + std::string(fileMask), fileAttributes, search, entry);
-             e == 0; e = os::FindNext(search, entry)) {
-            if (listing.rows.size() >= maxRows) {
-                ++listing.fullPasses;
-                break;
-            }
-            if (SkippedName(entry.name)) continue;
-            listing.rows.push_back(DirectoryRowOf(entry));
+             e == 0; e = os::FindNext(search, entry))
+            entries.push_back(entry);
+    }
+    const std::string pattern = os::DosUpper(fileMask);
+    for (const os::SearchRec& found : fileMask.empty() ? std::vector<os::SearchRec>{} : entries) {
+        if (!maskHasPath &&
+            (!Admits(found.attributes, fileAttributes) || !os::MatchesWildcard(found.name, pattern)))
+            continue;
+        if (listing.rows.size() >= maxRows) {
+            ++listing.fullPasses;
+            break;
         }
+        if (SkippedName(found.name)) continue;
+        listing.rows.push_back(DirectoryRowOf(found));
     }
 
     SortRows(listing.rows, ListKind::Directory, sortKey, descending);

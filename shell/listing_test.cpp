@@ -243,6 +243,40 @@ TEST_F(DirectoryListingTest, TheRowBoundStopsEachPassWithItsOwnMessage) {
     EXPECT_EQ(four.fullPasses, 0);
 }
 
+// The two passes as two searches, literally.
+std::vector<std::string> TwoSearches(std::string_view mask, uint8_t attributes) {
+    std::vector<std::string> rows;
+    os::Search search;
+    os::SearchRec e;
+    const auto skipped = [](const std::string& n) { return n[0] == '.' || n.ends_with(".&&&"); };
+    for (int r = os::FindFirst("C:\\*.*", 0x10, search, e); r == 0; r = os::FindNext(search, e))
+        if (!skipped(e.name) && (e.attributes & 0x10)) rows.push_back(DirectoryRowOf(e));
+    if (mask.empty()) return rows;
+    for (int r = os::FindFirst("C:\\" + std::string(mask), attributes, search, e); r == 0;
+         r = os::FindNext(search, e))
+        if (!skipped(e.name)) rows.push_back(DirectoryRowOf(e));
+    return rows;
+}
+
+TEST_F(DirectoryListingTest, OneSearchListsWhatTheTwoSearchesOfThePassesList) {
+    MakeDir("C:\\PLAIN");
+    MakeDir("C:\\HIDDEN");
+    MakeDir("C:\\AB.DIR");
+    MakeFile("C:\\A1.TXT", 1, kStamp, 0x20);
+    MakeFile("C:\\AB.TXT", 2, kStamp, 0x21);
+    MakeFile("C:\\SYS.BIN", 3, kStamp, 0x24);
+    MakeFile("C:\\HID.TXT", 4, kStamp, 0x22);
+    MakeFile("C:\\X.&&&", 5, kStamp, 0x20);
+    MakeFile("C:\\NOEXT", 6, kStamp, 0x00);
+    ASSERT_EQ(os::SetAttributes("C:\\HIDDEN", 0x12), 0);
+    for (std::string_view mask : {"*.*", "*.TXT", "A?.*", "*", "", "noext", "*.&&&"}) {
+        for (uint8_t attributes : {uint8_t{0x21}, uint8_t{0x27}}) {
+            SCOPED_TRACE(std::string(mask) + " " + std::to_string(attributes));
+            EXPECT_EQ(Read(mask, attributes), TwoSearches(mask, attributes));
+        }
+    }
+}
+
 TEST_F(DirectoryListingTest, CountSelectionWalksMarkedDirectoriesBreadthFirst) {
     MakeDir("C:\\DIR");
     MakeFile("C:\\DIR\\A", 10, kStamp);
