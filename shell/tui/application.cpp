@@ -118,10 +118,6 @@ Command Application::execView(View* view) {
     view->select();
     modal_.push_back({view, std::nullopt});
     while (!modal_.back().result) {
-        if (quitting_) {
-            modal_.back().result = cmCancel;
-            break;
-        }
         idleFocusChain();
         redraw();
         std::optional<Event> event = nextEvent();

@@ -319,5 +319,22 @@ TEST_F(RoutingTest, MenuCommandDisabledKeepsTheMenuShut) {
     EXPECT_EQ(log.back(), "app: key 0/32");
 }
 
+TEST_F(RoutingTest, RunEndsOnQuitAndWhenTheScriptEnds) {
+    input.type("ab").command(cmQuit).type("c");
+    app.run();
+    EXPECT_EQ(input.remaining(), 1u);  // "c" was not read
+    EXPECT_TRUE(app.quitting());
+    app.run();  // runs the rest of the script, then ends
+    EXPECT_EQ(input.remaining(), 0u);
+    EXPECT_EQ(log.back(), "app: key 99/0");
+}
+
+TEST_F(RoutingTest, QuitIsNeverDisabled) {
+    disableCommands(CommandSet::all());
+    app.quit();
+    app.run();
+    EXPECT_TRUE(app.quitting());
+}
+
 }  // namespace
 }  // namespace zeb::tui

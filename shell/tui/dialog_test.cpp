@@ -206,6 +206,15 @@ TEST_F(TuiTest, MessageBoxIsCentredWithTitleWrappedTextAndButton) {
     EXPECT_EQ(rows[8].substr(0, 3), utf8("\xc8"));                   // bottom row 17
 }
 
+TEST_F(TuiTest, DialogCommandsWorkWhileTheApplicationDisabledThem) {
+    disableCommands(CommandSet::all());
+    enableCommand(139);
+    input.type("\r");
+    EXPECT_EQ(messageBox("Kann X nicht \x94" "ffnen.", MessageKind::Error), cmOK);
+    EXPECT_FALSE(commandEnabled(cmOK));  // the set is restored afterwards
+    EXPECT_TRUE(commandEnabled(139));
+}
+
 TEST_F(TuiTest, ConfirmationAnswers) {
     const struct {
         const char* keys;

@@ -74,6 +74,11 @@ TEST_F(FileDialogTest, ChoosingADirectoryEntersItAndAFileEndsTheDialog) {
     EXPECT_EQ(afterEnter.substr(0, 5), "X.ZEB");
 }
 
+TEST_F(FileDialogTest, EnterOnTheListTakesTheFocusedFile) {
+    input.key(9, kScanTab).type("\r");
+    EXPECT_EQ(ask(), std::optional<std::string>("C:\\A.ZEB"));
+}
+
 TEST_F(FileDialogTest, WildcardAndParentAndDrive) {
     input.type("*.txt\r").type("c.txt\r");
     EXPECT_EQ(ask(), std::optional<std::string>("C:\\C.TXT"));

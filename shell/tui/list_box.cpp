@@ -41,6 +41,10 @@ void ListBox::focusRow(int row) {
     if (focused_ != old && onFocusChanged) onFocusChanged(focused_);
 }
 
+void ListBox::focusChanged(bool focused) {
+    if (focused && onFocusChanged && rowCount() > 0) onFocusChanged(focused_);
+}
+
 void ListBox::updateScrollBar() {
     if (scrollBar_ == nullptr) return;
     scrollBar_->setParams(focused_, 0, std::max(0, rowCount() - 1), std::max(1, pageSize() - 1),

@@ -21,6 +21,7 @@ public:
 
     void draw(Canvas& canvas) override;
     bool handleEvent(Event& event) override;
+    void focusChanged(bool focused) override;
 
     // Replaces the rows; the focus goes to row 0 (and the view to the top).
     void setRows(std::vector<std::string> rows);
@@ -39,7 +40,8 @@ public:
     // Rows visible at once.
     int pageSize() const { return height() * columns_; }
 
-    // Called whenever the user or focusRow moves the focus to another row.
+    // Called whenever the user or focusRow moves the focus to another row, and when the list
+    // gains the focus (with its focused row).
     std::function<void(int row)> onFocusChanged;
 
 private:
