@@ -121,8 +121,15 @@ int RunLauncher() {
     // Held until the program ends; a second run on this work directory is refused before it
     // erases anything.
     os::WorkLock lock;
-    if (os::LockWorkDirectory(workDirectory, kLockFileName, lock) != 0)
-        EndWithLine(std::string(kAlreadyRunning) + workDirectory + "!", 1);
+    int lockError = 0;
+    switch (os::LockWorkDirectory(workDirectory, kLockFileName, lock, lockError)) {
+        case os::LockResult::Locked:
+            break;
+        case os::LockResult::HeldElsewhere:
+            EndWithLine(std::string(kAlreadyRunning) + workDirectory + "!", 1);
+        case os::LockResult::Failed:
+            LauncherErrorExit(lockError);
+    }
 
     for (std::string_view name : {kRequestFileName, kTempArchiveName, kDeleteListName})
         EraseIfFound(workDirectory, name);

@@ -248,6 +248,21 @@ TEST_F(RunLoop, SecondRunOnTheSameWorkDirectoryIsRefused) {
     EXPECT_EQ(Run().exitCode, 0);
 }
 
+TEST_F(RunLoop, LockFileIsNeverFollowedThroughALink) {
+    Script("MZEB.ovl", "shell", {Writes("quit")});
+    Script("RZEB.ovl", "engine", {"exit 0"});
+    WriteConfig("screenlog " + root_ + "/screen\n");
+    WriteHostText(root_ + "/c/tmpaZEB.&&&", "old");
+    std::filesystem::create_symlink(root_ + "/elsewhere", root_ + "/c/LOCKZEB.&&&");
+    const ChildResult r = Run("\r");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(ReadHostText(root_ + "/screen").find("IO Fehler  Zugriff verweigert"),
+              std::string::npos);
+    EXPECT_FALSE(HostFileExists(root_ + "/elsewhere"));
+    EXPECT_TRUE(HostFileExists(root_ + "/c/tmpaZEB.&&&"));
+    EXPECT_EQ(Log(), "");
+}
+
 TEST_F(RunLoop, RealShellQuitsOnAltX) {
     for (const char* name : {"MZEB.ovl", "RZEB.ovl"}) {
         const std::string built = std::string(ZEB_PROGRAM_DIR) + "/" + name;

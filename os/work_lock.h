@@ -5,6 +5,15 @@
 
 namespace zeb::os {
 
+enum class LockResult { Locked, HeldElsewhere, Failed };
+
+class WorkLock;
+// Creates the lock file in a DOS directory (owner-only, never through a symbolic link; child
+// programs do not inherit it) and locks it without waiting. Failed sets error to the DOS error
+// of the lock file.
+LockResult LockWorkDirectory(std::string_view directory, std::string_view fileName, WorkLock& lock,
+                             int& error);
+
 class WorkLock {
   public:
     WorkLock() = default;
@@ -13,13 +22,8 @@ class WorkLock {
     ~WorkLock();  // releases the lock
 
   private:
-    friend int LockWorkDirectory(std::string_view, std::string_view, WorkLock&);
+    friend LockResult LockWorkDirectory(std::string_view, std::string_view, WorkLock&, int&);
     int fd_ = -1;
 };
-
-// Creates the lock file in a DOS directory (owner-only, never through a symbolic link; it is
-// not inherited by child programs) and locks it without waiting. Returns 0, kAccessDenied when
-// another process holds the lock, or another DOS error number.
-int LockWorkDirectory(std::string_view directory, std::string_view fileName, WorkLock& lock);
 
 }  // namespace zeb::os

@@ -11,6 +11,7 @@
 
 #include "os/dos.h"
 #include "os/drives.h"
+#include "os/posix/dos_error.h"
 
 namespace zeb::os {
 
@@ -18,21 +19,32 @@ WorkLock::~WorkLock() {
     if (fd_ >= 0) close(fd_);
 }
 
-int LockWorkDirectory(std::string_view directory, std::string_view fileName, WorkLock& lock) {
+LockResult LockWorkDirectory(std::string_view directory, std::string_view fileName, WorkLock& lock,
+                             int& error) {
+    error = 0;
     const std::optional<std::string> hostDirectory = HostPathOfDos(directory);
-    if (!hostDirectory) return kPathNotFound;
+    if (!hostDirectory) {
+        error = kPathNotFound;
+        return LockResult::Failed;
+    }
     std::string hostPath = *hostDirectory;
     if (hostPath.empty() || hostPath.back() != '/') hostPath += '/';
     hostPath += DosUpper(fileName);  // created under its DOS name, as every file
     const int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : kAccessDenied;
+    if (fd < 0) {
+        error = host::DosFailureOf(errno, host::ErrnoUse::Write).error;
+        if (error == 0) error = kAccessDenied;
+        return LockResult::Failed;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        error = held ? 0 : kAccessDenied;
         close(fd);
-        return kAccessDenied;
+        return held ? LockResult::HeldElsewhere : LockResult::Failed;
     }
     if (lock.fd_ >= 0) close(lock.fd_);
     lock.fd_ = fd;
-    return 0;
+    return LockResult::Locked;
 }
 
 }  // namespace zeb::os
