@@ -46,8 +46,7 @@ SentTable MakeSentTable(const uint8_t* lengths, uint32_t symbols, bool& sendable
     SentTable t{lengths, UsedCount(lengths, symbols), 0};
     if (t.count == 0) return t;
     const LengthRange r = RangeOf(lengths, t.count);
-    if (r.largest > kLongestSentCode || r.largest - r.smallest > kMaxLengthSpread)
-        sendable = false;
+    if (r.largest > kLongestSentCode || r.largest - r.smallest > kMaxLengthSpread) sendable = false;
     t.base = r.smallest - 1;
     return t;
 }
@@ -99,8 +98,7 @@ void HuffmanLengths(const uint16_t* counts, uint32_t symbols, LeafOrder order, u
 bool WriteTableHeader(BitWriter& writer, const uint16_t* literalCounts,
                       const uint16_t* distanceCounts, LiteralCodes& literals,
                       DistanceCodes& distances) {
-    HuffmanLengths(literalCounts, kLiteralCodeSlots, LeafOrder::Ascending,
-                   literals.lengths.data());
+    HuffmanLengths(literalCounts, kLiteralCodeSlots, LeafOrder::Ascending, literals.lengths.data());
     HuffmanLengths(distanceCounts, kDistanceSymbols, LeafOrder::Descending,
                    distances.lengths.data());
     bool sendable = true;

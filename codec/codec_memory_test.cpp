@@ -40,7 +40,9 @@ TEST(CodecMemorySetup, PackingNeedsAllFiveBlocksButForLessMem) {
         SCOPED_TRACE(c.budget);
         CodecMemory memory;
         EXPECT_EQ(SetupWith(c.budget, c.method, true, memory), c.result);
-        if (c.result == SetupResult::Ready) EXPECT_EQ(os::MemAvail(), 0u);
+        if (c.result == SetupResult::Ready) {
+            EXPECT_EQ(os::MemAvail(), 0u);
+        }
     }
 }
 
@@ -77,7 +79,7 @@ TEST(CodecMemorySetup, FillsClassTablesAndMarksSuperFast) {
     EXPECT_FALSE(fast.superFastMark);
     EXPECT_FALSE(normal.superFastMark);
     for (const CodecMemory* m : {&superFast, &fast}) {
-        EXPECT_EQ(m->planeA[94], 2 * 21);      // length 96
+        EXPECT_EQ(m->planeA[94], 2 * 21);     // length 96
         EXPECT_EQ(m->planeB[32769], 2 * 31);  // distance 32770
     }
     EXPECT_EQ(normal.planeA[94], 0);  // chain links, filled per block

@@ -30,8 +30,8 @@ void CheckIo(int error) {
 // entry's size, check value and blocks always describe the same bytes.
 struct FileSource {
     os::File& file;
-    uint32_t size;        // taken at open
-    uint32_t done = 0;    // bytes read
+    uint32_t size;      // taken at open
+    uint32_t done = 0;  // bytes read
     uint32_t position = 0;
 
     bool AtEnd() { return done >= size || os::AtEnd(file); }
@@ -146,7 +146,8 @@ void CompressEntry(CompressRun& run, os::File& archive, std::string_view sourceP
     writer.headerPosition = end;
     writer.headerSize = kEntryHeaderSize + header.pathLength;
 
-    if (run.volumes != nullptr && static_cast<int64_t>(writer.headerSize) >= run.volumes->bytesLeft) {
+    if (run.volumes != nullptr &&
+        static_cast<int64_t>(writer.headerSize) >= run.volumes->bytesLeft) {
         // The entry begins on the next volume as an ordinary entry.
         CheckIo(os::Close(archive));
         if (!run.volumes->ChangeVolume(archive, nullptr, writer.headerPosition)) {

@@ -20,7 +20,7 @@ inline constexpr int32_t kVolumeReserve = 4;
 // The change to the next volume while a multiple-volume set is packed, carried out by the
 // command that makes the set. The driver keeps bytesLeft down to date with every write.
 class VolumeSink {
-public:
+  public:
     virtual ~VolumeSink() = default;
     // Called with the current volume closed: asks for the next disk, creates the next volume
     // into `archive` and writes its archive header. With a continuation header it also sets
@@ -38,7 +38,7 @@ struct CompressRun {
     CodecMemory* memory = nullptr;  // set up for packing: the method and the Super Fast mark
     bool passwordSet = false;       // the request's password is not empty
     PasswordKey passwordKey{};
-    VolumeSink* volumes = nullptr;  // multiple-volume mode when set
+    VolumeSink* volumes = nullptr;      // multiple-volume mode when set
     EntryProgress* progress = nullptr;  // file line, ratio, bytes and files done, Esc
     bool breakFlag = false;             // set when the user broke off
 };

@@ -21,7 +21,7 @@ using encoder_test::Bytes;
 using encoder_test::Join;
 
 class FakeProgress : public EntryProgress {
-public:
+  public:
     std::string text;  // "\n" for a new line, "@40" for a cursor move
     std::vector<uint32_t> blocks;
     int entries = 0;
@@ -37,7 +37,9 @@ public:
 void WriteDos(const std::string& path, const Bytes& bytes) {
     os::File f;
     ASSERT_EQ(os::Create(f, path), 0);
-    if (!bytes.empty()) ASSERT_EQ(os::Write(f, bytes).count, bytes.size());
+    if (!bytes.empty()) {
+        ASSERT_EQ(os::Write(f, bytes).count, bytes.size());
+    }
     ASSERT_EQ(os::Close(f), 0);
 }
 
@@ -47,7 +49,9 @@ Bytes ReadDos(const std::string& path) {
     uint32_t size = 0;
     os::Size(f, size);
     Bytes bytes(size);
-    if (size != 0) EXPECT_EQ(os::Read(f, bytes).count, size);
+    if (size != 0) {
+        EXPECT_EQ(os::Read(f, bytes).count, size);
+    }
     os::Close(f);
     return bytes;
 }
@@ -61,7 +65,7 @@ EntryHeader HeaderAt(const Bytes& archive, size_t offset) {
 }
 
 class CompressEntryTest : public ::testing::Test {
-protected:
+  protected:
     std::string root = os::testing::TempDir("compress_entry");
     os::testing::ScopedDrives drives{{'C', root}};
     FakeProgress progress;
@@ -79,7 +83,9 @@ protected:
         os::File archive;
         EXPECT_EQ(os::Open(archive, "C:\\ARC.ZEB", os::Access::ReadWrite), 0);
         CompressEntry(run, archive, path);
-        if (archive.IsOpen()) EXPECT_EQ(os::Close(archive), 0);
+        if (archive.IsOpen()) {
+            EXPECT_EQ(os::Close(archive), 0);
+        }
         return ReadDos("C:\\ARC.ZEB");
     }
 };
@@ -117,7 +123,8 @@ TEST_F(CompressEntryTest, StoredPathLosesDriveAndLeadingDotsAndBackslashes) {
     const struct {
         const char* request;
         std::string path;
-    } cases[] = {{"C:\\SUB\\A.B", "SUB\\"}, {"SUB\\..\\SUB\\A.B", "SUB\\..\\SUB\\"},
+    } cases[] = {{"C:\\SUB\\A.B", "SUB\\"},
+                 {"SUB\\..\\SUB\\A.B", "SUB\\..\\SUB\\"},
                  {".\\SUB\\A.B", "SUB\\"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request);
@@ -229,7 +236,7 @@ TEST_F(CompressEntryTest, AppendsAfterEntriesAlreadyThere) {
 
 // Volumes C:\V.001, C:\V.002 ... of a fixed capacity each.
 class FakeVolumes : public VolumeSink {
-public:
+  public:
     int32_t capacity = 0;
     int changes = 0;
     int refuseAt = -1;  // the change that the user breaks off
@@ -284,7 +291,9 @@ TEST_F(CompressEntryTest, SplitsBlocksAcrossVolumes) {
         EXPECT_EQ(kArchiveHeaderSize + h.entryLength, volume.size());
         const size_t dataStart = kArchiveHeaderSize + kEntryHeaderSize + h.pathLength;
         joined.insert(joined.end(), volume.begin() + dataStart, volume.end());
-        if (!last) EXPECT_GE(volume.size(), i == 0 ? 20000u - 3 + 12 : 30000u - 3);
+        if (!last) {
+            EXPECT_GE(volume.size(), i == 0 ? 20000u - 3 + 12 : 30000u - 3);
+        }
     }
     EXPECT_TRUE(joined == packed.blocks);
     EXPECT_EQ(volumes.changes, 3);

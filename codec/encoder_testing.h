@@ -36,8 +36,8 @@ std::string ToText(const std::vector<Token>& tokens);  // "L41 L41 M96/1"
 
 struct ParsedBlock {
     uint8_t flags = 0;
-    uint32_t length = 0;  // block length field
-    uint32_t size = 0;    // bytes in the stream, header included
+    uint32_t length = 0;        // block length field
+    uint32_t size = 0;          // bytes in the stream, header included
     std::vector<Token> tokens;  // compressed blocks only
     uint32_t literalCount = 0, lengthClassCount = 0, distanceCount = 0;  // Lc, Kc, Dc
     uint32_t bits = 0;  // payload bits of a compressed block

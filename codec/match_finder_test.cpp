@@ -105,12 +105,14 @@ std::vector<std::pair<std::string, Bytes>> Samples() {
     std::vector<std::pair<std::string, Bytes>> samples = {
         {"random", encoder_test::RandomBytes(64000, 1)},
         {"few values", encoder_test::RandomBytes(64000, 2, 3)},
-        {"high few values", [] {
+        {"high few values",
+         [] {
              Bytes b = encoder_test::RandomBytes(64000, 3, 5);
              for (uint8_t& c : b) c = static_cast<uint8_t>(c | 0x80);
              return b;
          }()},
-        {"runs", [] {
+        {"runs",
+         [] {
              Bytes b = encoder_test::RandomBytes(64000, 4, 40);
              for (size_t i = 0; i + 50 < b.size(); i += 97) std::fill_n(b.begin() + i, 40, 'r');
              return b;
@@ -178,9 +180,10 @@ TEST(SingleProbe, MatchesItsPlainTwinAtEveryPosition) {
             EnterHead(h.history.data(), h.heads.data(), p);
         for (uint32_t cur = kChunkStart; cur < h.finder.end; ++cur) {
             const Match fast = SingleProbe(h.finder, cur);
-            const Match plain = PlainSingleProbe(h.history.data(), h.heads.data(), cur, h.finder.end);
+            const Match plain =
+                PlainSingleProbe(h.history.data(), h.heads.data(), cur, h.finder.end);
             ASSERT_EQ(fast.length, plain.length) << cur;
-            if (plain.length != 0) ASSERT_EQ(fast.distance, plain.distance) << cur;
+            ASSERT_EQ(fast.distance, plain.distance) << cur;
             EnterHead(h.history.data(), h.heads.data(), cur - 3);
         }
     }
@@ -194,9 +197,9 @@ TEST(ChainSearch, MatchesItsPlainTwinAtEveryPosition) {
                              std::to_string(limit));
                 // Long runs make every candidate a long compare: a shorter block will do.
                 const size_t half = std::min<size_t>(bytes.size() / 2, 12000);
-                History h(Bytes(bytes.begin(), bytes.begin() + half),
-                          Bytes(bytes.begin() + half,
-                                bytes.begin() + std::min(bytes.size(), 2 * half)));
+                History h(
+                    Bytes(bytes.begin(), bytes.begin() + half),
+                    Bytes(bytes.begin() + half, bytes.begin() + std::min(bytes.size(), 2 * half)));
                 PrepareChainHeads(h.finder, false);
                 h.finder.twoByteReach = reach;
                 const uint32_t step = limit == kMaxCandidates ? 101 : 5;
@@ -206,7 +209,7 @@ TEST(ChainSearch, MatchesItsPlainTwinAtEveryPosition) {
                     const Match fast = ChainSearch(h.finder, cur, limit);
                     const Match plain = PlainChainSearch(h.finder, cur, limit);
                     ASSERT_EQ(fast.length, plain.length) << cur;
-                    if (plain.length != 0) ASSERT_EQ(fast.distance, plain.distance) << cur;
+                    ASSERT_EQ(fast.distance, plain.distance) << cur;
                 }
             }
         }

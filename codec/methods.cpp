@@ -229,7 +229,8 @@ uint32_t CompressBlock(Method method, MatchFinder& finder, const CodecMemory& me
 }
 
 void FillClassTables(uint8_t* planeA, uint8_t* planeB) {
-    for (uint32_t v = 0; v < kChunkStart; ++v) planeA[v] = static_cast<uint8_t>(2 * LengthClassByWidth(v));
+    for (uint32_t v = 0; v < kChunkStart; ++v)
+        planeA[v] = static_cast<uint8_t>(2 * LengthClassByWidth(v));
     for (uint32_t w = 0; w < kHistorySize; ++w)
         planeB[w] = static_cast<uint8_t>(2 * DistanceClassByWidth(w));
 }

@@ -18,8 +18,8 @@ using encoder_test::ParseBlocks;
 using encoder_test::Ref;
 using encoder_test::Repeat;
 using encoder_test::ToHex;
-using encoder_test::ToText;
 using encoder_test::Token;
+using encoder_test::ToText;
 
 PackedEntry Pack(Method method, const Bytes& data) {
     return PackData(encoder_test::PackingMemory(method), data);
@@ -86,6 +86,15 @@ TEST(SingleProbe, FirstBlockOfOneByteValue) {
         EXPECT_EQ(ToText(TokensOf(m, Repeat('x', 100))), "L78 L78 L78 L78 M96/1");
         EXPECT_EQ(ToText(TokensOf(m, Repeat(0, 100))), "L00 M99/1");
     }
+}
+
+TEST(SingleProbe, RunReplacesALongerCandidate) {
+    // At the second a of "aaab" the candidate "aabcdefgh" gives 9, but the run check sees
+    // a a a and replaces it with the run of 2: a literal. The next position takes "abcdefgh".
+    const Bytes data = Text("XaabcdefghYaaabcdefgh");
+    for (const Method m : {Method::SuperFast, Method::Fast, Method::LessMem})
+        EXPECT_EQ(ToText(TokensOf(m, data)),
+                  "L58 L61 L61 L62 L63 L64 L65 L66 L67 L68 L59 L61 L61 M8/11");
 }
 
 TEST(ChainSearch, FirstBlockOfOneByteValue) {

@@ -18,7 +18,7 @@ namespace zeb {
 
 struct PackedEntry {
     std::vector<uint8_t> blocks;
-    uint8_t flags = 0;             // entry flags: bit 3 for Super Fast
+    uint8_t flags = 0;                    // entry flags: bit 3 for Super Fast
     std::array<uint8_t, 4> checkValue{};  // without password
 };
 

@@ -129,8 +129,10 @@ TEST(TextReader, StoredTextChunkGoesBackIntoTheHistoryRaw) {
     Bytes first = encoder_test::RandomBytes(32000, 41);
     for (size_t i = 0; i < first.size(); ++i)
         if (first[i] == 13) {
-            if (i + 1 == first.size()) first[i] = 'x';
-            else first[i + 1] = 10;
+            if (i + 1 == first.size())
+                first[i] = 'x';
+            else
+                first[i + 1] = 10;
         }
     const Bytes data = Join({first, Bytes(first.begin(), first.begin() + 8000)});
     for (const Method m : {Method::Normal, Method::Max}) {
@@ -173,7 +175,8 @@ TEST(TextReader, PlacesChunksLikeItsPlainTwin) {
     for (uint32_t seed = 0; seed < 300; ++seed) {
         // Mostly CR LF pairs, now and then a lone CR or LF, sometimes a byte with bit 7.
         Bytes raw = encoder_test::RandomBytes(1 + seed * 97 % 32000, seed, 6);
-        for (uint8_t& b : raw) b = b == 0 ? 13 : b == 1 ? 10 : b == 2 && seed % 3 == 0 ? 0xE1 : 'a' + b;
+        for (uint8_t& b : raw)
+            b = b == 0 ? 13 : b == 1 ? 10 : b == 2 && seed % 3 == 0 ? 0xE1 : 'a' + b;
         for (size_t i = 0; i + 1 < raw.size(); ++i)
             if (raw[i] == 13 && seed % 5 != 0) raw[i + 1] = 10;
         std::fill(history.begin(), history.end(), 0xA5);
@@ -182,8 +185,8 @@ TEST(TextReader, PlacesChunksLikeItsPlainTwin) {
         ASSERT_EQ(chunk.text, plain.text) << seed;
         ASSERT_EQ(chunk.rawSize, raw.size());
         ASSERT_EQ(finder.end, kChunkStart + plain.placed.size()) << seed;
-        ASSERT_TRUE(std::equal(plain.placed.begin(), plain.placed.end(),
-                               history.begin() + kChunkStart));
+        ASSERT_TRUE(
+            std::equal(plain.placed.begin(), plain.placed.end(), history.begin() + kChunkStart));
         // Bytes behind the placed ones keep what they held.
         ASSERT_EQ(history[kChunkStart + plain.placed.size()], 0xA5);
         bool high = false;
@@ -228,9 +231,9 @@ TEST(RoundTrip, EdgeInputsComeBackWithEveryMethod) {
             SCOPED_TRACE(name);
             const PackedEntry e = Pack(m, data);
             EXPECT_EQ(e.checkValue, CheckOf(data));
-            const UnpackResult back = UnpackData(encoder_test::UnpackingMemory(), e.blocks,
-                                                 static_cast<uint32_t>(data.size()),
-                                                 (e.flags & kFixedTablesFlag) != 0);
+            const UnpackResult back =
+                UnpackData(encoder_test::UnpackingMemory(), e.blocks,
+                           static_cast<uint32_t>(data.size()), (e.flags & kFixedTablesFlag) != 0);
             EXPECT_FALSE(back.damaged);
             EXPECT_TRUE(back.bytes == data);
             // Blocks never exceed 32003 bytes.
