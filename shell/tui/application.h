@@ -68,9 +68,8 @@ public:
     void quit() { postCommand(cmQuit); }
     bool quitting() const { return quitting_; }
 
-    // Runs a view modally: it must be in the desktop (or is inserted there when it has no
-    // owner, and removed again afterwards — the caller keeps ownership only through the
-    // desktop). While it runs, the dialog commands (cmOK, cmCancel, cmYes, cmNo, cmDefault,
+    // Runs a view modally. A view without an owner is put into the desktop for the run and
+    // taken out again (the caller keeps owning it). While it runs, the dialog commands (cmOK, cmCancel, cmYes, cmNo, cmDefault,
     // cmDialogHelp) are enabled; the command set is restored afterwards. Returns the command
     // that ended it (cmCancel when the event source ended).
     Command execView(View* view);

@@ -319,6 +319,47 @@ TEST_F(RoutingTest, MenuCommandDisabledKeepsTheMenuShut) {
     EXPECT_EQ(log.back(), "app: key 0/32");
 }
 
+TEST_F(RoutingTest, AModalViewEndsTheChainAndKeepsTheMenuShut) {
+    auto dialog = std::make_unique<Window>(Rect{20, 8, 60, 16}, "Modal");
+    input.key(0, 0x3C).key(0, 0x44).alt('d').key(0, 0x3B).then([] {
+        if (Application* a = application()) a->endModal(cmCancel);
+    }).type("z");
+    log.clear();
+    EXPECT_EQ(app.execView(dialog.get()), cmCancel);
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.rfind("app:", 0), std::string::npos) << line;
+        EXPECT_EQ(line.rfind("leaf:", 0), std::string::npos) << line;
+    }
+    EXPECT_EQ(dialog->owner(), nullptr);  // taken out again
+    EXPECT_EQ(app.menuBar()->activeTitle(), -1);
+    EXPECT_EQ(input.remaining(), 1u);
+}
+
+TEST_F(RoutingTest, WindowsMoveByTheirTopFrameAndCloseByTheIcon) {
+    auto* w = app.desktop().insert(std::make_unique<Window>(Rect{10, 5, 40, 15}, "Zweites"));
+    app.redraw();
+    EXPECT_TRUE(w->isFocused());
+    Event e;
+    e.kind = Event::Kind::MouseDown;
+    e.mouse = {20, 6};  // top frame (desktop row 5 is screen row 6)
+    app.dispatch(e);
+    e.kind = Event::Kind::MouseMove;
+    e.mouse = {25, 8};
+    app.dispatch(e);
+    e.kind = Event::Kind::MouseUp;
+    app.dispatch(e);
+    EXPECT_EQ(w->bounds(), (Rect{15, 7, 45, 17}));
+    w->frameFlags = 0;  // neither movable nor closable
+    e.kind = Event::Kind::MouseDown;
+    e.mouse = {18, 8};  // the close icon's place
+    app.dispatch(e);
+    EXPECT_EQ(app.desktop().children().size(), 2u);
+    w->frameFlags = kFrameClosable;
+    app.dispatch(e);
+    EXPECT_EQ(app.desktop().children().size(), 1u);
+    EXPECT_TRUE(window->isFocused());  // the focus goes back to the first window
+}
+
 TEST_F(RoutingTest, RunEndsOnQuitAndWhenTheScriptEnds) {
     input.type("ab").command(cmQuit).type("c");
     app.run();

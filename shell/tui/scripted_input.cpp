@@ -10,13 +10,12 @@ ScriptedInput::ScriptedInput(Application& app) : app_(app) { app_.setEventSource
 ScriptedInput::~ScriptedInput() { app_.setEventSource(nullptr); }
 
 std::optional<Event> ScriptedInput::next(int) {
-    while (!steps_.empty()) {
-        Step step = std::move(steps_.front());
-        steps_.pop_front();
-        if (!step.action) return step.event;
-        step.action();
-    }
-    return std::nullopt;
+    if (steps_.empty()) return std::nullopt;
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    if (!step.action) return step.event;
+    step.action();
+    return std::nullopt;  // like a timeout: the loop looks at its state before going on
 }
 
 ScriptedInput& ScriptedInput::then(std::function<void()> action) {

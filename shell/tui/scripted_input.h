@@ -33,7 +33,8 @@ public:
     ScriptedInput& click(int x, int y, bool doubleClick = false);
     ScriptedInput& event(const Event& e);
     // Runs an action when the script reaches it (the screen then shows the state after the
-    // events before it): checks in the middle of a modal run.
+    // events before it): checks in the middle of a modal run. The loop then sees no event,
+    // as after a timeout, so an action may end a modal run before the next event.
     ScriptedInput& then(std::function<void()> action);
     size_t remaining() const { return steps_.size(); }
 
