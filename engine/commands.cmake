@@ -4,9 +4,12 @@ set(ZEB_ENGINE_COMMAND_SOURCES
   add_command.cpp
   extract_command.cpp
   sea_command.cpp
-  volumes.cpp
-  output_path.cpp)
-set(ZEB_ENGINE_COMMAND_LIBS zeb_entry zeb_codec)
+  volumes.cpp)
+set(ZEB_ENGINE_COMMAND_LIBS zeb_output_path zeb_entry zeb_codec)
+
+# Output paths below the target directory: shared by the engine and the self-extractor.
+add_library(zeb_output_path STATIC output_path.cpp)
+target_link_libraries(zeb_output_path PUBLIC zeb_archive zeb_os)
 
 # Helpers for tests that run the real programs.
 add_library(zeb_engine_testing STATIC testing/engine_testing.cpp)
@@ -18,5 +21,5 @@ zeb_add_test(engine_command_test
   output_path_test.cpp
   extract_command_test.cpp
   add_command_test.cpp
-  LIBS zeb_engine_testing zeb_engine_core zeb_os_testing)
+  LIBS zeb_engine_testing zeb_engine_core zeb_output_path zeb_os_testing)
 add_dependencies(engine_command_test zeb_engine)

@@ -314,8 +314,25 @@ std::vector<std::string> RunResult::WorkLines() const {
 }
 
 KeyFeed Keys(std::vector<std::string> keys) {
-    return [keys = std::move(keys)](const Frame&, int index) -> std::optional<std::string> {
-        if (index < static_cast<int>(keys.size())) return keys[static_cast<size_t>(index)];
+    // One key per wait: every blocking read logs a frame, even when input is already there.
+    std::vector<std::string> single;
+    for (const std::string& item : keys) {
+        if (item.empty()) single.emplace_back();  // a wait that gets nothing
+        for (size_t i = 0; i < item.size();) {
+            size_t n = 1;
+            if (item[i] == '\x1b' && i + 1 < item.size() && (item[i + 1] == '[' || item[i + 1] == 'O')) {
+                n = 2;
+                while (i + n < item.size() && !(item[i + n] >= 0x40 && item[i + n] <= 0x7E)) ++n;
+                if (i + n < item.size()) ++n;
+            } else if (static_cast<unsigned char>(item[i]) >= 0xC0) {
+                while (i + n < item.size() && (static_cast<unsigned char>(item[i + n]) & 0xC0) == 0x80) ++n;
+            }
+            single.push_back(item.substr(i, n));
+            i += n;
+        }
+    }
+    return [single = std::move(single)](const Frame&, int index) -> std::optional<std::string> {
+        if (index < static_cast<int>(single.size())) return single[static_cast<size_t>(index)];
         return std::nullopt;
     };
 }

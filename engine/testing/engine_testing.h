@@ -125,7 +125,8 @@ struct RunResult {
 // Called at each key wait with the screen; returns the keys to send (terminal bytes), or none
 // to end the input (a program waiting after that ends with exit code 1).
 using KeyFeed = std::function<std::optional<std::string>(const Frame& frame, int index)>;
-// Keys from a list, one item per wait.
+// Keys from a list, one key per wait ("J\r" is two keys for two waits): every blocking read
+// logs a frame, even when its input is already there. An empty item sends nothing at its wait.
 KeyFeed Keys(std::vector<std::string> keys);
 
 // Runs a program of the sandbox's program directory (or any host file) with arguments, in a host

@@ -1,0 +1,276 @@
+// self_extractor.cpp — the self-extractor run.
+#include "sfx/self_extractor.h"
+
+#include <optional>
+
+#include "codec/codec_memory.h"
+#include "codec/extract_entry.h"
+#include "engine/archive_format.h"
+#include "engine/output_path.h"
+#include "engine/progress_window.h"
+#include "os/devices.h"
+#include "os/drives.h"
+#include "os/files.h"
+#include "os/keyboard.h"
+#include "os/process.h"
+#include "os/screen.h"
+#include "sfx/stub_length.h"
+#include "support/fatal_exit.h"
+#include "support/screen_routines.h"
+
+namespace zeb {
+namespace {
+
+constexpr int kBadFormat = 11;  // DOS "invalid format": no program image to stand behind
+constexpr uint8_t kStoredAttributes = 0x27;
+constexpr size_t kMaxLine = 79;
+
+void CheckOrExit(int error) {
+    if (error != 0) IoErrorExit(error);
+}
+
+// One line from the keyboard with echo; Backspace takes back a character. Hidden input
+// echoes '*'.
+std::string ReadLine(bool hidden) {
+    std::string line;
+    for (;;) {
+        const char c = os::ReadKey();
+        if (c == 0) {
+            os::ReadKey();  // the second code of an extended key
+            continue;
+        }
+        if (c == '\r' || c == '\n') break;
+        if (c == '\b' || c == 0x7F) {
+            if (!line.empty() && os::WhereX() > 1) {
+                line.pop_back();
+                os::GotoXY(os::WhereX() - 1, os::WhereY());
+                os::Write(" ");
+                os::GotoXY(os::WhereX() - 1, os::WhereY());
+            }
+            continue;
+        }
+        if (static_cast<uint8_t>(c) < 0x20 || line.size() >= kMaxLine) continue;
+        line += c;
+        os::Write(hidden ? std::string_view("*") : std::string_view(&c, 1));
+    }
+    os::WriteLn();
+    return line;
+}
+
+[[noreturn]] void EndClean() {
+    os::Window(1, 1, os::kScreenColumns, os::kScreenRows);
+    ShowCursor();
+    os::TextColor(os::kLightGray);
+    os::TextBackground(os::kBlack);
+    os::ClrScr();
+    os::Exit(0);
+}
+
+std::string DisplayNameOf(const os::PathParts& parts) {
+    std::string display = parts.name + parts.extension;
+    if (display.size() > 12) display.resize(12);
+    if (!display.empty() && display.back() == '.') display.pop_back();
+    return display;
+}
+
+// The target directory: the parameter when it names a folder, else the current directory;
+// always with a trailing backslash. The current directory is left as it was.
+std::string TargetDirectory(const std::vector<std::string>& parameters) {
+    const std::string current = os::CurrentDirectory();
+    std::string target = current;
+    if (!parameters.empty() && os::ChangeDirectory(parameters[0]) == 0) {
+        target = os::CurrentDirectory();
+        os::ChangeDirectory(current);
+    }
+    return WithBackslash(target);
+}
+
+class SelfExtractor {
+public:
+    SelfExtractor(os::File& self, uint32_t size, uint32_t stubLength, ArchiveHeader header,
+                  std::string display, std::string target)
+        : self_(self), size_(size), first_(stubLength + kArchiveHeaderSize + header.commentLength),
+          header_(header), display_(std::move(display)), target_(std::move(target)) {}
+
+    bool HasProtectedEntries();
+    void SetPassword(std::string_view password) {
+        passwordGiven_ = !password.empty();
+        key_ = FoldPasswordKey(password.substr(0, 12));
+    }
+    void UnpackAll();
+
+private:
+    void Unpack(const ArchiveEntry& entry);
+
+    os::File& self_;
+    uint32_t size_;
+    uint32_t first_;  // file offset of the first entry
+    ArchiveHeader header_;
+    std::string display_, target_;
+    bool passwordGiven_ = false;
+    PasswordKey key_{};
+    CodecMemory codec_;
+    ProgressWindow progress_;
+};
+
+bool SelfExtractor::HasProtectedEntries() {
+    for (uint32_t position = first_; position < size_;) {
+        ArchiveEntry entry;
+        int error = 0;
+        const WalkStatus status = ReadEntryAt(self_, position, size_, entry, error);
+        if (status == WalkStatus::IoError) IoErrorExit(error);
+        if (status != WalkStatus::Entry) return false;
+        if (!IsPassedOver(entry.header) && (entry.header.flags & EntryFlags::kPassword) != 0)
+            return true;
+        position = entry.End();
+    }
+    return false;
+}
+
+void SelfExtractor::UnpackAll() {
+    if (CodecMemorySetup(codec_, Method::Normal, false) != SetupResult::Ready) {
+        MessageWindow(kSfxNotEnoughMemory);
+        os::Close(self_);
+        return;
+    }
+    progress_.selectedFiles = header_.fileCount;
+    progress_.selectedBytes = static_cast<int32_t>(header_.byteTotal);
+    progress_.command = "extract";  // no method text
+    progress_.Draw();
+    // The stub's screen has no title line.
+    for (int column = 1; column <= os::kScreenColumns; ++column)
+        os::PutCell(column, 1, os::Cell{' ', static_cast<uint8_t>(os::kLightGray << 4)});
+    progress_.WriteTitle(35 - static_cast<int>(display_.size()) / 2,
+                         std::string(kSfxTitle) + display_ + " ");
+    for (uint32_t position = first_; position < size_;) {
+        ArchiveEntry entry;
+        int error = 0;
+        const WalkStatus status = ReadEntryAt(self_, position, size_, entry, error);
+        if (status == WalkStatus::IoError) IoErrorExit(error);
+        if (status != WalkStatus::Entry) {
+            MessageWindow(std::string(kSfxArchivePrefix) + display_ + " ist zerst\x94rt");
+            break;
+        }
+        position = entry.End();
+        if (IsPassedOver(entry.header)) continue;
+        Unpack(entry);
+        if (!self_.IsOpen()) return;  // Esc: unpacking stopped
+    }
+    os::Close(self_);
+}
+
+void SelfExtractor::Unpack(const ArchiveEntry& entry) {
+    const EntryHeader& header = entry.header;
+    const OutputPlan plan = PlanOutput(target_, entry.path, header);
+    progress_.NewLine();
+    const std::string shown = plan.check == OutputCheck::Ok
+                                  ? plan.path
+                                  : target_ + entry.path + EntryDisplayName(header);
+    progress_.WriteText(ScreenText(shown));
+    if (plan.check != OutputCheck::Ok || !CreateOutputFolders(target_, plan.components) ||
+        os::IsDirectory(plan.path)) {
+        progress_.MoveToColumn(static_cast<int>(shown.size()) + 5);
+        progress_.WriteText(kSfxRefused);
+        os::Sound(400, 200);
+        progress_.CountFile(header.uncompressedSize);
+        return;
+    }
+    if (os::Exists(plan.path)) os::SetAttributes(plan.path, os::kAttrArchive);
+    os::File out;
+    CheckOrExit(os::Create(out, plan.path));
+    ScopedOutputFile written(out, plan.path);
+    // Entries of a self-extracting archive carry no comment; one that does is passed over.
+    CheckOrExit(os::Seek(self_, entry.dataOffset));
+    ExtractJob job;
+    job.archive = &self_;
+    job.output = &out;
+    job.uncompressedSize = header.uncompressedSize;
+    job.flags = header.flags;
+    job.progress = &progress_;
+    const ExtractResult result = ExtractEntry(codec_, job);
+    if (result.broken) {
+        os::Close(self_);
+        written.CloseAndErase();
+        return;
+    }
+    const int column = static_cast<int>(plan.path.size()) + 5;
+    if (EntryCheckGood(result, header, key_, passwordGiven_)) {
+        os::SetFileTime(out, header.timeStamp);
+        CheckOrExit(os::Close(out));
+        os::SetAttributes(plan.path, header.attributes & kStoredAttributes);
+        progress_.MoveToColumn(column);
+        progress_.WriteText(kSfxCrcOk);
+    } else {
+        written.CloseAndErase();
+        progress_.MoveToColumn(column);
+        progress_.WriteText(kSfxCrcError);
+        os::Sound(400, 200);
+    }
+}
+
+}  // namespace
+
+bool MeansYes(std::string_view line) {
+    return line.empty() || line.front() == 'J' || line.front() == 'j';
+}
+
+int RunSelfExtractor(const std::vector<std::string>& parameters) {
+    os::WriteLn();
+    os::WriteLn();
+    os::WriteLn(" ");
+    os::WriteLn();
+    const std::string own = os::OwnProgramPath();
+    if (own.empty()) IoErrorExit(os::kFileNotFound);
+    const std::string display = DisplayNameOf(os::SplitPath(own));
+    const std::string target = TargetDirectory(parameters);
+
+    os::File self;
+    CheckOrExit(os::Open(self, own, os::Access::Read));
+    uint32_t size = 0;
+    CheckOrExit(os::Size(self, size));
+    const std::optional<uint32_t> stubLength = ElfImageLength(
+        [&self](uint64_t offset, std::span<uint8_t> bytes) {
+            if (offset > 0xFFFFFFFFu || os::Seek(self, static_cast<uint32_t>(offset)) != 0)
+                return false;
+            const os::IoResult r = os::Read(self, bytes);
+            return r.error == 0 && r.count == bytes.size();
+        },
+        size);
+    if (!stubLength) IoErrorExit(kBadFormat);
+    if (size <= *stubLength) return 0;  // the stub alone: no archive behind it
+
+    CheckOrExit(os::Seek(self, *stubLength));
+    os::WriteLn();
+    os::WriteLn(kSfxBanner);
+    ArchiveHeader header;
+    int error = 0;
+    const HeaderStatus status = ReadArchiveHeaderAt(self, *stubLength, size, header, error);
+    if (status == HeaderStatus::IoError) IoErrorExit(error);
+    if (status != HeaderStatus::Ok) {
+        MessageWindow(std::string(kSfxArchivePrefix) + display + " ist zerst\x94rt");
+        EndClean();
+    }
+    if (header.commentLength != 0) {
+        std::string comment;
+        CheckOrExit(ReadBytesAt(self, *stubLength + kArchiveHeaderSize, header.commentLength,
+                                comment));
+        os::Write(comment);
+    }
+    os::WriteLn(std::string(kSfxHolds) + std::to_string(header.fileCount) +
+                std::string(kSfxFilesOf) + std::to_string(static_cast<int32_t>(header.byteTotal)) +
+                std::string(kSfxBytes));
+    os::Write(kSfxQuestion);
+    if (!MeansYes(ReadLine(false))) EndClean();
+
+    SelfExtractor extractor(self, size, *stubLength, header, display, target);
+    if (extractor.HasProtectedEntries()) {
+        os::Write(kSfxPassword);
+        extractor.SetPassword(ReadLine(true));
+    }
+    extractor.UnpackAll();
+    ShowStatusLine(kSfxAnyKey, kSfxAnyKeyColor);
+    WaitKey();
+    EndClean();
+}
+
+}  // namespace zeb
