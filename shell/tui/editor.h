@@ -11,7 +11,6 @@
 namespace zeb::tui {
 
 // Texts of the editor (code page 437).
-inline constexpr std::string_view kCannotReadText = "Kann %s nicht lesen.";
 inline constexpr std::string_view kCannotWriteText = "Fehler beim Schreiben von %s.";
 
 // Edits lines of text (a vector of lines, so large files stay fast). Keys: arrows, Home/End,
@@ -71,7 +70,9 @@ public:
     bool handleEvent(Event& event) override;
     void idle() override;
 
-    // Reads the file; a missing file gives an empty text. Returns a DOS error number.
+    // Reads the file; a missing file gives an empty text. Returns a DOS error number. The
+    // constructor loads; valid() is false when that failed (the owner then discards the
+    // window and says so).
     int load();
     // Writes the text; returns a DOS error number (and shows an error box on failure).
     int save();

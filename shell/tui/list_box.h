@@ -1,6 +1,7 @@
 // list_box.h — a list of row texts in one or more columns with a vertical scroll bar.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,8 +31,8 @@ public:
     const std::vector<std::string>& rows() const { return rows_; }
     int rowCount() const { return static_cast<int>(rows_.size()); }
 
-    // The focused row (0 for an empty list).
-    int focusedRow() const { return focused_; }
+    // The focused row (0 for an empty list; never past the last row, even after rows() shrank).
+    int focusedRow() const { return rows_.empty() ? 0 : std::min(focused_, rowCount() - 1); }
     // Focuses a row (clamped to the list) and scrolls it into view.
     void focusRow(int row);
     int topRow() const { return top_; }
