@@ -6,6 +6,7 @@
 #include "os/drives.h"
 #include "os/files.h"
 #include "os/find.h"
+#include "os/input_end.h"
 #include "os/keyboard.h"
 #include "os/process.h"
 #include "os/screen.h"
@@ -65,7 +66,8 @@ std::string FirstRequestRecord(const std::string& requestPath) {
     return first;
 }
 
-[[noreturn]] void QuitPath(const std::string& requestPath, const std::string& startDirectory) {
+[[noreturn]] void QuitPath(const std::string& requestPath, const std::string& startDirectory,
+                           int code = 0) {
     os::Erase(requestPath);
     os::ChangeDirectory(startDirectory);
     ShowCursor();
@@ -74,7 +76,7 @@ std::string FirstRequestRecord(const std::string& requestPath) {
     os::TextBackground(os::kBlack);
     os::ClrScr();
     os::WriteStdoutLine(kExitBanner);
-    os::Exit(0);
+    os::Exit(code);
 }
 
 }  // namespace
@@ -144,7 +146,11 @@ int RunLauncher() {
         if (os::Execute(os::DosUpper(programDirectory + std::string(kShellName)), tail, exitWord) !=
             0)
             EndWithLine(kShellMissing, 0);  // removed while the run went on
-        if (exitWord != 0) continue;
+        if (exitWord != 0) {
+            // Without input a restarted shell would fail again at once, for ever.
+            if (os::StandardInputEnded()) QuitPath(requestPath, startDirectory, 1);
+            continue;
+        }
 
         os::WriteStdoutLine();
         ShowCursor();

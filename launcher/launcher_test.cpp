@@ -163,12 +163,22 @@ TEST_F(RunLoop, FailingShellIsRestartedWithoutReadingTheRequest) {
     // The failing starts leave a request that would start the engine.
     Script("MZEB.ovl", "shell", {Writes("add", 1), Writes("add", 3), Writes("quit")});
     Script("RZEB.ovl", "engine", {"exit 0"});
-    const ChildResult r = Run();
+    const ChildResult r = Run("unread keys");  // input that has not ended
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Log(),
               "shell 1 C:\\WORK C:\\ P:\\BIN\\ zebr\n"
               "shell 2 C:\\WORK C:\\ P:\\BIN\\ zebr\n"
               "shell 3 C:\\WORK C:\\ P:\\BIN\\ zebr\n");
+}
+
+TEST_F(RunLoop, FailingShellAfterTheInputEndedEndsTheRun) {
+    Script("MZEB.ovl", "shell", {Writes("add", 1), Writes("quit")});
+    Script("RZEB.ovl", "engine", {"exit 0"});
+    const ChildResult r = Run();  // standard input is an empty pipe whose writer is gone
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Log(), "shell 1 C:\\WORK C:\\ P:\\BIN\\ zebr\n");
+    EXPECT_FALSE(HostFileExists(request()));
+    EXPECT_NE(r.out.find("ZEB beendet."), std::string::npos);
 }
 
 TEST_F(RunLoop, LeftoversAreErasedBeforeTheShellStarts) {
