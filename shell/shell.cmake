@@ -56,3 +56,17 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zeb_shell_tmux_dependenc
 
 add_executable(shell_bench ${CMAKE_SOURCE_DIR}/bench/shell_bench.cpp)
 target_link_libraries(shell_bench PRIVATE zeb_shell zeb_shell_testing zeb_os_testing)
+
+# The built programs headless, keys fed through the screen log.
+zeb_add_test(shell_process_test shell_process_test.cpp
+  ${CMAKE_SOURCE_DIR}/engine/testing/engine_testing.cpp
+  ${CMAKE_SOURCE_DIR}/engine/testing/child_process.cpp
+  LIBS zeb_archive zeb_codec zeb_os_testing)
+function(zeb_shell_process_dependencies)
+  foreach(program mzeb zeb_launcher_program zeb_engine zeb_sfx)
+    if(TARGET ${program})
+      add_dependencies(shell_process_test ${program})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zeb_shell_process_dependencies)
