@@ -1,0 +1,36 @@
+// fuzz_checks.cpp — the properties the fuzz targets check.
+#include "codec/testing/fuzz_checks.h"
+
+#include "codec/stream_format.h"
+#include "codec/testing/codec_testing.h"
+#include "codec/testing/reference_decoder.h"
+#include "codec/unpack.h"
+
+namespace zeb::testing {
+
+bool DecoderAgreesWithTwin(std::span<const uint8_t> input) {
+    if (input.size() < 4) return true;
+    const bool fixed = (input[0] & 1) != 0;
+    const uint32_t size = input[1] | (input[2] << 8) | (input[3] << 16);
+    const std::span<const uint8_t> blocks = input.subspan(4);
+    static DecodingMemory m;
+    const UnpackResult fast = UnpackData(m.memory, blocks, size, fixed);
+    const ReferenceResult plain = ReferenceUnpack(blocks, size, fixed);
+    if (fast.damaged != plain.damaged) return false;
+    return fast.damaged || (fast.bytes == plain.bytes && fast.checkValue == plain.checkValue);
+}
+
+bool UnpackIsConsistent(std::span<const uint8_t> input) {
+    if (input.size() < 5) return true;
+    const uint32_t size = input[0] | (input[1] << 8) | (input[2] << 16) |
+                          (static_cast<uint32_t>(input[3]) << 24);
+    const bool fixed = (input[4] & kFixedTablesFlag) != 0;
+    static DecodingMemory m;
+    const UnpackResult r = UnpackData(m.memory, input.subspan(5), size, fixed);
+    // The check value restarts its index at every block, so it equals the whole-file value
+    // only when every block but the last yields a multiple of 4 bytes; the decoder test
+    // compares it with the twin's.
+    return r.damaged || r.bytes.size() == size;
+}
+
+}  // namespace zeb::testing
