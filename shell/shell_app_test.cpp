@@ -462,6 +462,66 @@ TEST_F(ShellUi, ViewerOfAMissingFileSaysSo) {
     EXPECT_EQ(openTextViewer("C:\\NONE.TXT"), nullptr);
 }
 
+TEST_F(ShellUi, EnterMarksAndMovesDownAndTheSelectMenuIssuesCommands) {
+    Start();
+    tui::ScriptedInput script(*app);
+    script.key(kEnter).key(kEnter).then([&] {
+        EXPECT_EQ(app->directoryWindow().list().focusedRow(), 2);
+        const auto& rows = app->directoryWindow().rows();
+        EXPECT_TRUE(IsMarked(rows[0]));
+        EXPECT_TRUE(IsMarked(rows[1]));
+        EXPECT_FALSE(IsMarked(rows[2]));
+    });
+    // Alt+S drops the Select menu; "~U~nselect all" by its hot letter.
+    script.alt('S').type("u").then([&] {
+        EXPECT_EQ(runState.selectedCount, 0);
+        for (const std::string& row : app->directoryWindow().rows()) EXPECT_FALSE(IsMarked(row));
+    });
+    // "All files & ~d~irectories".
+    script.alt('S').type("d").then([&] {
+        for (const std::string& row : app->directoryWindow().rows()) EXPECT_TRUE(IsMarked(row));
+    });
+    app->run();
+}
+
+TEST_F(ShellUi, MarkedDirectoriesCountTheFilesBelowThem) {
+    MakeFile("C:\\SUB\\A.TXT", 10, kStamp);
+    MakeDir("C:\\SUB\\DEEP");
+    MakeFile("C:\\SUB\\DEEP\\B.TXT", 20, kStamp);
+    Start();
+    tui::ScriptedInput script(*app);
+    FocusRow(script, "SUB");
+    script.key(kSpace).then([&] {
+        EXPECT_EQ(runState.selectedCount, 2);
+        EXPECT_EQ(runState.selectedBytes, 30);
+    });
+    app->run();
+}
+
+TEST_F(ShellUi, DateDialogs) {
+    MakeFile("C:\\OLD.TXT", 5, os::PackDosTime({1990, 6, 1, 0, 0, 0}), 0x20);
+    Start();
+    tui::ScriptedInput script(*app);
+    script.alt('S').type("b").then([&] {
+        EXPECT_TRUE(ScreenHas("Select before ..."));
+        EXPECT_TRUE(ScreenHas("Before dd/mm/yy"));
+    });
+    script.key(kEnter).then([&] { EXPECT_EQ(runState.selectedCount, 0); });  // a blank key
+    script.alt('S').type("f").then([&] {
+        EXPECT_TRUE(ScreenHas("Select from ... to ..."));
+        EXPECT_TRUE(ScreenHas("To dd/mm/yy"));
+    });
+    script.type("01/01/96\t31/12/96\r").then([&] {
+        EXPECT_EQ(runState.selectedCount, 2);  // README.TXT and NOTES.DOC; the others are of today
+        EXPECT_FALSE(IsMarked(app->directoryWindow().rows()[RowIndex("OLD.TXT")]));
+        EXPECT_FALSE(IsMarked(app->directoryWindow().rows()[RowIndex("SUB")]));
+    });
+    // Two-digit years: today's files (26) sort before 91.
+    script.alt('S').type("r").type("01/01/91\r").then([&] { EXPECT_EQ(runState.selectedCount, 2); });
+    script.alt('S').type("b").type("1/1/91\r").then([&] { EXPECT_EQ(runState.selectedCount, 6); });
+    app->run();
+}
+
 TEST(ShellArguments, ExactlyFourWithTheLaunchWord) {
     EXPECT_TRUE(ParseShellArguments({"C:\\", "C:\\", "C:\\ZEB\\", std::string(kLaunchWord)}));
     EXPECT_FALSE(ParseShellArguments({"C:\\", "C:\\", "C:\\ZEB\\"}));
