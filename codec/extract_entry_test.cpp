@@ -208,6 +208,21 @@ TEST_F(ExtractEntryTest, FollowsTheEntryAcrossVolumesOfAnySize) {
     EXPECT_TRUE(ReadDos("C:\\OUT.BIN") == data);
 }
 
+TEST_F(ExtractEntryTest, FullStoredBlockEndingItsVolumeStillReadsTheEmptyLastPart) {
+    // The refill of the 32003-byte block is not short, yet the entry's last part is on the
+    // next volume: the driver changes the volume at the entry's end.
+    const ByteVector data = testing::RandomBytes(32000, 15);
+    WriteDos("C:\\ARC.BIN", testing::StoredBlock(data));
+    WriteDos("C:\\ARC.001", {});
+    FakeVolumes volumes;
+    volumes.paths = {"C:\\ARC.001"};
+    volumes.flags = {0};
+    const ExtractResult r = Extract(0, 32000, EntryFlags::kContinuesOnNext, true, &volumes);
+    EXPECT_FALSE(r.damaged);
+    EXPECT_EQ(volumes.next, 1u);
+    EXPECT_EQ(progress.entries, 1);
+}
+
 TEST_F(ExtractEntryTest, ABrokenOffVolumeChangeSetsTheBreakFlag) {
     const ByteVector data = testing::SampleText(50000, 13);
     const ByteVector blocks = testing::EncodeEntry(data, false, false);
