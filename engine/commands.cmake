@@ -21,5 +21,6 @@ zeb_add_test(engine_command_test
   output_path_test.cpp
   extract_command_test.cpp
   add_command_test.cpp
+  volumes_test.cpp
   LIBS zeb_engine_testing zeb_engine_core zeb_output_path zeb_os_testing)
 add_dependencies(engine_command_test zeb_engine)
