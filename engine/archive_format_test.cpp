@@ -196,7 +196,7 @@ Bytes Archive(const std::vector<TestEntry>& entries, std::string_view comment = 
     h.commentLength = static_cast<uint16_t>(comment.size());
     const ArchiveHeaderBytes head = EncodeArchiveHeader(h);
     Bytes out(head.begin(), head.end());
-    out.insert(out.end(), comment.begin(), comment.end());
+    for (char c : comment) out.push_back(static_cast<uint8_t>(c));
     for (const TestEntry& e : entries) {
         EntryHeader eh;
         SetEntryName(eh, e.name, e.extension);

@@ -140,7 +140,9 @@ TEST(Dispatch, WordsAreExactAndSetTheirModes) {
         EngineRun run;
         run.extractWithoutPaths = !c.withoutPaths;  // the dispatch sets or clears it
         entry->prepare(run);
-        if (c.word.starts_with("extract")) EXPECT_EQ(run.extractWithoutPaths, c.withoutPaths);
+        if (c.word.starts_with("extract")) {
+            EXPECT_EQ(run.extractWithoutPaths, c.withoutPaths);
+        }
         EXPECT_EQ(run.testMode, c.test);
     }
 }
