@@ -9,6 +9,9 @@
 
 namespace zeb {
 
+static_assert(kMenuCommand == tui::cmMenu && kEditorSaveCommand == tui::cmSave);
+static_assert(cmCloseView < 256 && cmSelectToday < 256, "the mode sets can disable every command");
+
 tui::Key FrameworkKey(const KeySpec& key) { return tui::Key{key.code, key.scan, key.shift}; }
 
 std::unique_ptr<tui::MenuBar> BuildMenuBar() {
