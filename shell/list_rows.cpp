@@ -148,13 +148,14 @@ std::string_view RowDate(std::string_view row, ListKind kind) {
 }
 
 int64_t RowSize(std::string_view row, ListKind kind) {
-    const std::string_view field =
-        kind == ListKind::Directory ? RowPart(row, 15, 23) : RowPart(row, 16, 24);
+    // A size of more than 9 digits runs on past the column; take all of its digits.
+    const size_t first = kind == ListKind::Directory ? 15 : 16;
+    if (row.size() < first) return 0;
+    size_t i = first - 1;
+    while (i < row.size() && i < first + 8 && row[i] == ' ') ++i;
     int64_t value = 0;
-    size_t i = 0;
-    while (i < field.size() && field[i] == ' ') ++i;
-    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
-        value = value * 10 + (field[i] - '0');
+    for (; i < row.size() && row[i] >= '0' && row[i] <= '9'; ++i)
+        value = value * 10 + (row[i] - '0');
     return value;
 }
 

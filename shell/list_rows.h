@@ -50,7 +50,8 @@ std::string RatioText(uint64_t compressed, uint64_t original);
 // 1-based positions first..last of a row, cut where the row ends.
 std::string_view RowPart(std::string_view row, size_t first, size_t last);
 std::string_view RowDate(std::string_view row, ListKind kind);  // 30-37 or 45-52
-// The number in positions 15-23 of a directory file row, or 16-24 of an archive row.
+// The number in positions 15-23 of a directory file row, or 16-24 of an archive row (all of its
+// digits when a size of more than 9 digits shifts the row).
 int64_t RowSize(std::string_view row, ListKind kind);
 
 bool IsMarked(std::string_view row);

@@ -100,6 +100,8 @@ TEST(RowSize, ReadsTheSizeColumns) {
     EXPECT_EQ(RowSize("  README   TXT     1234 ..RA 05/03/96 14:07:08", ListKind::Directory), 1234);
     EXPECT_EQ(RowSize("  SUB          <DIR> ", ListKind::Directory), 0);
     EXPECT_EQ(RowSize(ArchiveRowOf(MakeEntry("A", "B", 999, 1, 0, 0, 0, 12)), ListKind::Archive), 999);
+    EXPECT_EQ(RowSize(DirectoryFileRow("HUGE", "ISO", 4294967295u, 0x20, kStamp), ListKind::Directory),
+              4294967295);
 }
 
 TEST(RowSortKey, DirectoryKeysAndArchiveKeys) {
