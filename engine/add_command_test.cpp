@@ -345,6 +345,23 @@ TEST_F(Packing, EscLeavesTheOldArchiveOrNoneAtAll) {
     }
 }
 
+TEST_F(Packing, EscAfterAKeptEntryEndsUpdateAndFreshen) {
+    ASSERT_EQ(Run("add", "C:\\T.ZEB", {"A.TXT", "SUB\\B.DAT"}).exitCode, 0);
+    const Bytes first = Get("C:\\T.ZEB");
+    for (const std::string command : {"update", "freshen"}) {
+        SCOPED_TRACE(command);
+        Options o;
+        o.typedAhead = "\x1b\x1b";
+        const RunResult r = Run(command, "C:\\T.ZEB", {"A.TXT", "SUB\\B.DAT", "EMPTY"}, o);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Get("C:\\T.ZEB"), first);
+        EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
+        // update first polls after the kept A.TXT was counted; freshen before the first entry.
+        EXPECT_EQ(r.Last().Text(21, 63, 70), command == "update" ? "Bytes:" + std::to_string(text.size()).substr(0, 2)
+                                                                 : "Bytes:0 ");
+    }
+}
+
 TEST_F(Packing, NewArchiveOnAFloppyGoesThroughTheTemporaryArchive) {
     box.MapDrive('A', 1457664);
     const RunResult r = Run("add", "A:\\T.ZEB", {"A.TXT", "SUB\\B.DAT"});

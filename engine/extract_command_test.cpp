@@ -398,5 +398,20 @@ TEST_F(ExtractCommand, EscDuringUnpackingErasesThePartlyWrittenFile) {
     EXPECT_TRUE(fs::is_empty(box.Host("C:\\OUT")));
 }
 
+TEST_F(ExtractCommand, FullTargetDiskErasesThePartlyWrittenFile) {
+    box.MapDrive('A', 30000);
+    Options o;
+    o.target = "A:\\";
+    o.feed = testing::Keys({"\r"});
+    const RunResult r = Run("extract", testing::BuildArchive({testing::StoredEntry("ALPHA", "", "", alpha),
+                                                              testing::StoredEntry("BETA", "", "", beta)}),
+                            o);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_FALSE(r.frames.empty());
+    EXPECT_TRUE(r.frames[0].Contains("Diskette voll"));
+    EXPECT_EQ(testing::ReadHostFile(box.Host("A:\\ALPHA")), alpha);  // finished before
+    EXPECT_FALSE(testing::HostExists(box.Host("A:\\BETA")));
+}
+
 }  // namespace
 }  // namespace zeb
