@@ -1,5 +1,11 @@
 // comment_commands.h — the Comment menu and what closing a comment window writes back.
+//
+// A comment is shown and edited as the file "Comment.&&&" in the work directory, holding the
+// stored bytes unchanged; closing an editor writes its saved text back into the archive through
+// the temporary archive.
 #pragma once
+
+#include <string>
 
 namespace zeb {
 
@@ -18,5 +24,15 @@ void closeArchiveCommentViewer(DirectoryWindow& window);
 void closeArchiveCommentEditor(DirectoryWindow& window);
 void closeEntryCommentViewer(ArchiveWindow& window);
 void closeEntryCommentEditor(ArchiveWindow& window);
+
+// Work directory + "Comment.&&&".
+std::string commentFilePath();
+// readArchiveComment: archiveName becomes the focused row's file; its archive comment goes
+// into Comment.&&&. False after a message (not an archive, too new, damaged): archiveName is
+// then cleared and no Comment.&&& is left.
+bool readArchiveComment(DirectoryWindow& window);
+// readEntryComment: the focused entry's comment into Comment.&&&. False after a message (the
+// archive is damaged); no Comment.&&& is left then.
+bool readEntryComment(ArchiveWindow& window);
 
 }  // namespace zeb

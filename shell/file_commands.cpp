@@ -1,14 +1,140 @@
-// file_commands.cpp — the file commands and help (not built yet: each does nothing).
+// file_commands.cpp — copying, deleting, viewing and editing files; the manual on F1.
 #include "shell/file_commands.h"
 
+#include <memory>
+#include <optional>
+
+#include "os/drives.h"
+#include "os/files.h"
+#include "shell/archive_commands.h"
+#include "shell/command_table.h"
+#include "shell/command_texts.h"
 #include "shell/directory_window.h"
+#include "shell/list_rows.h"
+#include "shell/run_state.h"
+#include "shell/shell_app.h"
+#include "shell/tui/editor.h"
+#include "shell/tui/file_dialog.h"
+#include "shell/tui/message_box.h"
+#include "support/fatal_exit.h"
+#include "support/screen_routines.h"
 
 namespace zeb {
+namespace {
 
-void copyFiles(DirectoryWindow&) {}
-void deleteFiles(DirectoryWindow&) {}
-void viewFile(DirectoryWindow&) {}
-void editFile(DirectoryWindow&) {}
-void showHelp() {}
+constexpr tui::Rect kDesktopArea{0, 0, 80, tui::kDesktopRows};
+
+std::string WithBackslash(std::string path) {
+    if (path.empty() || path.back() != '\\') path += '\\';
+    return path;
+}
+
+// Viewer mode for what is about to open: only cmCloseView stays enabled.
+void EnterViewerCommands() {
+    tui::disableCommands(tui::CommandSet::all());
+    tui::enableCommand(cmCloseView);
+}
+
+}  // namespace
+
+void copyFiles(DirectoryWindow& window) {
+    if (runState.selectedCount == 0) {
+        tui::messageBox(kNothingSelectedDot, tui::MessageKind::Information);
+        return;
+    }
+    const std::optional<std::string> target = askTargetDirectory(kTargetNotFoundDot);
+    if (!target) return;
+    const std::string into = WithBackslash(*target);
+    const std::string from = WithBackslash(window.directory());
+    if (os::FullPath(into) == os::FullPath(from)) {
+        tui::messageBox(kCopyOntoItself, tui::MessageKind::Error);
+        return;
+    }
+    for (const std::string& row : window.rows()) {
+        if (!IsMarked(row)) continue;
+        if (EscPressed()) break;
+        // Directories are not copied: only their files could be, and those are not listed.
+        if (IsDirectoryRow(row)) continue;
+        const std::string name = rowFileName(row);
+        InfoWindow(std::string(kCopying) + name);
+        copyFile(from + name, into + name);
+    }
+    window.drawView();
+}
+
+void deleteFiles(DirectoryWindow& window) {
+    if (runState.selectedCount == 0) {
+        tui::messageBox(kNothingSelectedDot, tui::MessageKind::Information);
+        return;
+    }
+    if (!tui::isYes(tui::messageBox(kConfirmDeleteFiles, tui::MessageKind::Confirmation))) return;
+    const std::string from = WithBackslash(window.directory());
+    for (const std::string& row : window.rows()) {
+        if (!IsMarked(row)) continue;
+        if (EscPressed()) break;
+        if (IsDirectoryRow(row)) continue;  // a marked directory is not removed
+        const std::string name = rowFileName(row);
+        InfoWindow(std::string(kDeleting) + name);
+        // Archive only: read-only, hidden and system files go too. Failures are not reported.
+        os::SetAttributes(from + name, os::kAttrArchive);
+        os::Erase(from + name);
+    }
+    runState.directoryFocus = window.list().focusedRow();
+    window.readDirectory();
+    window.drawView();
+}
+
+void viewFile(DirectoryWindow& window) {
+    const std::string* row = window.focusedRow();
+    if (row == nullptr) return;
+    EnterViewerCommands();
+    std::unique_ptr<tui::TextViewerWindow> viewer = openTextViewer(rowFileName(*row));
+    ShellApp& app = *shellApp();
+    if (viewer == nullptr) {
+        app.restoreModeCommands();
+        tui::messageBox(kFileTooLarge, tui::MessageKind::Error);
+        return;
+    }
+    window.fileViewer = app.enterViewerMode(std::move(viewer), kViewerHelpContext);
+}
+
+void editFile(DirectoryWindow& window) {
+    ShellApp& app = *shellApp();
+    EnterViewerCommands();
+    const std::optional<std::string> chosen =
+        tui::fileDialog("*.*", kEditFileTitle, kNameLabel, kFileHistory);
+    if (chosen) {
+        int error = 0;
+        if (!os::Exists(*chosen)) {
+            os::File created;
+            error = os::Create(created, *chosen);
+            if (error == 0) error = os::Close(created);
+        }
+        if (error != 0) {
+            tui::messageBox(IoErrorText(error), tui::MessageKind::Error);
+        } else if (!os::IsDirectory(*chosen)) {
+            auto editor = std::make_unique<tui::EditorWindow>(kDesktopArea, *chosen);
+            if (editor->valid()) {
+                window.fileEditor = app.enterViewerMode(std::move(editor), kEditorHelpContext);
+                return;
+            }
+        }
+    }
+    app.restoreModeCommands();
+    // A new file was made: show it.
+    if (chosen && os::Exists(*chosen)) {
+        runState.directoryFocus = window.list().focusedRow();
+        window.readDirectory();
+    }
+}
+
+void showHelp() {
+    ShellApp& app = *shellApp();
+    if (app.viewerMode()) return;
+    std::unique_ptr<tui::TextViewerWindow> viewer =
+        openTextViewer(runState.programDirectory + std::string(kManualFileName));
+    if (viewer == nullptr) return;
+    app.helpViewer = app.enterViewerMode(std::move(viewer), kViewerHelpContext);
+}
 
 }  // namespace zeb

@@ -13,6 +13,7 @@ target_link_libraries(zeb_shell_core PUBLIC zeb_archive zeb_os)
 # The windows, dialogs and commands on the framework.
 add_library(zeb_shell STATIC
   archive_commands.cpp
+  archive_rewrite.cpp
   archive_window.cpp
   comment_commands.cpp
   directory_window.cpp
@@ -21,6 +22,7 @@ add_library(zeb_shell STATIC
   menus.cpp
   option_commands.cpp
   print_commands.cpp
+  request_lists.cpp
   selection_dialogs.cpp
   shell_app.cpp
   shell_ending.cpp)
