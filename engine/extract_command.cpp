@@ -206,12 +206,20 @@ void RunExtractCommand(EngineRun& run) {
             progress.WriteText(test ? kBadCrcTest : kBadCrcExtract);
             os::Sound(400, 200);
         }
-        if (changed) {
-            // The offsets of the list belong to the first volume: go back to it for the rest.
+        if (changed && index + 1 < records) {
+            // The offsets of the list belong to the first volume: ask for its disk again.
             os::Close(run.archive);
-            CheckOrExit(os::Open(run.archive, run.archivePath, os::Access::Read));
+            const std::string& first = run.archivePath;
+            if (!(os::Exists(first) && !os::IsDirectory(first)) &&
+                !AskForDisk(kNextDiskExtracting, first,
+                            [&first] { return os::Exists(first) && !os::IsDirectory(first); })) {
+                run.userBreak = true;
+                os::Close(run.request);
+                return;
+            }
+            CheckOrExit(os::Open(run.archive, first, os::Access::Read));
             CheckOrExit(os::Size(run.archive, archiveSize));
-            volumes = VolumeReader(run.archivePath);
+            volumes = VolumeReader(first);
         }
     }
     HideCursor();

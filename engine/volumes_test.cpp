@@ -407,6 +407,35 @@ TEST_F(MultiVolume, BadCheckValueOfASplitEntryErasesIt) {
         << testing::Join(lines);
 }
 
+TEST_F(MultiVolume, ExtractOnTheFirstVolumeFollowsASplitEntryAndComesBack) {
+    Floppies drive(box, 40960);
+    Put("X.TXT", testing::Repeat("first volume", 300));
+    Put("R1.DAT", testing::RandomBytes(60000, 12));
+    ASSERT_EQ(Pack(drive, "A:\\SET.ZEB", {"X.TXT", "R1.DAT"}).exitCode, 0);
+    ASSERT_EQ(drive.Disks(), 2);
+    drive.Insert(0);
+    const ParsedArchive first = testing::ParseArchive(drive.Volume(0, "SET.ZEB"));
+    ASSERT_EQ(first.entries.size(), 2u);
+    fs::create_directories(box.Host("C:\\OUT"));
+    RequestHeader header = testing::MakeHeader("extract", "A:\\SET.ZEB", "C:\\OUT");
+    prompts.clear();
+    // In the window's name order the split entry comes first.
+    const std::vector<std::string> list = {OffsetRecord(first.entries[1].offset),
+                                           OffsetRecord(first.entries[0].offset)};
+    const RunResult r = testing::RunEngine(
+        box, header, list, "C:\\", [&](const Frame& f, int) -> std::optional<std::string> {
+            if (IsDiskPrompt(f)) {
+                prompts.push_back(f.Text(25, 1, 40));
+                drive.Insert(f.Row(25).find("SET.001") != std::string::npos ? 1 : 0);
+            }
+            return "\r";
+        });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(prompts.size(), 2u) << testing::Join(prompts);
+    EXPECT_NE(prompts[1].find("A:\\SET.ZEB"), std::string::npos) << prompts[1];
+    ExpectAllBack();
+}
+
 TEST_F(MultiVolume, HostilePathInASetStaysInTheTarget) {
     Floppies drive(box, 1457664);
     testing::WriteHostFile(box.Drive('A') + "/SET.ZEB",
