@@ -38,7 +38,7 @@ TEST(FullPath, ResolvesAgainstTheCurrentDirectory) {
         {"c:rel", "C:\\WORK\\REL"},
         {"a:", "A:\\"},
         {"A:\\x\\", "A:\\X\\"},
-        {"C:/work/b.zeb", "C:\\WORK\\B.ZEB"},
+        {"C:/Work/b.zeb", "C:\\WORK\\B.ZEB"},
         {"*.*", "C:\\WORK\\*.*"},
         {"", "C:\\WORK"},
         {"B:\\X", std::nullopt},
