@@ -42,8 +42,7 @@ Measure Run(const std::vector<std::string>& argv, const std::string& cwd) {
     Measure m;
     std::vector<std::string> command = argv;
     const bool timed = access("/usr/bin/time", X_OK) == 0;
-    if (timed)
-        command.insert(command.begin(), {"/usr/bin/time", "-f", "%e %M", "-o", timeReport});
+    if (timed) command.insert(command.begin(), {"/usr/bin/time", "-f", "%e %M", "-o", timeReport});
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -89,9 +88,9 @@ std::string RightAligned(uint64_t value, size_t width) {
     return digits;
 }
 
-void WriteRequest(const std::string& path, const std::string& command,
-                  const std::string& archive, const std::string& target, uint64_t count,
-                  uint64_t total, char method, const std::vector<std::string>& list) {
+void WriteRequest(const std::string& path, const std::string& command, const std::string& archive,
+                  const std::string& target, uint64_t count, uint64_t total, char method,
+                  const std::vector<std::string>& list) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const std::string numbers = RightAligned(count, 5) + RightAligned(total, 9) +
                                 RightAligned(0, 5) + RightAligned(0, 5) + RightAligned(0, 5) +
@@ -106,12 +105,14 @@ void WriteRequest(const std::string& path, const std::string& command,
 
 std::vector<char> ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<char>((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
 }
 
 uint32_t Le(const std::vector<char>& b, size_t at, size_t width) {
     uint32_t v = 0;
-    for (size_t i = 0; i < width; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
+    for (size_t i = 0; i < width; ++i)
+        v |= static_cast<uint32_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
     return v;
 }
 
@@ -218,7 +219,9 @@ int main(int argc, char** argv) {
         failures += pack.exitCode != 0 || unpack.exitCode != 0;
     }
     const fs::path zipFile = scratch / "bench.zip", tarFile = scratch / "bench.tgz";
-    auto sizeOf = [](const fs::path& p) -> uint64_t { return fs::exists(p) ? fs::file_size(p) : 0; };
+    auto sizeOf = [](const fs::path& p) -> uint64_t {
+        return fs::exists(p) ? fs::file_size(p) : 0;
+    };
     const Measure zip = Run({"zip", "-6", "-r", "-q", zipFile.string(), "."}, corpus.string());
     Row("zip -6 -r", zip, sizeOf(zipFile), total);
     fs::create_directories(scratch / "unzip");

@@ -113,11 +113,11 @@ namespace {
 // archive itself when it is written in place; until the command completes it is registered
 // for erasure, so a break or a fatal exit never leaves a half-written archive.
 class Adding {
-public:
+  public:
     Adding(EngineRun& run, AddKind kind) : run_(run), kind_(kind) {}
     void Run();
 
-private:
+  private:
     bool Freshen() const { return kind_ == AddKind::Freshen; }
     void CreateTemp();
     // A break or refusal after the output exists: the old archive stays as it was.
@@ -246,7 +246,8 @@ bool Adding::SecondPass() {
 }
 
 void Adding::Run() {
-    if (CodecMemorySetup(run_.codec, static_cast<Method>(run_.method), true) != SetupResult::Ready) {
+    if (CodecMemorySetup(run_.codec, static_cast<Method>(run_.method), true) !=
+        SetupResult::Ready) {
         MessageWindow(kNotEnoughMemory);
         os::Close(run_.archive);
         return;

@@ -53,7 +53,7 @@ struct Options {
 };
 
 class Packing : public ::testing::Test {
-protected:
+  protected:
     Packing() : box("packing") {
         box.InstallProgram("RZEB.ovl");
         Put("A.TXT", text);
@@ -128,8 +128,8 @@ TEST_F(Packing, AddWritesANewArchiveInPlaceThatExtractsByteForByte) {
         const ParsedArchive parsed = testing::ParseArchive(Get("C:\\T.ZEB"));
         ASSERT_TRUE(parsed.ok);
         EXPECT_EQ(parsed.header, ArchiveHeader{});  // AD 36 22, no counts, no comment
-        EXPECT_EQ(Names(parsed), (std::vector<std::string>{"A.TXT", "SUB\\B.DAT",
-                                                           "SUB\\DEEP\\C.TXT", "EMPTY"}));
+        EXPECT_EQ(Names(parsed),
+                  (std::vector<std::string>{"A.TXT", "SUB\\B.DAT", "SUB\\DEEP\\C.TXT", "EMPTY"}));
         EXPECT_EQ(parsed.entries[3].header.entryLength, kEntryHeaderSize);
         EXPECT_EQ((parsed.entries[0].header.flags & EntryFlags::kFixedTables) != 0, method == 's');
         const RunResult back = ExtractAll("C:\\T.ZEB");
@@ -177,7 +177,8 @@ TEST_F(Packing, AddReplacesByNameAndExtensionKeepsOrderAndBlanksTheRecord) {
     testing::RawEntry gone = testing::StoredEntry("GONE", "TXT", "", testing::Repeat("g", 5));
     gone.reserved = 0x80;
     testing::RawEntry old2 = testing::StoredEntry("B", "DAT", "X\\", testing::Repeat("two", 9));
-    testing::WriteHostFile(box.Host("C:\\T.ZEB"), testing::BuildArchive({old1, keep, gone, old2}, "AC"));
+    testing::WriteHostFile(box.Host("C:\\T.ZEB"),
+                           testing::BuildArchive({old1, keep, gone, old2}, "AC"));
     Put("OTHER\\B.DAT", testing::Repeat("second", 1000));
     const std::vector<std::string> list = {"SUB\\B.DAT", "A.TXT", "OTHER\\B.DAT"};
     const RunResult r = Run("add", "C:\\T.ZEB", list);
@@ -187,8 +188,8 @@ TEST_F(Packing, AddReplacesByNameAndExtensionKeepsOrderAndBlanksTheRecord) {
     EXPECT_EQ(parsed.comment, "AC");  // the old archive comment stays
     // The first B.DAT record replaces the first B.DAT entry wherever it lies, the second the
     // second; the passed-over entry is dropped; A.TXT is appended.
-    EXPECT_EQ(Names(parsed), (std::vector<std::string>{"SUB\\B.DAT", "KEEP.TXT", "OTHER\\B.DAT",
-                                                       "A.TXT"}));
+    EXPECT_EQ(Names(parsed),
+              (std::vector<std::string>{"SUB\\B.DAT", "KEEP.TXT", "OTHER\\B.DAT", "A.TXT"}));
     EXPECT_EQ(parsed.entries[0].header.commentLength, 0);  // a replaced entry loses its comment
     EXPECT_EQ(testing::ReadRequestList(box.RequestHostPath()),
               (std::vector<std::string>{"", "A.TXT", ""}));
@@ -204,17 +205,18 @@ TEST_F(Packing, UpdateReplacesOnlyNewerFilesAndCountsTheRest) {
     Put("SUB\\B.DAT", testing::Repeat("changed", 3000));
     Touch("SUB\\B.DAT", 3600);
     Put("NEW.TXT", testing::Repeat("new", 100));
-    const RunResult r = Run("update", "C:\\T.ZEB", {"A.TXT", "SUB\\B.DAT", "NEW.TXT"},
-                            Options::Deleting());
+    const RunResult r =
+        Run("update", "C:\\T.ZEB", {"A.TXT", "SUB\\B.DAT", "NEW.TXT"}, Options::Deleting());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Bytes second = Get("C:\\T.ZEB");
     const ParsedArchive parsed = testing::ParseArchive(second);
     ASSERT_EQ(Names(parsed), (std::vector<std::string>{"A.TXT", "SUB\\B.DAT", "NEW.TXT"}));
     const ParsedArchive before = testing::ParseArchive(first);
     // A.TXT has the entry's time stamp: kept byte for byte, and not deleted.
-    EXPECT_EQ(Bytes(first.begin() + before.entries[0].offset, first.begin() + before.entries[1].offset),
-              Bytes(second.begin() + parsed.entries[0].offset,
-                    second.begin() + parsed.entries[1].offset));
+    EXPECT_EQ(
+        Bytes(first.begin() + before.entries[0].offset, first.begin() + before.entries[1].offset),
+        Bytes(second.begin() + parsed.entries[0].offset,
+              second.begin() + parsed.entries[1].offset));
     EXPECT_EQ(Get("C:\\A.TXT"), text);
     EXPECT_FALSE(testing::HostExists(box.Host("C:\\SUB\\B.DAT")));
     EXPECT_FALSE(testing::HostExists(box.Host("C:\\NEW.TXT")));
@@ -262,7 +264,8 @@ TEST_F(Packing, PasswordChangesOnlyTheFlagAndTheCheckValue) {
     EXPECT_EQ(hp.flags, hn.flags | EntryFlags::kPassword);
     EXPECT_EQ(hp.checkValue, XorKey(hn.checkValue, FoldPasswordKey("Kennwort1234")));
     EXPECT_EQ(Bytes(p.begin() + 47, p.end()), Bytes(n.begin() + 47, n.end()));
-    EXPECT_EQ(ExtractAll("C:\\P.ZEB", "Kennwort1234").WorkLines().back(), "C:\\BACK\\A.TXT   CRC OK");
+    EXPECT_EQ(ExtractAll("C:\\P.ZEB", "Kennwort1234").WorkLines().back(),
+              "C:\\BACK\\A.TXT   CRC OK");
 }
 
 // ---- Comments, refusals and breaks ----------------------------------------------------------
@@ -357,8 +360,9 @@ TEST_F(Packing, EscAfterAKeptEntryEndsUpdateAndFreshen) {
         EXPECT_EQ(Get("C:\\T.ZEB"), first);
         EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
         // update first polls after the kept A.TXT was counted; freshen before the first entry.
-        EXPECT_EQ(r.Last().Text(21, 63, 70), command == "update" ? "Bytes:" + std::to_string(text.size()).substr(0, 2)
-                                                                 : "Bytes:0 ");
+        EXPECT_EQ(
+            r.Last().Text(21, 63, 70),
+            command == "update" ? "Bytes:" + std::to_string(text.size()).substr(0, 2) : "Bytes:0 ");
     }
 }
 
@@ -382,7 +386,8 @@ TEST_F(Packing, FullFloppyKeepsTheOldArchiveAndTheSourceFiles) {
     const RunResult r = Run("add", "A:\\T.ZEB", {"SUB\\B.DAT"}, o);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_FALSE(r.frames.empty());
-    EXPECT_TRUE(r.frames[0].Contains("Nicht genug Speicher zum kopieren von E:\\ TMPAZEB.&&& nach A:"));
+    EXPECT_TRUE(
+        r.frames[0].Contains("Nicht genug Speicher zum kopieren von E:\\ TMPAZEB.&&& nach A:"));
     EXPECT_EQ(Get("A:\\T.ZEB"), first);
     EXPECT_EQ(Get("C:\\SUB\\B.DAT"), binary);  // not deleted: it is in no archive
 }

@@ -87,7 +87,8 @@ void RunExtractCommand(EngineRun& run) {
     CheckOrExit(os::Size(run.archive, archiveSize));
     ArchiveHeader header;
     int error = 0;
-    const HeaderStatus headerStatus = ReadArchiveHeaderAt(run.archive, 0, archiveSize, header, error);
+    const HeaderStatus headerStatus =
+        ReadArchiveHeaderAt(run.archive, 0, archiveSize, header, error);
     if (headerStatus == HeaderStatus::IoError) IoErrorExit(error);
     if (headerStatus != HeaderStatus::Ok) {
         ReportDamaged(run);
@@ -165,8 +166,8 @@ void RunExtractCommand(EngineRun& run) {
         if (!test) written.emplace(out, outputPath);
         if (entry.header.commentLength != 0) {
             std::string comment;
-            CheckOrExit(ReadBytesAt(run.archive, entry.commentOffset, entry.header.commentLength,
-                                    comment));
+            CheckOrExit(
+                ReadBytesAt(run.archive, entry.commentOffset, entry.header.commentLength, comment));
             WriteComment(progress, comment);
         }
 

@@ -13,7 +13,9 @@ inline constexpr std::string_view kExtractTitle = " Entpacke von ";
 inline constexpr std::string_view kTestTitle = " Testing Integrity of ";
 inline constexpr std::string_view kArchivePrefix = " Archiv ";
 inline constexpr std::string_view kIsDamaged = " ist zerst\x94rt";
-inline constexpr std::string_view kOverwriteQuestion = "Datei %s existiert. \x9A" "berschreiben J/N ?";
+inline constexpr std::string_view kOverwriteQuestion =
+    "Datei %s existiert. \x9A"
+    "berschreiben J/N ?";
 inline constexpr std::string_view kSkipped = "   Skiped";
 inline constexpr std::string_view kCrcOk = "   CRC OK";
 inline constexpr std::string_view kBadCrcExtract = "   Bad CRC! Datei wird nicht entpackt.";

@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> Offsets(const Bytes& archive) {
     std::vector<std::string> list;
-    for (const auto& e : testing::ParseArchive(archive).entries) list.push_back(OffsetRecord(e.offset));
+    for (const auto& e : testing::ParseArchive(archive).entries)
+        list.push_back(OffsetRecord(e.offset));
     return list;
 }
 
@@ -38,7 +39,7 @@ struct Options {
 };
 
 class ExtractCommand : public ::testing::Test {
-protected:
+  protected:
     ExtractCommand() : box("extract") {
         box.InstallProgram("RZEB.ovl");
         fs::create_directories(box.Host("C:\\OUT"));
@@ -87,13 +88,14 @@ TEST_F(ExtractCommand, ExtractPathRecreatesStoredPathsWithTimesAndAttributes) {
     EXPECT_EQ(local.tm_min, 5);
     EXPECT_EQ(local.tm_sec, 6);
     // The comment stands between empty lines; each entry ends the line before it.
-    EXPECT_EQ(r.WorkLines(), (std::vector<std::string>{"", "Kommentar", "",
-                                                       "C:\\OUT\\ALPHA.TXT   CRC OK",
-                                                       "C:\\OUT\\SUB\\DEEP\\BETA   CRC OK"}));
+    EXPECT_EQ(r.WorkLines(),
+              (std::vector<std::string>{"", "Kommentar", "", "C:\\OUT\\ALPHA.TXT   CRC OK",
+                                        "C:\\OUT\\SUB\\DEEP\\BETA   CRC OK"}));
     const Frame& screen = r.Last();
     EXPECT_EQ(screen.Find(2, " Entpacke von T.ZEB "), 34 - 5 / 2);
     EXPECT_EQ(screen.Text(20, 63, 70), "Datei:2 ");
-    EXPECT_EQ(screen.Text(21, 63, 78), "Bytes:" + std::to_string(alpha.size() + beta.size()) + "     ");
+    EXPECT_EQ(screen.Text(21, 63, 78),
+              "Bytes:" + std::to_string(alpha.size() + beta.size()) + "     ");
     EXPECT_EQ(screen.Text(21, 20, 60), testing::RepeatText("\u2588", 41));
     EXPECT_EQ(screen.Text(24, 1, 80), Utf8(" Esc Abbruch") + std::string(68, ' '));  // no method
 }
@@ -137,9 +139,9 @@ TEST_F(ExtractCommand, BadCheckValueErasesTheOutput) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(testing::HostExists(box.Host("C:\\OUT\\BAD.DAT")));
     EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\GOOD.DAT")), alpha);
-    EXPECT_EQ(r.WorkLines(),
-              (std::vector<std::string>{"", "C:\\OUT\\BAD.DAT   Bad CRC! Datei wird nicht entpackt.",
-                                        "C:\\OUT\\GOOD.DAT   CRC OK"}));
+    EXPECT_EQ(r.WorkLines(), (std::vector<std::string>{
+                                 "", "C:\\OUT\\BAD.DAT   Bad CRC! Datei wird nicht entpackt.",
+                                 "C:\\OUT\\GOOD.DAT   CRC OK"}));
 }
 
 TEST_F(ExtractCommand, DamagedDataFailsItsCheck) {
@@ -173,9 +175,9 @@ TEST_F(ExtractCommand, PasswordKeyJudgesProtectedEntriesOnly) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(testing::HostExists(box.Host("C:\\OUT\\LOCKED.TXT")), c.lockedGood);
         EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\OPEN.TXT")), beta);
-        EXPECT_EQ(r.WorkLines()[1], c.lockedGood
-                                        ? "C:\\OUT\\LOCKED.TXT   CRC OK"
-                                        : "C:\\OUT\\LOCKED.TXT   Bad CRC! Datei wird nicht entpackt.");
+        EXPECT_EQ(r.WorkLines()[1],
+                  c.lockedGood ? "C:\\OUT\\LOCKED.TXT   CRC OK"
+                               : "C:\\OUT\\LOCKED.TXT   Bad CRC! Datei wird nicht entpackt.");
     }
 }
 
@@ -190,7 +192,8 @@ TEST_F(ExtractCommand, PassedOverEntriesAreNotWritten) {
 }
 
 TEST_F(ExtractCommand, EmptyEntryGivesAnEmptyFile) {
-    const RunResult r = Run("extract", testing::BuildArchive({testing::StoredEntry("EMPTY", "", "", {})}));
+    const RunResult r =
+        Run("extract", testing::BuildArchive({testing::StoredEntry("EMPTY", "", "", {})}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_TRUE(testing::HostExists(box.Host("C:\\OUT\\EMPTY")));
     EXPECT_TRUE(testing::ReadHostFile(box.Host("C:\\OUT\\EMPTY")).empty());
@@ -253,9 +256,9 @@ TEST_F(ExtractCommand, HostileNamesAndPathsNeverLeaveTheTarget) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\SUB\\GOOD.TXT")), alpha);
     std::vector<std::string> expected = before;
-    for (const std::string name : {"drive_c/OUT/SUB", "drive_c/OUT/SUB/GOOD.TXT", "drive_c/T.ZEB",
-                                   "drive_e/rqstfZEB.&&&", "drive_p/zebos.cnf", "stderr.txt",
-                                   "stdout.txt"}) {
+    for (const std::string name :
+         {"drive_c/OUT/SUB", "drive_c/OUT/SUB/GOOD.TXT", "drive_c/T.ZEB", "drive_e/rqstfZEB.&&&",
+          "drive_p/zebos.cnf", "stderr.txt", "stdout.txt"}) {
         if (std::find(expected.begin(), expected.end(), name) == expected.end())
             expected.push_back(name);
     }
@@ -275,7 +278,8 @@ TEST_F(ExtractCommand, WildcardNameIsTestedLiterally) {
     testing::WriteHostFile(box.Host("C:\\OUT\\AB.TXT"), std::string("keep"));
     Options o;
     o.ask = true;
-    const RunResult r = Run("extract", testing::BuildArchive({testing::StoredEntry("A?", "TXT", "", alpha)}), o);
+    const RunResult r =
+        Run("extract", testing::BuildArchive({testing::StoredEntry("A?", "TXT", "", alpha)}), o);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\AB.TXT")), testing::Repeat("keep", 4));
     EXPECT_EQ(r.frames.size(), 1u);  // no question was asked
@@ -319,7 +323,7 @@ TEST_F(ExtractCommand, PathThatWouldBeCutIsRefused) {
 // ---- The overwrite question ----------------------------------------------------------------
 
 class OverwriteQuestion : public ExtractCommand {
-protected:
+  protected:
     OverwriteQuestion() {
         testing::WriteHostFile(box.Host("C:\\OUT\\ALPHA.TXT"), testing::Repeat("old!", 20000));
         fs::permissions(box.Host("C:\\OUT\\ALPHA.TXT"), fs::perms::owner_write,
@@ -346,17 +350,16 @@ TEST_F(OverwriteQuestion, AsksOnTheStatusLineAndAcceptsJOrEnter) {
         const RunResult r = Run("extract", Archive(), Asking({"x", yes, "N"}));
         ASSERT_EQ(r.exitCode, 0) << r.err;
         ASSERT_EQ(r.frames.size(), 4u);  // two waits for ALPHA (x ignored), one for BETA, the end
-        EXPECT_EQ(r.frames[0].Text(25, 1, 46),
-                  Utf8("Datei ALPHA.TXT existiert. \x9A" "berschreiben J/N ?"));
+        EXPECT_EQ(r.frames[0].Text(25, 1, 46), Utf8("Datei ALPHA.TXT existiert. \x9A"
+                                                    "berschreiben J/N ?"));
         EXPECT_EQ(r.frames[2].Text(25, 1, 26), "Datei BETA.TXT existiert. ");
         EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\ALPHA.TXT")), alpha);  // fully replaced
         EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\BETA.TXT")),
                   testing::Repeat("old beta", 8));
         EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\GAMMA.TXT")), alpha);
-        EXPECT_EQ(r.WorkLines(),
-                  (std::vector<std::string>{"", "C:\\OUT\\ALPHA.TXT   CRC OK",
-                                            "C:\\OUT\\BETA.TXT   Skiped",
-                                            "C:\\OUT\\GAMMA.TXT   CRC OK"}));
+        EXPECT_EQ(r.WorkLines(), (std::vector<std::string>{"", "C:\\OUT\\ALPHA.TXT   CRC OK",
+                                                           "C:\\OUT\\BETA.TXT   Skiped",
+                                                           "C:\\OUT\\GAMMA.TXT   CRC OK"}));
         EXPECT_EQ(r.Last().Text(25, 1, 64), std::string(64, ' '));  // the line was cleared
         fs::remove(box.Host("C:\\OUT\\GAMMA.TXT"));
     }
@@ -370,7 +373,8 @@ TEST_F(OverwriteQuestion, SkippingEverythingLeavesTheDiskAndFillsTheBar) {
     EXPECT_EQ(testing::HostTree(box.Host("C:\\OUT")), before);
     EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\BETA.TXT")), testing::Repeat("old beta", 8));
     EXPECT_EQ(r.Last().Text(21, 20, 60), testing::RepeatText("\u2588", 41));
-    EXPECT_EQ(r.Last().Text(21, 63, 78), "Bytes:" + std::to_string(2 * alpha.size() + beta.size()) + "     ");
+    EXPECT_EQ(r.Last().Text(21, 63, 78),
+              "Bytes:" + std::to_string(2 * alpha.size() + beta.size()) + "     ");
 }
 
 TEST_F(OverwriteQuestion, EscEndsTheCommandAtOnce) {
@@ -391,8 +395,9 @@ TEST_F(OverwriteQuestion, WithoutTheQuestionEvenReadOnlyFilesAreReplaced) {
 TEST_F(ExtractCommand, EscDuringUnpackingErasesThePartlyWrittenFile) {
     Options o;
     o.typedAhead = "\x1b\x1b";
-    const RunResult r = Run("extract", testing::BuildArchive({testing::StoredEntry("BETA", "", "", beta),
-                                                              testing::StoredEntry("ALPHA", "", "", alpha)}),
+    const RunResult r = Run("extract",
+                            testing::BuildArchive({testing::StoredEntry("BETA", "", "", beta),
+                                                   testing::StoredEntry("ALPHA", "", "", alpha)}),
                             o);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::is_empty(box.Host("C:\\OUT")));
@@ -403,8 +408,9 @@ TEST_F(ExtractCommand, FullTargetDiskErasesThePartlyWrittenFile) {
     Options o;
     o.target = "A:\\";
     o.feed = testing::Keys({"\r"});
-    const RunResult r = Run("extract", testing::BuildArchive({testing::StoredEntry("ALPHA", "", "", alpha),
-                                                              testing::StoredEntry("BETA", "", "", beta)}),
+    const RunResult r = Run("extract",
+                            testing::BuildArchive({testing::StoredEntry("ALPHA", "", "", alpha),
+                                                   testing::StoredEntry("BETA", "", "", beta)}),
                             o);
     EXPECT_EQ(r.exitCode, 1);
     ASSERT_FALSE(r.frames.empty());

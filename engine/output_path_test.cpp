@@ -48,7 +48,7 @@ TEST(PlanOutput, RefusesEveryWayOutOfTheTarget) {
         {"..\\", "EVIL", "TXT", OutputCheck::BadPath},
         {"SUB\\..\\..\\", "EVIL", "TXT", OutputCheck::BadPath},
         {".\\", "A", "", OutputCheck::BadPath},
-        {"\\ETC\\", "A", "", OutputCheck::BadPath},  // absolute
+        {"\\ETC\\", "A", "", OutputCheck::BadPath},     // absolute
         {"SUB\\\\X\\", "A", "", OutputCheck::BadPath},  // empty component
         {"C:\\WINDOWS\\", "A", "", OutputCheck::BadPath},
         {"C:", "A", "", OutputCheck::BadPath},
@@ -93,7 +93,7 @@ TEST(ScreenText, ControlCharactersCannotMoveTheCursor) {
 }
 
 class OutputFolders : public testing::Test {
-protected:
+  protected:
     std::string root = os::testing::TempDir("output_folders");
     os::testing::ScopedDrives drives{{'C', root}};
 };

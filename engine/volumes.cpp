@@ -5,14 +5,14 @@
 #include <string>
 
 #include "codec/codec_memory.h"
-#include "engine/commands.h"
 #include "engine/add_command.h"
+#include "engine/commands.h"
 #include "engine/extract_command.h"
 #include "engine/output_path.h"
 #include "engine/request_file.h"
 #include "os/devices.h"
-#include "os/drives.h"
 #include "os/dos.h"
+#include "os/drives.h"
 #include "os/screen.h"
 #include "support/fatal_exit.h"
 #include "support/format.h"
@@ -65,7 +65,9 @@ bool AskForDisk(std::string_view prompt, std::string_view volumePath,
 
 // ---- Packing side ------------------------------------------------------------------------
 
-bool DiskAccepted(int32_t freeBytes) { return freeBytes > kMinNextDisk && freeBytes >= kRoomForABlock; }
+bool DiskAccepted(int32_t freeBytes) {
+    return freeBytes > kMinNextDisk && freeBytes >= kRoomForABlock;
+}
 
 void VolumeWriter::Writing(os::File& archive) {
     guard_.reset();
@@ -101,8 +103,8 @@ bool VolumeWriter::ChangeVolume(os::File& archive, EntryHeader* continuation,
         continuation->pathLength = 0;
         continuation->commentLength = 0;
         const EntryHeaderBytes bytes = EncodeEntryHeader(*continuation);
-        WriteOrExit(archive, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                              bytes.size()));
+        WriteOrExit(archive,
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         bytesLeft -= static_cast<int32_t>(kEntryHeaderSize);
     }
     return true;
@@ -189,9 +191,8 @@ void RunCreateMva(EngineRun& run) { RunCreateMvaCommand(run); }
 bool VolumeReader::NextVolume(os::File& archive, uint8_t& partFlags) {
     CheckOrExit(os::Close(archive));
     const std::string next = NextVolumePath(path_);
-    const bool present = AskForDisk(kNextDiskExtracting, next, [&next] {
-        return os::Exists(next) && !os::IsDirectory(next);
-    });
+    const bool present = AskForDisk(kNextDiskExtracting, next,
+                                    [&next] { return os::Exists(next) && !os::IsDirectory(next); });
     if (!present) return false;
     path_ = next;
     ++changes_;
@@ -229,7 +230,8 @@ void RunExtractMvaCommand(EngineRun& run) {
     CheckOrExit(os::Size(run.archive, volumeSize));
     ArchiveHeader header;
     int error = 0;
-    const HeaderStatus headerStatus = ReadArchiveHeaderAt(run.archive, 0, volumeSize, header, error);
+    const HeaderStatus headerStatus =
+        ReadArchiveHeaderAt(run.archive, 0, volumeSize, header, error);
     if (headerStatus == HeaderStatus::IoError) IoErrorExit(error);
     auto damaged = [&run] {
         MessageWindow(std::string(kArchivePrefix) + run.archiveDisplayName +
@@ -296,8 +298,8 @@ void RunExtractMvaCommand(EngineRun& run) {
             ScopedOutputFile written(out, outputPath);
             if (first.commentLength != 0) {
                 std::string comment;
-                CheckOrExit(ReadBytesAt(run.archive, entry.commentOffset, first.commentLength,
-                                        comment));
+                CheckOrExit(
+                    ReadBytesAt(run.archive, entry.commentOffset, first.commentLength, comment));
                 progress.NewLine();
                 progress.WriteText(comment);
                 progress.NewLine();

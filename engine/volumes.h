@@ -18,8 +18,12 @@
 
 namespace zeb {
 
-inline constexpr std::string_view kNextDiskPacking = "N\x84" "chste Diskette %s       Return f\x81r weiter ";
-inline constexpr std::string_view kNextDiskExtracting = "N\x84" "chste Diskette %s  und Return f\x81r weiter ";
+inline constexpr std::string_view kNextDiskPacking =
+    "N\x84"
+    "chste Diskette %s       Return f\x81r weiter ";
+inline constexpr std::string_view kNextDiskExtracting =
+    "N\x84"
+    "chste Diskette %s  und Return f\x81r weiter ";
 inline constexpr std::string_view kFirstDiskTooSmall =
     "Nicht genug Speicherplatz auf der Diskette frei.";
 inline constexpr std::string_view kMvaTitle = " Erstelle multiple volume archiv ";
@@ -47,7 +51,7 @@ bool AskForDisk(std::string_view prompt, std::string_view volumePath,
 // The extracting side: closes the volume, asks for the next disk until its volume file is
 // there, opens it and reads the continuation header. Remembers the part read last.
 class VolumeReader : public VolumeSource {
-public:
+  public:
     explicit VolumeReader(std::string volumePath) : path_(std::move(volumePath)) {}
     bool NextVolume(os::File& archive, uint8_t& partFlags) override;
 
@@ -57,7 +61,7 @@ public:
     // The continuation header of the part read last (valid after a change).
     const EntryHeader& PartHeader() const { return header_; }
 
-private:
+  private:
     std::string path_;
     uint32_t size_ = 0;
     int changes_ = 0;
@@ -68,7 +72,7 @@ private:
 // its archive header (and the continuation header of a split entry). The volume being written
 // is registered for erasure at a fatal exit; a volume that is complete is not.
 class VolumeWriter : public VolumeSink {
-public:
+  public:
     VolumeWriter(std::string firstVolume, int drive)
         : path_(std::move(firstVolume)), drive_(drive) {}
     bool ChangeVolume(os::File& archive, EntryHeader* continuation,
@@ -83,7 +87,7 @@ public:
     const std::string& Path() const { return path_; }
     bool BrokeAtPrompt() const { return brokeAtPrompt_; }
 
-private:
+  private:
     std::string path_;
     int drive_;
     bool brokeAtPrompt_ = false;

@@ -27,10 +27,14 @@ TEST(NextVolumePath, CountsOnFromTheExtension) {
     const struct {
         std::string_view from, to;
     } cases[] = {
-        {"A:\\SET.ZEB", "A:\\SET.001"}, {"A:\\SET.001", "A:\\SET.002"},
-        {"A:\\SET.007", "A:\\SET.008"}, {"A:\\SET.099", "A:\\SET.100"},
-        {"A:\\SET.998", "A:\\SET.999"}, {"A:\\SET.999", "A:\\SET.001"},  // after 999 comes 001
-        {"B:\\DIR\\SET", "B:\\DIR\\SET.001"}, {"A:\\SET.5", "A:\\SET.006"},
+        {"A:\\SET.ZEB", "A:\\SET.001"},
+        {"A:\\SET.001", "A:\\SET.002"},
+        {"A:\\SET.007", "A:\\SET.008"},
+        {"A:\\SET.099", "A:\\SET.100"},
+        {"A:\\SET.998", "A:\\SET.999"},
+        {"A:\\SET.999", "A:\\SET.001"},  // after 999 comes 001
+        {"B:\\DIR\\SET", "B:\\DIR\\SET.001"},
+        {"A:\\SET.5", "A:\\SET.006"},
         {"A:\\SET.X1", "A:\\SET.001"},
     };
     for (const auto& c : cases) EXPECT_EQ(NextVolumePath(c.from), c.to) << c.from;
@@ -46,7 +50,7 @@ TEST(DiskAccepted, NeedsMoreThan20000BytesAndRoomForAWholeBlock) {
 
 // A drive A: whose disks are folders: the one in the drive and the ones on the shelf.
 class Floppies {
-public:
+  public:
     Floppies(Sandbox& box, uint32_t capacity) : box_(box) {
         box_.MapDrive('A', capacity);
         shelf_ = box_.Root() + "/shelf";
@@ -78,16 +82,19 @@ public:
         return names;
     }
 
-private:
+  private:
     Sandbox& box_;
     std::string shelf_;
     int disks_ = 0;
 };
 
-bool IsDiskPrompt(const Frame& f) { return f.Row(25).find(Utf8("N\x84" "chste Diskette")) == 0; }
+bool IsDiskPrompt(const Frame& f) {
+    return f.Row(25).find(Utf8("N\x84"
+                               "chste Diskette")) == 0;
+}
 
 class MultiVolume : public ::testing::Test {
-protected:
+  protected:
     MultiVolume() : box("mva") { box.InstallProgram("RZEB.ovl"); }
 
     void Put(std::string_view path, const Bytes& bytes) {
@@ -108,14 +115,14 @@ protected:
         header.numbers.fileCount = static_cast<int32_t>(list.size());
         header.numbers.byteTotal = total;
         prompts.clear();
-        const RunResult r = testing::RunEngine(box, header, list, "C:\\",
-                                               [&](const Frame& f, int) -> std::optional<std::string> {
-                                                   if (IsDiskPrompt(f)) {
-                                                       prompts.push_back(f.Text(25, 1, 80));
-                                                       drive.Eject();
-                                                   }
-                                                   return "\r";
-                                               });
+        const RunResult r = testing::RunEngine(
+            box, header, list, "C:\\", [&](const Frame& f, int) -> std::optional<std::string> {
+                if (IsDiskPrompt(f)) {
+                    prompts.push_back(f.Text(25, 1, 80));
+                    drive.Eject();
+                }
+                return "\r";
+            });
         drive.Eject();  // the last disk
         return r;
     }
@@ -160,8 +167,9 @@ TEST_F(MultiVolume, SetSpreadsOverDisksAndComesBackByteForByte) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_GE(drive.Disks(), 3);
     ASSERT_EQ(prompts.size(), static_cast<size_t>(drive.Disks() - 1));
-    EXPECT_TRUE(prompts[0].starts_with(
-        Utf8("N\x84" "chste Diskette A:\\SET.001       Return f\x81r weiter ")))
+    EXPECT_TRUE(
+        prompts[0].starts_with(Utf8("N\x84"
+                                    "chste Diskette A:\\SET.001       Return f\x81r weiter ")))
         << prompts[0];
     EXPECT_EQ(r.Last().Find(2, " Erstelle multiple volume archiv SET.ZEB "), 24 - 7 / 2);
 
@@ -191,8 +199,9 @@ TEST_F(MultiVolume, SetSpreadsOverDisksAndComesBackByteForByte) {
     r = Unpack(drive, "A:\\SET.ZEB");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(prompts.size(), static_cast<size_t>(drive.Disks() - 1));
-    EXPECT_TRUE(prompts[0].starts_with(
-        Utf8("N\x84" "chste Diskette A:\\SET.001  und Return f\x81r weiter ")))
+    EXPECT_TRUE(
+        prompts[0].starts_with(Utf8("N\x84"
+                                    "chste Diskette A:\\SET.001  und Return f\x81r weiter ")))
         << prompts[0];
     ExpectAllBack();
     EXPECT_EQ(r.Last().Find(2, " Entpacke von SET.ZEB "), 33 - 7 / 2);
@@ -328,13 +337,13 @@ TEST_F(MultiVolume, EscAtThePromptKeepsTheFullDisks) {
     Put("R1.DAT", testing::RandomBytes(100000, 8));
     RequestHeader header = testing::MakeHeader("MVA", "A:\\SET.ZEB", "C:\\");
     int prompt = 0;
-    const RunResult r = testing::RunEngine(
-        box, header, {"R1.DAT"}, "C:\\", [&](const Frame& f, int) -> std::optional<std::string> {
-            if (!IsDiskPrompt(f)) return "\r";
-            if (++prompt == 2) return "\x1b\x1b";
-            drive.Eject();
-            return "\r";
-        });
+    const RunResult r = testing::RunEngine(box, header, {"R1.DAT"}, "C:\\",
+                                           [&](const Frame& f, int) -> std::optional<std::string> {
+                                               if (!IsDiskPrompt(f)) return "\r";
+                                               if (++prompt == 2) return "\x1b\x1b";
+                                               drive.Eject();
+                                               return "\r";
+                                           });
     ASSERT_EQ(r.exitCode, 0) << r.err;
     drive.Eject();
     EXPECT_EQ(drive.Files(0), std::vector<std::string>{"SET.ZEB"});
@@ -382,7 +391,8 @@ TEST_F(MultiVolume, MissingVolumeIsAskedForAgainAndDamagedOneStops) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(prompt, 2);
     bool reported = false;
-    for (const Frame& f : r.frames) reported |= f.Contains(Utf8("Archiv A:\\SET.001 ist zerst\x94rt"));
+    for (const Frame& f : r.frames)
+        reported |= f.Contains(Utf8("Archiv A:\\SET.001 ist zerst\x94rt"));
     EXPECT_TRUE(reported);
     EXPECT_FALSE(testing::HostExists(box.Host("C:\\OUT\\R1.DAT")));
 }
@@ -438,13 +448,14 @@ TEST_F(MultiVolume, ExtractOnTheFirstVolumeFollowsASplitEntryAndComesBack) {
 
 TEST_F(MultiVolume, HostilePathInASetStaysInTheTarget) {
     Floppies drive(box, 1457664);
-    testing::WriteHostFile(box.Drive('A') + "/SET.ZEB",
-                           testing::BuildArchive({testing::StoredEntry("EVIL", "", "..\\", testing::Repeat("x", 9)),
-                                                  testing::StoredEntry("OK", "", "", testing::Repeat("y", 9))},
-                                                 "", 2, 18));
+    testing::WriteHostFile(
+        box.Drive('A') + "/SET.ZEB",
+        testing::BuildArchive({testing::StoredEntry("EVIL", "", "..\\", testing::Repeat("x", 9)),
+                               testing::StoredEntry("OK", "", "", testing::Repeat("y", 9))},
+                              "", 2, 18));
     fs::create_directories(box.Host("C:\\OUT"));
-    const RunResult r = testing::RunEngine(box, testing::MakeHeader("extractmva", "A:\\SET.ZEB", "C:\\OUT"),
-                                           {}, "C:\\");
+    const RunResult r = testing::RunEngine(
+        box, testing::MakeHeader("extractmva", "A:\\SET.ZEB", "C:\\OUT"), {}, "C:\\");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(testing::HostExists(box.Host("C:\\EVIL")));
     EXPECT_EQ(Get("C:\\OUT\\OK"), testing::Repeat("y", 9));

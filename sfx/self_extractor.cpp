@@ -86,11 +86,15 @@ std::string TargetDirectory(const std::vector<std::string>& parameters) {
 }
 
 class SelfExtractor {
-public:
+  public:
     SelfExtractor(os::File& self, uint32_t size, uint32_t stubLength, ArchiveHeader header,
                   std::string display, std::string target)
-        : self_(self), size_(size), first_(stubLength + kArchiveHeaderSize + header.commentLength),
-          header_(header), display_(std::move(display)), target_(std::move(target)) {}
+        : self_(self),
+          size_(size),
+          first_(stubLength + kArchiveHeaderSize + header.commentLength),
+          header_(header),
+          display_(std::move(display)),
+          target_(std::move(target)) {}
 
     bool HasProtectedEntries();
     void SetPassword(std::string_view password) {
@@ -99,7 +103,7 @@ public:
     }
     void UnpackAll();
 
-private:
+  private:
     void Unpack(const ArchiveEntry& entry);
 
     os::File& self_;
@@ -163,9 +167,8 @@ void SelfExtractor::Unpack(const ArchiveEntry& entry) {
     const EntryHeader& header = entry.header;
     const OutputPlan plan = PlanOutput(target_, entry.path, header);
     progress_.NewLine();
-    const std::string shown = plan.check == OutputCheck::Ok
-                                  ? plan.path
-                                  : target_ + entry.path + EntryDisplayName(header);
+    const std::string shown =
+        plan.check == OutputCheck::Ok ? plan.path : target_ + entry.path + EntryDisplayName(header);
     progress_.WriteText(ScreenText(shown));
     if (plan.check != OutputCheck::Ok || !CreateOutputFolders(target_, plan.components) ||
         os::IsDirectory(plan.path)) {
@@ -252,8 +255,8 @@ int RunSelfExtractor(const std::vector<std::string>& parameters) {
     }
     if (header.commentLength != 0) {
         std::string comment;
-        CheckOrExit(ReadBytesAt(self, *stubLength + kArchiveHeaderSize, header.commentLength,
-                                comment));
+        CheckOrExit(
+            ReadBytesAt(self, *stubLength + kArchiveHeaderSize, header.commentLength, comment));
         os::Write(comment);
     }
     os::WriteLn(std::string(kSfxHolds) + std::to_string(header.fileCount) +

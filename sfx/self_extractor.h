@@ -8,10 +8,13 @@
 
 namespace zeb {
 
-inline constexpr std::string_view kSfxBanner = "                --- Selbstentpackendes Archiv ---      ";
+inline constexpr std::string_view kSfxBanner =
+    "                --- Selbstentpackendes Archiv ---      ";
 inline constexpr std::string_view kSfxHolds = "   Dieses Archiv enth\x84lt: ";
 inline constexpr std::string_view kSfxFilesOf = " Datei(en) von ";
-inline constexpr std::string_view kSfxBytes = " Bytes Gr\x94\xE1" "e!";
+inline constexpr std::string_view kSfxBytes =
+    " Bytes Gr\x94\xE1"
+    "e!";
 inline constexpr std::string_view kSfxQuestion = "Soll Entpackt werden J/n:";
 // Asked once, before unpacking, when the archive holds entries packed with a password.
 inline constexpr std::string_view kSfxPassword = "Passwort f\x81r gesch\x81tzte Dateien: ";
@@ -19,8 +22,12 @@ inline constexpr std::string_view kSfxTitle = " Entpacken von ";
 inline constexpr std::string_view kSfxNotEnoughMemory = " Nicht genug Speicher ";
 inline constexpr std::string_view kSfxArchivePrefix = " Archiv: ";
 inline constexpr std::string_view kSfxCrcOk = "CRC OK";
-inline constexpr std::string_view kSfxCrcError = "CRC-Fehler, Datei wird \x81" "bersprungen.";
-inline constexpr std::string_view kSfxRefused = "Unzul\x84ssiger Name oder Pfad, \x81" "bersprungen.";
+inline constexpr std::string_view kSfxCrcError =
+    "CRC-Fehler, Datei wird \x81"
+    "bersprungen.";
+inline constexpr std::string_view kSfxRefused =
+    "Unzul\x84ssiger Name oder Pfad, \x81"
+    "bersprungen.";
 inline constexpr std::string_view kSfxAnyKey = "Beliebige Taste f\x81r Ende ";
 inline constexpr int kSfxAnyKeyColor = 135;  // blinking light grey on black
 

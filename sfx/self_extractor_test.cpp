@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 std::string Utf8(std::string_view cp437) { return testing::Cp437(cp437); }
 
 class SelfExtracting : public ::testing::Test {
-protected:
+  protected:
     SelfExtracting() : box("sfx") {
         box.InstallProgram("RZEB.ovl");
         stub = testing::ReadHostFile(std::string(ZEB_PROGRAM_DIR) + "/XTK.OVL");
@@ -53,7 +53,8 @@ protected:
         header.password = password;
         header.commentFile = commentFile;
         int32_t total = 0;
-        for (const std::string& item : list) total += static_cast<int32_t>(fs::file_size(box.Host("C:\\" + item)));
+        for (const std::string& item : list)
+            total += static_cast<int32_t>(fs::file_size(box.Host("C:\\" + item)));
         header.numbers.fileCount = static_cast<int32_t>(list.size());
         header.numbers.byteTotal = total;
         return testing::RunEngine(box, header, list, "C:\\", feed, typedAhead);
@@ -125,10 +126,11 @@ TEST_F(SelfExtracting, JoinedFileAsksAndUnpacksWithPaths) {
     for (int row = 1; row <= 5; ++row) EXPECT_EQ(question.Text(row, 1, 80), std::string(80, ' '));
     EXPECT_EQ(question.Text(6, 1, 55), "                --- Selbstentpackendes Archiv ---      ");
     EXPECT_EQ(question.Row(7), testing::RepeatText("Hallo Welt", 8));
-    EXPECT_EQ(question.Text(8, 1, 80),
-              testing::RepeatText("Hallo Welt", 2) +
-                  Utf8("   Dieses Archiv enth\x84lt: 3 Datei(en) von ") +
-                  std::to_string(text.size() + binary.size()) + Utf8(" Bytes Gr\x94\xE1" "e!"));
+    EXPECT_EQ(question.Text(8, 1, 80), testing::RepeatText("Hallo Welt", 2) +
+                                           Utf8("   Dieses Archiv enth\x84lt: 3 Datei(en) von ") +
+                                           std::to_string(text.size() + binary.size()) +
+                                           Utf8(" Bytes Gr\x94\xE1"
+                                                "e!"));
     EXPECT_TRUE(question.Contains("Soll Entpackt werden J/n:"));
     const Frame& end = EndFrame(r);
     EXPECT_EQ(end.Text(25, 1, 25), Utf8("Beliebige Taste f\x81r Ende "));
@@ -163,7 +165,8 @@ TEST_F(SelfExtracting, StubAloneEndsSilently) {
     testing::WriteHostFile(box.Host("C:\\SFX\\XTK.OVL"), stub);
     fs::permissions(box.Host("C:\\SFX\\XTK.OVL"), fs::perms::owner_all, fs::perm_options::add);
     testing::WriteHostFile(box.Host("C:\\SFX\\zebos.cnf"), box.ConfigText());
-    const RunResult r = testing::RunProgram(box, box.Host("C:\\SFX\\XTK.OVL"), {}, box.Host("C:\\"));
+    const RunResult r =
+        testing::RunProgram(box, box.Host("C:\\SFX\\XTK.OVL"), {}, box.Host("C:\\"));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     for (const Frame& f : r.frames)
         for (int row = 1; row <= 25; ++row) EXPECT_EQ(f.Text(row, 1, 80), std::string(80, ' '));
@@ -200,15 +203,16 @@ TEST_F(SelfExtracting, MissingTargetFolderMeansTheCurrentDirectory) {
 TEST_F(SelfExtracting, BadCheckValueSkipsTheFile) {
     ASSERT_EQ(Sea({"A.TXT", "SUB\\B.DAT"}).exitCode, 0);
     Bytes joined = Get(kJoined);
-    const testing::ParsedArchive parsed = testing::ParseArchive(joined, static_cast<uint32_t>(stub.size()));
+    const testing::ParsedArchive parsed =
+        testing::ParseArchive(joined, static_cast<uint32_t>(stub.size()));
     joined[stub.size() + parsed.entries[0].offset + 17] ^= 0x55;
     testing::WriteHostFile(box.Host(kJoined), joined);
     const RunResult r = RunJoined(testing::Keys({"\r", "x"}));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(testing::HostExists(box.Host("C:\\OUT\\A.TXT")));
     EXPECT_EQ(Get("C:\\OUT\\SUB\\B.DAT"), binary);
-    EXPECT_EQ(WorkLines(EndFrame(r))[1],
-              "C:\\OUT\\A.TXT    " + Utf8("CRC-Fehler, Datei wird \x81" "bersprungen."));
+    EXPECT_EQ(WorkLines(EndFrame(r))[1], "C:\\OUT\\A.TXT    " + Utf8("CRC-Fehler, Datei wird \x81"
+                                                                     "bersprungen."));
 }
 
 TEST_F(SelfExtracting, AsksForThePasswordOfProtectedEntries) {
@@ -237,12 +241,12 @@ TEST_F(SelfExtracting, EscStopsUnpackingAndErasesTheCurrentFile) {
 
 TEST_F(SelfExtracting, HostilePathsInTheAppendedArchiveStayInTheTarget) {
     const Bytes payload = testing::Repeat("owned", 10);
-    const Bytes archive = testing::BuildArchive(
-        {testing::StoredEntry("EVIL", "TXT", "..\\..\\", payload),
-         testing::StoredEntry("EVIL", "TXT", "\\", payload),
-         testing::StoredEntry("..", "", "", payload),
-         testing::StoredEntry("GOOD", "TXT", "IN\\", payload)},
-        "", 4, 40);
+    const Bytes archive =
+        testing::BuildArchive({testing::StoredEntry("EVIL", "TXT", "..\\..\\", payload),
+                               testing::StoredEntry("EVIL", "TXT", "\\", payload),
+                               testing::StoredEntry("..", "", "", payload),
+                               testing::StoredEntry("GOOD", "TXT", "IN\\", payload)},
+                              "", 4, 40);
     fs::create_directories(box.Host("C:\\SFX"));
     Bytes joined = stub;
     joined.insert(joined.end(), archive.begin(), archive.end());
@@ -256,9 +260,9 @@ TEST_F(SelfExtracting, HostilePathsInTheAppendedArchiveStayInTheTarget) {
     std::vector<std::string> added;
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
                         std::back_inserter(added));
-    EXPECT_EQ(added, (std::vector<std::string>{"drive_c/OUT/IN", "drive_c/OUT/IN/GOOD.TXT",
-                                               "drive_c/SFX/zebos.cnf", "stderr.txt",
-                                               "stdout.txt"}));
+    EXPECT_EQ(added,
+              (std::vector<std::string>{"drive_c/OUT/IN", "drive_c/OUT/IN/GOOD.TXT",
+                                        "drive_c/SFX/zebos.cnf", "stderr.txt", "stdout.txt"}));
     const std::vector<std::string> lines = WorkLines(EndFrame(r));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_NE(lines[1].find(Utf8("Unzul\x84ssiger Name oder Pfad")), std::string::npos) << lines[1];
@@ -267,7 +271,8 @@ TEST_F(SelfExtracting, HostilePathsInTheAppendedArchiveStayInTheTarget) {
 TEST_F(SelfExtracting, DamagedEntryStopsAfterTheGoodOnes) {
     ASSERT_EQ(Sea({"A.TXT", "SUB\\B.DAT"}).exitCode, 0);
     Bytes joined = Get(kJoined);
-    const testing::ParsedArchive parsed = testing::ParseArchive(joined, static_cast<uint32_t>(stub.size()));
+    const testing::ParsedArchive parsed =
+        testing::ParseArchive(joined, static_cast<uint32_t>(stub.size()));
     joined[stub.size() + parsed.entries[1].offset] = 0;
     testing::WriteHostFile(box.Host(kJoined), joined);
     const RunResult r = RunJoined(testing::Keys({"\r", "\r", "x"}));

@@ -28,7 +28,8 @@ TEST(ElfImageLength, IsTheSizeOfTheBuiltStub) {
 TEST(ElfImageLength, AnAppendedArchiveDoesNotCount) {
     testing::Bytes joined = testing::ReadHostFile(std::string(ZEB_PROGRAM_DIR) + "/XTK.OVL");
     const size_t stubSize = joined.size();
-    const testing::Bytes archive = testing::BuildArchive({testing::StoredEntry("A", "", "", testing::Repeat("a", 99))});
+    const testing::Bytes archive =
+        testing::BuildArchive({testing::StoredEntry("A", "", "", testing::Repeat("a", 99))});
     joined.insert(joined.end(), archive.begin(), archive.end());
     EXPECT_EQ(ElfImageLength(ReaderOf(joined), joined.size()), stubSize);
 }

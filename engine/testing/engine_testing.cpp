@@ -39,13 +39,13 @@ void WriteHostFile(const std::string& path, std::string_view bytes) {
 }
 
 void WriteHostFile(const std::string& path, const Bytes& bytes) {
-    WriteHostFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    WriteHostFile(path,
+                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool HostExists(const std::string& path) {
     std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found &&
-           !error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
 }
 
 std::vector<std::string> HostTree(const std::string& directory) {
@@ -187,8 +187,9 @@ ParsedArchive ParseArchive(const Bytes& archive, uint32_t base) {
         std::span<const uint8_t, kArchiveHeaderSize>(archive.data() + base, kArchiveHeaderSize));
     size_t at = base + kArchiveHeaderSize;
     if (at + parsed.header.commentLength > archive.size()) return parsed;
-    parsed.comment.assign(archive.begin() + static_cast<ptrdiff_t>(at),
-                          archive.begin() + static_cast<ptrdiff_t>(at + parsed.header.commentLength));
+    parsed.comment.assign(
+        archive.begin() + static_cast<ptrdiff_t>(at),
+        archive.begin() + static_cast<ptrdiff_t>(at + parsed.header.commentLength));
     at += parsed.header.commentLength;
     while (at < archive.size()) {
         if (at + kEntryHeaderSize > archive.size()) return parsed;
@@ -201,8 +202,9 @@ ParsedArchive ParseArchive(const Bytes& archive, uint32_t base) {
         ParsedEntry entry;
         entry.offset = static_cast<uint32_t>(at - base);
         entry.header = *h;
-        entry.path.assign(archive.begin() + static_cast<ptrdiff_t>(at + kEntryHeaderSize),
-                          archive.begin() + static_cast<ptrdiff_t>(at + kEntryHeaderSize + h->pathLength));
+        entry.path.assign(
+            archive.begin() + static_cast<ptrdiff_t>(at + kEntryHeaderSize),
+            archive.begin() + static_cast<ptrdiff_t>(at + kEntryHeaderSize + h->pathLength));
         parsed.entries.push_back(entry);
         at += h->entryLength;
     }
@@ -320,12 +322,15 @@ KeyFeed Keys(std::vector<std::string> keys) {
         if (item.empty()) single.emplace_back();  // a wait that gets nothing
         for (size_t i = 0; i < item.size();) {
             size_t n = 1;
-            if (item[i] == '\x1b' && i + 1 < item.size() && (item[i + 1] == '[' || item[i + 1] == 'O')) {
+            if (item[i] == '\x1b' && i + 1 < item.size() &&
+                (item[i + 1] == '[' || item[i + 1] == 'O')) {
                 n = 2;
                 while (i + n < item.size() && !(item[i + n] >= 0x40 && item[i + n] <= 0x7E)) ++n;
                 if (i + n < item.size()) ++n;
             } else if (static_cast<unsigned char>(item[i]) >= 0xC0) {
-                while (i + n < item.size() && (static_cast<unsigned char>(item[i + n]) & 0xC0) == 0x80) ++n;
+                while (i + n < item.size() &&
+                       (static_cast<unsigned char>(item[i + n]) & 0xC0) == 0x80)
+                    ++n;
             }
             single.push_back(item.substr(i, n));
             i += n;

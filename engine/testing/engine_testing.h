@@ -76,7 +76,7 @@ ParsedArchive ParseArchive(const Bytes& archive, uint32_t base = 0);
 // E: (work directory), P: (program directory); more with MapDrive. The zebos.cnf of the program
 // directory maps them and sets a screen log.
 class Sandbox {
-public:
+  public:
     explicit Sandbox(std::string_view name);
     // Host directory of a drive (created when mapped).
     std::string Drive(char letter) const;
@@ -92,7 +92,7 @@ public:
     std::string ProgramDir() const { return Drive('P'); }
     std::string RequestHostPath() const { return Host("E:\\rqstfZEB.&&&"); }
 
-private:
+  private:
     std::string root_;
     struct Mapped {
         char letter;
@@ -105,7 +105,9 @@ private:
 // The screen as the headless backend logged it at one key wait (or at the end): 25 rows.
 struct Frame {
     std::vector<std::string> rows;  // UTF-8, index 0 = row 1
-    std::string Row(int row) const { return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : ""; }
+    std::string Row(int row) const {
+        return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
+    }
     // Columns c1..c2 (1-based) of a row.
     std::string Text(int row, int c1, int c2 = 80) const;
     bool Contains(std::string_view text) const;
