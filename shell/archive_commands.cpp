@@ -46,6 +46,21 @@ std::string NameAndExtension(std::string_view path) {
     return parts.name + parts.extension;
 }
 
+// The entry offset ends every archive row (positions 75-83 while the columns before it keep
+// their widths).
+std::string EntryOffsetText(const std::string& row) {
+    return row.size() >= 9 ? row.substr(row.size() - 9) : RowOffsetText(row);
+}
+
+uint32_t OffsetOfRow(const std::string& row) {
+    const std::string text = EntryOffsetText(row);
+    const size_t first = text.find_first_not_of(' ');
+    uint32_t offset = 0;
+    if (first != std::string::npos)
+        std::from_chars(text.data() + first, text.data() + text.size(), offset);
+    return offset;
+}
+
 void NotAnArchive(std::string_view name) {
     Information(Format(kNotAnArchive, {FileNameArg{NameAndExtension(name)}}));
 }
@@ -227,7 +242,7 @@ void ExtractFromWindow(ExtractKind kind) {
     os::File request;
     beginRequest(request, CommandWord(kind));
     for (const std::string& row : app.archiveWindow()->rows()) {
-        if (IsMarked(row)) writeRequestRecord(request, RowOffsetText(row));
+        if (IsMarked(row)) writeRequestRecord(request, EntryOffsetText(row));
     }
     closeRequest(request);
     os::Close(app.archiveFile());
@@ -310,15 +325,6 @@ void Extract(ExtractKind kind) {
         ExtractFromWindow(kind);
     else
         ExtractFromDirectory(kind);
-}
-
-uint32_t OffsetOfRow(const std::string& row) {
-    const std::string text = RowOffsetText(row);
-    const size_t first = text.find_first_not_of(' ');
-    uint32_t offset = 0;
-    if (first != std::string::npos)
-        std::from_chars(text.data() + first, text.data() + text.size(), offset);
-    return offset;
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ bool readEntryComment(ArchiveWindow& window) {
     // of that name.
     ArchiveEntry entry;
     uint32_t rowOffset = 0;
-    const std::string offsetText = RowOffsetText(*row);
+    const std::string offsetText = row->size() >= 9 ? row->substr(row->size() - 9) : RowOffsetText(*row);
     const size_t digits = offsetText.find_first_not_of(' ');
     if (digits != std::string::npos)
         std::from_chars(offsetText.data() + digits, offsetText.data() + offsetText.size(), rowOffset);
