@@ -44,25 +44,35 @@ static_assert((kLiteralEntries[287] >> kEntryValueShift) == 2);
 template <uint32_t kBits, size_t kSymbols>
 bool BuildTable(DecodeTable<kBits, kSymbols>& table, const std::array<uint8_t, kSymbols>& lengths,
                 const std::array<uint32_t, kSymbols>& entries) {
-    std::array<uint32_t, kSymbols> codes;
-    if (!CanonicalCodes(lengths, codes)) return false;
     table.count.fill(0);
-    for (const uint8_t length : lengths) ++table.count[length];
+    for (const uint8_t length : lengths) {
+        if (length > kMaxCodeLength) return false;
+        ++table.count[length];
+    }
     table.count[0] = 0;
+    int64_t left = 1;  // unused code space at the current length
+    for (uint32_t n = 1; n <= kMaxCodeLength; ++n) {
+        left = left * 2 - table.count[n];
+        if (left < 0) return false;  // more codes than the space holds: no prefix code
+    }
     std::array<uint32_t, kMaxCodeLength + 2> offset{};
     for (uint32_t n = 1; n <= kMaxCodeLength; ++n) offset[n + 1] = offset[n] + table.count[n];
     for (uint32_t s = 0; s < kSymbols; ++s)
         if (lengths[s] != 0) table.sorted[offset[lengths[s]]++] = entries[s];
-    table.fast.fill(0);
-    for (uint32_t s = 0; s < kSymbols; ++s) {
-        const uint32_t length = lengths[s];
-        if (length == 0 || length > kBits) continue;
-        const uint32_t entry = entries[s] | length;
-        for (uint32_t i = codes[s]; i < table.fast.size(); i += 1u << length) table.fast[i] = entry;
+    // Canonical codes in code order, length by length. The table grows by doubling: after
+    // length n its first 2^n entries are complete, and each copy repeats the shorter codes
+    // at the indices that share their low (bit-reversed) bits.
+    uint32_t* const fast = table.fast.data();
+    fast[0] = 0;
+    uint32_t code = 0, k = 0;
+    for (uint32_t n = 1, size = 1; n <= kBits; ++n, size *= 2) {
+        std::memcpy(fast + size, fast, size * sizeof(uint32_t));
+        for (uint32_t c = 0; c < table.count[n]; ++c, ++code, ++k)
+            fast[ReverseBits(code, n)] = table.sorted[k] | n;
+        code <<= 1;
     }
     return true;
 }
-
 
 // Canonical decoding one bit at a time, for codes longer than the table's prefix and for
 // prefixes of no code. `bits` holds at least 30 valid bits. Returns a table entry, 0: no code.
@@ -188,6 +198,7 @@ BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, u
     uint8_t* out = history + kChunkStart;
     BitReader r = reader;
     constexpr uint32_t kLiteralMask = (1u << kLiteralTableBits) - 1;
+    constexpr uint32_t kDistanceMask = (1u << kDistanceTableBits) - 1;
     // The next code's entry is looked up as soon as its bits are there, before the current
     // match is copied, so the lookup overlaps the copy.
     r.Refill();
@@ -214,10 +225,14 @@ BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, u
             }
         }
         const uint32_t matchLength = ExtraValue(r, entry);
-        r.Refill();
-        const uint32_t distanceEntry = Lookup(distance, r.bits);
-        if (distanceEntry == 0) [[unlikely]]
-            return {};
+        // A table code of the distance and its extra bits need 24 bits; a longer one 45.
+        if (r.count < kDistanceTableBits + 15) r.Refill();
+        uint32_t distanceEntry = distance.fast[r.bits & kDistanceMask];
+        if (distanceEntry == 0) [[unlikely]] {
+            r.Refill();
+            distanceEntry = SlowDecode(distance, r.bits);
+            if (distanceEntry == 0) return {};
+        }
         const uint32_t matchDistance = ExtraValue(r, distanceEntry);
         const uint32_t room = static_cast<uint32_t>(end - out);
         if (matchLength > room || matchDistance > static_cast<uint32_t>(out - history))
