@@ -1,0 +1,195 @@
+// option_commands_test.cpp — the Options menu by keys: preferences and the restart for a new
+// column layout, sort order, password, file mask, and zeb.cnf written and read back.
+#include "shell/option_commands.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "shell/testing/command_fixture.h"
+
+namespace zeb {
+namespace {
+
+using namespace zeb::testing;
+
+class OptionCommands : public ShellCommandTest {
+protected:
+    void SetUp() override {
+        ShellCommandTest::SetUp();
+        MakeDir("C:\\SUB");
+        MakeFile("C:\\BETA.TXT", 20, kStamp);
+        MakeFile("C:\\ALPHA.DOC", 10, kStamp);
+        MakeFile("C:\\GAMMA.TXT", 30, kStamp);
+    }
+    std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (const std::string& row : app->directoryWindow().rows()) names.push_back(rowFileName(row));
+        return names;
+    }
+};
+
+TEST_F(OptionCommands, PreferencesDialogAtItsPlaceWithTheRunState) {
+    Start();
+    tui::ScriptedInput script(*app);
+    script.command(cmPreferences).then([&] {
+        // Desktop (10,4)-(70,20): the frame's top row is screen row 6, its left column 11.
+        EXPECT_NE(screen.Text(6, 11, 70).find("Preferences"), std::string::npos) << screen.Dump();
+        EXPECT_NE(screen.Text(8, 12, 40).find("Compression Method"), std::string::npos);
+        EXPECT_NE(screen.Text(12, 14, 40).find("(\u2022) Normal compression"), std::string::npos)
+            << screen.Dump();
+        EXPECT_NE(screen.Text(16, 14, 43).find("Delete after archiving"), std::string::npos);
+        EXPECT_NE(screen.Text(17, 14, 43).find("[X] Query on overwrite"), std::string::npos);
+        EXPECT_NE(screen.Text(8, 42, 65).find("Type of files"), std::string::npos);
+        EXPECT_NE(screen.Text(9, 44, 63).find("Hidden/System"), std::string::npos);
+        EXPECT_NE(screen.Text(11, 42, 65).find("Use two columns"), std::string::npos);
+        EXPECT_NE(screen.Text(12, 44, 66).find("Directory window"), std::string::npos);
+        EXPECT_NE(screen.Text(13, 44, 66).find("Archive window"), std::string::npos);
+        EXPECT_NE(screen.Text(19, 26, 51).find("Ok"), std::string::npos);
+        EXPECT_NE(screen.Text(19, 26, 51).find("Cancel"), std::string::npos);
+    });
+    script.key(kEsc);
+    app->run();
+}
+
+TEST_F(OptionCommands, AnotherMethodNeedsNoRestartAndTravelsInTheNextRequest) {
+    Start();
+    tui::ScriptedInput script(*app);
+    script.command(cmPreferences).key(kDown).alt('d').alt('q').alt('h').type("\r").then([&] {
+        EXPECT_FALSE(app->quitting());
+        EXPECT_EQ(runState.method, 4);
+        EXPECT_TRUE(runState.deleteAfterArchiving);
+        EXPECT_FALSE(runState.queryOnOverwrite);
+        EXPECT_EQ(runState.showHiddenSystem, 1);
+        EXPECT_EQ(runState.fileAttributes, 0x27);
+    });
+    script.command(cmPreferences).key(kEsc).then([&] { EXPECT_EQ(runState.method, 4); });
+    script.key(Key(kKeyAltX));
+    app->run();
+    const RequestHeader request = Request();
+    EXPECT_EQ(request.command, "quit");
+    EXPECT_EQ(request.options, (RequestOptions{'m', true, false, false}));
+    EXPECT_EQ(request.numbers.fileTypes, 1);
+}
+
+TEST_F(OptionCommands, ANewColumnLayoutRestartsTheShellInTwoColumns) {
+    Start();
+    tui::ScriptedInput script(*app);
+    script.command(cmPreferences).alt('y').type("\r");
+    app->run();
+    ASSERT_TRUE(app->quitting());
+    const RequestHeader request = Request();
+    EXPECT_EQ(request.command, "reset");
+    EXPECT_EQ(request.numbers.columnFlags, 1);
+    app.reset();
+    Start();  // as the launcher does after "reset"
+    EXPECT_EQ(app->directoryWindow().list().columns(), 2);
+    EXPECT_EQ(screen.Text(4, 2, 77),
+              " T Name     Ext     Size Attr   Date     T Name     Ext     Size Attr   Date");
+}
+
+TEST_F(OptionCommands, SortOrderRereadsTheWindowWithoutMarks) {
+    Start();
+    tui::ScriptedInput script(*app);
+    script.key(kF9).then([&] { EXPECT_EQ(runState.selectedCount, 3); });
+    script.command(cmSort).then([&] {
+        EXPECT_NE(screen.Text(7, 11, 70).find("Sort function"), std::string::npos) << screen.Dump();
+        EXPECT_TRUE(Shows("Compession ratio"));
+        EXPECT_TRUE(Shows("Sorting method"));
+    });
+    script.key(kDown).key(kTab).key(kDown).type("\r").then([&] {
+        EXPECT_EQ(runState.sortKey, 1);
+        EXPECT_EQ(runState.sortDescending, 1);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"SUB", "GAMMA.TXT", "BETA.TXT", "ALPHA.DOC"}));
+        EXPECT_EQ(runState.selectedCount, 0);
+        for (const std::string& row : app->directoryWindow().rows()) EXPECT_FALSE(IsMarked(row));
+    });
+    app->run();
+}
+
+TEST_F(OptionCommands, FileMaskInputs) {
+    const struct {
+        std::string_view typed;
+        std::string_view mask;
+        std::vector<std::string> names;
+        bool refused;
+    } cases[] = {
+        {"*.txt\r", "*.txt", {"SUB", "BETA.TXT", "GAMMA.TXT"}, false},
+        {" *.doc\r", "*.*", {"SUB", "BETA.TXT", "ALPHA.DOC", "GAMMA.TXT"}, false},
+        {"\x7f\r", "", {"SUB"}, false},  // empty: no files at all
+        {"sub\\*.*\r", "*.*", {}, true},
+        {"c:*.*\r", "*.*", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Start();
+        runState.fileMask = "*.*";
+        tui::ScriptedInput script(*app);
+        script.command(cmFileMask).then([&] {
+            EXPECT_NE(screen.Text(10, 21, 60).find("Set Filemask"), std::string::npos) << screen.Dump();
+        });
+        script.bytes(c.typed);
+        if (c.refused) {
+            script.then([&] { EXPECT_TRUE(ShowsMessage("Ung\x81ltige Dateimaske")); }).key(kEnter);
+        }
+        app->run();
+        EXPECT_EQ(runState.fileMask, c.mask);
+        if (!c.refused) {
+            std::vector<std::string> names = Names();
+            std::vector<std::string> expected = c.names;
+            std::sort(names.begin(), names.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(names, expected);
+        }
+        app.reset();
+    }
+}
+
+TEST_F(OptionCommands, PasswordDialogMasksAndABlankClears) {
+    Start();
+    tui::ScriptedInput script(*app);
+    script.command(cmPassword).then([&] {
+        EXPECT_NE(screen.Text(10, 21, 60).find("Set Password"), std::string::npos) << screen.Dump();
+        EXPECT_NE(screen.Text(12, 22, 40).find("Password"), std::string::npos);
+    });
+    script.type("geheimwort12x").then([&] {
+        EXPECT_NE(screen.Text(13, 23, 38).find("*****"), std::string::npos) << screen.Dump();
+        EXPECT_EQ(screen.Text(13, 23, 38).find("geheim"), std::string::npos);
+    });
+    script.type("\r").then([&] { EXPECT_EQ(runState.password, "geheimwort12"); });
+    script.command(cmPassword).key(kEsc).then([&] { EXPECT_EQ(runState.password, "geheimwort12"); });
+    script.command(cmPassword).type(" abc\r").then([&] { EXPECT_EQ(runState.password, ""); });
+    app->run();
+}
+
+TEST_F(OptionCommands, SaveWritesTheFourRecordsWithoutThePasswordAndTheNextRunReadsThem) {
+    Start();
+    runState.method = 2;
+    runState.deleteAfterArchiving = false;
+    runState.queryOnOverwrite = true;
+    runState.showHiddenSystem = 1;
+    runState.sortKey = 5;
+    runState.sortDescending = 1;
+    runState.twoColumns = 2;
+    runState.password = "secret";
+    runState.fileMask = "*.TXT";
+    tui::ScriptedInput script(*app);
+    script.command(cmSaveSettings);
+    app->run();
+    EXPECT_EQ(FileBytes("D:\\ZEB\\ZEB.CNF"),
+              Records({"    1    5    1    2", "l   q", "", "*.TXT"}));
+    app.reset();
+    Start();  // no request file: the first start of a run
+    EXPECT_EQ(runState.method, 2);
+    EXPECT_FALSE(runState.deleteAfterArchiving);
+    EXPECT_TRUE(runState.queryOnOverwrite);
+    EXPECT_EQ(runState.fileAttributes, 0x27);
+    EXPECT_EQ(runState.sortKey, 5);
+    EXPECT_EQ(runState.sortDescending, 1);
+    EXPECT_EQ(runState.twoColumns, 2);
+    EXPECT_EQ(runState.password, "");
+    EXPECT_EQ(runState.fileMask, "*.TXT");
+}
+
+}  // namespace
+}  // namespace zeb
