@@ -68,7 +68,8 @@ bool HaveProgram(const char* name) {
 
 double TimeCommand(const std::string& command, int repeats) {
     return BestOf(repeats, [&] {
-        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "failed: %s\n", command.c_str());
     });
 }
 
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
         raw += f.bytes.size();
         files.push_back(std::move(f));
     }
-    std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.name < b.name; });
+    std::sort(files.begin(), files.end(),
+              [](const File& a, const File& b) { return a.name < b.name; });
     if (files.empty()) {
         std::fprintf(stderr, "no files below %s\n", argv[1]);
         return 2;
@@ -110,8 +112,10 @@ int main(int argc, char** argv) {
     const struct {
         Method method;
         const char* name;
-    } methods[] = {{Method::SuperFast, "zeb Super Fast"}, {Method::Fast, "zeb Fast"},
-                   {Method::LessMem, "zeb LessMem"},      {Method::Normal, "zeb Normal"},
+    } methods[] = {{Method::SuperFast, "zeb Super Fast"},
+                   {Method::Fast, "zeb Fast"},
+                   {Method::LessMem, "zeb LessMem"},
+                   {Method::Normal, "zeb Normal"},
                    {Method::Max, "zeb Max"}};
     for (const auto& m : methods) {
         CodecMemory packing;
@@ -125,11 +129,12 @@ int main(int argc, char** argv) {
         for (const PackedEntry& p : packed) packedBytes += p.blocks.size();
         const double decodeSeconds = BestOf(repeats, [&] {
             for (size_t i = 0; i < files.size(); ++i) {
-                const UnpackResult r =
-                    UnpackData(decoding, packed[i].blocks, static_cast<uint32_t>(files[i].bytes.size()),
-                               (packed[i].flags & 0x08) != 0);
+                const UnpackResult r = UnpackData(decoding, packed[i].blocks,
+                                                  static_cast<uint32_t>(files[i].bytes.size()),
+                                                  (packed[i].flags & 0x08) != 0);
                 if (r.damaged || r.bytes != files[i].bytes) {
-                    std::fprintf(stderr, "%s: %s does not come back\n", m.name, files[i].name.c_str());
+                    std::fprintf(stderr, "%s: %s does not come back\n", m.name,
+                                 files[i].name.c_str());
                     allGood = false;
                 }
             }
@@ -144,7 +149,8 @@ int main(int argc, char** argv) {
             for (size_t i = 0; i < files.size(); ++i) {
                 uLongf n = compressBound(files[i].bytes.size());
                 packed[i].resize(n);
-                compress2(packed[i].data(), &n, files[i].bytes.data(), files[i].bytes.size(), level);
+                compress2(packed[i].data(), &n, files[i].bytes.data(), files[i].bytes.size(),
+                          level);
                 packed[i].resize(n);
             }
         });
@@ -168,8 +174,9 @@ int main(int argc, char** argv) {
         const fs::path scratch = fs::temp_directory_path() / "codec_bench_corpus";
         {
             std::ofstream all(scratch, std::ios::binary);
-            for (const File& f : files) all.write(reinterpret_cast<const char*>(f.bytes.data()),
-                                                  static_cast<std::streamsize>(f.bytes.size()));
+            for (const File& f : files)
+                all.write(reinterpret_cast<const char*>(f.bytes.data()),
+                          static_cast<std::streamsize>(f.bytes.size()));
         }
         const std::string in = scratch.string();
         const std::string gz = in + ".gz";
@@ -178,7 +185,8 @@ int main(int argc, char** argv) {
                 TimeCommand("gzip " + std::string(level) + " -c " + in + " > " + gz, repeats);
             const double decodeSeconds = TimeCommand("gzip -d -c " + gz + " > /dev/null", repeats);
             const uint64_t packedBytes = fs::file_size(gz, ec);
-            Row(("gzip " + std::string(level)).c_str(), raw, packedBytes, packSeconds, decodeSeconds);
+            Row(("gzip " + std::string(level)).c_str(), raw, packedBytes, packSeconds,
+                decodeSeconds);
             if (std::string(level) == "-6" && HaveProgram("libdeflate-gunzip")) {
                 const double libdeflate =
                     TimeCommand("libdeflate-gunzip -c " + gz + " > /dev/null", repeats);

@@ -13,7 +13,7 @@ namespace zeb {
 // A copy of it lives in locals for a whole block: all members are inline and plain.
 struct BitReader {
     const uint8_t* data = nullptr;
-    uint32_t held = 0;  // input bytes that may be read
+    uint32_t held = 0;                // input bytes that may be read
     uint32_t pos = kBlockHeaderSize;  // next byte to load; the payload starts after the header
     uint32_t count = 0;               // valid bits in `bits`, from bit 0
     uint64_t bits = 0;

@@ -19,8 +19,9 @@ constexpr std::array<uint32_t, kLiteralSymbols> MakeLiteralEntries() {
     for (uint32_t s = 0; s < kFirstLengthSymbol; ++s)
         entries[s] = (s << kEntryValueShift) | kEntryLiteral;
     for (uint32_t k = 0; k < kClassCount; ++k)
-        entries[kFirstLengthSymbol + k] = ((kLengthClasses[k].base + 2u) << kEntryValueShift) |
-                                          (uint32_t{kLengthClasses[k].extraBits} << kEntryExtraShift);
+        entries[kFirstLengthSymbol + k] =
+            ((kLengthClasses[k].base + 2u) << kEntryValueShift) |
+            (uint32_t{kLengthClasses[k].extraBits} << kEntryExtraShift);
     return entries;
 }
 constexpr std::array<uint32_t, kDistanceSymbols> MakeDistanceEntries() {
@@ -84,8 +85,7 @@ template <uint32_t kBits, size_t kSymbols>
     for (uint32_t length = 1; length <= kMaxCodeLength; ++length) {
         code |= static_cast<uint32_t>(bits >> (length - 1)) & 1;
         const uint32_t count = table.count[length];
-        if (code - first < count)
-            return table.sorted[index + code - first] | length;
+        if (code - first < count) return table.sorted[index + code - first] | length;
         index += count;
         first = (first + count) << 1;
         code <<= 1;
@@ -112,8 +112,8 @@ inline void Copy16(uint8_t* to, const uint8_t* from) {
 inline uint32_t ExtraValue(BitReader& r, uint32_t entry) {
     const uint32_t length = entry & kEntryLengthMask;
     const uint32_t extra = (entry >> kEntryExtraShift) & 15;
-    const uint32_t value =
-        (entry >> kEntryValueShift) + static_cast<uint32_t>((r.bits >> length) & ((uint64_t{1} << extra) - 1));
+    const uint32_t value = (entry >> kEntryValueShift) +
+                           static_cast<uint32_t>((r.bits >> length) & ((uint64_t{1} << extra) - 1));
     r.Consume(length + extra);
     return value;
 }
@@ -161,8 +161,7 @@ bool ReadTableHeader(Decoder& decoder, BitReader& reader) {
     // Symbols 288-511 may be sent but are never used.
     std::array<uint8_t, kLiteralSymbols> used;
     std::memcpy(used.data(), literal.data(), kLiteralSymbols);
-    return BuildDecodeTable(decoder.distance, distance) &&
-           BuildDecodeTable(decoder.literal, used);
+    return BuildDecodeTable(decoder.distance, distance) && BuildDecodeTable(decoder.literal, used);
 }
 
 }  // namespace
@@ -235,8 +234,7 @@ BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, u
         }
         const uint32_t matchDistance = ExtraValue(r, distanceEntry);
         const uint32_t room = static_cast<uint32_t>(end - out);
-        if (matchLength > room || matchDistance > static_cast<uint32_t>(out - history))
-            [[unlikely]]
+        if (matchLength > room || matchDistance > static_cast<uint32_t>(out - history)) [[unlikely]]
             return {};
         r.Refill();
         entry = literal.fast[r.bits & kLiteralMask];

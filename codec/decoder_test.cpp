@@ -14,7 +14,6 @@
 namespace zeb {
 namespace {
 
-
 using testing::Concat;
 using testing::DecodingMemory;
 using testing::Literal;
@@ -87,7 +86,8 @@ TEST(Decoder, MatchesRepeatPatternsAndReachTheZerosBehindTheFirstBlock) {
         {{Literal('a'), Literal('b'), Match(10, 2)}, testing::ToBytes("abababababab")},
         {{Match(1000, 1)}, ByteVector(1000, 0)},  // class 31, the literal table has L = 0
         {{Literal('q'), Match(4, 5000)}, testing::ToBytes("q\0\0\0\0"sv)},
-        {{Literal('q'), Match(800, 32004)}, [] {  // from position 0 of the history
+        {{Literal('q'), Match(800, 32004)},
+         [] {  // from position 0 of the history
              ByteVector v(801, 0);
              v[0] = 'q';
              return v;
@@ -176,7 +176,8 @@ TEST(Decoder, TextBlocksRestoreLineFeedsStoredOnesStayRaw) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::ToHex(c.blocks).substr(0, 20));
-        const UnpackResult r = UnpackBoth(c.blocks, static_cast<uint32_t>(c.expected.size()), false);
+        const UnpackResult r =
+            UnpackBoth(c.blocks, static_cast<uint32_t>(c.expected.size()), false);
         EXPECT_FALSE(r.damaged);
         EXPECT_EQ(r.bytes, c.expected);
     }
@@ -193,10 +194,9 @@ TEST(Decoder, TextBlockHistoryHoldsTheReducedForm) {
 }
 
 TEST(Decoder, FixedTablesSurviveAStoredBlockBetween) {
-    const ByteVector blocks =
-        Concat({testing::FixedBlock({{Literal('x'), Match(4, 1)}}),
-                testing::StoredBlock(testing::ToBytes("yz")),
-                testing::FixedBlock({{Match(2, 32003), Literal('!')}})});
+    const ByteVector blocks = Concat({testing::FixedBlock({{Literal('x'), Match(4, 1)}}),
+                                      testing::StoredBlock(testing::ToBytes("yz")),
+                                      testing::FixedBlock({{Match(2, 32003), Literal('!')}})});
     const UnpackResult r = UnpackBoth(blocks, 10, true);
     EXPECT_FALSE(r.damaged);
     EXPECT_EQ(r.bytes, testing::ToBytes("xxxxxyzyz!"));
@@ -269,8 +269,8 @@ TEST(Decoder, DamageIsReportedNeverTrusted) {
         {"code-length code overfull", overfull, 1, false},
         {"empty tree entry", emptyEntry, 2, false},
         {"distance count above 32", distanceCount33, 1, false},
-        {"distance before the buffer",
-         testing::FixedBlock({{Literal('a'), Match(3, 32005)}}), 4, true},
+        {"distance before the buffer", testing::FixedBlock({{Literal('a'), Match(3, 32005)}}), 4,
+         true},
         {"match past the block end",
          [] {
              ByteVector b = testing::FixedBlock({{Literal('a'), Match(9, 1)}});
@@ -280,12 +280,15 @@ TEST(Decoder, DamageIsReportedNeverTrusted) {
          5, true},
         {"final zero byte missing", FromHex("01 01 00 89"), 1, true},
         {"payload runs past the input", FromHex("01 02 00 89"), 2, true},
-        {"match without a distance code", testing::DynamicBlock({{Literal('a')}}, [] {
-             testing::DynamicCode c;
-             c.literal['a'] = 1;
-             c.literal[256] = 1;
-             return c;
-         }()), 1, false},
+        {"match without a distance code",
+         testing::DynamicBlock({{Literal('a')}},
+                               [] {
+                                   testing::DynamicCode c;
+                                   c.literal['a'] = 1;
+                                   c.literal[256] = 1;
+                                   return c;
+                               }()),
+         1, false},
         {"blocks yield more than the size", FromHex("00 02 00 61 62"), 1, false},
         {"stream ends before the size", FromHex("00 02 00 61 62"), 3, false},
     };
@@ -310,7 +313,8 @@ TEST(Decoder, AgreesWithThePlainTwinOnEncodedStreams) {
     } inputs[] = {
         {"text", testing::SampleText(70000, 1)},
         {"random", testing::RandomBytes(40000, 2)},
-        {"runs", [] {
+        {"runs",
+         [] {
              ByteVector v;
              std::mt19937 rng(3);
              while (v.size() < 90000) v.insert(v.end(), rng() % 3000, static_cast<uint8_t>(rng()));
@@ -372,9 +376,8 @@ TEST(Decoder, EveryTruncationIsCaughtOrHarmless) {
         const ByteVector blocks = testing::EncodeEntry(data, fixed, !fixed);
         DecodingMemory m;
         for (size_t n = 0; n < blocks.size(); ++n) {
-            const UnpackResult r = UnpackData(
-                m.memory, std::span<const uint8_t>(blocks.data(), n),
-                static_cast<uint32_t>(data.size()), fixed);
+            const UnpackResult r = UnpackData(m.memory, std::span<const uint8_t>(blocks.data(), n),
+                                              static_cast<uint32_t>(data.size()), fixed);
             ASSERT_TRUE(r.damaged || r.bytes == data) << n;
         }
     }

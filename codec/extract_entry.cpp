@@ -100,14 +100,15 @@ ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
     if (done > job.uncompressedSize) result.damaged = true;
     if (job.progress != nullptr) {
         // A damaged entry still counts its whole size, so the bar ends where it should.
-        if (done < job.uncompressedSize) job.progress->BlockDone(job.uncompressedSize - static_cast<uint32_t>(done));
+        if (done < job.uncompressedSize)
+            job.progress->BlockDone(job.uncompressedSize - static_cast<uint32_t>(done));
         job.progress->EntryDone();
     }
     return result;
 }
 
-bool EntryCheckGood(const ExtractResult& result, const EntryHeader& header,
-                    const PasswordKey& key, bool passwordGiven) {
+bool EntryCheckGood(const ExtractResult& result, const EntryHeader& header, const PasswordKey& key,
+                    bool passwordGiven) {
     return !result.damaged && result.checkValue == ExpectedCheckValue(header, key, passwordGiven);
 }
 

@@ -20,7 +20,7 @@ inline constexpr int kReadAttempts = 5;
 // The change to the next volume of a multiple-volume set, carried out by the command that
 // extracts the set (it closes the volume, prompts for the disk, opens and checks the next one).
 class VolumeSource {
-public:
+  public:
     virtual ~VolumeSource() = default;
     // True: `archive` is open on the next volume right after its continuation header, and
     // partFlags holds that header's flags (bit 0: the entry goes on once more). False: the
@@ -54,8 +54,8 @@ ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job);
 // The judge rule after a normal return: good when the data was whole and the computed value
 // equals the stored one, XOR-ed with the key when the header has the password flag and a
 // password was given.
-bool EntryCheckGood(const ExtractResult& result, const EntryHeader& header,
-                    const PasswordKey& key, bool passwordGiven);
+bool EntryCheckGood(const ExtractResult& result, const EntryHeader& header, const PasswordKey& key,
+                    bool passwordGiven);
 
 // The extension of the next volume: the current one (with its dot) plus one when it reads as
 // a whole number, else 1, in three digits: ".ZEB" -> ".001", ".007" -> ".008", ".999" -> ".001".

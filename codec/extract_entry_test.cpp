@@ -15,7 +15,7 @@ namespace {
 using ByteVector = std::vector<uint8_t>;
 
 class FakeProgress : public EntryProgress {
-public:
+  public:
     uint64_t bytes = 0;
     int blocks = 0, entries = 0;
     int escAfterBlocks = -1;  // Esc is seen after this many blocks
@@ -32,7 +32,7 @@ public:
 
 // Opens the next file of a list; the flags given are those of each volume's part.
 class FakeVolumes : public VolumeSource {
-public:
+  public:
     std::vector<std::string> paths;
     std::vector<uint8_t> flags;
     size_t next = 0;
@@ -48,7 +48,7 @@ public:
 };
 
 class ExtractEntryTest : public ::testing::Test {
-protected:
+  protected:
     std::string root = os::testing::TempDir("extract_entry");
     os::testing::ScopedDrives drives{{'C', root}};
     testing::DecodingMemory m;
@@ -100,7 +100,8 @@ TEST_F(ExtractEntryTest, WritesTheDataAndTestModeComputesTheSameCheckValue) {
     const ByteVector data = testing::SampleText(100000, 5);
     const ByteVector blocks = testing::EncodeEntry(data, false, true);
     // Another entry's bytes follow: the refill reads them but never uses them.
-    WriteDos("C:\\ARC.BIN", testing::Concat({ByteVector(7, 0xEE), blocks, ByteVector(40000, 0x55)}));
+    WriteDos("C:\\ARC.BIN",
+             testing::Concat({ByteVector(7, 0xEE), blocks, ByteVector(40000, 0x55)}));
     CheckValue expected{};
     UpdateCheckValue(expected, data);
 
@@ -290,7 +291,7 @@ TEST(NextVolumeExtension, CountsOnFromANumberElseStartsAtOne) {
     const struct {
         std::string_view in, out;
     } cases[] = {{".ZEB", ".001"}, {".007", ".008"}, {".099", ".100"}, {".999", ".001"},
-                 {"", ".001"},     {".",    ".001"}, {".1", ".002"},    {".0A1", ".001"}};
+                 {"", ".001"},     {".", ".001"},    {".1", ".002"},   {".0A1", ".001"}};
     for (const auto& c : cases) EXPECT_EQ(NextVolumeExtension(c.in), c.out) << c.in;
 }
 

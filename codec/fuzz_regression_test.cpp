@@ -28,7 +28,8 @@ std::vector<uint8_t> Read(const std::filesystem::path& path) {
 TEST(FuzzRegression, DecoderInputsAgreeWithTheTwin) {
     const auto paths = Inputs("decoder");
     EXPECT_FALSE(paths.empty());
-    for (const auto& p : paths) EXPECT_TRUE(testing::DecoderAgreesWithTwin(Read(p))) << p.filename();
+    for (const auto& p : paths)
+        EXPECT_TRUE(testing::DecoderAgreesWithTwin(Read(p))) << p.filename();
 }
 
 TEST(FuzzRegression, UnpackInputsStayConsistent) {

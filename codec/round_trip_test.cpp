@@ -38,7 +38,8 @@ std::vector<Sample> Samples() {
         {"random", testing::RandomBytes(70000, 22)},
         {"zeros", ByteVector(96001, 0)},
         {"cr only", ByteVector(40000, 13)},
-        {"crlf pairs", [] {
+        {"crlf pairs",
+         [] {
              ByteVector v;
              for (int i = 0; i < 20000; ++i) v.insert(v.end(), {13, 10});
              return v;

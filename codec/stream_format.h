@@ -68,12 +68,12 @@ inline constexpr uint32_t kMaxCodeLength = 30;
 // length-class table: K (6 bits), base, K symbols for literal/length symbols 256 onward;
 // literal table: L (9 bits), base, L symbols for literal/length symbols 0 onward.
 // A code-length symbol v means length 0 when v is 0, else v + base.
-inline constexpr uint32_t kCodeLengthCountBits = 4;  // N
-inline constexpr uint32_t kCodeLengthBits = 4;       // each code-length-code length
-inline constexpr uint32_t kDistanceCountBits = 6;    // D
-inline constexpr uint32_t kLengthClassCountBits = 6; // K
-inline constexpr uint32_t kLiteralCountBits = 9;     // L
-inline constexpr uint32_t kTableBaseBits = 4;        // Bd, Bk, Bl
+inline constexpr uint32_t kCodeLengthCountBits = 4;   // N
+inline constexpr uint32_t kCodeLengthBits = 4;        // each code-length-code length
+inline constexpr uint32_t kDistanceCountBits = 6;     // D
+inline constexpr uint32_t kLengthClassCountBits = 6;  // K
+inline constexpr uint32_t kLiteralCountBits = 9;      // L
+inline constexpr uint32_t kTableBaseBits = 4;         // Bd, Bk, Bl
 // The decoder's length tables: literal/length symbols 0-511 (0-287 used), distance 0-31.
 inline constexpr uint32_t kLiteralLengthSlots = 512;
 // A table whose used lengths differ by more than this cannot be sent.
@@ -145,9 +145,7 @@ constexpr uint32_t DistanceClass(uint32_t w) {
 
 // The extra value written after the class code.
 constexpr uint32_t LengthExtra(uint32_t v) { return v - kLengthClasses[LengthClass(v)].base; }
-constexpr uint32_t DistanceExtra(uint32_t w) {
-    return w - kDistanceClasses[DistanceClass(w)].base;
-}
+constexpr uint32_t DistanceExtra(uint32_t w) { return w - kDistanceClasses[DistanceClass(w)].base; }
 
 static_assert(LengthClass(703) == 30 && LengthExtra(703) == 255);  // length 705
 static_assert(LengthClass(704) == 31 && LengthExtra(704) == 704);  // length 706
@@ -245,8 +243,7 @@ constexpr std::array<uint16_t, kDistanceSymbols> MakeFixedDistanceCodes() {
 }
 
 // Bit-reversed, ready to be sent least significant bit first.
-inline constexpr std::array<uint16_t, kLiteralSymbols> kFixedLiteralCodes =
-    MakeFixedLiteralCodes();
+inline constexpr std::array<uint16_t, kLiteralSymbols> kFixedLiteralCodes = MakeFixedLiteralCodes();
 inline constexpr std::array<uint16_t, kDistanceSymbols> kFixedDistanceCodes =
     MakeFixedDistanceCodes();
 static_assert(kFixedLiteralCodes[97] == 0x89);  // 'a': 10010001 sent from its top bit

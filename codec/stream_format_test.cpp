@@ -29,8 +29,10 @@ TEST(DistanceClasses, EveryValueRoundTripsThroughItsClass) {
         ASSERT_LT(DistanceExtra(w), 1u << c.extraBits) << w;
         ASSERT_EQ(c.base + DistanceExtra(w), w) << w;
     }
-    const struct { uint32_t w, j; } cases[] = {{4, 4}, {5, 5}, {6, 5}, {7, 6}, {8, 6}, {9, 7},
-                                               {12, 7}, {13, 8}, {24576, 29}, {24577, 30}};
+    const struct {
+        uint32_t w, j;
+    } cases[] = {{4, 4}, {5, 5},  {6, 5},  {7, 6},      {8, 6},
+                 {9, 7}, {12, 7}, {13, 8}, {24576, 29}, {24577, 30}};
     for (const auto& c : cases) EXPECT_EQ(DistanceClass(c.w), c.j) << c.w;
 }
 

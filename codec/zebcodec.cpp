@@ -35,7 +35,8 @@ bool ReadHostFile(const char* path, std::vector<uint8_t>& bytes) {
 
 bool WriteHostFile(const char* path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     return !out.fail();
 }
@@ -75,7 +76,8 @@ int Pack(std::string_view letter, const char* in, const char* out) {
 
 int Unpack(bool fixed, std::string_view sizeText, const char* in, const char* out) {
     uint32_t size = 0;
-    const auto [end, error] = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
+    const auto [end, error] =
+        std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
     if (error != std::errc() || end != sizeText.data() + sizeText.size()) return Usage();
     std::vector<uint8_t> blocks;
     if (!ReadHostFile(in, blocks)) return Fail(std::string("cannot read ") + in);

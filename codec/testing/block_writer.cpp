@@ -86,7 +86,8 @@ bool TableOf(const uint8_t* lengths, uint32_t from, uint32_t to, uint32_t& count
     return count == 0 || (hi - lo <= kMaxLengthSpread && base <= 15);
 }
 
-void PutTable(BitWriter& w, const uint8_t* lengths, uint32_t from, uint32_t to, uint32_t countBits) {
+void PutTable(BitWriter& w, const uint8_t* lengths, uint32_t from, uint32_t to,
+              uint32_t countBits) {
     uint32_t count, base;
     TableOf(lengths, from, to, count, base);
     w.Put(count, countBits);

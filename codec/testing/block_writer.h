@@ -24,13 +24,13 @@ inline Symbol Match(uint32_t length, uint32_t distance) { return {length, distan
 
 // Appends bits least significant first.
 class BitWriter {
-public:
+  public:
     void Put(uint32_t value, uint32_t bits);
     // The payload: the byte holding the next bit included (so a byte-aligned end adds a zero).
     Bytes Finish() const;
     uint32_t BitCount() const { return bitCount_; }
 
-private:
+  private:
     Bytes bytes_;
     uint32_t bitCount_ = 0;
 };

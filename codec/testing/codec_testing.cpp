@@ -14,9 +14,9 @@ std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
 }
 
 std::vector<uint8_t> SampleText(size_t n, uint32_t seed) {
-    static const char* const kWords[] = {"the", "archive", "block", "history", "match",
-                                         "literal", "zeb", "Datei", "of", "and", "a",
-                                         "decoder", "32000", "x", "carriage", "return"};
+    static const char* const kWords[] = {
+        "the", "archive", "block", "history", "match", "literal", "zeb",      "Datei",
+        "of",  "and",     "a",     "decoder", "32000", "x",       "carriage", "return"};
     std::mt19937 rng(seed);
     std::vector<uint8_t> out;
     while (out.size() < n) {
@@ -40,7 +40,8 @@ std::vector<uint8_t> CorpusFile(std::string_view relativePath) {
     if (f == nullptr) return out;
     uint8_t buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.insert(out.end(), buffer, buffer + n);
     std::fclose(f);
     return out;
 }

@@ -22,8 +22,8 @@ bool DecoderAgreesWithTwin(std::span<const uint8_t> input) {
 
 bool UnpackIsConsistent(std::span<const uint8_t> input) {
     if (input.size() < 5) return true;
-    const uint32_t size = input[0] | (input[1] << 8) | (input[2] << 16) |
-                          (static_cast<uint32_t>(input[3]) << 24);
+    const uint32_t size =
+        input[0] | (input[1] << 8) | (input[2] << 16) | (static_cast<uint32_t>(input[3]) << 24);
     const bool fixed = (input[4] & kFixedTablesFlag) != 0;
     static DecodingMemory m;
     const UnpackResult r = UnpackData(m.memory, input.subspan(5), size, fixed);

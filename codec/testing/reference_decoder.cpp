@@ -184,8 +184,7 @@ ReferenceResult ReferenceUnpack(std::span<const uint8_t> blocks, uint32_t uncomp
         const uint32_t keep = kMaxBlockBytes - offset;
         std::memmove(st.input.data(), st.input.data() + offset, keep);
         const size_t got = std::min<size_t>(offset, blocks.size() - source);
-        std::copy_n(blocks.begin() + static_cast<ptrdiff_t>(source), got,
-                    st.input.begin() + keep);
+        std::copy_n(blocks.begin() + static_cast<ptrdiff_t>(source), got, st.input.begin() + keep);
         source += got;
         // A short read happens only at the end of the data, so the held bytes stay contiguous.
         held = held - offset + static_cast<uint32_t>(got);
