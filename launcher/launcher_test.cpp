@@ -276,7 +276,7 @@ TEST_F(RunLoop, LockFileIsNeverFollowedThroughALink) {
 TEST_F(RunLoop, RealShellQuitsOnAltX) {
     for (const char* name : {"MZEB.ovl", "RZEB.ovl"}) {
         const std::string built = std::string(ZEB_PROGRAM_DIR) + "/" + name;
-        if (!HostFileExists(built)) GTEST_SKIP() << name << " is not built";
+        ASSERT_TRUE(HostFileExists(built)) << name << " is not built: build every target first";
         testing::CopyProgram(built, bin() + "/" + name);
     }
     WriteConfig("screenlog " + root_ + "/screen\n");

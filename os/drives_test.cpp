@@ -164,10 +164,14 @@ TEST(FreeBytes, IsZeroWhenTheRootIsNotWritable) {
         testing::ScopedFault protect{testing::ScopedFault::Kind::CriticalWriteProtect, 5};
         EXPECT_EQ(FreeBytes(5), 0);
     }
-    if (geteuid() == 0) GTEST_SKIP() << "root may write everywhere";
     chmod(locked.c_str(), 0555);
-    EXPECT_EQ(FreeBytes(5), 0);
+    if (geteuid() == 0) {
+        EXPECT_GT(FreeBytes(5), 0);  // root may write into it all the same
+    } else {
+        EXPECT_EQ(FreeBytes(5), 0);
+    }
     chmod(locked.c_str(), 0755);
+    EXPECT_GT(FreeBytes(5), 0);
 }
 
 TEST(FreeBytes, ClampsToSigned32Bits) {

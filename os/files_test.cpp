@@ -215,10 +215,20 @@ TEST_F(FilesTest, AttributesMapToWriteBitsDotNamesAndStoredBits) {
 
 TEST_F(FilesTest, HiddenAndSystemAreKeptInExtendedAttributes) {
     HostFile(c + "/probe", "");
-    if (setxattr((c + "/probe").c_str(), "user.DOSATTRIB", "0x20", 4, 0) != 0)
-        GTEST_SKIP() << "no user extended attributes here";
     HostFile(c + "/SYS.BIN", "s");
     uint8_t attr = 0;
+    if (setxattr((c + "/probe").c_str(), "user.DOSATTRIB", "0x20", 4, 0) != 0) {
+        // Without extended attributes only read-only is kept; hidden and system are let go and
+        // setting them still succeeds.
+        EXPECT_EQ(SetAttributes("C:\\SYS.BIN", kAttrHidden | kAttrSystem | kAttrArchive), 0);
+        EXPECT_EQ(GetAttributes("C:\\SYS.BIN", attr), 0);
+        EXPECT_EQ(attr, kAttrArchive);
+        EXPECT_EQ(SetAttributes("C:\\SYS.BIN", kAttrReadOnly | kAttrSystem), 0);
+        EXPECT_EQ(GetAttributes("C:\\SYS.BIN", attr), 0);
+        EXPECT_EQ(attr, kAttrReadOnly | kAttrArchive);
+        EXPECT_EQ(SetAttributes("C:\\SYS.BIN", kAttrArchive), 0);
+        return;
+    }
     EXPECT_EQ(SetAttributes("C:\\SYS.BIN", kAttrHidden | kAttrSystem | kAttrArchive), 0);
     EXPECT_EQ(GetAttributes("C:\\SYS.BIN", attr), 0);
     EXPECT_EQ(attr, kAttrHidden | kAttrSystem | kAttrArchive);

@@ -140,18 +140,25 @@ TEST(Parameters, ComeBackInCp437) {
     EXPECT_EQ(ParamStr(3), "");
 }
 
-// Runs in a copy of this test program placed beside a zebos.cnf (see StartPlatform below).
-TEST(StartPlatformChild, ReportsTheConfiguration) {
-    if (std::getenv("ZEB_START_CHILD") == nullptr) GTEST_SKIP() << "runs only as a child";
-    char name[] = "os_test";
-    char* argv[] = {name, nullptr};
-    StartPlatform(1, argv);
-    const PlatformConfig& config = CurrentPlatformConfig();
-    std::printf("C=%s A=%s/%u memory=%u\n", config.drives[2].hostRoot.c_str(),
-                config.drives[0].hostRoot.c_str(), config.drives[0].floppyCapacity, MemAvail());
-    std::fflush(stdout);
-    Exit(0);
-}
+// A copy of this test program placed beside a zebos.cnf and started with ZEB_START_CHILD (see
+// StartPlatform below) starts the platform and reports the configuration instead of testing.
+class StartPlatformChild : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (std::getenv("ZEB_START_CHILD") == nullptr) return;
+        char name[] = "os_test";
+        char* argv[] = {name, nullptr};
+        StartPlatform(1, argv);
+        const PlatformConfig& config = CurrentPlatformConfig();
+        std::printf("C=%s A=%s/%u memory=%u\n", config.drives[2].hostRoot.c_str(),
+                    config.drives[0].hostRoot.c_str(), config.drives[0].floppyCapacity,
+                    MemAvail());
+        std::fflush(stdout);
+        Exit(0);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const startPlatformChild =
+    ::testing::AddGlobalTestEnvironment(new StartPlatformChild);
 
 struct ChildRun {
     int exitCode = -1;
@@ -170,7 +177,7 @@ ChildRun RunCopyWithConfig(const std::string& configName, const std::string& con
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0644);
-    std::string filter = "--gtest_filter=StartPlatformChild.*";
+    std::string filter = "--gtest_filter=Parameters.*";  // the environment runs first
     std::string flag = "ZEB_START_CHILD=1";
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);

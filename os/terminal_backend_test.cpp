@@ -37,7 +37,8 @@ std::string ReadText(const std::string& path) {
 class Tmux : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+        ASSERT_FALSE(Shell("command -v tmux").empty())
+            << "tmux is needed for the terminal tests (the CI script installs it)";
         dir_ = testing::TempDir("tmux");
     }
     void TearDown() override {
