@@ -75,5 +75,5 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zeb_shell_process_depend
 
 # The commands of the menus driven by keys in process.
 zeb_add_test(shell_commands_test shell_commands_test.cpp option_commands_test.cpp
-  comment_commands_test.cpp
+  comment_commands_test.cpp file_commands_test.cpp request_lists_test.cpp archive_rewrite_test.cpp
   LIBS zeb_shell zeb_shell_testing zeb_os_testing)

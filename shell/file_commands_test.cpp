@@ -1,0 +1,229 @@
+// file_commands_test.cpp — copy, delete, view, edit and help by keys.
+#include "shell/file_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/archive_commands.h"
+#include "shell/testing/command_fixture.h"
+
+namespace zeb {
+namespace {
+
+using namespace zeb::testing;
+
+class FileCommands : public ShellCommandTest {
+protected:
+    void SetUp() override {
+        ShellCommandTest::SetUp();
+        MakeDir("C:\\SUB");
+        MakeDir("A:\\TO");
+        for (const char* name : {"C:\\F1.TXT", "C:\\F2.TXT", "C:\\F3.TXT", "C:\\F4.TXT", "C:\\F5.TXT"})
+            MakeFileBytes(name, std::string("contents of ") + name);
+    }
+    void MarkAll(tui::ScriptedInput& script) { script.key(Key(ShiftFKey(9))); }
+};
+
+TEST_F(FileCommands, CopyStopsOnEscBetweenFiles) {
+    Start();
+    tui::ScriptedInput script(*app);
+    script.key(kF9).then([&] { EXPECT_EQ(runState.selectedCount, 5); });
+    script.command(cmCopyFiles).type("a:\\to\r").then([&] {
+        EXPECT_EQ(FileBytes("A:\\TO\\F1.TXT"), "contents of C:\\F1.TXT");
+        EXPECT_EQ(FileBytes("A:\\TO\\F2.TXT"), "contents of C:\\F2.TXT");
+        EXPECT_FALSE(os::Exists("A:\\TO\\F3.TXT"));
+        EXPECT_EQ(runState.selectedCount, 5);  // marks stay
+    });
+    // Esc comes during the second file: the check before the third file sees it.
+    screen.QueueKeys("xy\x1b[27u");
+    app->run();
+}
+
+TEST_F(FileCommands, CopyKeepsTimeAttributesAndNeverCopiesAFileOntoItself) {
+    MakeFile("C:\\RO.TXT", 77, kOtherStamp, 0x21);
+    MakeFileBytes("A:\\TO\\F1.TXT", "an older, longer file of the same name");
+    Start();
+    tui::ScriptedInput script(*app);
+    Focus("RO.TXT");
+    script.key(kSpace).then([&] { Focus("F1.TXT"); }).key(kSpace).then([&] { Focus("SUB"); });
+    script.key(kSpace).command(cmCopyFiles).type("a:\\to\r");
+    // The same directory under its own name: refused before anything is copied.
+    script.command(cmCopyFiles).type("c:\\\r").then([&] {
+        EXPECT_TRUE(ShowsMessage("Quelle und Ziel sind dasselbe Verzeichnis")) << screen.Dump();
+    });
+    script.key(kEnter);
+    app->run();
+    EXPECT_EQ(FileBytes("A:\\TO\\RO.TXT"), FileBytes("C:\\RO.TXT"));
+    EXPECT_EQ(FileTime("A:\\TO\\RO.TXT"), kOtherStamp);
+    EXPECT_EQ(Attributes("A:\\TO\\RO.TXT"), 0x21);
+    EXPECT_EQ(FileBytes("A:\\TO\\F1.TXT"), "contents of C:\\F1.TXT");
+    EXPECT_FALSE(os::Exists("A:\\TO\\SUB"));  // directories are not copied
+    EXPECT_FALSE(os::Exists("A:\\TO\\COPYZEB.&&&"));
+    EXPECT_EQ(FileBytes("C:\\F1.TXT"), "contents of C:\\F1.TXT");
+}
+
+TEST(CopyFile, OntoItselfUnderAnotherDriveLeavesTheFileIntact) {
+    const std::string host = os::testing::TempDir("same");
+    os::testing::ScopedDrives drives{{'C', host}, {'E', host}};
+    os::testing::HeadlessScreen screen;
+    MakeFile("C:\\SELF.TXT", 5000, kStamp, 0x20);
+    const std::string before = FileBytes("C:\\SELF.TXT");
+    copyFile("C:\\SELF.TXT", "E:\\SELF.TXT");
+    EXPECT_EQ(FileBytes("C:\\SELF.TXT"), before);
+    EXPECT_EQ(FileTime("C:\\SELF.TXT"), kStamp);
+    EXPECT_FALSE(os::Exists("C:\\COPYZEB.&&&"));
+}
+
+TEST_F(FileCommands, CopyTargetNotFoundAsksAgain) {
+    Start();
+    tui::ScriptedInput script(*app);
+    Focus("F1.TXT");
+    script.key(kSpace).command(cmCopyFiles).type("a:\\nowhere\r").then([&] {
+        EXPECT_TRUE(ShowsMessage("  Zielverzeichnis nicht gefunden.")) << screen.Dump();
+    });
+    script.key(kEnter).then([&] { EXPECT_TRUE(Shows("Where to put files")); }).key(kEsc);
+    script.command(cmDeleteFiles).alt('n');
+    app->run();
+    EXPECT_TRUE(os::Exists("C:\\F1.TXT"));
+    EXPECT_FALSE(os::Exists("A:\\NOWHERE"));
+}
+
+TEST_F(FileCommands, NothingMarkedForCopyOrDelete) {
+    for (const Command command : {cmCopyFiles, cmDeleteFiles}) {
+        Start();
+        tui::ScriptedInput script(*app);
+        script.command(command).then([&] {
+            EXPECT_TRUE(ShowsMessage("Es wurden keine Dateien gew\x84hlt.")) << screen.Dump();
+        });
+        script.key(kEnter);
+        app->run();
+        app.reset();
+    }
+}
+
+TEST_F(FileCommands, DeleteClearsTheAttributesFirstAndKeepsDirectories) {
+    MakeFile("C:\\RO.TXT", 10, kStamp, 0x21);
+    Start();
+    tui::ScriptedInput script(*app);
+    MarkAll(script);
+    script.command(cmDeleteFiles).then([&] {
+        EXPECT_TRUE(ShowsMessage("      L\x94sche gew\x84hlte Datei(en)"));
+    });
+    script.alt('j').then([&] {
+        ASSERT_EQ(app->directoryWindow().rows().size(), 1u);
+        EXPECT_EQ(rowFileName(app->directoryWindow().rows()[0]), "SUB");
+        EXPECT_EQ(runState.selectedCount, 0);
+    });
+    app->run();
+    EXPECT_FALSE(os::Exists("C:\\RO.TXT"));
+    EXPECT_FALSE(os::Exists("C:\\F5.TXT"));
+    EXPECT_TRUE(os::IsDirectory("C:\\SUB"));
+}
+
+TEST_F(FileCommands, ViewShowsAnyFileAndSaysWhenItCannot) {
+    MakeFileBytes("C:\\BIN.DAT", std::string("AB\0\x01\xFF\r\nsecond line", 18));
+    Start();
+    tui::ScriptedInput script(*app);
+    Focus("BIN.DAT");
+    script.key(Key(ShiftFKey(7))).then([&] {
+        EXPECT_TRUE(app->viewerMode());
+        EXPECT_EQ(screen.Text(4, 2, 12), "second line");
+        EXPECT_NE(screen.Text(25).find(Utf8("Esc Schlie\xE1" "en")), std::string::npos);
+    });
+    script.key(kEsc).then([&] { Focus("SUB"); }).key(Key(ShiftFKey(7))).then([&] {
+        EXPECT_TRUE(ShowsMessage("Kann SUB nicht \x94" "ffnen.")) << screen.Dump();
+    });
+    script.key(kEnter).then([&] { EXPECT_TRUE(ShowsMessage("       Datei zu gro\xE1")); });
+    script.key(kEnter).then([&] {
+        EXPECT_FALSE(app->viewerMode());
+        EXPECT_TRUE(tui::commandEnabled(cmOpenArchive));
+        EXPECT_FALSE(tui::commandEnabled(cmCloseArchive));
+    });
+    app->run();
+}
+
+TEST_F(FileCommands, EditMakesANewFileAtOnce) {
+    Start();
+    tui::ScriptedInput script(*app);
+    script.key(Key(ShiftFKey(8))).then([&] { EXPECT_TRUE(Shows("Edit Datei")); });
+    script.type("neu.txt\r").then([&] {
+        EXPECT_TRUE(os::Exists("C:\\NEU.TXT"));
+        EXPECT_EQ(FileBytes("C:\\NEU.TXT"), "");
+        EXPECT_TRUE(Shows("F2 Speichern"));
+    });
+    script.type("unsaved").key(kEsc).then([&] {
+        EXPECT_FALSE(app->viewerMode());
+        EXPECT_GE(RowIndex("NEU.TXT"), 0);  // the directory was read again
+    });
+    script.key(Key(ShiftFKey(8))).type("f1.txt\r").type("x").key(kF2).key(kEsc);
+    script.key(Key(ShiftFKey(8))).key(kEsc).then([&] {
+        EXPECT_FALSE(app->viewerMode());
+        EXPECT_TRUE(tui::commandEnabled(cmAddToArchive));
+    });
+    app->run();
+    EXPECT_EQ(FileBytes("C:\\NEU.TXT"), "");
+    EXPECT_EQ(FileBytes("C:\\F1.TXT"), "xcontents of C:\\F1.TXT");
+}
+
+TEST_F(FileCommands, HelpShowsTheManualOrSaysItIsMissing) {
+    Start();
+    tui::ScriptedInput script(*app);
+    script.key(Key(FKey(1))).then([&] {
+        EXPECT_TRUE(ShowsMessage("Kann D:\\ZEB\\MANUAL.DOC nicht \x94" "ffnen.")) << screen.Dump();
+    });
+    script.key(kEnter).then([&] {
+        EXPECT_FALSE(app->viewerMode());
+        MakeFileBytes("D:\\ZEB\\MANUAL.DOC", "ZEB Handbuch\r\n");
+    });
+    script.key(Key(FKey(1))).then([&] {
+        EXPECT_NE(app->helpViewer, nullptr);
+        EXPECT_EQ(screen.Text(3, 2, 13), "ZEB Handbuch");
+    });
+    script.key(kEsc).then([&] { EXPECT_EQ(app->helpViewer, nullptr); });
+    app->run();
+}
+
+TEST(Manual, NamesEveryMenuItemAndKeyOfTheShell) {
+    std::string text;
+    {
+        FILE* file = std::fopen(ZEB_SOURCE_DIR "/docs/MANUAL.DOC", "rb");
+        ASSERT_NE(file, nullptr);
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+        std::fclose(file);
+    }
+    // Code page 437 with DOS line ends, lines that fit the viewer.
+    size_t lineStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(text[i - 1], '\r') << "line end at " << i;
+            EXPECT_LE(i - 1 - lineStart, 78u) << text.substr(lineStart, i - lineStart);
+            lineStart = i + 1;
+        }
+    }
+    EXPECT_EQ(text.find("\xC3\xA4"), std::string::npos);  // no UTF-8 "ä"
+    EXPECT_NE(text.find("\x84"), std::string::npos);      // but the code page's
+    const auto plain = [](std::string_view label) {
+        std::string out;
+        for (char c : label) {
+            if (c != '~') out += c;
+        }
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        return out.substr(std::min(out.find_first_not_of(' '), out.size()));
+    };
+    for (const CommandRow& row : CommandTable()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NE(text.find(plain(row.label)), std::string::npos) << plain(row.label);
+        if (!row.keyText.empty())
+            EXPECT_NE(text.find(plain(row.keyText)), std::string::npos) << row.keyText;
+    }
+    for (const MenuSpec& menu : MenuBarSpec()) EXPECT_NE(text.find(plain(menu.label)), std::string::npos);
+    for (std::string_view word : {"Alt+Ins", "F12", "zeb.cnf", "zebos.cnf", "printer file",
+                                  "drive A:", "capacity", "MANUAL.DOC", "XTK.OVL", "rqstfZEB.&&&",
+                                  "tmpaZEB.&&&", "Comment.&&&", "ZEBPRINT.TXT"})
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
+}  // namespace
+}  // namespace zeb
