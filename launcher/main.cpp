@@ -1,11 +1,14 @@
-// main.cpp — the launcher zeb: runs shell and engine in turn until the user quits.
+// main.cpp — the launcher zeb: runs shell and engine in turn until the user quits; with
+// arguments, one command of the command line.
 #include <new>
 
+#include "launcher/cli/cli.h"
 #include "launcher/launcher.h"
 #include "os/process.h"
 
 int main(int argc, char** argv) {
     zeb::os::StartPlatform(argc, argv);
+    if (argc > 1) zeb::os::Exit(zeb::cli::RunCli(argc, argv));
     std::set_new_handler([] {
         zeb::os::WriteStdoutLine("Nicht genug Speicher ");
         zeb::os::Exit(1);

@@ -47,5 +47,10 @@ PathParts SplitPath(std::string_view path);
 // (None when no drive maps it or a component has no DOS view), and the host path of a DOS path.
 std::optional<std::string> DosPathOfHost(std::string_view hostPath);
 std::optional<std::string> HostPathOfDos(std::string_view dosPath);
+// Creates an empty regular file or a directory under an exact host name, which may have only an
+// alias as its DOS view (a new archive "my backup.zeb" named on the command line); DosPathOfHost
+// then finds it. The folder that holds it must have a DOS view; no symbolic link is followed.
+// Returns a DOS error number (kFileExists when the name is taken).
+int CreateHostEntry(std::string_view hostPath, bool directory);
 
 }  // namespace zeb::os

@@ -44,6 +44,7 @@ constexpr ErrorText kErrorTexts[] = {
 constexpr std::string_view kUnknownError = "Unbekannter Fehler";
 
 bool criticalAbort = false;
+FatalExitHandler fatalExitHandler = nullptr;
 ScopedOutputFile* currentOutput = nullptr;
 
 void CloseAndEraseFile(os::File& file, const std::string& fallbackPath) {
@@ -84,7 +85,10 @@ std::string LauncherErrorText(int ioResult) {
 void SetCriticalAbort(bool on) { criticalAbort = on; }
 bool CriticalAbort() { return criticalAbort; }
 
+void SetFatalExitHandler(FatalExitHandler handler) { fatalExitHandler = handler; }
+
 void IoErrorExit(int ioResult) {
+    if (fatalExitHandler != nullptr) fatalExitHandler(ioResult);
     if (CriticalAbort())
         os::Window(1, 1, os::kScreenColumns, os::kScreenRows);
     else
@@ -93,6 +97,10 @@ void IoErrorExit(int ioResult) {
 }
 
 void DiskFullExit() {
+    if (fatalExitHandler != nullptr) {
+        if (currentOutput != nullptr) currentOutput->CloseAndErase();
+        fatalExitHandler(0);
+    }
     MessageWindow(kDiskFull);
     if (currentOutput != nullptr) currentOutput->CloseAndErase();
     ClearScreenAndExit();

@@ -31,6 +31,12 @@ bool CriticalAbort();
 // screen and ends the program with exit code 1.
 [[noreturn]] void DiskFullExit();
 
+// A front end without the screen (the command line) replaces the windows of both fatal exits:
+// the handler gets the I/O result (0 for a full disk, after the current output file was erased)
+// and ends the program itself through os::Exit, which erases the other registered outputs.
+using FatalExitHandler = void (*)(int ioResult);
+void SetFatalExitHandler(FatalExitHandler handler);
+
 // The launcher's error window for the request file: black, white frame, "IO Fehler " and the
 // text in red, one key, then a clear screen and exit code 1.
 [[noreturn]] void LauncherErrorExit(int ioResult);

@@ -316,4 +316,52 @@ std::optional<std::string> HostPathOfDos(std::string_view dosPath) {
     return at.HostPath();
 }
 
+int CreateHostEntry(std::string_view hostPath, bool directory) {
+    std::string path(hostPath);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string parent =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    if (name.empty() || name == "." || name == "..") return kPathNotFound;
+    const std::optional<std::string> dosParent = DosPathOfHost(parent);
+    if (!dosParent) return kPathNotFound;
+    host::Location at;
+    if (const int error = host::Locate(*dosParent, at); error != 0) return error;
+    host::UniqueFd folder;
+    if (at.IsRoot()) {
+        folder = std::move(at.directory);
+    } else {
+        if (!at.entry || !at.entry->directory) return kPathNotFound;
+        folder = host::UniqueFd(openat(at.directory.Get(), at.entry->hostName.c_str(),
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.Valid()) return errno == EACCES ? kAccessDenied : kPathNotFound;
+    }
+    const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
+    if (view == nullptr) return kPathNotFound;
+    if (view->FindHost(name) != nullptr) return kFileExists;
+    for (;;) {
+        const int injected = host::InjectedErrno(at.drive, host::ErrnoUse::Modify);
+        int result = -1;
+        if (injected == 0) {
+            if (directory) {
+                result = mkdirat(folder.Get(), name.c_str(), 0777);
+            } else {
+                const int fd = openat(folder.Get(), name.c_str(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                if (fd >= 0) result = close(fd);
+            }
+        }
+        if (result == 0) {
+            host::NoteAdded(folder.Get(), name, directory);
+            return 0;
+        }
+        if (injected == 0 && errno == EEXIST) return kFileExists;
+        bool retry = false;
+        const int error =
+            host::FailureOf(injected != 0 ? injected : errno, host::ErrnoUse::Modify, retry);
+        if (!retry) return error;
+    }
+}
+
 }  // namespace zeb::os

@@ -1,0 +1,20 @@
+# launcher/cli/cli.cmake — the command line of zeb (zeb_cli) and its tests; included by
+# launcher/CMakeLists.txt.
+add_library(zeb_cli STATIC
+  cli/cli.cpp
+  cli/cli_archive.cpp
+  cli/cli_edit.cpp
+  cli/cli_exit.cpp
+  cli/cli_host.cpp
+  cli/cli_inputs.cpp
+  cli/cli_list.cpp
+  cli/cli_options.cpp
+  cli/cli_pack.cpp
+  cli/cli_select.cpp
+  cli/cli_text.cpp
+  cli/cli_unpack.cpp
+  cli/cli_verdict.cpp)
+target_link_libraries(zeb_cli PUBLIC zeb_shell_core zeb_output_path zeb_entry zeb_codec
+  zeb_archive zeb_support zeb_os)
+
+install(FILES ${CMAKE_SOURCE_DIR}/docs/zeb.1 DESTINATION share/man/man1)

@@ -1,0 +1,120 @@
+// cli.cpp — zeb with arguments: parse, set up the run without the screen, dispatch.
+#include "launcher/cli/cli.h"
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "launcher/cli/cli_archive.h"
+#include "launcher/cli/cli_commands.h"
+#include "launcher/cli/cli_exit.h"
+#include "launcher/cli/cli_host.h"
+#include "launcher/cli/cli_options.h"
+#include "os/headless_backend.h"
+#include "os/process.h"
+#include "os/screen_backend.h"
+
+namespace zeb::cli {
+
+std::string_view HelpText() {
+    return R"(Usage: zeb COMMAND [OPTIONS] ARCHIVE [FILE...]
+       zeb                (no arguments: the full-screen program)
+
+Commands:
+  a  add files (replace entries of the same name)   e  extract without stored paths
+  u  update: add new files, replace older entries   x  extract with stored paths
+  f  freshen: replace older entries only            t  test every entry
+  m  move: add, then erase the packed files         l  list (the printed listing)
+  d  delete entries                                 v  technical list
+  c  show the archive comment; c ARCHIVE FILE sets it from FILE ("-": standard input)
+  s  make a self-extracting file: XTK.OVL of the program directory and an archive
+
+Options:
+  -r             recurse into directories (breadth first, as the shell lists them)
+  -x PATTERN     exclude files whose path, name or DOS name matches PATTERN
+  -H             take hidden and system files of directories too
+  -@             read file or entry names from standard input, one per line
+  --null         names on standard input are separated by NUL bytes
+  -m s|f|l|n|m   method: Super Fast, Fast, LessMem, Normal (default), Max
+  -V SIZE        write a volume set of SIZE bytes per volume (a only; 1440k, 10m)
+  -o DIR         extract into DIR (made when missing)
+  -y             replace existing files without asking
+  -n             never replace existing files
+  -p             ask for the password on the terminal (echo off)
+  --password-file F   read the password from the first line of F
+  --comment F    packing: the archive comment from F
+  --clear        c: remove the archive comment
+  -q             quiet          -v  more output (host and DOS names, kept files)
+  --json         l, v and t: the same fields as JSON
+  --help, --version, --     (-- ends the options)
+
+Without -y or -n an existing file is asked about when standard input is a terminal;
+otherwise it is kept and reported (exit code 1): a script is never stopped by a question.
+
+Names: long host names are packed under the 8.3 names the shell shows (aliases such as
+LONGFI~1.TXT); -v and the messages say which host file became which name.
+
+The password protects no data. The files are not encrypted: the password only changes
+the stored 4-byte check value, and anyone can unpack the data without it. The check
+value is a 4-byte XOR of the data, much weaker than a CRC.
+
+Exit codes: 0 success, 1 warning (something skipped), 2 fatal error, 3 check value
+mismatch, 5 disk full, 6 cannot open a file, 7 usage error, 8 not enough memory,
+9 not an archive or a damaged archive, 10 wrong password, 130 interrupted (Ctrl+C;
+a half-written output is removed and the old archive stays whole).
+See zeb(1).
+)";
+}
+
+std::string_view VersionText() {
+    return "zeb 2.3, the ZEB File Compression Archiver Utility; archive format 2.2\n";
+}
+
+int RunCli(int argc, char** argv) {
+    // The shared routines may draw a window; it goes into memory and never to the terminal.
+    os::SetScreenBackend(std::make_unique<os::HeadlessBackend>(-1, std::string()));
+    std::set_new_handler([] {
+        Complain("not enough memory");
+        os::Exit(kExitNoMemory);
+    });
+    InstallInterruptHandler();
+    InstallFatalExits();
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] == nullptr ? "" : argv[i]);
+    const ParseResult parsed = ParseArguments(args);
+    if (!parsed.ok) {
+        Complain(parsed.error + " (zeb --help tells more)");
+        return kExitUsage;
+    }
+    const Options& o = parsed.options;
+    switch (o.command) {
+        case Command::Help:
+            WriteOut(HelpText());
+            return kExitOk;
+        case Command::Version:
+            WriteOut(VersionText());
+            return kExitOk;
+        case Command::Add:
+        case Command::Update:
+        case Command::Freshen:
+        case Command::Move:
+        case Command::SelfExtracting:
+            return RunPack(o);
+        case Command::Extract:
+        case Command::ExtractPaths:
+        case Command::Test:
+            return RunUnpack(o);
+        case Command::List:
+        case Command::Technical:
+            return RunList(o);
+        case Command::Delete:
+            return RunDelete(o);
+        case Command::Comment:
+            return RunComment(o);
+    }
+    return kExitUsage;
+}
+
+}  // namespace zeb::cli

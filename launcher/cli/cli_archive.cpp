@@ -1,0 +1,314 @@
+// cli_archive.cpp — DOS paths of host paths, the archive of a run, password, fatal exits.
+#include "launcher/cli/cli_archive.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+
+#include "launcher/cli/cli_host.h"
+#include "launcher/cli/cli_text.h"
+#include "os/codepage.h"
+#include "os/dos.h"
+#include "os/drives.h"
+#include "os/process.h"
+#include "engine/request_file.h"
+#include "support/fatal_exit.h"
+
+namespace zeb::cli {
+namespace {
+
+std::string& Activity() {
+    static std::string activity;
+    return activity;
+}
+
+int createdArchiveAction = -1;
+
+void OnFatalExit(int ioResult) {
+    if (Interrupted()) {
+        Complain("interrupted");
+        EndRun(kExitInterrupted);
+    }
+    const std::string& activity = Activity();
+    if (ioResult == 0) {
+        Complain(activity.empty() ? "disk full" : "disk full while " + activity);
+        EndRun(kExitDiskFull);
+    }
+    Complain((activity.empty() ? std::string() : activity + ": ") + ErrorText(ioResult));
+    EndRun(ExitCodeOfError(ioResult));
+}
+
+// The last part of a host path has an extension when it holds a dot after its first character.
+bool HasExtension(std::string_view host) {
+    const size_t slash = host.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? host : host.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && dot > 0;
+}
+
+}  // namespace
+
+void InstallFatalExits() { SetFatalExitHandler(OnFatalExit); }
+
+void SetActivity(std::string activity) { Activity() = std::move(activity); }
+
+std::string ErrorText(int dosError) {
+    switch (dosError) {
+        case 2: return "file not found";
+        case 3: return "path not found";
+        case 4: return "too many open files";
+        case 5: return "access denied";
+        case 6: return "invalid handle";
+        case 12: return "invalid access code";
+        case 15: return "invalid drive";
+        case 17: return "not the same drive";
+        case 19: return "disk is write-protected";
+        case 21: return "drive not ready";
+        case 80: return "file exists";
+        case 100: return "read error";
+        case 101: return "write error";
+        case 103: return "file not open";
+        case 150: return "disk is write-protected";
+        case 152: return "drive not ready";
+        case 154: return "data error on the disk";
+        case 160: return "write fault";
+        case 161: return "read fault";
+        default: return "I/O error " + std::to_string(dosError);
+    }
+}
+
+int ExitCodeOfError(int dosError) {
+    switch (dosError) {
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 15:
+        case 21:
+        case 152:
+            return kExitCannotOpen;
+        default:
+            return kExitFatal;
+    }
+}
+
+std::optional<std::string> DosPathOf(std::string_view hostPath) {
+    if (hostPath.empty()) return std::nullopt;
+    return os::DosPathOfHost(hostPath);
+}
+
+std::string RequestPathOf(std::string_view fullDos) {
+    std::string cwd = os::CurrentDirectory();
+    if (cwd.empty() || cwd.back() != '\\') cwd += '\\';
+    if (fullDos.size() > cwd.size() && fullDos.substr(0, cwd.size()) == cwd)
+        return std::string(fullDos.substr(cwd.size()));
+    return std::string(fullDos);
+}
+
+std::optional<ArchiveTarget> LocateArchive(const std::string& hostPath,
+                                           std::string_view defaultExtension, bool create,
+                                           int& code) {
+    ArchiveTarget target;
+    target.host = hostPath;
+    if (!defaultExtension.empty() && !HasExtension(hostPath)) {
+        const std::optional<std::string> plain = DosPathOf(hostPath);
+        if (!plain || !os::Exists(*plain) || os::IsDirectory(*plain))
+            target.host = hostPath + std::string(defaultExtension);
+    }
+    const std::string shown = PrintableHost(target.host);
+    std::optional<std::string> dos = DosPathOf(target.host);
+    if (dos && os::IsDirectory(*dos)) {
+        Complain("'" + shown + "' is a directory, not an archive");
+        code = kExitCannotOpen;
+        return std::nullopt;
+    }
+    if (dos && os::Exists(*dos)) {
+        target.dos = *dos;
+        target.existed = true;
+        return target;
+    }
+    if (!create) {
+        Complain("cannot open '" + shown + "': " +
+                 (dos ? std::string("no such archive")
+                      : std::string("no such file, or no drive of zebos.cnf maps it")));
+        code = kExitCannotOpen;
+        return std::nullopt;
+    }
+    if (const int error = os::CreateHostEntry(target.host, false); error != 0) {
+        Complain("cannot create '" + shown + "': " +
+                 (error == os::kInvalidDrive ? std::string("no drive of zebos.cnf maps it")
+                                                : ErrorText(error)));
+        code = kExitCannotOpen;
+        return std::nullopt;
+    }
+    dos = DosPathOf(target.host);
+    if (!dos) {
+        Complain("cannot create '" + shown + "'");
+        code = kExitCannotOpen;
+        return std::nullopt;
+    }
+    target.dos = *dos;
+    const std::string made = *dos;
+    createdArchiveAction = os::AtExit([made] { os::Erase(made); });
+    return target;
+}
+
+void KeepCreatedArchive() {
+    if (createdArchiveAction >= 0) os::CancelAtExit(createdArchiveAction);
+    createdArchiveAction = -1;
+}
+
+int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
+    const std::string shown = PrintableHost(target.host);
+    if (const int error = os::Open(out.file, target.dos, os::Access::Read); error != 0) {
+        Complain("cannot open '" + shown + "': " + ErrorText(error));
+        return ExitCodeOfError(error);
+    }
+    CheckOrEnd(os::Size(out.file, out.size));
+    std::array<uint8_t, kArchiveHeaderSize> first{};
+    const os::IoResult r = os::Read(out.file, first);
+    CheckOrEnd(r.error);
+    const bool signature = r.count == kArchiveHeaderSize && first[0] == kSignature0 &&
+                           first[1] == kSignature1;
+    out.base = 0;
+    if (!signature) {
+        const bool elf = r.count >= 4 && first[0] == 0x7F && first[1] == 'E' && first[2] == 'L' &&
+                         first[3] == 'F';
+        const uint32_t stub = elf ? StubLength() : 0;
+        std::string atStub;
+        if (stub != 0 && out.size >= stub + kArchiveHeaderSize)
+            CheckOrEnd(ReadBytesAt(out.file, stub, 2, atStub));
+        if (atStub.size() != 2 || static_cast<uint8_t>(atStub[0]) != kSignature0 ||
+            static_cast<uint8_t>(atStub[1]) != kSignature1) {
+            Complain("'" + shown + "' is not a ZEB archive");
+            return kExitDamaged;
+        }
+        out.base = stub;
+    }
+    int error = 0;
+    const HeaderStatus status = ReadArchiveHeaderAt(out.file, out.base, out.size, out.header, error);
+    if (status == HeaderStatus::IoError) CheckOrEnd(error);
+    if (status != HeaderStatus::Ok) {
+        Complain("archive '" + shown + "' is damaged: its comment reaches past its end");
+        return kExitDamaged;
+    }
+    if (out.header.version > kFormatVersion) {
+        Complain("'" + shown + "' needs ZEB " + FormatVersionText(out.header.version) +
+                 " or newer");
+        return kExitDamaged;
+    }
+    CheckOrEnd(ReadBytesAt(out.file, out.base + kArchiveHeaderSize, out.header.commentLength,
+                           out.comment));
+    return 0;
+}
+
+std::string StubPath() {
+    const std::string own = os::OwnProgramPath();
+    if (own.empty()) return {};
+    const std::string path = os::SplitPath(own).directory + "XTK.OVL";
+    return os::Exists(path) ? path : std::string();
+}
+
+uint32_t StubLength() {
+    const std::string path = StubPath();
+    if (path.empty()) return 0;
+    os::File stub;
+    if (os::Open(stub, path, os::Access::Read) != 0) return 0;
+    uint32_t size = 0;
+    if (os::Size(stub, size) != 0) return 0;
+    return size;
+}
+
+std::string BesideName(std::string_view dosDirectory, std::string_view extension) {
+    static uint32_t counter = 0;
+    std::string directory(dosDirectory);
+    if (!directory.empty() && directory.back() != '\\') directory += '\\';
+    for (;;) {
+        char name[16];
+        const uint32_t id = (static_cast<uint32_t>(::getpid()) * 16 + counter++) & 0xFFFFFF;
+        std::snprintf(name, sizeof name, "ZB%06X", static_cast<unsigned>(id));
+        const std::string path = directory + name + std::string(extension);
+        if (!os::Exists(path) && !os::IsDirectory(path)) return path;
+    }
+}
+
+PendingFiles::PendingFiles() : action_(os::AtExit([this] { EraseAll(); })) {}
+
+PendingFiles::~PendingFiles() {
+    EraseAll();
+    os::CancelAtExit(action_);
+}
+
+void PendingFiles::EraseAll() {
+    for (const std::string& path : paths_) os::Erase(path);
+    paths_.clear();
+}
+
+std::optional<std::string> ObtainPassword(const Options& options, bool confirm, int& code) {
+    std::string typed;
+    if (options.askPassword) {
+        if (!StdinIsTerminal()) {
+            Complain("-p asks on the terminal, but standard input is none; use --password-file");
+            code = kExitUsage;
+            return std::nullopt;
+        }
+        const std::optional<std::string> first = AskLine("Password: ", false);
+        if (!first) {
+            code = Interrupted() ? kExitInterrupted : kExitUsage;
+            Complain(Interrupted() ? "interrupted" : "no password typed");
+            return std::nullopt;
+        }
+        if (confirm && !first->empty()) {
+            const std::optional<std::string> again = AskLine("Password again: ", false);
+            if (!again || *again != *first) {
+                code = Interrupted() ? kExitInterrupted : kExitUsage;
+                Complain(Interrupted() ? "interrupted" : "the two passwords differ");
+                return std::nullopt;
+            }
+        }
+        typed = *first;
+    } else if (options.passwordFile) {
+        const std::string shown = PrintableHost(*options.passwordFile);
+        const std::optional<std::string> dos = DosPathOf(*options.passwordFile);
+        os::File file;
+        const int error = dos ? os::Open(file, *dos, os::Access::Read) : os::kFileNotFound;
+        if (error != 0) {
+            Complain("cannot open password file '" + shown + "': " + ErrorText(error));
+            code = kExitCannotOpen;
+            return std::nullopt;
+        }
+        std::string text(4096, '\0');
+        const os::IoResult r =
+            os::Read(file, {reinterpret_cast<uint8_t*>(text.data()), text.size()});
+        CheckOrEnd(r.error);
+        text.resize(r.count);
+        typed = text.substr(0, text.find_first_of("\r\n"));
+    } else {
+        return std::string();
+    }
+    const std::optional<std::string> cp437 = os::Utf8ToCp437(typed);
+    if (!cp437) {
+        Complain("the password holds characters outside code page 437");
+        code = kExitUsage;
+        return std::nullopt;
+    }
+    if (cp437->size() > kMaxPassword) {
+        Complain("warning: only the first 12 characters of the password count");
+        return cp437->substr(0, kMaxPassword);
+    }
+    return *cp437;
+}
+
+void WriteOrEnd(os::File& file, std::string_view bytes) {
+    const os::IoResult r =
+        os::Write(file, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    if (r.error != 0) IoErrorExit(r.error);
+    if (r.count != bytes.size()) DiskFullExit();
+}
+
+void CheckOrEnd(int dosError) {
+    if (dosError != 0) IoErrorExit(dosError);
+}
+
+}  // namespace zeb::cli

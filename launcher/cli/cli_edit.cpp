@@ -1,0 +1,206 @@
+// cli_edit.cpp — d and c: the archive rebuilt beside itself without some entries, or with
+// another archive comment, and renamed over the old one when complete.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/archive_format.h"
+#include "launcher/cli/cli_archive.h"
+#include "launcher/cli/cli_commands.h"
+#include "launcher/cli/cli_host.h"
+#include "launcher/cli/cli_inputs.h"
+#include "launcher/cli/cli_select.h"
+#include "launcher/cli/cli_text.h"
+#include "os/drives.h"
+#include "os/files.h"
+#include "support/temp_archive.h"
+
+namespace zeb::cli {
+namespace {
+
+constexpr size_t kMaxCommentInput = 1u << 20;
+
+// Copies bytes [from, to) of the archive to the end of the output.
+void CopyRange(os::File& archive, os::File& out, uint32_t from, uint32_t to) {
+    if (to > from) CopyEntry(archive, out, from, to - from);
+}
+
+// The new archive beside the old one: written by fill, then renamed over it. A self-extracting
+// file keeps its stub in front and its executable bit.
+template <typename Fill>
+int Rebuild(const ArchiveTarget& target, OpenedArchive& arc, Fill fill) {
+    const std::string tempPath = BesideName(os::SplitPath(target.dos).directory);
+    PendingFiles temp;
+    temp.Add(tempPath);
+    os::File out;
+    SetActivity("writing beside '" + PrintableHost(target.host) + "'");
+    if (const int error = os::Create(out, tempPath); error != 0) {
+        Complain("cannot create a file beside '" + PrintableHost(target.host) + "': " +
+                 ErrorText(error));
+        return ExitCodeOfError(error);
+    }
+    CopyRange(arc.file, out, 0, arc.base);
+    if (const int code = fill(out); code != 0) {
+        os::Close(out);
+        return code;
+    }
+    CheckOrEnd(os::Flush(out));
+    CheckOrEnd(os::Close(out));
+    if (arc.base != 0) CheckOrEnd(os::MakeExecutable(tempPath));
+    os::Close(arc.file);
+    if (const int error = os::Rename(tempPath, target.dos); error != 0) {
+        Complain("cannot replace '" + PrintableHost(target.host) + "': " + ErrorText(error));
+        return ExitCodeOfError(error);
+    }
+    temp.Keep();
+    return 0;
+}
+
+void WriteHeaderAndComment(os::File& out, ArchiveHeader header, std::string_view comment) {
+    header.commentLength = static_cast<uint16_t>(comment.size());
+    const ArchiveHeaderBytes bytes = EncodeArchiveHeader(header);
+    WriteOrEnd(out, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    WriteOrEnd(out, comment);
+}
+
+}  // namespace
+
+int RunDelete(const Options& o) {
+    int code = 0;
+    std::optional<ArchiveTarget> target = LocateArchive(o.archive, ".zeb", false, code);
+    if (!target) return code;
+    OpenedArchive arc;
+    if (const int error = OpenArchive(*target, arc); error != 0) return error;
+    std::vector<std::string> patterns = o.files;
+    if (o.namesFromInput) {
+        const std::optional<std::string> text = ReadAllInput(64u << 20);
+        if (!text) {
+            Complain("cannot read the entry names from standard input");
+            return kExitFatal;
+        }
+        for (std::string& name : SplitNames(*text, o.nullSeparated)) patterns.push_back(std::move(name));
+    }
+    if (patterns.empty()) {
+        Complain("no entry names given");
+        return kExitUsage;
+    }
+    EntrySelection selection(patterns);
+    Outcome outcome;
+    const std::string shownArchive = PrintableHost(target->host);
+
+    // First the plan, so that a damaged archive is refused before anything is written.
+    struct Kept {
+        uint32_t offset, length;
+    };
+    std::vector<Kept> kept;
+    std::vector<std::string> deleted;
+    ArchiveWalker walker;
+    walker.Start(arc.file, arc.base);
+    ArchiveEntry entry;
+    for (;;) {
+        const WalkStatus status = walker.NextAny(entry);
+        if (status == WalkStatus::End) break;
+        if (status == WalkStatus::IoError) CheckOrEnd(walker.Error());
+        if (status == WalkStatus::Damaged) {
+            Complain("archive '" + shownArchive + "' is damaged at offset " +
+                     std::to_string(walker.Position()) + "; it is left as it was");
+            return kExitDamaged;
+        }
+        if (IsPassedOver(entry.header)) continue;  // dropped, as every rebuild drops it
+        const std::string name = Printable(entry.path + EntryDisplayName(entry.header));
+        if (selection.Selects(entry.path, EntryDisplayName(entry.header))) {
+            if (entry.header.flags & (EntryFlags::kContinuesOnNext | EntryFlags::kContinuesPrevious)) {
+                Complain("warning: '" + name + "' is part of an entry split across volumes; kept");
+                outcome.Raise(kExitWarning);
+            } else {
+                deleted.push_back(name);
+                continue;
+            }
+        }
+        kept.push_back({entry.offset, entry.header.entryLength});
+    }
+    selection.ReportUnmatched(outcome);
+    if (deleted.empty()) {
+        if (!o.quiet) WriteOut("nothing deleted; '" + shownArchive + "' is unchanged\n");
+        return Worse(outcome.Code(), kExitWarning);
+    }
+    const int rebuilt = Rebuild(*target, arc, [&](os::File& out) {
+        WriteHeaderAndComment(out, arc.header, arc.comment);
+        for (const Kept& k : kept) {
+            if (Interrupted()) return kExitInterrupted;
+            CopyEntry(arc.file, out, k.offset, k.length);
+        }
+        return 0;
+    });
+    if (rebuilt != 0) {
+        if (rebuilt == kExitInterrupted) Complain("interrupted; the archive is left as it was");
+        return rebuilt;
+    }
+    if (!o.quiet) {
+        for (const std::string& name : deleted) WriteOut("delete   " + name + "\n");
+        WriteOut(shownArchive + ": " + std::to_string(deleted.size()) + " entr" +
+                 (deleted.size() == 1 ? "y" : "ies") + " deleted\n");
+    }
+    return outcome.Code();
+}
+
+int RunComment(const Options& o) {
+    int code = 0;
+    std::optional<ArchiveTarget> target = LocateArchive(o.archive, ".zeb", false, code);
+    if (!target) return code;
+    OpenedArchive arc;
+    if (const int error = OpenArchive(*target, arc); error != 0) return error;
+    const std::string shownArchive = PrintableHost(target->host);
+    if (o.files.empty() && !o.clearComment && !o.commentFile) {
+        std::string text = CommentToHost(arc.comment);
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        WriteOut(text);
+        return kExitOk;
+    }
+    std::string comment;
+    if (!o.clearComment) {
+        const std::string source = o.commentFile ? *o.commentFile : o.files.front();
+        std::string raw;
+        if (source == "-") {
+            const std::optional<std::string> text = ReadAllInput(kMaxCommentInput);
+            if (!text) {
+                Complain("cannot read the comment from standard input");
+                return kExitFatal;
+            }
+            raw = *text;
+        } else {
+            const std::optional<std::string> dos = DosPathOf(source);
+            os::File file;
+            const int error = dos ? os::Open(file, *dos, os::Access::Read) : os::kFileNotFound;
+            if (error != 0) {
+                Complain("cannot open comment file '" + PrintableHost(source) + "': " +
+                         ErrorText(error));
+                return kExitCannotOpen;
+            }
+            raw.assign(kMaxCommentInput, '\0');
+            const os::IoResult r =
+                os::Read(file, {reinterpret_cast<uint8_t*>(raw.data()), raw.size()});
+            CheckOrEnd(r.error);
+            raw.resize(r.count);
+        }
+        comment = CommentFromHost(raw);
+        if (comment.size() > kMaxArchiveComment) {
+            Complain("warning: the comment is cut to its first 8192 bytes");
+            comment.resize(kMaxArchiveComment);
+        }
+    }
+    const uint32_t firstEntry = arc.FirstEntry();
+    const int rebuilt = Rebuild(*target, arc, [&](os::File& out) {
+        WriteHeaderAndComment(out, arc.header, comment);
+        CopyRange(arc.file, out, firstEntry, arc.size);
+        return 0;
+    });
+    if (rebuilt != 0) return rebuilt;
+    if (!o.quiet)
+        WriteOut(shownArchive + ": comment " +
+                 (comment.empty() ? std::string("removed") : "set, " + std::to_string(comment.size()) + " bytes") +
+                 "\n");
+    return kExitOk;
+}
+
+}  // namespace zeb::cli

@@ -1,0 +1,181 @@
+// cli_inputs.cpp — host names to request paths, the breadth-first walk, exclusions.
+#include "launcher/cli/cli_inputs.h"
+
+#include <algorithm>
+#include <set>
+
+#include "launcher/cli/cli_archive.h"
+#include "launcher/cli/cli_host.h"
+#include "launcher/cli/cli_text.h"
+#include "os/codepage.h"
+#include "os/dos.h"
+#include "os/drives.h"
+#include "os/find.h"
+#include "shell/listing.h"
+
+namespace zeb::cli {
+namespace {
+
+constexpr size_t kMaxRequestPath = 79;
+
+bool IsExchangeFile(std::string_view dosName) {
+    return dosName.size() >= 4 && dosName.substr(dosName.size() - 4) == ".&&&";
+}
+
+std::string BaseName(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// Whether an exclusion pattern matches: the path as shown, its last part, or its DOS name.
+bool Excluded(const Options& options, std::string_view shownPath, std::string_view dosName) {
+    for (const std::string& pattern : options.excludes) {
+        if (HostWildcardMatch(pattern, shownPath) ||
+            HostWildcardMatch(pattern, BaseName(shownPath)))
+            return true;
+        const std::optional<std::string> dosPattern = os::Utf8ToCp437(pattern);
+        if (dosPattern && HostWildcardMatch(os::DosUpper(*dosPattern), dosName)) return true;
+    }
+    return false;
+}
+
+// The last part of a host name differs from the DOS name it is seen as.
+bool RenamedOnTheWay(std::string_view hostPath, std::string_view dosName) {
+    const std::optional<std::string> cp437 = os::Utf8ToCp437(BaseName(hostPath));
+    return !cp437 || os::DosUpper(*cp437) != dosName;
+}
+
+class Collector {
+  public:
+    Collector(const Options& options, std::string_view archiveDos, Outcome& outcome)
+        : options_(options), archiveDos_(archiveDos), outcome_(outcome) {}
+
+    void Name(const std::string& hostName) {
+        const std::string shown = PrintableHost(hostName);
+        const std::optional<std::string> dos = DosPathOf(hostName);
+        if (dos && os::IsDirectory(*dos)) {
+            if (!options_.recurse) {
+                Complain("warning: '" + shown + "' is a directory, passed over (use -r)");
+                outcome_.Raise(kExitWarning);
+                return;
+            }
+            Walk(*dos, WithoutTrailingSlashes(hostName));
+            return;
+        }
+        os::Search search;
+        os::SearchRec found;
+        if (!dos || os::FindFirst(*dos, os::kAttrAnyFile & ~os::kAttrDirectory & ~os::kAttrVolume,
+                                  search, found) != 0) {
+            Complain("cannot open '" + shown + "': " +
+                     (dos ? std::string("no such file (links and special files are never packed)")
+                          : std::string("no such file, or no drive of zebos.cnf maps it")));
+            outcome_.Raise(kExitCannotOpen);
+            return;
+        }
+        if (Excluded(options_, hostName, found.name)) return;
+        Add(*dos, hostName, found);
+    }
+
+    std::vector<PackItem> items;
+
+  private:
+    void Walk(const std::string& directoryDos, const std::string& hostName) {
+        // The current directory itself is walked by relative names, as the shell names files.
+        std::string start;
+        if (directoryDos != os::CurrentDirectory()) {
+            start = RequestPathOf(directoryDos);
+            if (start.back() != '\\') start += '\\';
+        }
+        const uint8_t mask = options_.hidden ? 0x27 : 0x21;
+        const std::string hostRoot = os::HostPathOfDos(directoryDos).value_or(std::string());
+        WalkDirectory(start, "*.*", mask, [&](const std::string& directory,
+                                               const os::SearchRec& file) {
+            if (IsExchangeFile(file.name)) return;
+            const std::string path = directory + file.name;
+            const std::optional<std::string> full = os::FullPath(path);
+            if (!full) return;
+            // The host name as the user would write it: the directory as given, then the path
+            // below it.
+            std::string shown = hostName + "/" + Cp437Below(directory, start) + file.name;
+            if (const std::optional<std::string> host = os::HostPathOfDos(*full);
+                host && !hostRoot.empty() && host->size() > hostRoot.size() &&
+                host->compare(0, hostRoot.size(), hostRoot) == 0) {
+                shown = hostName + host->substr(hostRoot.size() == 1 ? 0 : hostRoot.size());
+            }
+            if (Excluded(options_, shown, file.name)) return;
+            Add(*full, shown, file);
+        });
+    }
+
+    // The DOS directories below the walk's start, with '/' between them, as UTF-8.
+    static std::string Cp437Below(const std::string& directory, const std::string& start) {
+        std::string below = directory.substr(std::min(start.size(), directory.size()));
+        std::replace(below.begin(), below.end(), '\\', '/');
+        return os::Cp437ToUtf8(below);
+    }
+
+    void Add(const std::string& full, const std::string& hostName, const os::SearchRec& file) {
+        if (full == archiveDos_) return;  // the archive never packs itself
+        const std::string request = RequestPathOf(full);
+        if (request.size() > kMaxRequestPath) {
+            Complain("warning: '" + PrintableHost(hostName) +
+                     "' passed over: its DOS path is longer than 79 characters");
+            outcome_.Raise(kExitWarning);
+            return;
+        }
+        if (!seen_.insert(full).second) return;
+        PackItem item;
+        item.request = request;
+        item.full = full;
+        item.host = PrintableHost(hostName);
+        item.size = file.size;
+        item.time = file.time;
+        item.renamed = RenamedOnTheWay(hostName, file.name);
+        items.push_back(std::move(item));
+    }
+
+    const Options& options_;
+    std::string archiveDos_;
+    Outcome& outcome_;
+    std::set<std::string> seen_;
+};
+
+}  // namespace
+
+std::vector<std::string> SplitNames(std::string_view text, bool nullSeparated) {
+    std::vector<std::string> names;
+    const char separator = nullSeparated ? '\0' : '\n';
+    while (!text.empty()) {
+        const size_t end = text.find(separator);
+        std::string name(text.substr(0, end));
+        if (!nullSeparated && !name.empty() && name.back() == '\r') name.pop_back();
+        if (!name.empty()) names.push_back(std::move(name));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return names;
+}
+
+std::vector<PackItem> CollectInputs(const Options& options, const std::vector<std::string>& names,
+                                    std::string_view archiveDos, Outcome& outcome) {
+    Collector collector(options, archiveDos, outcome);
+    for (const std::string& name : names) collector.Name(name);
+    return std::move(collector.items);
+}
+
+uint16_t SelectedCount(const std::vector<PackItem>& items) {
+    return static_cast<uint16_t>(items.size());
+}
+
+uint32_t SelectedBytes(const std::vector<PackItem>& items) {
+    uint64_t bytes = 0;
+    for (const PackItem& item : items) bytes = std::min<uint64_t>(bytes + item.size, 0x7FFFFFFF);
+    return static_cast<uint32_t>(bytes);
+}
+
+}  // namespace zeb::cli

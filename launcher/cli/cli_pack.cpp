@@ -1,0 +1,496 @@
+// cli_pack.cpp — a, u, f, m and s: the engine's packing passes on the entry compression driver,
+// written beside the archive and renamed over it when complete; volume sets of a chosen size.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec/codec_memory.h"
+#include "codec/compress_entry.h"
+#include "codec/extract_entry.h"
+#include "engine/archive_format.h"
+#include "engine/request_file.h"
+#include "launcher/cli/cli_archive.h"
+#include "launcher/cli/cli_commands.h"
+#include "launcher/cli/cli_host.h"
+#include "launcher/cli/cli_inputs.h"
+#include "launcher/cli/cli_progress.h"
+#include "launcher/cli/cli_text.h"
+#include "os/codepage.h"
+#include "os/drives.h"
+#include "os/files.h"
+#include "os/find.h"
+#include "os/process.h"
+#include "support/temp_archive.h"
+
+namespace zeb::cli {
+namespace {
+
+// A volume must hold its archive header, a continuation header and the rest of a whole block.
+constexpr uint32_t kMinVolumeSize = kArchiveHeaderSize + kEntryHeaderSize + 32003;
+constexpr int32_t kMinFirstVolume = 10000;
+constexpr size_t kMaxNameList = 64u << 20;
+constexpr size_t kMaxCommentFile = 1u << 20;
+
+enum class Kind { Add, Update, Freshen };
+
+std::string_view Bytes(const ArchiveHeaderBytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The key that pairs an entry with a request path: name and extension, no dot, no folder.
+std::string RequestKey(std::string_view request) {
+    if (!request.empty() && request.front() == '\\') request.remove_prefix(1);
+    const StoredNames names = StoredNamesOf(request);
+    return names.name + names.extension;
+}
+
+std::string EntryKeyOf(const EntryHeader& header) {
+    return EntryNamePart(header) + EntryExtensionPart(header);
+}
+
+// How an item is named in the output: its host name, and the DOS name it became when that
+// differs (always with -v).
+std::string ItemText(const PackItem& item, int verbose) {
+    std::string text = item.host;
+    if (item.renamed || verbose > 0) text += "  as  " + Printable(item.request);
+    return text;
+}
+
+class Report {
+  public:
+    Report(const Options& options, ProgressLine& line) : options_(options), line_(line) {}
+    void Line(std::string_view text) {
+        if (options_.quiet) return;
+        line_.Clear();
+        WriteOut(std::string(text) + "\n");
+    }
+
+  private:
+    const Options& options_;
+    ProgressLine& line_;
+};
+
+// The comment file of --comment: its text as code page 437 with DOS line ends, at most 8192
+// bytes. None (after a complaint) when it cannot be read.
+std::optional<std::string> ReadCommentOption(const std::string& hostPath, int& code) {
+    const std::string shown = PrintableHost(hostPath);
+    const std::optional<std::string> dos = DosPathOf(hostPath);
+    os::File file;
+    const int error = dos ? os::Open(file, *dos, os::Access::Read) : os::kFileNotFound;
+    if (error != 0) {
+        Complain("cannot open comment file '" + shown + "': " + ErrorText(error));
+        code = kExitCannotOpen;
+        return std::nullopt;
+    }
+    std::string text(kMaxCommentFile, '\0');
+    const os::IoResult r = os::Read(file, {reinterpret_cast<uint8_t*>(text.data()), text.size()});
+    CheckOrEnd(r.error);
+    text.resize(r.count);
+    std::string comment = CommentFromHost(text);
+    if (comment.size() > kMaxArchiveComment) comment.resize(kMaxArchiveComment);
+    return comment;
+}
+
+// Volumes of a fixed size, written under names of their own beside the first one; they get
+// their names when the whole set is complete.
+class FixedVolumes : public VolumeSink {
+  public:
+    FixedVolumes(std::string directory, uint32_t size, PendingFiles& temps)
+        : directory_(std::move(directory)), size_(size), temps_(temps) {}
+
+    bool ChangeVolume(os::File& archive, EntryHeader* continuation,
+                      uint32_t& headerPosition) override {
+        if (Interrupted()) return false;
+        const std::string next = BesideName(directory_, ".&&&");
+        temps_.Add(next);
+        SetActivity("writing volume " + std::to_string(temps_.Paths().size()));
+        CheckOrEnd(os::Create(archive, next));
+        WriteOrEnd(archive, Bytes(EncodeArchiveHeader(ArchiveHeader{})));
+        headerPosition = kArchiveHeaderSize;
+        bytesLeft = static_cast<int32_t>(size_ - kArchiveHeaderSize);
+        if (continuation != nullptr) {
+            continuation->pathLength = 0;
+            continuation->commentLength = 0;
+            const EntryHeaderBytes bytes = EncodeEntryHeader(*continuation);
+            WriteOrEnd(archive, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+            bytesLeft -= static_cast<int32_t>(kEntryHeaderSize);
+        }
+        return true;
+    }
+
+  private:
+    std::string directory_;
+    uint32_t size_;
+    PendingFiles& temps_;  // every volume written, the first one included
+};
+
+class Packing {
+  public:
+    explicit Packing(const Options& options)
+        : o_(options), line_(!options.quiet && StderrIsTerminal()), report_(options, line_),
+          progress_(line_) {}
+    int Run();
+
+  private:
+    int Prepare();
+    int PackInto(os::File& out, const std::string& tempPath);
+    int FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used);
+    void Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb);
+    int PackVolumes();
+    int Finish(const std::string& tempPath);
+    void EraseMoved();
+
+    const Options& o_;
+    ProgressLine line_;
+    Report report_;
+    CliProgress progress_;
+    Outcome outcome_;
+    Kind kind_ = Kind::Add;
+    bool sea_ = false;
+    std::string password_;
+    ArchiveTarget target_;
+    OpenedArchive old_;
+    std::vector<PackItem> items_;
+    std::vector<size_t> packed_;  // items written into the archive
+    size_t kept_ = 0;
+    std::optional<std::string> newComment_;
+    CodecMemory memory_;
+};
+
+int Packing::Prepare() {
+    sea_ = o_.command == Command::SelfExtracting;
+    kind_ = o_.command == Command::Update    ? Kind::Update
+            : o_.command == Command::Freshen ? Kind::Freshen
+                                             : Kind::Add;
+    std::vector<std::string> names = o_.files;
+    if (o_.namesFromInput) {
+        const std::optional<std::string> text = ReadAllInput(kMaxNameList);
+        if (!text) {
+            Complain(Interrupted() ? "interrupted" : "cannot read the file names from standard input");
+            return Interrupted() ? kExitInterrupted : kExitFatal;
+        }
+        for (std::string& name : SplitNames(*text, o_.nullSeparated)) names.push_back(std::move(name));
+    }
+    int code = 0;
+    const std::optional<std::string> password = ObtainPassword(o_, true, code);
+    if (!password) return code;
+    password_ = *password;
+    if (o_.commentFile) {
+        newComment_ = ReadCommentOption(*o_.commentFile, code);
+        if (!newComment_) return code;
+    }
+    if (o_.volumeSize) {
+        if (*o_.volumeSize < kMinVolumeSize) {
+            Complain("a volume must hold at least " + std::to_string(kMinVolumeSize) + " bytes");
+            return kExitUsage;
+        }
+        const size_t commentSize = newComment_ ? newComment_->size() : 0;
+        if (static_cast<int64_t>(*o_.volumeSize) - static_cast<int64_t>(commentSize) -
+                static_cast<int64_t>(kArchiveHeaderSize) <
+            kMinFirstVolume) {
+            Complain("the first volume is too small for the comment");
+            return kExitUsage;
+        }
+    }
+    std::optional<ArchiveTarget> target =
+        LocateArchive(o_.archive, sea_ ? ".exe" : ".zeb", kind_ != Kind::Freshen, code);
+    if (!target) return code;
+    target_ = *target;
+    if (target_.existed && (sea_ || o_.volumeSize) && o_.overwrite != Overwrite::Always) {
+        Complain("'" + PrintableHost(target_.host) + "' exists; " +
+                 (sea_ ? "a self-extracting file" : "a volume set") +
+                 " is always made new (use -y to replace it)");
+        return kExitUsage;
+    }
+    if (target_.existed && !sea_ && !o_.volumeSize) {
+        if (const int error = OpenArchive(target_, old_); error != 0) return error;
+        if (old_.base != 0) {
+            Complain("'" + PrintableHost(target_.host) +
+                     "' is a self-extracting file; make a new one with s");
+            return kExitUsage;
+        }
+    }
+    items_ = CollectInputs(o_, names, target_.dos, outcome_);
+    if (Interrupted()) return kExitInterrupted;
+    if (outcome_.Code() == kExitCannotOpen) return kExitCannotOpen;  // nothing is written
+    uint64_t total = 0;
+    for (const PackItem& item : items_) total += item.size;
+    line_.SetTotal(total);
+    if (CodecMemorySetup(memory_, static_cast<Method>(MethodOfLetter(o_.method)), true) !=
+        SetupResult::Ready) {
+        Complain("not enough memory for the packing buffers");
+        return kExitNoMemory;
+    }
+    return 0;
+}
+
+void Packing::Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb) {
+    SetActivity("packing '" + item.host + "'");
+    line_.SetName(item.host);
+    uint32_t before = 0;
+    CheckOrEnd(os::Size(out, before));
+    CompressEntry(run, out, item.request);
+    if (run.breakFlag) return;
+    uint32_t after = 0;
+    CheckOrEnd(os::Size(out, after));
+    const StoredNames names = StoredNamesOf(item.request);
+    const uint32_t packed = after - before - kEntryHeaderSize - static_cast<uint32_t>(names.path.size());
+    std::string text = std::string(verb) + ItemText(item, o_.verbose);
+    if (!o_.volumeSize) text += "  " + RatioText(packed, item.size);
+    report_.Line(text);
+}
+
+int Packing::FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used) {
+    const uint8_t mask = o_.hidden ? 0x27 : 0x21;
+    uint32_t position = old_.FirstEntry();
+    while (position < old_.size) {
+        if (Interrupted()) return kExitInterrupted;
+        ArchiveEntry entry;
+        int error = 0;
+        const WalkStatus status = ReadEntryAt(old_.file, position, old_.size, entry, error);
+        if (status == WalkStatus::IoError) CheckOrEnd(error);
+        if (status != WalkStatus::Entry) {
+            Complain("archive '" + PrintableHost(target_.host) + "' is damaged at offset " +
+                     std::to_string(position) + "; it is left as it was");
+            return kExitDamaged;
+        }
+        position = entry.End();
+        if (IsPassedOver(entry.header)) continue;  // dropped from the new archive
+        const std::string key = EntryKeyOf(entry.header);
+        std::optional<size_t> match;
+        for (size_t i = 0; i < items_.size(); ++i) {
+            if (!used[i] && RequestKey(items_[i].request) == key) {
+                match = i;
+                break;
+            }
+        }
+        if (!match) {
+            CopyEntry(old_.file, out, entry.offset, entry.header.entryLength);
+            continue;
+        }
+        used[*match] = true;
+        const PackItem& item = items_[*match];
+        os::SearchRec disk;  // a file that is gone counts as not newer
+        if (kind_ != Kind::Add) {
+            os::Search search;
+            if (os::FindFirst(item.request, mask, search, disk) != 0) disk = {};
+        }
+        if (kind_ == Kind::Add ||
+            static_cast<int32_t>(disk.time) > static_cast<int32_t>(entry.header.timeStamp)) {
+            Pack(run, out, item, "replace  ");
+            if (run.breakFlag) return kExitInterrupted;
+            packed_.push_back(*match);
+        } else {
+            CopyEntry(old_.file, out, entry.offset, entry.header.entryLength);
+            ++kept_;
+            line_.Add(disk.size);
+            if (o_.verbose > 0) report_.Line("keep     " + ItemText(item, o_.verbose) + "  (not newer)");
+        }
+    }
+    return 0;
+}
+
+int Packing::PackInto(os::File& out, const std::string& tempPath) {
+    CompressRun run;
+    run.memory = &memory_;
+    run.passwordSet = !password_.empty();
+    run.passwordKey = FoldPasswordKey(password_);
+    run.progress = &progress_;
+
+    ArchiveHeader header;
+    std::string comment;
+    if (sea_) {
+        SetActivity("copying the self-extractor");
+        const std::string stub = StubPath();
+        os::File in;
+        if (stub.empty() || os::Open(in, stub, os::Access::Read) != 0) {
+            Complain("the program directory holds no XTK.OVL");
+            return kExitCannotOpen;
+        }
+        std::string buffer(kCopyChunk, '\0');
+        for (;;) {
+            const os::IoResult r =
+                os::Read(in, {reinterpret_cast<uint8_t*>(buffer.data()), buffer.size()});
+            CheckOrEnd(r.error);
+            if (r.count == 0) break;
+            WriteOrEnd(out, std::string_view(buffer).substr(0, r.count));
+        }
+        header.fileCount = SelectedCount(items_);
+        header.byteTotal = SelectedBytes(items_);
+    } else if (target_.existed) {
+        header = old_.header;
+        comment = old_.comment;
+    }
+    if (newComment_) {
+        comment = *newComment_;
+        header.commentLength = static_cast<uint16_t>(comment.size());
+    }
+    SetActivity("writing '" + PrintableHost(target_.host) + "'");
+    WriteOrEnd(out, Bytes(EncodeArchiveHeader(header)));
+    WriteOrEnd(out, comment);
+
+    std::vector<bool> used(items_.size(), false);
+    if (target_.existed && !sea_) {
+        if (const int code = FirstPass(out, run, used); code != 0) return code;
+    }
+    if (kind_ != Kind::Freshen) {
+        for (size_t i = 0; i < items_.size(); ++i) {
+            if (used[i]) continue;
+            if (Interrupted()) return kExitInterrupted;
+            Pack(run, out, items_[i], "add      ");
+            if (run.breakFlag) return kExitInterrupted;
+            packed_.push_back(i);
+        }
+    }
+    (void)tempPath;
+    return 0;
+}
+
+int Packing::Finish(const std::string& tempPath) {
+    line_.Clear();
+    if (old_.file.IsOpen()) os::Close(old_.file);
+    SetActivity("replacing '" + PrintableHost(target_.host) + "'");
+    if (const int error = os::Rename(tempPath, target_.dos); error != 0) {
+        Complain("cannot replace '" + PrintableHost(target_.host) + "': " + ErrorText(error));
+        return ExitCodeOfError(error);
+    }
+    KeepCreatedArchive();
+    return 0;
+}
+
+void Packing::EraseMoved() {
+    if (o_.command != Command::Move) return;
+    for (const size_t i : packed_) {
+        const PackItem& item = items_[i];
+        os::SetAttributes(item.full, os::kAttrArchive);
+        if (const int error = os::Erase(item.full); error != 0) {
+            Complain("warning: '" + item.host + "' packed but not erased: " + ErrorText(error));
+            outcome_.Raise(kExitWarning);
+        } else if (o_.verbose > 0) {
+            report_.Line("erase    " + item.host);
+        }
+    }
+}
+
+int Packing::PackVolumes() {
+    const os::PathParts parts = os::SplitPath(target_.dos);
+    PendingFiles temps;
+    FixedVolumes volumes(parts.directory, *o_.volumeSize, temps);
+    os::File out;
+    temps.Add(BesideName(parts.directory, ".&&&"));
+    SetActivity("writing volume 1");
+    if (const int error = os::Create(out, temps.Paths().front()); error != 0) {
+        Complain("cannot create a file beside '" + PrintableHost(target_.host) + "': " +
+                 ErrorText(error));
+        return ExitCodeOfError(error);
+    }
+    ArchiveHeader header;
+    header.fileCount = SelectedCount(items_);
+    header.byteTotal = SelectedBytes(items_);
+    const std::string comment = newComment_.value_or(std::string());
+    header.commentLength = static_cast<uint16_t>(comment.size());
+    volumes.bytesLeft = static_cast<int32_t>(*o_.volumeSize) - static_cast<int32_t>(comment.size()) -
+                        static_cast<int32_t>(kArchiveHeaderSize);
+    WriteOrEnd(out, Bytes(EncodeArchiveHeader(header)));
+    WriteOrEnd(out, comment);
+
+    CompressRun run;
+    run.memory = &memory_;
+    run.passwordSet = !password_.empty();
+    run.passwordKey = FoldPasswordKey(password_);
+    run.progress = &progress_;
+    run.volumes = &volumes;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (Interrupted()) return kExitInterrupted;
+        Pack(run, out, items_[i], "add      ");
+        if (run.breakFlag) return kExitInterrupted;
+        packed_.push_back(i);
+    }
+    CheckOrEnd(os::Flush(out));
+    CheckOrEnd(os::Close(out));
+    line_.Clear();
+
+    // The set is complete: every volume gets its name, the first one the archive's.
+    std::string final = target_.dos;
+    const std::string hostFolder = target_.host.rfind('/') == std::string::npos
+                                       ? std::string()
+                                       : target_.host.substr(0, target_.host.rfind('/') + 1);
+    std::string hostBase = target_.host.substr(hostFolder.size());
+    hostBase = hostBase.substr(0, hostBase.rfind('.'));
+    const std::optional<std::string> baseDos = os::Utf8ToCp437(hostBase);
+    const bool plainBase = baseDos && os::DosUpper(*baseDos) == parts.name;
+    std::vector<std::string> shown;
+    const std::vector<std::string> written = temps.Paths();
+    for (size_t i = 0; i < written.size(); ++i) {
+        std::string hostName = target_.host;
+        if (i > 0) {
+            const os::PathParts last = os::SplitPath(final);
+            const std::string extension = NextVolumeExtension(last.extension);
+            final = last.directory + last.name + extension;
+            hostName = hostFolder + hostBase + extension;
+            // A name the user typed keeps its letters in the later volumes too.
+            if (plainBase && !os::Exists(final)) os::CreateHostEntry(hostName, false);
+            if (!plainBase) hostName = os::HostPathOfDos(final).value_or(hostName);
+        }
+        if (const int error = os::Rename(written[i], final); error != 0) {
+            Complain("cannot name volume " + std::to_string(i + 1) + ": " + ErrorText(error));
+            return ExitCodeOfError(error);
+        }
+        if (i == 0) KeepCreatedArchive();
+        shown.push_back(PrintableHost(plainBase || i == 0 ? hostName
+                                                          : os::HostPathOfDos(final).value_or(hostName)));
+    }
+    temps.Keep();
+    std::string list;
+    for (const std::string& name : shown) list += (list.empty() ? "" : ", ") + name;
+    report_.Line(std::to_string(shown.size()) + " volume(s): " + list);
+    return 0;
+}
+
+int Packing::Run() {
+    if (const int code = Prepare(); code != 0) return code;
+    if (o_.volumeSize) {
+        const int code = PackVolumes();
+        if (code != 0) return code;
+        outcome_.Raise(kExitOk);
+        return outcome_.Code();
+    }
+    const std::string tempPath = BesideName(os::SplitPath(target_.dos).directory);
+    PendingFiles temp;
+    temp.Add(tempPath);
+    os::File out;
+    SetActivity("writing beside '" + PrintableHost(target_.host) + "'");
+    if (const int error = os::Create(out, tempPath); error != 0) {
+        Complain("cannot create a file beside '" + PrintableHost(target_.host) + "': " +
+                 ErrorText(error));
+        return ExitCodeOfError(error);
+    }
+    if (const int code = PackInto(out, tempPath); code != 0) {
+        if (code == kExitInterrupted) Complain("interrupted; the archive is left as it was");
+        os::Close(out);
+        return code;
+    }
+    CheckOrEnd(os::Flush(out));
+    CheckOrEnd(os::Close(out));
+    if (sea_) CheckOrEnd(os::MakeExecutable(tempPath));
+    if (const int code = Finish(tempPath); code != 0) return code;
+    temp.Keep();
+    EraseMoved();
+    if (!o_.quiet) {
+        std::string summary = PrintableHost(target_.host) + ": " + std::to_string(packed_.size()) +
+                              " file(s) packed";
+        if (kept_ != 0) summary += ", " + std::to_string(kept_) + " kept (not newer)";
+        report_.Line(summary);
+    }
+    return outcome_.Code();
+}
+
+}  // namespace
+
+int RunPack(const Options& options) {
+    Packing packing(options);
+    return packing.Run();
+}
+
+}  // namespace zeb::cli

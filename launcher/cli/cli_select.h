@@ -1,0 +1,35 @@
+// cli_select.h — which entries a command acts on: patterns typed on the host ("*.txt",
+// "sub/a.txt") matched against the entries' DOS names and stored paths.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "launcher/cli/cli_exit.h"
+
+namespace zeb::cli {
+
+class EntrySelection {
+  public:
+    EntrySelection() = default;
+    // No patterns: every entry. A pattern without a slash matches the name and extension; one
+    // with a slash (or backslash) the stored path and name. Letters match in any case; "*"
+    // and "?" as in the shell, "*.*" everything.
+    explicit EntrySelection(const std::vector<std::string>& patterns);
+    bool Selects(std::string_view storedPath, std::string_view displayName);
+    // A warning for every pattern that matched no entry.
+    void ReportUnmatched(Outcome& outcome) const;
+    bool Empty() const { return patterns_.empty(); }
+
+  private:
+    struct Pattern {
+        std::string typed;  // as given, for messages
+        std::string dos;    // upper case, backslashes, code page 437
+        bool withPath = false;
+        bool matched = false;
+    };
+    std::vector<Pattern> patterns_;
+};
+
+}  // namespace zeb::cli

@@ -1,0 +1,487 @@
+// cli_unpack.cpp — e, x and t: the entries of an archive (following a volume set by itself)
+// through the entry extraction driver, each extract written beside its name and renamed when
+// its check value holds, each test judged honestly.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec/codec_memory.h"
+#include "codec/extract_entry.h"
+#include "engine/archive_format.h"
+#include "engine/output_path.h"
+#include "launcher/cli/cli_archive.h"
+#include "launcher/cli/cli_commands.h"
+#include "launcher/cli/cli_host.h"
+#include "launcher/cli/cli_inputs.h"
+#include "launcher/cli/cli_progress.h"
+#include "launcher/cli/cli_select.h"
+#include "launcher/cli/cli_text.h"
+#include "launcher/cli/cli_verdict.h"
+#include "os/dos.h"
+#include "os/drives.h"
+#include "os/files.h"
+
+namespace zeb::cli {
+namespace {
+
+constexpr uint8_t kStoredAttributes = 0x27;  // read-only, hidden, system, archive
+
+// The next volume of a set, opened without a question; a missing or damaged volume ends the
+// entry as broken, and says which.
+class SetReader : public VolumeSource {
+  public:
+    explicit SetReader(std::string first) : path_(std::move(first)) {}
+
+    bool NextVolume(os::File& archive, uint8_t& partFlags) override {
+        os::Close(archive);
+        const os::PathParts parts = os::SplitPath(path_);
+        const std::string next = parts.directory + parts.name + NextVolumeExtension(parts.extension);
+        if (!os::Exists(next) || os::IsDirectory(next)) {
+            missing = next;
+            return false;
+        }
+        CheckOrEnd(os::Open(archive, next, os::Access::Read));
+        CheckOrEnd(os::Size(archive, size_));
+        ArchiveEntry part;
+        int error = 0;
+        const WalkStatus status = ReadEntryAt(archive, kArchiveHeaderSize, size_, part, error);
+        if (status == WalkStatus::IoError) CheckOrEnd(error);
+        if (status != WalkStatus::Entry) {
+            damaged = next;
+            return false;
+        }
+        CheckOrEnd(os::Seek(archive, part.dataOffset));
+        header_ = part.header;
+        partFlags = part.header.flags;
+        path_ = next;
+        ++changes_;
+        return true;
+    }
+
+    bool NextExists() const {
+        const os::PathParts parts = os::SplitPath(path_);
+        const std::string next = parts.directory + parts.name + NextVolumeExtension(parts.extension);
+        return os::Exists(next) && !os::IsDirectory(next);
+    }
+    int Changes() const { return changes_; }
+    uint32_t VolumeSize() const { return size_; }
+    const EntryHeader& PartHeader() const { return header_; }
+
+    std::string missing, damaged;  // DOS path of the volume that stopped the set
+
+  private:
+    std::string path_;
+    uint32_t size_ = 0;
+    int changes_ = 0;
+    EntryHeader header_;
+};
+
+struct TestLine {
+    std::string name;  // printable stored path and name
+    uint32_t offset = 0, size = 0;
+    bool protectedEntry = false;
+    bool extracted = false;
+    CheckedEntry check;
+};
+
+class Unpacking {
+  public:
+    explicit Unpacking(const Options& options)
+        : o_(options), line_(!options.quiet && !options.json && StderrIsTerminal()),
+          progress_(line_), test_(options.command == Command::Test),
+          withPaths_(options.command == Command::ExtractPaths) {}
+    int Run();
+
+  private:
+    int Prepare();
+    // One entry that begins here; false when the walk must stop.
+    bool Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& volumeSize);
+    // Follows a split entry that is not unpacked over its further volumes.
+    bool SkipParts(const ArchiveEntry& entry, uint32_t& position, uint32_t& volumeSize);
+    std::optional<std::string> OutputPath(const ArchiveEntry& entry, const std::string& shown);
+    bool MayOverwrite(const std::string& path, const std::string& shown);
+    void Say(std::string_view text);
+    int Finish();
+
+    const Options& o_;
+    ProgressLine line_;
+    CliProgress progress_;
+    bool test_, withPaths_;
+    Outcome outcome_;
+    ArchiveTarget target_;
+    OpenedArchive arc_;
+    std::string password_;
+    std::optional<PasswordKey> key_;
+    std::string targetDirectory_;  // DOS, for the output paths
+    EntrySelection selection_;
+    CodecMemory memory_;
+    std::optional<SetReader> volumes_;
+    std::vector<TestLine> lines_;
+    bool overwriteAll_ = false, keepAll_ = false;
+    uint32_t extracted_ = 0, skipped_ = 0;
+};
+
+void Unpacking::Say(std::string_view text) {
+    if (o_.quiet || o_.json) return;
+    line_.Clear();
+    WriteOut(std::string(text) + "\n");
+}
+
+int Unpacking::Prepare() {
+    int code = 0;
+    std::optional<ArchiveTarget> target = LocateArchive(o_.archive, ".zeb", false, code);
+    if (!target) return code;
+    target_ = *target;
+    const std::optional<std::string> password = ObtainPassword(o_, false, code);
+    if (!password) return code;
+    password_ = *password;
+    if (!password_.empty()) key_ = FoldPasswordKey(password_);
+    std::vector<std::string> patterns = o_.files;
+    if (o_.namesFromInput) {
+        const std::optional<std::string> text = ReadAllInput(64u << 20);
+        if (!text) {
+            Complain("cannot read the entry names from standard input");
+            return kExitFatal;
+        }
+        for (std::string& name : SplitNames(*text, o_.nullSeparated)) patterns.push_back(std::move(name));
+    }
+    selection_ = EntrySelection(patterns);
+    if (!test_) {
+        const std::string host = o_.targetDirectory.value_or(".");
+        std::optional<std::string> dos = DosPathOf(host);
+        if (o_.targetDirectory && (!dos || !os::IsDirectory(*dos))) {
+            // A missing target directory is made, under its own host name.
+            if (!dos || !os::Exists(*dos)) {
+                if (os::CreateHostEntry(host, true) == 0) dos = DosPathOf(host);
+            }
+        }
+        if (!dos || !os::IsDirectory(*dos)) {
+            Complain("cannot use '" + PrintableHost(host) + "' as the target directory");
+            return kExitCannotOpen;
+        }
+        targetDirectory_ = *dos;
+    }
+    if (const int error = OpenArchive(target_, arc_); error != 0) return error;
+    if (CodecMemorySetup(memory_, Method::Normal, false) != SetupResult::Ready) {
+        Complain("not enough memory for the unpacking buffers");
+        return kExitNoMemory;
+    }
+    volumes_.emplace(target_.dos);
+    return 0;
+}
+
+std::optional<std::string> Unpacking::OutputPath(const ArchiveEntry& entry,
+                                                 const std::string& shown) {
+    const std::string_view stored = withPaths_ ? std::string_view(entry.path) : std::string_view{};
+    const OutputPlan plan = PlanOutput(targetDirectory_, stored, entry.header);
+    if (plan.check != OutputCheck::Ok) {
+        Complain("warning: '" + shown + "' not extracted: " +
+                 (plan.check == OutputCheck::TooLong
+                      ? std::string("its DOS path would be longer than 79 characters")
+                      : std::string("its name or stored path could leave the target directory")));
+        outcome_.Raise(kExitWarning);
+        return std::nullopt;
+    }
+    if (!CreateOutputFolders(targetDirectory_, plan.components) || os::IsDirectory(plan.path)) {
+        Complain("warning: '" + shown + "' not extracted: a folder of its path cannot be made, " +
+                 "or a folder stands in its place");
+        outcome_.Raise(kExitWarning);
+        return std::nullopt;
+    }
+    return plan.path;
+}
+
+bool Unpacking::MayOverwrite(const std::string& path, const std::string& shown) {
+    if (!os::Exists(path)) return true;
+    if (o_.overwrite == Overwrite::Always || overwriteAll_) return true;
+    if (o_.overwrite == Overwrite::Never || keepAll_) {
+        if (o_.verbose > 0) Say("keep     " + shown + "  (exists)");
+        ++skipped_;
+        return false;
+    }
+    if (!StdinIsTerminal()) {
+        Complain("warning: '" + shown + "' exists, not replaced (-y replaces, -n keeps quietly)");
+        outcome_.Raise(kExitWarning);
+        ++skipped_;
+        return false;
+    }
+    line_.Clear();
+    for (;;) {
+        const std::optional<std::string> answer =
+            AskLine("replace '" + shown + "'? [y]es, [n]o, [A]ll, [N]one: ", true);
+        if (!answer) {  // end of input or Ctrl+C: nothing more is replaced
+            keepAll_ = true;
+            ++skipped_;
+            return false;
+        }
+        if (*answer == "y" || *answer == "Y" || *answer == "yes") return true;
+        if (*answer == "A" || *answer == "all") {
+            overwriteAll_ = true;
+            return true;
+        }
+        if (*answer == "n" || *answer == "no" || answer->empty()) {
+            ++skipped_;
+            return false;
+        }
+        if (*answer == "N" || *answer == "none") {
+            keepAll_ = true;
+            ++skipped_;
+            return false;
+        }
+    }
+}
+
+bool Unpacking::SkipParts(const ArchiveEntry& entry, uint32_t& position, uint32_t& volumeSize) {
+    position = entry.End();
+    uint8_t flags = entry.header.flags;
+    while ((flags & EntryFlags::kContinuesOnNext) != 0) {
+        if (!volumes_->NextVolume(arc_.file, flags)) return false;
+        volumeSize = volumes_->VolumeSize();
+        position = kArchiveHeaderSize + volumes_->PartHeader().entryLength;
+    }
+    return true;
+}
+
+// The host path of an output for messages: relative to the current directory when below it.
+std::string ShownOutput(const std::string& dos) {
+    const std::optional<std::string> host = os::HostPathOfDos(dos);
+    const std::optional<std::string> here = os::HostPathOfDos(os::CurrentDirectory());
+    if (!host) return Printable(dos);
+    if (here && host->size() > here->size() + 1 && host->compare(0, here->size(), *here) == 0 &&
+        (*host)[here->size()] == '/')
+        return PrintableHost(host->substr(here->size() + 1));
+    return PrintableHost(*host);
+}
+
+bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& volumeSize) {
+    const EntryHeader& first = entry.header;
+    const std::string name = Printable(entry.path + EntryDisplayName(first));
+    if (!selection_.Selects(entry.path, EntryDisplayName(first))) return SkipParts(entry, position, volumeSize);
+
+    std::optional<std::string> outputPath;
+    PendingFiles temp;
+    os::File out;
+    if (!test_) {
+        outputPath = OutputPath(entry, name);
+        if (!outputPath) return SkipParts(entry, position, volumeSize);
+        const std::string shown = ShownOutput(*outputPath);
+        if (!MayOverwrite(*outputPath, shown)) return SkipParts(entry, position, volumeSize);
+        if ((first.flags & EntryFlags::kPassword) != 0 && !key_) {
+            Complain("'" + name + "' is protected: give the password (-p or --password-file)");
+            outcome_.Raise(kExitWrongPassword);
+            return SkipParts(entry, position, volumeSize);
+        }
+        const std::string tempPath = BesideName(os::SplitPath(*outputPath).directory);
+        temp.Add(tempPath);
+        SetActivity("writing '" + shown + "'");
+        CheckOrEnd(os::Create(out, tempPath));
+    }
+    SetActivity("reading '" + name + "'");
+    line_.SetName(name);
+    CheckOrEnd(os::Seek(arc_.file, entry.dataOffset));
+    const int changesBefore = volumes_->Changes();
+    ExtractJob job;
+    job.archive = &arc_.file;
+    job.output = test_ ? nullptr : &out;
+    job.uncompressedSize = first.uncompressedSize;
+    job.flags = first.flags;
+    job.progress = &progress_;
+    job.volumes = &*volumes_;
+    const ExtractResult result = ExtractEntry(memory_, job);
+    if (result.broken) {
+        if (out.IsOpen()) os::Close(out);
+        if (Interrupted()) return false;
+        if (!volumes_->missing.empty())
+            Complain("volume '" + ShownOutput(volumes_->missing) + "' of the set is missing");
+        else
+            Complain("volume '" + ShownOutput(volumes_->damaged) + "' of the set is damaged");
+        outcome_.Raise(kExitDamaged);
+        return false;
+    }
+    const bool changed = volumes_->Changes() != changesBefore;
+    const EntryHeader& last = changed ? volumes_->PartHeader() : first;
+    uint32_t partStart = entry.offset;
+    if (changed) {
+        volumeSize = volumes_->VolumeSize();
+        partStart = kArchiveHeaderSize;
+    }
+    position = partStart + last.entryLength;
+
+    TestLine tested;
+    tested.name = name;
+    tested.offset = entry.offset;
+    tested.size = first.uncompressedSize;
+    tested.protectedEntry = (last.flags & EntryFlags::kPassword) != 0;
+    tested.check.damaged = result.damaged;
+    tested.check.protectedEntry = tested.protectedEntry;
+    tested.check.stored = last.checkValue;
+    tested.check.computed = result.checkValue;
+    const bool good = EntryCheckGood(result, last, key_.value_or(PasswordKey{}), key_.has_value());
+    if (!test_) {
+        const std::string shown = ShownOutput(*outputPath);
+        if (good) {
+            os::SetFileTime(out, last.timeStamp);
+            CheckOrEnd(os::Close(out));
+            if (os::Exists(*outputPath)) os::SetAttributes(*outputPath, os::kAttrArchive);
+            SetActivity("replacing '" + shown + "'");
+            if (const int error = os::Rename(temp.Paths().front(), *outputPath); error != 0) {
+                Complain("cannot write '" + shown + "': " + ErrorText(error));
+                outcome_.Raise(ExitCodeOfError(error));
+            } else {
+                temp.Keep();
+                os::SetAttributes(*outputPath, last.attributes & kStoredAttributes);
+                tested.extracted = true;
+                ++extracted_;
+                Say("extract  " + shown + (o_.verbose > 0 ? "  from  " + name : std::string()));
+            }
+        } else {
+            os::Close(out);
+            temp.EraseAll();
+        }
+    }
+    lines_.push_back(std::move(tested));
+    return true;
+}
+
+int Unpacking::Finish() {
+    line_.Clear();
+    std::vector<CheckedEntry> checks;
+    for (const TestLine& t : lines_) checks.push_back(t.check);
+    const std::vector<Verdict> verdicts = JudgeEntries(checks, key_);
+    int counts[5] = {0, 0, 0, 0, 0};
+    std::string json = "{\"archive\":" + JsonString(PrintableHost(target_.host)) + ",\"entries\":[";
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const TestLine& t = lines_[i];
+        const Verdict v = verdicts[i];
+        ++counts[static_cast<int>(v)];
+        outcome_.Raise(VerdictExitCode(v));
+        if (test_ && !o_.json && (!o_.quiet || v != Verdict::Ok)) {
+            std::string text(VerdictText(v));
+            text.resize(19, ' ');
+            line_.Clear();
+            WriteOut(text + t.name + "\n");
+        } else if (!test_ && !t.extracted && v != Verdict::Ok) {
+            Complain("'" + t.name + "' not extracted: " + std::string(VerdictText(v)));
+        } else if (!test_ && !t.extracted && v == Verdict::Ok) {
+            // intact, but not written (the rename failed): reported already
+        }
+        if (i > 0) json += ",";
+        json += "{\"name\":" + JsonString(t.name) + ",\"offset\":" + std::to_string(t.offset) +
+                ",\"size\":" + std::to_string(t.size) +
+                ",\"protected\":" + (t.protectedEntry ? "true" : "false") +
+                ",\"storedCheck\":\"" + HexBytes(t.check.stored.data(), 4) +
+                "\",\"computedCheck\":\"" + HexBytes(t.check.computed.data(), 4) +
+                "\",\"verdict\":" + JsonString(VerdictText(v)) + "}";
+    }
+    constexpr std::string_view kCheckNote =
+        "the check value is a 4-byte XOR of the data, much weaker than a CRC";
+    if (test_) {
+        std::string summary = std::to_string(lines_.size()) + " entr" +
+                              (lines_.size() == 1 ? "y" : "ies") + " tested: ";
+        const Verdict order[] = {Verdict::Ok, Verdict::ProtectedIntact, Verdict::BadCheck,
+                                 Verdict::Damaged, Verdict::WrongPassword};
+        bool firstPart = true;
+        for (const Verdict v : order) {
+            if (counts[static_cast<int>(v)] == 0 && v != Verdict::Ok) continue;
+            summary += (firstPart ? "" : ", ") + std::to_string(counts[static_cast<int>(v)]) + " " +
+                       std::string(VerdictText(v));
+            firstPart = false;
+        }
+        if (o_.json) {
+            json += "],\"summary\":{\"tested\":" + std::to_string(lines_.size());
+            for (const Verdict v : order)
+                json += "," + JsonString(VerdictText(v)) + ":" +
+                        std::to_string(counts[static_cast<int>(v)]);
+            json += "},\"note\":" + JsonString(kCheckNote) + "}\n";
+            WriteOut(json);
+        } else if (!o_.quiet) {
+            WriteOut(summary + "; " + std::string(kCheckNote) + "\n");
+        }
+    } else if (!o_.quiet) {
+        std::string summary = std::to_string(extracted_) + " file(s) extracted";
+        if (skipped_ != 0) summary += ", " + std::to_string(skipped_) + " kept";
+        const size_t failed = lines_.size() - extracted_;
+        if (failed != 0) summary += ", " + std::to_string(failed) + " failed";
+        WriteOut(summary + "\n");
+    }
+    selection_.ReportUnmatched(outcome_);
+    return outcome_.Code();
+}
+
+int Unpacking::Run() {
+    if (const int code = Prepare(); code != 0) return code;
+    uint64_t total = 0;
+    {
+        // The progress total: the set's byte total when the first volume has one, else this file's.
+        total = arc_.header.byteTotal;
+        if (total == 0) {
+            ArchiveWalker walker;
+            walker.Start(arc_.file, arc_.base);
+            ArchiveEntry e;
+            while (walker.Next(e) == WalkStatus::Entry) total += e.header.uncompressedSize;
+        }
+    }
+    line_.SetTotal(total);
+    uint32_t position = arc_.FirstEntry();
+    uint32_t volumeSize = arc_.size;
+    uint32_t filesReached = 0;
+    for (;;) {
+        while (position < volumeSize) {
+            if (Interrupted()) {
+                Complain("interrupted");
+                return kExitInterrupted;
+            }
+            ArchiveEntry entry;
+            int error = 0;
+            const WalkStatus status = ReadEntryAt(arc_.file, position, volumeSize, entry, error);
+            if (status == WalkStatus::IoError) CheckOrEnd(error);
+            if (status != WalkStatus::Entry) {
+                Complain("the archive is damaged at offset " + std::to_string(position));
+                outcome_.Raise(kExitDamaged);
+                return Finish();
+            }
+            const EntryHeader& h = entry.header;
+            // A continuation met here belongs to an entry whose start is not in this set.
+            if ((h.flags & EntryFlags::kContinuesPrevious) != 0 || IsPassedOver(h)) {
+                if ((h.flags & EntryFlags::kContinuesPrevious) == 0) ++filesReached;
+                position = entry.End();
+                continue;
+            }
+            ++filesReached;
+            if (!Entry(entry, position, volumeSize)) {
+                if (Interrupted()) {
+                    Complain("interrupted");
+                    return kExitInterrupted;
+                }
+                if (!volumes_->missing.empty() || !volumes_->damaged.empty()) {
+                    if (outcome_.Code() == kExitOk) outcome_.Raise(kExitDamaged);
+                }
+                return Finish();
+            }
+        }
+        // A first volume's file count tells whether the set goes on; a self-extracting file
+        // counts its files too but has no further volumes.
+        if (filesReached >= arc_.header.fileCount) break;
+        if (arc_.base != 0 && !volumes_->NextExists()) break;
+        uint8_t flags = 0;
+        if (!volumes_->NextVolume(arc_.file, flags)) {
+            Complain(!volumes_->missing.empty()
+                         ? "volume '" + ShownOutput(volumes_->missing) + "' of the set is missing"
+                         : "volume '" + ShownOutput(volumes_->damaged) + "' of the set is damaged");
+            outcome_.Raise(kExitDamaged);
+            break;
+        }
+        volumeSize = volumes_->VolumeSize();
+        position = kArchiveHeaderSize;
+    }
+    return Finish();
+}
+
+}  // namespace
+
+int RunUnpack(const Options& options) {
+    Unpacking unpacking(options);
+    return unpacking.Run();
+}
+
+}  // namespace zeb::cli
