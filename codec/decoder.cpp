@@ -206,11 +206,19 @@ BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, u
         if (entry & kEntryLiteral) {
             r.Consume(entry & kEntryLengthMask);
             *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
-            r.Refill();
+            // At least 45 bits are left: enough for a second literal, or for any code and
+            // its extra bits below.
+            if (out == end) break;
             entry = literal.fast[r.bits & kLiteralMask];
-            continue;
+            if (entry & kEntryLiteral) {
+                r.Consume(entry & kEntryLengthMask);
+                *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
+                r.Refill();
+                entry = literal.fast[r.bits & kLiteralMask];
+                continue;
+            }
         }
-        // 56 bits are valid here: a code of up to 30 bits and 15 extra bits fit.
+        // 45 bits are valid here: a code of up to 30 bits and 15 extra bits fit.
         if (entry == 0) {
             entry = SlowDecode(literal, r.bits);
             if (entry == 0) [[unlikely]]
