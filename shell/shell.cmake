@@ -40,6 +40,7 @@ zeb_add_test(shell_core_test
   LIBS zeb_shell_core zeb_shell_testing zeb_os_testing)
 
 zeb_add_program(mzeb MZEB.ovl main.cpp)
+configure_file(${CMAKE_SOURCE_DIR}/docs/MANUAL.DOC ${ZEB_PROGRAM_DIR}/MANUAL.DOC COPYONLY)
 target_link_libraries(mzeb PRIVATE zeb_shell)
 
 zeb_add_test(shell_ui_test shell_app_test.cpp LIBS zeb_shell zeb_shell_testing zeb_os_testing)
