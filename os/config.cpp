@@ -1,6 +1,7 @@
 // config.cpp — reading zebos.cnf and the configuration in force.
 #include "os/config.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "os/posix/host.h"
@@ -135,7 +136,13 @@ bool ParsePlatformConfig(std::string_view text, std::string_view fileName, Platf
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         line = Trim(line.substr(0, line.find('#')));
         if (line.empty()) continue;
-        const std::string fault = ParseLine(line, config);
+        // A zero byte would cut a host path short where the system takes it; no setting needs
+        // any control character but the tab.
+        const bool control = std::any_of(line.begin(), line.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 && c != '\t';
+        });
+        const std::string fault =
+            control ? "control character in the line" : ParseLine(line, config);
         if (!fault.empty()) {
             error = std::string(fileName) + ", line " + std::to_string(lineNumber) + ": " + fault;
             return false;

@@ -60,6 +60,7 @@ TEST(ParsePlatformConfig, LaterLinesWin) {
 }
 
 TEST(ParsePlatformConfig, ABadLineNamesFileLineAndFault) {
+    using namespace std::literals;
     const struct {
         std::string_view text, error;
     } cases[] = {
@@ -94,6 +95,10 @@ TEST(ParsePlatformConfig, ABadLineNamesFileLineAndFault) {
          "/p/zebos.cnf, line 1: memory must be a number of bytes from 0 to 4294967295"},
         {"screenlog log.txt\n", "/p/zebos.cnf, line 1: screen log must be an absolute path"},
         {"colour blue\n", "/p/zebos.cnf, line 1: unknown setting \"colour\""},
+        // A zero byte would cut the path; a lone carriage return inside a line is no line end.
+        {"memory 1\ndrive C: /srv\0/etc\n"sv, "/p/zebos.cnf, line 2: control character in the line"},
+        {"screenlog /tmp/a\rb\n", "/p/zebos.cnf, line 1: control character in the line"},
+        {"printer command lp\x1b[2J\n", "/p/zebos.cnf, line 1: control character in the line"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -111,6 +116,11 @@ TEST(ParsePlatformConfig, CommentsAndBlankLinesOnly) {
     EXPECT_TRUE(ParsePlatformConfig("", "zebos.cnf", config, error));
     EXPECT_TRUE(ParsePlatformConfig("memory 1", "zebos.cnf", config, error));  // no final line end
     EXPECT_EQ(config.memory, 1u);
+    // Tabs separate like blanks; a carriage return before the line end is part of the end.
+    EXPECT_TRUE(ParsePlatformConfig("memory\t2\r\n# \x01 in a comment\n", "zebos.cnf", config,
+                                    error))
+        << error;
+    EXPECT_EQ(config.memory, 2u);
 }
 
 }  // namespace
