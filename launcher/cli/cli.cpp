@@ -13,7 +13,7 @@
 #include "launcher/cli/cli_options.h"
 #include "os/headless_backend.h"
 #include "os/process.h"
-#include "os/screen_backend.h"
+#include "os/screen_model.h"
 
 namespace zeb::cli {
 
@@ -73,7 +73,11 @@ std::string_view VersionText() {
 
 int RunCli(int argc, char** argv) {
     // The shared routines may draw a window; it goes into memory and never to the terminal.
-    os::SetScreenBackend(std::make_unique<os::HeadlessBackend>(-1, std::string()));
+    // The backend the platform chose was never shown: it is put aside unrestored, so that
+    // not even a screen log gets an entry.
+    static_cast<void>(
+        os::ExchangeScreenBackend(std::make_unique<os::HeadlessBackend>(-1, std::string()))
+            .release());
     std::set_new_handler([] {
         Complain("not enough memory");
         os::Exit(kExitNoMemory);

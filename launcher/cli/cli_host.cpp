@@ -47,6 +47,7 @@ std::optional<std::string> ReadAllInput(size_t limit) {
             if (Interrupted()) return std::nullopt;
             continue;
         }
+        if (n < 0 && errno == EBADF) return text;  // no standard input at all: nothing in it
         if (n < 0) return std::nullopt;
         if (n == 0) return text;
         text.append(buffer, static_cast<size_t>(n));

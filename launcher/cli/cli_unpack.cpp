@@ -397,6 +397,12 @@ int Unpacking::Finish() {
         } else if (!o_.quiet) {
             WriteOut(summary + "; " + std::string(kCheckNote) + "\n");
         }
+        const int failed = counts[static_cast<int>(Verdict::BadCheck)] +
+                           counts[static_cast<int>(Verdict::Damaged)] +
+                           counts[static_cast<int>(Verdict::WrongPassword)];
+        if (failed != 0)
+            Complain(std::to_string(failed) + " of " + std::to_string(lines_.size()) +
+                     " entries failed the test");
     } else if (!o_.quiet) {
         std::string summary = std::to_string(extracted_) + " file(s) extracted";
         if (skipped_ != 0) summary += ", " + std::to_string(skipped_) + " kept";
