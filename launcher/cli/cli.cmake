@@ -30,3 +30,5 @@ function(zeb_cli_test_dependencies)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zeb_cli_test_dependencies)
+
+zeb_add_test(cli_unit_test cli/cli_unit_test.cpp LIBS zeb_cli zeb_os_testing)
