@@ -6,6 +6,7 @@
 #include <span>
 
 #include "os/dos.h"
+#include "os/drives.h"
 #include "os/files.h"
 #include "shell/tui/application.h"
 #include "shell/tui/format.h"
@@ -16,6 +17,36 @@ namespace zeb::tui {
 namespace {
 
 constexpr int kTabWidth = 8;
+// The new text is written under this name beside the file, then renamed over it.
+constexpr std::string_view kSaveName = "EDITZEB.&&&";
+
+// Replaces the file by the bytes so that a full disk or a write error leaves the old file
+// whole. A read-only file is refused as DOS refuses it; the other attributes stay. Returns a
+// DOS error number.
+int replaceFile(const std::string& path, std::string_view bytes) {
+    uint8_t attributes = os::kAttrArchive;
+    const bool existed = os::GetAttributes(path, attributes) == 0;
+    if (existed && (attributes & (os::kAttrReadOnly | os::kAttrDirectory)) != 0)
+        return os::kAccessDenied;
+    const std::string fresh = os::SplitPath(path).directory + std::string(kSaveName);
+    os::File file;
+    int error = os::Create(file, fresh);
+    if (error != 0) return error;
+    const os::IoResult r = os::Write(
+        file,
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    error = r.error != 0 ? r.error : (r.count != bytes.size() ? os::kDiskWriteError : 0);
+    if (error == 0) error = os::Flush(file);
+    const int closeError = os::Close(file);
+    if (error == 0) error = closeError;
+    if (error == 0) error = os::Rename(fresh, path);
+    if (error != 0) {
+        os::Erase(fresh);
+        return error;
+    }
+    if (existed && attributes != os::kAttrArchive) os::SetAttributes(path, attributes);
+    return 0;
+}
 
 bool isWordChar(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -333,17 +364,7 @@ int EditorWindow::load() {
 }
 
 int EditorWindow::save() {
-    const std::string bytes = editor_->text();
-    os::File file;
-    int error = os::Create(file, path_);
-    if (error == 0) {
-        const os::IoResult r = os::Write(
-            file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                           bytes.size()));
-        error = r.error != 0 ? r.error : (r.count != bytes.size() ? os::kDiskWriteError : 0);
-        const int closeError = os::Close(file);
-        if (error == 0) error = closeError;
-    }
+    const int error = replaceFile(path_, editor_->text());
     if (error != 0) {
         messageBox(formatText(kCannotWriteText, {path_}), MessageKind::Error);
         return error;

@@ -74,7 +74,8 @@ public:
     // constructor loads; valid() is false when that failed (the owner then discards the
     // window and says so).
     int load();
-    // Writes the text; returns a DOS error number (and shows an error box on failure).
+    // Writes the text beside the file and renames it over the file, so a failure keeps the old
+    // file whole; returns a DOS error number (and shows an error box on failure).
     int save();
     bool valid() const { return valid_; }
     Editor& editor() { return *editor_; }

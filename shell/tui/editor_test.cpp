@@ -1,12 +1,15 @@
 // editor_test.cpp — the editor: editing keys, F2 saves, closing discards, large files.
 #include "shell/tui/editor.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "os/dos.h"
+#include "os/files.h"
 #include "shell/tui/status_line.h"
 #include "shell/tui/testing/tui_fixture.h"
 #include "shell/tui/text_viewer.h"
@@ -124,6 +127,42 @@ TEST_F(EditorTest, NewFileStartsEmptyAndSaveCreatesIt) {
     typeText("hi");
     app.dispatch(Event::commandEvent(cmSave));
     EXPECT_EQ(readHost(dir + "/NEW.TXT"), "hi");
+}
+
+TEST_F(EditorTest, AFailedSaveKeepsTheOldFileWhole) {
+    const std::string old(5000, 'o');
+    writeHost(dir + "/A.TXT", old);
+    EditorWindow* w = open("A.TXT");
+    typeText("new ");
+    {
+        os::testing::ScopedFault full{os::testing::ScopedFault::Kind::DiskFullAfter, 3, 1000};
+        EXPECT_EQ(w->save(), os::kDiskWriteError);
+    }
+    {
+        os::testing::ScopedFault broken{os::testing::ScopedFault::Kind::WriteError, 3};
+        EXPECT_NE(w->save(), 0);
+    }
+    EXPECT_EQ(readHost(dir + "/A.TXT"), old);
+    EXPECT_TRUE(w->editor().modified);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/EDITZEB.&&&"));
+    EXPECT_EQ(w->save(), 0);
+    EXPECT_EQ(readHost(dir + "/A.TXT"), "new " + old);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/EDITZEB.&&&"));
+}
+
+TEST_F(EditorTest, AReadOnlyFileIsRefusedAndKept) {
+    writeHost(dir + "/RO.TXT", "keep");
+    EditorWindow* w = open("RO.TXT");
+    ASSERT_EQ(os::SetAttributes("C:\\RO.TXT", os::kAttrReadOnly | os::kAttrArchive), 0);
+    typeText("x");
+    EXPECT_EQ(w->save(), os::kAccessDenied);
+    EXPECT_EQ(readHost(dir + "/RO.TXT"), "keep");
+    uint8_t attributes = 0;
+    EXPECT_EQ(os::GetAttributes("C:\\RO.TXT", attributes), 0);
+    EXPECT_EQ(attributes, os::kAttrReadOnly | os::kAttrArchive);
+    ASSERT_EQ(os::SetAttributes("C:\\RO.TXT", os::kAttrArchive), 0);
+    EXPECT_EQ(w->save(), 0);
+    EXPECT_EQ(readHost(dir + "/RO.TXT"), "xkeep");
 }
 
 TEST_F(EditorTest, SaveCommandStaysEnabledWhileTheEditorIsFocused) {
