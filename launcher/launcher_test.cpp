@@ -209,6 +209,40 @@ TEST_F(RunLoop, MissingChildrenAreNamed) {
     EXPECT_EQ(Log(), "");
 }
 
+TEST_F(RunLoop, ChildrenThatCannotStartEndTheRun) {
+    // Present but not executable: the shell is named missing, before anything runs.
+    WriteHostText(bin() + "/MZEB.ovl", "#!/bin/sh\nexit 0\n", 0644);
+    Script("RZEB.ovl", "engine", {"exit 0"});
+    ChildResult r = Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\nDatei \"MZEB.ovl\" wurde nicht im ZEB-Verzeichnis gefunden!\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("ZEB beendet."), std::string::npos) << r.out;
+    EXPECT_EQ(Log(), "");
+
+    // An engine that cannot start ends the run after the shell asked for it.
+    Script("MZEB.ovl", "shell", {Writes("add")});
+    WriteHostText(bin() + "/RZEB.ovl", "not a program", 0755);
+    r = Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("ZEB beendet."), std::string::npos) << r.out;
+    EXPECT_FALSE(HostFileExists(request()));
+    EXPECT_EQ(Log(), "shell 1 C:\\WORK C:\\ P:\\BIN\\ zebr\n");
+}
+
+TEST_F(RunLoop, ProgramDirectoryWithoutADriveLetterIsNamed) {
+    Script("MZEB.ovl", "shell", {Writes("quit")});
+    Script("RZEB.ovl", "engine", {"exit 0"});
+    WriteHostText(bin() + "/zebos.cnf", "drive C: " + root_ + "/c\ndrive D: none\n");
+    WriteHostText(root_ + "/c/tmpaZEB.&&&", "old");
+    const ChildResult r = Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "\nDatei \"RZEB.ovl\" wurde nicht im ZEB-Verzeichnis gefunden!\n");
+    EXPECT_TRUE(HostFileExists(root_ + "/c/tmpaZEB.&&&"));
+    EXPECT_EQ(Log(), "");
+}
+
 TEST_F(RunLoop, TooLittleFreeSpace) {
     Script("MZEB.ovl", "shell", {Writes("quit")});
     Script("RZEB.ovl", "engine", {"exit 0"});
