@@ -64,11 +64,11 @@ std::optional<std::string> AskLine(std::string_view prompt, bool echo) {
         termios quiet = saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ECHONL;
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
     // A restore at exit too, should the program end while the question is open.
     const int restore = changed ? os::AtExit([saved] {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     })
                                 : -1;
     std::string line;
@@ -85,7 +85,7 @@ std::optional<std::string> AskLine(std::string_view prompt, bool echo) {
         if (line.size() < 4096) line += c;
     }
     if (changed) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         os::CancelAtExit(restore);
         if (!complete) WriteErr("\n");
     }
@@ -100,6 +100,8 @@ void InstallInterruptHandler() {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no restart: a question that waits for a line sees EINTR
     sigaction(SIGINT, &sa, nullptr);
+    // A reader that goes away (zeb l | head) must not end a run half-way through an archive.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 bool Interrupted() { return interruptCount != 0; }

@@ -101,11 +101,12 @@ class Collector {
             if (!full) return;
             // The host name as the user would write it: the directory as given, then the path
             // below it.
-            std::string shown = hostName + "/" + Cp437Below(directory, start) + file.name;
+            const std::string prefix = hostName == "/" ? std::string() : hostName;
+            std::string shown = prefix + "/" + Cp437Below(directory, start) + os::Cp437ToUtf8(file.name);
             if (const std::optional<std::string> host = os::HostPathOfDos(*full);
                 host && !hostRoot.empty() && host->size() > hostRoot.size() &&
                 host->compare(0, hostRoot.size(), hostRoot) == 0) {
-                shown = hostName + host->substr(hostRoot.size() == 1 ? 0 : hostRoot.size());
+                shown = prefix + (hostRoot == "/" ? *host : host->substr(hostRoot.size()));
             }
             if (Excluded(options_, shown, file.name)) return;
             Add(*full, shown, file);
@@ -125,6 +126,11 @@ class Collector {
         if (request.size() > kMaxRequestPath) {
             Complain("warning: '" + PrintableHost(hostName) +
                      "' passed over: its DOS path is longer than 79 characters");
+            outcome_.Raise(kExitWarning);
+            return;
+        }
+        if (file.size == 0xFFFFFFFF) {  // the size field holds 32 bits
+            Complain("warning: '" + PrintableHost(hostName) + "' passed over: 4 GiB or more");
             outcome_.Raise(kExitWarning);
             return;
         }

@@ -16,6 +16,7 @@
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"
 #include "launcher/cli/cli_host.h"
+#include "launcher/cli/cli_inputs.h"
 #include "launcher/cli/cli_select.h"
 #include "launcher/cli/cli_text.h"
 #include "os/dos.h"
@@ -148,7 +149,16 @@ int RunList(const Options& o) {
     if (!target) return code;
     OpenedArchive arc;
     if (const int error = OpenArchive(*target, arc); error != 0) return error;
-    EntrySelection selection(o.files);
+    std::vector<std::string> patterns = o.files;
+    if (o.namesFromInput) {
+        const std::optional<std::string> names = ReadAllInput(64u << 20);
+        if (!names) {
+            Complain("cannot read the entry names from standard input");
+            return kExitFatal;
+        }
+        for (std::string& name : SplitNames(*names, o.nullSeparated)) patterns.push_back(std::move(name));
+    }
+    EntrySelection selection(patterns);
     Outcome outcome;
     MethodProbe probe;
     ArchiveTotals totals;

@@ -217,6 +217,13 @@ int Packing::Prepare() {
     uint64_t total = 0;
     for (const PackItem& item : items_) total += item.size;
     line_.SetTotal(total);
+    // Offsets and lengths hold 32 bits: what could outgrow them is refused before it is begun.
+    const uint64_t largest = total + total / 10000 + items_.size() * (kEntryHeaderSize + 128) +
+                             old_.size + kMaxArchiveComment + StubLength();
+    if (largest >= 0xFFFF0000ull) {
+        Complain("the archive could grow beyond 4 GiB, the limit of its format");
+        return kExitUsage;
+    }
     if (CodecMemorySetup(memory_, static_cast<Method>(MethodOfLetter(o_.method)), true) !=
         SetupResult::Ready) {
         Complain("not enough memory for the packing buffers");

@@ -450,6 +450,46 @@ TEST_F(ZebCli, HostileEntryNamesNeverReachTheTerminal) {
     EXPECT_FALSE(testing::HostExists(box.Drive('C') + "/../UP.TXT"));
 }
 
+TEST_F(ZebCli, ExclusionsAndTheWalkOrder) {
+    Put("w/z.txt", testing::Repeat("z", 10));
+    Put("w/a.o", testing::Repeat("o", 10));
+    Put("w/deep/b.txt", testing::Repeat("b", 10));
+    Put("w/deep/skip/c.txt", testing::Repeat("c", 10));
+    Put("w/.hidden", testing::Repeat("h", 10));
+    const ChildResult r = Zeb({"a", "-r", "-x", "*.o", "-x", "*/skip/*", "x.zeb", "w"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& e : testing::ParseArchive(Get("x.zeb")).entries)
+        names.push_back(e.path + EntryDisplayName(e.header));
+    // Each level's files before the files of its subfolders; dot files only with -H.
+    EXPECT_EQ(names, (std::vector<std::string>{"W\\Z.TXT", "W\\DEEP\\B.TXT"}));
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "-H", "h.zeb", "w"}).exitCode, 0);
+    EXPECT_EQ(testing::ParseArchive(Get("h.zeb")).entries.size(), 5u);
+    // Patterns for the other commands may come from standard input as well.
+    const ChildResult l = Zeb({"l", "-@", "h.zeb"}, "*.o\n");
+    EXPECT_NE(l.out.find("Total:     1 file(s)"), std::string::npos) << l.out;
+}
+
+TEST_F(ZebCli, PathsOutsideEveryDriveAreRefusedClearly) {
+    const ChildResult r = Zeb({"a", "x.zeb", "/proc/version"});
+    EXPECT_EQ(r.exitCode, 6);
+    EXPECT_NE(r.err.find("no drive of zebos.cnf maps it"), std::string::npos) << r.err;
+    EXPECT_FALSE(Has("x.zeb"));
+    const ChildResult l = Zeb({"l", "/proc/none.zeb"});
+    EXPECT_EQ(l.exitCode, 6);
+    EXPECT_NE(l.err.find("no drive of zebos.cnf maps it"), std::string::npos) << l.err;
+}
+
+TEST_F(ZebCli, UpdateAndSelfExtractingNamesKeepTheTypedHostName) {
+    Put("a.txt", testing::Repeat("a", 100));
+    ASSERT_EQ(Zeb({"u", "-q", "My Backup", "a.txt"}).exitCode, 0);
+    EXPECT_TRUE(Has("My Backup.zeb"));
+    ASSERT_EQ(Zeb({"s", "-q", "Setup Program", "a.txt"}).exitCode, 0);
+    EXPECT_TRUE(Has("Setup Program.exe"));
+    EXPECT_EQ(Zeb({"t", "-q", "Setup Program.exe"}).exitCode, 0);
+    EXPECT_EQ(Zeb({"t", "-q", "My Backup"}).exitCode, 0);  // the extension is found
+}
+
 // ---- Exit codes ----------------------------------------------------------------------------
 
 TEST_F(ZebCli, EveryFailureHasItsExitCode) {
