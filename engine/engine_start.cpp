@@ -6,6 +6,7 @@
 #include "engine/commands.h"
 #include "engine/request_file.h"
 #include "os/devices.h"
+#include "os/dos.h"
 #include "os/drives.h"
 #include "os/find.h"
 #include "os/process.h"
@@ -162,7 +163,10 @@ void SplitArchivePath(EngineRun& run) {
     run.archiveDirectory = parts.directory;
     run.archiveName = parts.name;
     run.archiveExtension = parts.extension;
-    run.archiveDrive = run.archivePath.empty() ? 0 : static_cast<uint8_t>(run.archivePath[0]) - 64;
+    // A path without a drive letter (or with a small one) is on the current drive.
+    const std::string_view path = run.archivePath;
+    const char letter = path.size() >= 2 && path[1] == ':' ? os::DosUpper(path[0]) : 0;
+    run.archiveDrive = letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1 : os::CurrentDrive();
     run.archiveDisplayName = ArchiveDisplayName(parts.name, parts.extension);
 }
 

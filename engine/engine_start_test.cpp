@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "engine/commands.h"
 #include "engine/request_file.h"
 #include "engine/testing/child_process.h"
+#include "os/drives.h"
 #include "os/screen.h"
 #include "os/testing/testing.h"
 #include "support/fatal_exit.h"
@@ -101,6 +103,17 @@ TEST(RequestRecords, OptionsPasswordAndKey) {
     EXPECT_EQ(run.archiveDrive, 1);
     EXPECT_EQ(run.archiveDirectory, "A:\\");
     EXPECT_EQ(run.archiveDisplayName, "B.ZEB");
+    // A hand-written request: a small drive letter, or none.
+    for (const auto& [path, drive] : {std::pair<std::string, int>{"a:\\B.ZEB", 1},
+                                      {"z:X.ZEB", 26},
+                                      {"B.ZEB", os::CurrentDrive()},
+                                      {"\\B.ZEB", os::CurrentDrive()},
+                                      {"", os::CurrentDrive()}}) {
+        SCOPED_TRACE(path);
+        run.archivePath = path;
+        SplitArchivePath(run);
+        EXPECT_EQ(run.archiveDrive, drive);
+    }
 }
 
 TEST(Dispatch, WordsAreExactAndSetTheirModes) {
