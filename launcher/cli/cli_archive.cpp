@@ -6,13 +6,13 @@
 #include <array>
 #include <cstdio>
 
+#include "engine/request_file.h"
 #include "launcher/cli/cli_host.h"
 #include "launcher/cli/cli_text.h"
 #include "os/codepage.h"
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/process.h"
-#include "engine/request_file.h"
 #include "support/fatal_exit.h"
 
 namespace zeb::cli {
@@ -55,26 +55,46 @@ void SetActivity(std::string activity) { Activity() = std::move(activity); }
 
 std::string ErrorText(int dosError) {
     switch (dosError) {
-        case 2: return "file not found";
-        case 3: return "path not found";
-        case 4: return "too many open files";
-        case 5: return "access denied";
-        case 6: return "invalid handle";
-        case 12: return "invalid access code";
-        case 15: return "invalid drive";
-        case 17: return "not the same drive";
-        case 19: return "disk is write-protected";
-        case 21: return "drive not ready";
-        case 80: return "file exists";
-        case 100: return "read error";
-        case 101: return "write error";
-        case 103: return "file not open";
-        case 150: return "disk is write-protected";
-        case 152: return "drive not ready";
-        case 154: return "data error on the disk";
-        case 160: return "write fault";
-        case 161: return "read fault";
-        default: return "I/O error " + std::to_string(dosError);
+        case 2:
+            return "file not found";
+        case 3:
+            return "path not found";
+        case 4:
+            return "too many open files";
+        case 5:
+            return "access denied";
+        case 6:
+            return "invalid handle";
+        case 12:
+            return "invalid access code";
+        case 15:
+            return "invalid drive";
+        case 17:
+            return "not the same drive";
+        case 19:
+            return "disk is write-protected";
+        case 21:
+            return "drive not ready";
+        case 80:
+            return "file exists";
+        case 100:
+            return "read error";
+        case 101:
+            return "write error";
+        case 103:
+            return "file not open";
+        case 150:
+            return "disk is write-protected";
+        case 152:
+            return "drive not ready";
+        case 154:
+            return "data error on the disk";
+        case 160:
+            return "write fault";
+        case 161:
+            return "read fault";
+        default:
+            return "I/O error " + std::to_string(dosError);
     }
 }
 
@@ -138,7 +158,7 @@ std::optional<ArchiveTarget> LocateArchive(const std::string& hostPath,
     if (const int error = os::CreateHostEntry(target.host, false); error != 0) {
         Complain("cannot create '" + shown + "': " +
                  (error == os::kInvalidDrive ? std::string("no drive of zebos.cnf maps it")
-                                                : ErrorText(error)));
+                                             : ErrorText(error)));
         code = kExitCannotOpen;
         return std::nullopt;
     }
@@ -169,8 +189,8 @@ int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
     std::array<uint8_t, kArchiveHeaderSize> first{};
     const os::IoResult r = os::Read(out.file, first);
     CheckOrEnd(r.error);
-    const bool signature = r.count == kArchiveHeaderSize && first[0] == kSignature0 &&
-                           first[1] == kSignature1;
+    const bool signature =
+        r.count == kArchiveHeaderSize && first[0] == kSignature0 && first[1] == kSignature1;
     out.base = 0;
     if (!signature) {
         const bool elf = r.count >= 4 && first[0] == 0x7F && first[1] == 'E' && first[2] == 'L' &&
@@ -187,7 +207,8 @@ int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
         out.base = stub;
     }
     int error = 0;
-    const HeaderStatus status = ReadArchiveHeaderAt(out.file, out.base, out.size, out.header, error);
+    const HeaderStatus status =
+        ReadArchiveHeaderAt(out.file, out.base, out.size, out.header, error);
     if (status == HeaderStatus::IoError) CheckOrEnd(error);
     if (status != HeaderStatus::Ok) {
         Complain("archive '" + shown + "' is damaged: its comment reaches past its end");

@@ -35,8 +35,8 @@ int Rebuild(const ArchiveTarget& target, OpenedArchive& arc, Fill fill) {
     os::File out;
     SetActivity("writing beside '" + PrintableHost(target.host) + "'");
     if (const int error = os::Create(out, tempPath); error != 0) {
-        Complain("cannot create a file beside '" + PrintableHost(target.host) + "': " +
-                 ErrorText(error));
+        Complain("cannot create a file beside '" + PrintableHost(target.host) +
+                 "': " + ErrorText(error));
         return ExitCodeOfError(error);
     }
     CopyRange(arc.file, out, 0, arc.base);
@@ -78,7 +78,8 @@ int RunDelete(const Options& o) {
             Complain("cannot read the entry names from standard input");
             return kExitFatal;
         }
-        for (std::string& name : SplitNames(*text, o.nullSeparated)) patterns.push_back(std::move(name));
+        for (std::string& name : SplitNames(*text, o.nullSeparated))
+            patterns.push_back(std::move(name));
     }
     if (patterns.empty()) {
         Complain("no entry names given");
@@ -109,7 +110,8 @@ int RunDelete(const Options& o) {
         if (IsPassedOver(entry.header)) continue;  // dropped, as every rebuild drops it
         const std::string name = Printable(entry.path + EntryDisplayName(entry.header));
         if (selection.Selects(entry.path, EntryDisplayName(entry.header))) {
-            if (entry.header.flags & (EntryFlags::kContinuesOnNext | EntryFlags::kContinuesPrevious)) {
+            if (entry.header.flags &
+                (EntryFlags::kContinuesOnNext | EntryFlags::kContinuesPrevious)) {
                 Complain("warning: '" + name + "' is part of an entry split across volumes; kept");
                 outcome.Raise(kExitWarning);
             } else {
@@ -173,8 +175,8 @@ int RunComment(const Options& o) {
             os::File file;
             const int error = dos ? os::Open(file, *dos, os::Access::Read) : os::kFileNotFound;
             if (error != 0) {
-                Complain("cannot open comment file '" + PrintableHost(source) + "': " +
-                         ErrorText(error));
+                Complain("cannot open comment file '" + PrintableHost(source) +
+                         "': " + ErrorText(error));
                 return kExitCannotOpen;
             }
             raw.assign(kMaxCommentInput, '\0');
@@ -198,7 +200,8 @@ int RunComment(const Options& o) {
     if (rebuilt != 0) return rebuilt;
     if (!o.quiet)
         WriteOut(shownArchive + ": comment " +
-                 (comment.empty() ? std::string("removed") : "set, " + std::to_string(comment.size()) + " bytes") +
+                 (comment.empty() ? std::string("removed")
+                                  : "set, " + std::to_string(comment.size()) + " bytes") +
                  "\n");
     return kExitOk;
 }

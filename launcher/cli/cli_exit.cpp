@@ -10,10 +10,9 @@ namespace zeb::cli {
 namespace {
 
 int Rank(int code) {
-    constexpr int kOrder[] = {kExitInterrupted, kExitFatal,   kExitUsage,
-                              kExitDiskFull,    kExitCannotOpen, kExitNoMemory,
-                              kExitDamaged,     kExitBadCheck, kExitWrongPassword,
-                              kExitWarning};
+    constexpr int kOrder[] = {kExitInterrupted,   kExitFatal,    kExitUsage,   kExitDiskFull,
+                              kExitCannotOpen,    kExitNoMemory, kExitDamaged, kExitBadCheck,
+                              kExitWrongPassword, kExitWarning};
     int rank = 0;
     for (const int c : kOrder) {
         if (c == code) return rank;

@@ -67,10 +67,8 @@ std::optional<std::string> AskLine(std::string_view prompt, bool echo) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
     // A restore at exit too, should the program end while the question is open.
-    const int restore = changed ? os::AtExit([saved] {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    })
-                                : -1;
+    const int restore =
+        changed ? os::AtExit([saved] { ::tcsetattr(STDIN_FILENO, TCSANOW, &saved); }) : -1;
     std::string line;
     bool complete = false;
     for (;;) {

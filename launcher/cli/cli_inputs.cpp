@@ -93,24 +93,25 @@ class Collector {
         }
         const uint8_t mask = options_.hidden ? 0x27 : 0x21;
         const std::string hostRoot = os::HostPathOfDos(directoryDos).value_or(std::string());
-        WalkDirectory(start, "*.*", mask, [&](const std::string& directory,
-                                               const os::SearchRec& file) {
-            if (IsExchangeFile(file.name)) return;
-            const std::string path = directory + file.name;
-            const std::optional<std::string> full = os::FullPath(path);
-            if (!full) return;
-            // The host name as the user would write it: the directory as given, then the path
-            // below it.
-            const std::string prefix = hostName == "/" ? std::string() : hostName;
-            std::string shown = prefix + "/" + Cp437Below(directory, start) + os::Cp437ToUtf8(file.name);
-            if (const std::optional<std::string> host = os::HostPathOfDos(*full);
-                host && !hostRoot.empty() && host->size() > hostRoot.size() &&
-                host->compare(0, hostRoot.size(), hostRoot) == 0) {
-                shown = prefix + (hostRoot == "/" ? *host : host->substr(hostRoot.size()));
-            }
-            if (Excluded(options_, shown, file.name)) return;
-            Add(*full, shown, file);
-        });
+        WalkDirectory(
+            start, "*.*", mask, [&](const std::string& directory, const os::SearchRec& file) {
+                if (IsExchangeFile(file.name)) return;
+                const std::string path = directory + file.name;
+                const std::optional<std::string> full = os::FullPath(path);
+                if (!full) return;
+                // The host name as the user would write it: the directory as given, then the path
+                // below it.
+                const std::string prefix = hostName == "/" ? std::string() : hostName;
+                std::string shown =
+                    prefix + "/" + Cp437Below(directory, start) + os::Cp437ToUtf8(file.name);
+                if (const std::optional<std::string> host = os::HostPathOfDos(*full);
+                    host && !hostRoot.empty() && host->size() > hostRoot.size() &&
+                    host->compare(0, hostRoot.size(), hostRoot) == 0) {
+                    shown = prefix + (hostRoot == "/" ? *host : host->substr(hostRoot.size()));
+                }
+                if (Excluded(options_, shown, file.name)) return;
+                Add(*full, shown, file);
+            });
     }
 
     // The DOS directories below the walk's start, with '/' between them, as UTF-8.

@@ -16,8 +16,8 @@ struct PackItem {
     std::string host;     // the host path it came from, as it is shown (printable)
     std::string full;     // the full DOS path
     uint32_t size = 0;
-    uint32_t time = 0;      // DOS packed
-    bool renamed = false;   // its host name is not its DOS name
+    uint32_t time = 0;     // DOS packed
+    bool renamed = false;  // its host name is not its DOS name
 };
 
 // Splits names read from standard input: one per line (a CR before the LF is dropped), or

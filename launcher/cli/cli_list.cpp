@@ -32,14 +32,17 @@ constexpr size_t kPrintedRow = 73;  // the printed row stops before the entry of
 constexpr uint32_t kLargestProbe = 64u << 20;
 
 std::string TotalsLine(const ArchiveTotals& totals) {
-    return " Total: " + RightAligned(totals.entryCount, 5) + " file(s)  Size: " +
-           RightAligned(totals.totalOriginal, 9) + "  Compessed: " +
-           RightAligned(totals.totalCompressed, 9) + "  Ratio: " + totals.RatioText();
+    return " Total: " + RightAligned(totals.entryCount, 5) +
+           " file(s)  Size: " + RightAligned(totals.totalOriginal, 9) +
+           "  Compessed: " + RightAligned(totals.totalCompressed, 9) +
+           "  Ratio: " + totals.RatioText();
 }
 
 std::string FlagsText(uint8_t flags) {
     std::string text;
-    auto add = [&text](std::string_view word) { text += (text.empty() ? "" : ", ") + std::string(word); };
+    auto add = [&text](std::string_view word) {
+        text += (text.empty() ? "" : ", ") + std::string(word);
+    };
     if (flags & EntryFlags::kContinuesOnNext) add("continues on the next volume");
     if (flags & EntryFlags::kContinuesPrevious) add("continues from the previous volume");
     if (flags & EntryFlags::kPassword) add("password");
@@ -156,7 +159,8 @@ int RunList(const Options& o) {
             Complain("cannot read the entry names from standard input");
             return kExitFatal;
         }
-        for (std::string& name : SplitNames(*names, o.nullSeparated)) patterns.push_back(std::move(name));
+        for (std::string& name : SplitNames(*names, o.nullSeparated))
+            patterns.push_back(std::move(name));
     }
     EntrySelection selection(patterns);
     Outcome outcome;
@@ -170,12 +174,14 @@ int RunList(const Options& o) {
                 std::to_string(arc.header.fileCount) + ", byte total " +
                 std::to_string(arc.header.byteTotal) + ", comment " +
                 std::to_string(arc.header.commentLength) + " bytes";
-        if (arc.base != 0) text += ", behind a self-extractor of " + std::to_string(arc.base) + " bytes";
+        if (arc.base != 0)
+            text += ", behind a self-extractor of " + std::to_string(arc.base) + " bytes";
         text += "\n";
         if (!arc.comment.empty()) text += CommentToHost(arc.comment) + "\n";
         text += "\n";
     } else {
-        text += "Contents of ZEB Archive " + shownArchive + "\n\n" + std::string(kColumnLine) + "\n";
+        text +=
+            "Contents of ZEB Archive " + shownArchive + "\n\n" + std::string(kColumnLine) + "\n";
     }
     json = "{\"archive\":" + JsonString(shownArchive) +
            ",\"version\":" + JsonString(FormatVersionText(arc.header.version)) +
@@ -223,20 +229,23 @@ int RunList(const Options& o) {
         } else {
             text += Printable(row) + "\n";
         }
-        json += std::string(firstJson ? "" : ",") + "{\"name\":" +
-                JsonString(Printable(EntryNamePart(h))) + ",\"extension\":" +
-                JsonString(Printable(EntryExtensionPart(h))) + ",\"size\":" +
-                std::to_string(h.uncompressedSize) + ",\"compressed\":" +
-                std::to_string(entry.dataLength) + ",\"ratio\":" +
-                JsonString(RatioText(entry.dataLength, h.uncompressedSize)) + ",\"date\":" +
-                JsonString(DateText(h.timeStamp)) + ",\"time\":" + JsonString(TimeText(h.timeStamp)) +
-                ",\"modified\":" + JsonString(IsoTime(h.timeStamp)) + ",\"attributes\":" +
-                JsonString(row.substr(64, 4)) + ",\"cps\":" + JsonString(row.substr(70, 3)) +
+        json += std::string(firstJson ? "" : ",") +
+                "{\"name\":" + JsonString(Printable(EntryNamePart(h))) +
+                ",\"extension\":" + JsonString(Printable(EntryExtensionPart(h))) +
+                ",\"size\":" + std::to_string(h.uncompressedSize) +
+                ",\"compressed\":" + std::to_string(entry.dataLength) +
+                ",\"ratio\":" + JsonString(RatioText(entry.dataLength, h.uncompressedSize)) +
+                ",\"date\":" + JsonString(DateText(h.timeStamp)) +
+                ",\"time\":" + JsonString(TimeText(h.timeStamp)) +
+                ",\"modified\":" + JsonString(IsoTime(h.timeStamp)) +
+                ",\"attributes\":" + JsonString(row.substr(64, 4)) +
+                ",\"cps\":" + JsonString(row.substr(70, 3)) +
                 ",\"offset\":" + std::to_string(entry.offset);
         if (technical) {
-            json += ",\"path\":" + JsonString(Printable(entry.path)) + ",\"checkValue\":\"" + check +
-                    "\",\"flags\":" + std::to_string(h.flags) + ",\"flagNames\":" +
-                    JsonString(FlagsText(h.flags)) + ",\"method\":" + JsonString(method) +
+            json += ",\"path\":" + JsonString(Printable(entry.path)) + ",\"checkValue\":\"" +
+                    check + "\",\"flags\":" + std::to_string(h.flags) +
+                    ",\"flagNames\":" + JsonString(FlagsText(h.flags)) +
+                    ",\"method\":" + JsonString(method) +
                     ",\"comment\":" + JsonString(CommentToHost(comment));
         }
         json += "}";

@@ -13,12 +13,14 @@ struct CommandWord {
     Command command;
 };
 constexpr CommandWord kCommands[] = {
-    {"a", Command::Add},          {"u", Command::Update},         {"f", Command::Freshen},
-    {"m", Command::Move},         {"d", Command::Delete},         {"e", Command::Extract},
-    {"x", Command::ExtractPaths}, {"t", Command::Test},           {"l", Command::List},
-    {"v", Command::Technical},    {"c", Command::Comment},        {"s", Command::SelfExtracting},
-    {"help", Command::Help},      {"--help", Command::Help},      {"-h", Command::Help},
-    {"--version", Command::Version},
+    {"a", Command::Add},          {"u", Command::Update},
+    {"f", Command::Freshen},      {"m", Command::Move},
+    {"d", Command::Delete},       {"e", Command::Extract},
+    {"x", Command::ExtractPaths}, {"t", Command::Test},
+    {"l", Command::List},         {"v", Command::Technical},
+    {"c", Command::Comment},      {"s", Command::SelfExtracting},
+    {"help", Command::Help},      {"--help", Command::Help},
+    {"-h", Command::Help},        {"--version", Command::Version},
 };
 
 ParseResult Fail(std::string error) {
@@ -120,24 +122,43 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             const char flag = arg[k];
             std::string value;
             switch (flag) {
-                case 'r': o.recurse = true; break;
-                case 'y': o.overwrite = Overwrite::Always; break;
-                case 'n': o.overwrite = Overwrite::Never; break;
-                case 'p': o.askPassword = true; break;
-                case 'q': o.quiet = true; break;
-                case 'v': ++o.verbose; break;
-                case 'H': o.hidden = true; break;
-                case '@': o.namesFromInput = true; break;
-                case 'h': o.command = Command::Help; break;
+                case 'r':
+                    o.recurse = true;
+                    break;
+                case 'y':
+                    o.overwrite = Overwrite::Always;
+                    break;
+                case 'n':
+                    o.overwrite = Overwrite::Never;
+                    break;
+                case 'p':
+                    o.askPassword = true;
+                    break;
+                case 'q':
+                    o.quiet = true;
+                    break;
+                case 'v':
+                    ++o.verbose;
+                    break;
+                case 'H':
+                    o.hidden = true;
+                    break;
+                case '@':
+                    o.namesFromInput = true;
+                    break;
+                case 'h':
+                    o.command = Command::Help;
+                    break;
                 case 'm':
                 case 'o':
                 case 'x':
                 case 'V': {
-                    if (!valueOf(k + 1, value)) return Fail(std::string("-") + flag + " needs a value");
+                    if (!valueOf(k + 1, value))
+                        return Fail(std::string("-") + flag + " needs a value");
                     k = arg.size();
                     if (flag == 'm') {
-                        if (value.size() != 1 || std::string_view("sflnm").find(value[0]) ==
-                                                     std::string_view::npos)
+                        if (value.size() != 1 ||
+                            std::string_view("sflnm").find(value[0]) == std::string_view::npos)
                             return Fail("-m takes s, f, l, n or m");
                         o.method = value[0];
                     } else if (flag == 'o') {
@@ -146,7 +167,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                         o.excludes.push_back(value);
                     } else {
                         uint32_t size = 0;
-                        if (!ParseSize(value, size)) return Fail("-V takes a size such as 1440k or 10m");
+                        if (!ParseSize(value, size))
+                            return Fail("-V takes a size such as 1440k or 10m");
                         o.volumeSize = size;
                     }
                     break;
@@ -168,8 +190,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         return Fail("-V makes a new volume set and goes with a only");
     if (o.namesFromInput && !IsPackingCommand(o.command) && o.command != Command::Delete &&
         o.command != Command::Extract && o.command != Command::ExtractPaths &&
-        o.command != Command::Test && o.command != Command::List &&
-        o.command != Command::Technical)
+        o.command != Command::Test && o.command != Command::List && o.command != Command::Technical)
         return Fail("-@ does not go with this command");
     if (o.json && o.command != Command::List && o.command != Command::Technical &&
         o.command != Command::Test)

@@ -29,13 +29,13 @@ enum class Overwrite { Ask, Always, Never };
 
 struct Options {
     Command command = Command::Help;
-    std::string archive;             // host path as given
-    std::vector<std::string> files;  // host paths (packing) or entry patterns
-    bool recurse = false;            // -r
-    std::vector<std::string> excludes;  // -x PATTERN
-    bool namesFromInput = false;        // -@
-    bool nullSeparated = false;         // --null
-    char method = 'n';                  // -m s|f|l|n|m
+    std::string archive;                         // host path as given
+    std::vector<std::string> files;              // host paths (packing) or entry patterns
+    bool recurse = false;                        // -r
+    std::vector<std::string> excludes;           // -x PATTERN
+    bool namesFromInput = false;                 // -@
+    bool nullSeparated = false;                  // --null
+    char method = 'n';                           // -m s|f|l|n|m
     std::optional<std::string> targetDirectory;  // -o DIR
     Overwrite overwrite = Overwrite::Ask;        // -y, -n
     bool askPassword = false;                    // -p

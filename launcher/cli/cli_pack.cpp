@@ -128,13 +128,15 @@ class FixedVolumes : public VolumeSink {
 class Packing {
   public:
     explicit Packing(const Options& options)
-        : o_(options), line_(!options.quiet && StderrIsTerminal()), report_(options, line_),
+        : o_(options),
+          line_(!options.quiet && StderrIsTerminal()),
+          report_(options, line_),
           progress_(line_) {}
     int Run();
 
   private:
     int Prepare();
-    int PackInto(os::File& out, const std::string& tempPath);
+    int PackInto(os::File& out);
     int FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used);
     void Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb);
     int PackVolumes();
@@ -167,10 +169,12 @@ int Packing::Prepare() {
     if (o_.namesFromInput) {
         const std::optional<std::string> text = ReadAllInput(kMaxNameList);
         if (!text) {
-            Complain(Interrupted() ? "interrupted" : "cannot read the file names from standard input");
+            Complain(Interrupted() ? "interrupted"
+                                   : "cannot read the file names from standard input");
             return Interrupted() ? kExitInterrupted : kExitFatal;
         }
-        for (std::string& name : SplitNames(*text, o_.nullSeparated)) names.push_back(std::move(name));
+        for (std::string& name : SplitNames(*text, o_.nullSeparated))
+            names.push_back(std::move(name));
     }
     int code = 0;
     const std::optional<std::string> password = ObtainPassword(o_, true, code);
@@ -242,7 +246,8 @@ void Packing::Pack(CompressRun& run, os::File& out, const PackItem& item, std::s
     uint32_t after = 0;
     CheckOrEnd(os::Size(out, after));
     const StoredNames names = StoredNamesOf(item.request);
-    const uint32_t packed = after - before - kEntryHeaderSize - static_cast<uint32_t>(names.path.size());
+    const uint32_t packed =
+        after - before - kEntryHeaderSize - static_cast<uint32_t>(names.path.size());
     std::string text = std::string(verb) + ItemText(item, o_.verbose);
     if (!o_.volumeSize) text += "  " + RatioText(packed, item.size);
     report_.Line(text);
@@ -292,13 +297,14 @@ int Packing::FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used)
             CopyEntry(old_.file, out, entry.offset, entry.header.entryLength);
             ++kept_;
             line_.Add(disk.size);
-            if (o_.verbose > 0) report_.Line("keep     " + ItemText(item, o_.verbose) + "  (not newer)");
+            if (o_.verbose > 0)
+                report_.Line("keep     " + ItemText(item, o_.verbose) + "  (not newer)");
         }
     }
     return 0;
 }
 
-int Packing::PackInto(os::File& out, const std::string& tempPath) {
+int Packing::PackInto(os::File& out) {
     CompressRun run;
     run.memory = &memory_;
     run.passwordSet = !password_.empty();
@@ -350,7 +356,6 @@ int Packing::PackInto(os::File& out, const std::string& tempPath) {
             packed_.push_back(i);
         }
     }
-    (void)tempPath;
     return 0;
 }
 
@@ -388,8 +393,8 @@ int Packing::PackVolumes() {
     temps.Add(BesideName(parts.directory, ".&&&"));
     SetActivity("writing volume 1");
     if (const int error = os::Create(out, temps.Paths().front()); error != 0) {
-        Complain("cannot create a file beside '" + PrintableHost(target_.host) + "': " +
-                 ErrorText(error));
+        Complain("cannot create a file beside '" + PrintableHost(target_.host) +
+                 "': " + ErrorText(error));
         return ExitCodeOfError(error);
     }
     ArchiveHeader header;
@@ -397,7 +402,8 @@ int Packing::PackVolumes() {
     header.byteTotal = SelectedBytes(items_);
     const std::string comment = newComment_.value_or(std::string());
     header.commentLength = static_cast<uint16_t>(comment.size());
-    volumes.bytesLeft = static_cast<int32_t>(*o_.volumeSize) - static_cast<int32_t>(comment.size()) -
+    volumes.bytesLeft = static_cast<int32_t>(*o_.volumeSize) -
+                        static_cast<int32_t>(comment.size()) -
                         static_cast<int32_t>(kArchiveHeaderSize);
     WriteOrEnd(out, Bytes(EncodeArchiveHeader(header)));
     WriteOrEnd(out, comment);
@@ -445,8 +451,8 @@ int Packing::PackVolumes() {
             return ExitCodeOfError(error);
         }
         if (i == 0) KeepCreatedArchive();
-        shown.push_back(PrintableHost(plainBase || i == 0 ? hostName
-                                                          : os::HostPathOfDos(final).value_or(hostName)));
+        shown.push_back(PrintableHost(
+            plainBase || i == 0 ? hostName : os::HostPathOfDos(final).value_or(hostName)));
     }
     temps.Keep();
     std::string list;
@@ -469,11 +475,11 @@ int Packing::Run() {
     os::File out;
     SetActivity("writing beside '" + PrintableHost(target_.host) + "'");
     if (const int error = os::Create(out, tempPath); error != 0) {
-        Complain("cannot create a file beside '" + PrintableHost(target_.host) + "': " +
-                 ErrorText(error));
+        Complain("cannot create a file beside '" + PrintableHost(target_.host) +
+                 "': " + ErrorText(error));
         return ExitCodeOfError(error);
     }
-    if (const int code = PackInto(out, tempPath); code != 0) {
+    if (const int code = PackInto(out); code != 0) {
         if (code == kExitInterrupted) Complain("interrupted; the archive is left as it was");
         os::Close(out);
         return code;
@@ -485,8 +491,8 @@ int Packing::Run() {
     temp.Keep();
     EraseMoved();
     if (!o_.quiet) {
-        std::string summary = PrintableHost(target_.host) + ": " + std::to_string(packed_.size()) +
-                              " file(s) packed";
+        std::string summary =
+            PrintableHost(target_.host) + ": " + std::to_string(packed_.size()) + " file(s) packed";
         if (kept_ != 0) summary += ", " + std::to_string(kept_) + " kept (not newer)";
         report_.Line(summary);
     }

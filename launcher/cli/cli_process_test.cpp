@@ -2,13 +2,12 @@
 // end to end, archives compared byte for byte with those the engine writes from an equivalent
 // request, exit codes, odd names, volume sets, closed input, the keyless password diagnosis.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ctime>
@@ -81,8 +80,8 @@ class ZebCli : public ::testing::Test {
     ChildResult Zeb(const std::vector<std::string>& args, const std::string& input = {},
                     const std::string& cwd = {}) {
         WriteConfig();
-        return testing::RunChild(box.ProgramDir() + "/zeb", args, cwd.empty() ? box.Drive('C') : cwd,
-                                 input);
+        return testing::RunChild(box.ProgramDir() + "/zeb", args,
+                                 cwd.empty() ? box.Drive('C') : cwd, input);
     }
     // The engine's archive from a request run in C:\, read back from its host file.
     Bytes Engine(RequestHeader header, const std::vector<std::string>& list,
@@ -105,8 +104,8 @@ class ZebCli : public ::testing::Test {
     // The selected files and bytes of that list, as the shell counts them into record 4.
     void CountTree(RequestHeader& header) const {
         int32_t total = 0;
-        for (const char* name : {"src/a.txt", "src/b.bin", "src/empty", "src/long file name.text",
-                                 "src/sub/c.txt"})
+        for (const char* name :
+             {"src/a.txt", "src/b.bin", "src/empty", "src/long file name.text", "src/sub/c.txt"})
             total += static_cast<int32_t>(Get(name).size());
         header.numbers.fileCount = static_cast<int32_t>(kTreeList.size());
         header.numbers.byteTotal = total;
@@ -219,7 +218,8 @@ TEST_F(ZebCli, VolumeSetOfAChosenSizeIsTheEnginesFloppySet) {
     CountTree(header);
     testing::RunEngine(box, header, kTreeList, "C:\\",
                        [&](const Frame& f, int) -> std::optional<std::string> {
-                           if (f.Row(25).find("chste Diskette") != std::string::npos) floppy.Eject();
+                           if (f.Row(25).find("chste Diskette") != std::string::npos)
+                               floppy.Eject();
                            return "\r";
                        });
     floppy.Eject();
@@ -287,16 +287,21 @@ TEST_F(ZebCli, ListShowsThePrintedColumnsAndTotals) {
     char ratio[16], row[100], totals[100];
     std::snprintf(ratio, sizeof ratio, "%.3f", packed / 3000.0);
     std::snprintf(row, sizeof row,
-                  "  A        TXT      3000  %9u  %s  01/02/24  10:00:00  ...A  ...", packed, ratio);
+                  "  A        TXT      3000  %9u  %s  01/02/24  10:00:00  ...A  ...", packed,
+                  ratio);
     std::snprintf(totals, sizeof totals,
-                  " Total:     2 file(s)  Size:      3000  Compessed: %9u  Ratio: %s", packed, ratio);
-    EXPECT_EQ(r.out, "Contents of ZEB Archive x.zeb\n\n"
-                     "  Name     Ext      Size Compressed  Ratio    Date      Time    Attr  CPS\n" +
-                         std::string(row) +
-                         "\n  EMPTY                0          0  0.000  01/02/24  10:00:00  ...A  ...\n"
-                         "\n" + std::string(totals) + "\n");
+                  " Total:     2 file(s)  Size:      3000  Compessed: %9u  Ratio: %s", packed,
+                  ratio);
+    EXPECT_EQ(r.out,
+              "Contents of ZEB Archive x.zeb\n\n"
+              "  Name     Ext      Size Compressed  Ratio    Date      Time    Attr  CPS\n" +
+                  std::string(row) +
+                  "\n  EMPTY                0          0  0.000  01/02/24  10:00:00  ...A  ...\n"
+                  "\n" +
+                  std::string(totals) + "\n");
     const ChildResult json = Zeb({"l", "--json", "x.zeb"});
-    EXPECT_NE(json.out.find("\"name\":\"A\",\"extension\":\"TXT\",\"size\":3000"), std::string::npos)
+    EXPECT_NE(json.out.find("\"name\":\"A\",\"extension\":\"TXT\",\"size\":3000"),
+              std::string::npos)
         << json.out;
     EXPECT_NE(json.out.find("\"modified\":\"2024-02-01T10:00:00\""), std::string::npos);
 }
@@ -402,7 +407,7 @@ TEST_F(ZebCli, MoveErasesWhatItPacked) {
 // ---- Names --------------------------------------------------------------------------------
 
 TEST_F(ZebCli, OddNamesFromStandardInput) {
-    const std::vector<std::string> odd = {"with blank.txt", "-dash.txt", "\xC3\x84rger.txt",
+    const std::vector<std::string> odd = {"with blank.txt", "-dash.txt",         "\xC3\x84rger.txt",
                                           "semi;colon.txt", "many.dots.in.name", "UPPER.TXT"};
     std::string lines, nul;
     for (size_t i = 0; i < odd.size(); ++i) {
@@ -436,9 +441,12 @@ TEST_F(ZebCli, HostileEntryNamesNeverReachTheTerminal) {
     testing::RawEntry evil = testing::StoredEntry("A\x1B[2J", "\a", "", Bytes{'x'});
     testing::RawEntry up = testing::StoredEntry("UP", "TXT", "..\\..\\", Bytes{'y'});
     testing::WriteHostFile(C("evil.zeb"), testing::BuildArchive({evil, up}, "\x1B]0;title\a"));
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"l", "evil.zeb"}, {"v", "evil.zeb"}, {"t", "evil.zeb"},
-          {"x", "evil.zeb", "-o", "out"}, {"c", "evil.zeb"}, {"t", "--json", "evil.zeb"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"l", "evil.zeb"},
+                                                 {"v", "evil.zeb"},
+                                                 {"t", "evil.zeb"},
+                                                 {"x", "evil.zeb", "-o", "out"},
+                                                 {"c", "evil.zeb"},
+                                                 {"t", "--json", "evil.zeb"}}) {
         SCOPED_TRACE(args[0]);
         const ChildResult r = Zeb(args);
         EXPECT_FALSE(HasControlBytes(r.out)) << r.out;

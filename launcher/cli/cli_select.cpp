@@ -32,8 +32,8 @@ bool EntrySelection::Selects(std::string_view storedPath, std::string_view displ
     }
     bool any = false;
     for (Pattern& p : patterns_) {
-        const bool hit = p.dos == "*.*" || p.dos == "*" ||
-                         HostWildcardMatch(p.dos, p.withPath ? full : name);
+        const bool hit =
+            p.dos == "*.*" || p.dos == "*" || HostWildcardMatch(p.dos, p.withPath ? full : name);
         if (hit) {
             p.matched = true;
             any = true;

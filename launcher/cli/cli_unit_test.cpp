@@ -13,8 +13,8 @@ namespace zeb::cli {
 namespace {
 
 TEST(ParseArguments, OptionsStandAnywhereUntilTheDoubleDash) {
-    const ParseResult r =
-        ParseArguments({"a", "-ry", "arc.zeb", "-mf", "dir", "-x", "*.o", "-V", "1440k", "--", "-q"});
+    const ParseResult r = ParseArguments(
+        {"a", "-ry", "arc.zeb", "-mf", "dir", "-x", "*.o", "-V", "1440k", "--", "-q"});
     ASSERT_TRUE(r.ok) << r.error;
     const Options& o = r.options;
     EXPECT_EQ(o.command, Command::Add);
@@ -72,10 +72,10 @@ TEST(ParseSize, PowersOf1024AndNothingElse) {
         bool ok;
         uint32_t bytes;
     } cases[] = {
-        {"65536", true, 65536},     {"1440k", true, 1474560}, {"1440K", true, 1474560},
-        {"10m", true, 10485760},    {"10MB", true, 10485760}, {"4095m", true, 4293918720u},
-        {"4096m", false, 0},        {"", false, 0},           {"k", false, 0},
-        {"10x", false, 0},          {"-5", false, 0},         {"1.5m", false, 0},
+        {"65536", true, 65536},  {"1440k", true, 1474560}, {"1440K", true, 1474560},
+        {"10m", true, 10485760}, {"10MB", true, 10485760}, {"4095m", true, 4293918720u},
+        {"4096m", false, 0},     {"", false, 0},           {"k", false, 0},
+        {"10x", false, 0},       {"-5", false, 0},         {"1.5m", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -90,8 +90,10 @@ TEST(ParseSize, PowersOf1024AndNothingElse) {
 TEST(SafeText, NoControlByteSurvives) {
     EXPECT_EQ(Printable("A\x1B[2J\a\x7F\x84"), "A?[2J??\xC3\xA4");  // 0x84 is a-umlaut
     EXPECT_EQ(PrintableHost("ok\x1B]0;x\a"), "ok?]0;x?");
-    EXPECT_EQ(PrintableHost("\xC2\x9B" "31m"), "?31m");  // C1 control (CSI) in UTF-8
-    EXPECT_EQ(PrintableHost("bad\xFF\xC3"), "bad??");     // not UTF-8
+    EXPECT_EQ(PrintableHost("\xC2\x9B"
+                            "31m"),
+              "?31m");                                 // C1 control (CSI) in UTF-8
+    EXPECT_EQ(PrintableHost("bad\xFF\xC3"), "bad??");  // not UTF-8
     EXPECT_EQ(PrintableHost("\xC3\x84rger \xE2\x82\xAC"), "\xC3\x84rger \xE2\x82\xAC");
 }
 
@@ -108,8 +110,7 @@ TEST(Comments, DosLineEndsAndCodePage437BothWays) {
 }
 
 TEST(SplitNames, LinesOrNulBytes) {
-    EXPECT_EQ(SplitNames("a\nb c\r\n\n-d\n", false),
-              (std::vector<std::string>{"a", "b c", "-d"}));
+    EXPECT_EQ(SplitNames("a\nb c\r\n\n-d\n", false), (std::vector<std::string>{"a", "b c", "-d"}));
     EXPECT_EQ(SplitNames(std::string_view("a\nb\0c\r\0\0", 8), true),
               (std::vector<std::string>{"a\nb", "c\r"}));
 }
@@ -164,12 +165,19 @@ TEST(JudgeEntries, TheImpliedKeyTellsAWrongPasswordFromDamage) {
         std::vector<Verdict> verdicts;
     } cases[] = {
         {"right password", {a, b, plain}, real, {V::Ok, V::Ok, V::Ok}},
-        {"no password", {a, b, plain}, std::nullopt, {V::ProtectedIntact, V::ProtectedIntact, V::Ok}},
+        {"no password",
+         {a, b, plain},
+         std::nullopt,
+         {V::ProtectedIntact, V::ProtectedIntact, V::Ok}},
         {"wrong password", {a, b}, other, {V::WrongPassword, V::WrongPassword}},
-        {"damage, no password", {a, damaged, b}, std::nullopt,
+        {"damage, no password",
+         {a, damaged, b},
+         std::nullopt,
          {V::ProtectedIntact, V::BadCheck, V::ProtectedIntact}},
         {"damage, right password", {a, damaged, b}, real, {V::Ok, V::BadCheck, V::Ok}},
-        {"damage, wrong password", {a, damaged, b}, other,
+        {"damage, wrong password",
+         {a, damaged, b},
+         other,
          {V::WrongPassword, V::BadCheck, V::WrongPassword}},
         {"one protected entry", {a}, other, {V::WrongPassword}},
         {"unprotected mismatch", {plainBad, broken}, std::nullopt, {V::BadCheck, V::Damaged}},

@@ -35,7 +35,8 @@ class SetReader : public VolumeSource {
     bool NextVolume(os::File& archive, uint8_t& partFlags) override {
         os::Close(archive);
         const os::PathParts parts = os::SplitPath(path_);
-        const std::string next = parts.directory + parts.name + NextVolumeExtension(parts.extension);
+        const std::string next =
+            parts.directory + parts.name + NextVolumeExtension(parts.extension);
         if (!os::Exists(next) || os::IsDirectory(next)) {
             missing = next;
             return false;
@@ -60,7 +61,8 @@ class SetReader : public VolumeSource {
 
     bool NextExists() const {
         const os::PathParts parts = os::SplitPath(path_);
-        const std::string next = parts.directory + parts.name + NextVolumeExtension(parts.extension);
+        const std::string next =
+            parts.directory + parts.name + NextVolumeExtension(parts.extension);
         return os::Exists(next) && !os::IsDirectory(next);
     }
     int Changes() const { return changes_; }
@@ -87,8 +89,10 @@ struct TestLine {
 class Unpacking {
   public:
     explicit Unpacking(const Options& options)
-        : o_(options), line_(!options.quiet && !options.json && StderrIsTerminal()),
-          progress_(line_), test_(options.command == Command::Test),
+        : o_(options),
+          line_(!options.quiet && !options.json && StderrIsTerminal()),
+          progress_(line_),
+          test_(options.command == Command::Test),
           withPaths_(options.command == Command::ExtractPaths) {}
     int Run();
 
@@ -143,7 +147,8 @@ int Unpacking::Prepare() {
             Complain("cannot read the entry names from standard input");
             return kExitFatal;
         }
-        for (std::string& name : SplitNames(*text, o_.nullSeparated)) patterns.push_back(std::move(name));
+        for (std::string& name : SplitNames(*text, o_.nullSeparated))
+            patterns.push_back(std::move(name));
     }
     selection_ = EntrySelection(patterns);
     if (!test_) {
@@ -256,7 +261,8 @@ std::string ShownOutput(const std::string& dos) {
 bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& volumeSize) {
     const EntryHeader& first = entry.header;
     const std::string name = Printable(entry.path + EntryDisplayName(first));
-    if (!selection_.Selects(entry.path, EntryDisplayName(first))) return SkipParts(entry, position, volumeSize);
+    if (!selection_.Selects(entry.path, EntryDisplayName(first)))
+        return SkipParts(entry, position, volumeSize);
 
     std::optional<std::string> outputPath;
     PendingFiles temp;
@@ -368,9 +374,9 @@ int Unpacking::Finish() {
         if (i > 0) json += ",";
         json += "{\"name\":" + JsonString(t.name) + ",\"offset\":" + std::to_string(t.offset) +
                 ",\"size\":" + std::to_string(t.size) +
-                ",\"protected\":" + (t.protectedEntry ? "true" : "false") +
-                ",\"storedCheck\":\"" + HexBytes(t.check.stored.data(), 4) +
-                "\",\"computedCheck\":\"" + HexBytes(t.check.computed.data(), 4) +
+                ",\"protected\":" + (t.protectedEntry ? "true" : "false") + ",\"storedCheck\":\"" +
+                HexBytes(t.check.stored.data(), 4) + "\",\"computedCheck\":\"" +
+                HexBytes(t.check.computed.data(), 4) +
                 "\",\"verdict\":" + JsonString(VerdictText(v)) + "}";
     }
     constexpr std::string_view kCheckNote =

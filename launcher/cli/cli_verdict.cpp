@@ -40,21 +40,30 @@ std::vector<Verdict> JudgeEntries(const std::vector<CheckedEntry>& entries,
 
 std::string_view VerdictText(Verdict verdict) {
     switch (verdict) {
-        case Verdict::Ok: return "OK";
-        case Verdict::BadCheck: return "BAD CHECK";
-        case Verdict::Damaged: return "DAMAGED";
-        case Verdict::WrongPassword: return "WRONG PASSWORD";
-        case Verdict::ProtectedIntact: return "protected, intact";
+        case Verdict::Ok:
+            return "OK";
+        case Verdict::BadCheck:
+            return "BAD CHECK";
+        case Verdict::Damaged:
+            return "DAMAGED";
+        case Verdict::WrongPassword:
+            return "WRONG PASSWORD";
+        case Verdict::ProtectedIntact:
+            return "protected, intact";
     }
     return "";
 }
 
 int VerdictExitCode(Verdict verdict) {
     switch (verdict) {
-        case Verdict::BadCheck: return kExitBadCheck;
-        case Verdict::Damaged: return kExitDamaged;
-        case Verdict::WrongPassword: return kExitWrongPassword;
-        default: return kExitOk;
+        case Verdict::BadCheck:
+            return kExitBadCheck;
+        case Verdict::Damaged:
+            return kExitDamaged;
+        case Verdict::WrongPassword:
+            return kExitWrongPassword;
+        default:
+            return kExitOk;
     }
 }
 

@@ -16,10 +16,10 @@ namespace zeb::cli {
 enum class Verdict { Ok, BadCheck, Damaged, WrongPassword, ProtectedIntact };
 
 struct CheckedEntry {
-    bool damaged = false;      // the compressed stream was broken or ended early
+    bool damaged = false;         // the compressed stream was broken or ended early
     bool protectedEntry = false;  // the password flag of the entry's last part
-    CheckValue stored{};       // as the header holds it
-    CheckValue computed{};     // of the unpacked bytes
+    CheckValue stored{};          // as the header holds it
+    CheckValue computed{};        // of the unpacked bytes
 };
 
 // One verdict per entry. key: the key of the password given, none without a password.
