@@ -64,6 +64,7 @@ Application::Application() {
 }
 
 Application::~Application() {
+    if (source_ != osSource_.get()) source_->detached();
     modal_.clear();
     mouseCapture_ = nullptr;
     desktop_.reset();
@@ -79,7 +80,9 @@ void Application::setStatusLine(std::unique_ptr<StatusLine> statusLine) {
 }
 
 void Application::setEventSource(EventSource* source) {
-    source_ = source != nullptr ? source : osSource_.get();
+    EventSource* const next = source != nullptr ? source : osSource_.get();
+    if (source_ != next && source_ != osSource_.get()) source_->detached();
+    source_ = next;
 }
 
 bool Application::handleEvent(Event& event) {

@@ -23,6 +23,9 @@ public:
     // True once the source has nothing more to give: every modal loop and run() then end
     // (modal views with cmCancel), so a test script that runs out never hangs.
     virtual bool ended() const { return false; }
+    // The application stops taking input from this source: another one replaced it, or the
+    // application ends. A source that outlives its application must not call it after this.
+    virtual void detached() {}
 };
 
 // The area between menu bar and status line (screen rows 2 to 24): a blue pattern behind the

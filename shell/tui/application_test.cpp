@@ -1,6 +1,7 @@
 // application_test.cpp — routing of keys and commands, command sets, status line, menu bar.
 #include "shell/tui/application.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "os/codepage.h"
 #include "os/screen.h"
 #include "shell/tui/menu.h"
+#include "shell/tui/scripted_input.h"
 #include "shell/tui/status_line.h"
 #include "shell/tui/testing/tui_fixture.h"
 #include "shell/tui/window.h"
@@ -375,6 +377,25 @@ TEST_F(RoutingTest, QuitIsNeverDisabled) {
     app.quit();
     app.run();
     EXPECT_TRUE(app.quitting());
+}
+
+TEST(ScriptedInput, YieldsToANewerScriptAndMayOutliveItsApplication) {
+    os::testing::HeadlessScreen screen;
+    auto app = std::make_unique<Application>();
+    auto first = std::make_unique<ScriptedInput>(*app);
+    first->type("x");
+    ScriptedInput second(*app);
+    second.type("ab").command(cmQuit);
+    first.reset();  // leaves the newer script in place
+    app->run();
+    EXPECT_TRUE(app->quitting());
+    EXPECT_EQ(second.remaining(), 0u);
+    {
+        ScriptedInput third(*app);
+        third.type("c");
+        app.reset();  // the script ends after the application: it must not touch it
+    }
+    SUCCEED();
 }
 
 }  // namespace

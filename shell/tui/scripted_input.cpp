@@ -5,9 +5,11 @@ namespace zeb::tui {
 
 os::PcKey pcKey(uint8_t code, uint8_t scan, uint8_t shift) { return os::PcKey{code, scan, shift}; }
 
-ScriptedInput::ScriptedInput(Application& app) : app_(app) { app_.setEventSource(this); }
+ScriptedInput::ScriptedInput(Application& app) : app_(&app) { app.setEventSource(this); }
 
-ScriptedInput::~ScriptedInput() { app_.setEventSource(nullptr); }
+ScriptedInput::~ScriptedInput() {
+    if (app_ != nullptr) app_->setEventSource(nullptr);
+}
 
 std::optional<Event> ScriptedInput::next(int) {
     if (steps_.empty()) return std::nullopt;

@@ -10,8 +10,9 @@
 
 namespace zeb::tui {
 
-// Installs itself as the application's event source for its lifetime. When the script runs
-// out, ended() turns true and every modal loop ends (with cmCancel).
+// Installs itself as the application's event source for its lifetime (or until another source
+// replaces it; it may outlive the application). When the script runs out, ended() turns true
+// and every modal loop ends (with cmCancel).
 class ScriptedInput : public EventSource {
 public:
     explicit ScriptedInput(Application& app);
@@ -19,6 +20,7 @@ public:
 
     std::optional<Event> next(int timeoutMs) override;
     bool ended() const override { return steps_.empty(); }
+    void detached() override { app_ = nullptr; }
 
     // Terminal bytes, decoded like real input ("\r" Enter, "\x1b" Esc alone, "\x1b[2~" Ins,
     // "\x1bx" Alt+X, "\x1b[<0;10;5M" mouse).
@@ -43,7 +45,7 @@ private:
         Event event;
         std::function<void()> action;
     };
-    Application& app_;
+    Application* app_;  // none once the application let go of this source
     std::deque<Step> steps_;
 };
 
