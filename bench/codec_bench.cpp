@@ -3,16 +3,18 @@
 //   codec_bench CORPUS_DIR [REPEATS]      (default 3; the best time of the repeats counts)
 //
 // Every regular file below CORPUS_DIR is one entry. Reports, for each method, the packed size
-// and ratio, the pack speed and the decode speed (MB/s of uncompressed bytes, MB = 10^6
-// bytes), beside zlib levels 1, 6 and 9 (compress2 / uncompress, in process) and, when they are
-// installed, gzip -1/-6/-9, gzip -d and libdeflate-gunzip on the concatenated corpus (whole
-// programs, started once per run, writing to /dev/null).
+// and ratio, the pack speed (PackData) and the decode speed (block by block as the extraction
+// driver decodes, into a reused buffer; MB/s of uncompressed bytes, MB = 10^6 bytes), beside zlib
+// levels 1, 6 and 9 (compress2 / uncompress, in process) and, when they are installed, gzip
+// -1/-6/-9, gzip -d and libdeflate-gunzip on the concatenated corpus (whole programs, started once
+// per run, writing to /dev/null).
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "codec/codec_memory.h"
+#include "codec/decoder.h"
 #include "codec/unpack.h"
 #include "os/memory.h"
 #ifdef ZEB_BENCH_PACK
@@ -49,6 +52,30 @@ double BestOf(int repeats, F&& run) {
         best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
     }
     return best;
+}
+
+// Decodes one entry block by block as the extraction driver does (history step, decode, check
+// value) into a reused output buffer, the way zlib's figures below decode into one. False when
+// the data does not come back.
+bool DecodeEntry(CodecMemory& memory, const std::vector<uint8_t>& blocks, uint8_t flags,
+                 const std::vector<uint8_t>& original, std::vector<uint8_t>& out) {
+    out.resize(original.size());
+    Decoder decoder;
+    StartEntry(decoder, (flags & 0x08) != 0);
+    std::memset(memory.history, 0, kHistorySize);
+    size_t at = 0;
+    uint64_t done = 0;
+    CheckValue check{};
+    while (done < original.size()) {
+        const uint32_t held = static_cast<uint32_t>(std::min<size_t>(32003, blocks.size() - at));
+        const BlockOutput block = UnpackBlock(decoder, blocks.data() + at, held, memory.history);
+        if (block.status != BlockStatus::Ok || done + block.count > out.size()) return false;
+        std::memcpy(out.data() + done, block.bytes, block.count);
+        UpdateCheckValue(check, {block.bytes, block.count});
+        done += block.count;
+        at += block.next;
+    }
+    return done == original.size();
 }
 
 double Mbps(uint64_t bytes, double seconds) { return bytes / 1e6 / seconds; }
@@ -127,18 +154,26 @@ int main(int argc, char** argv) {
         });
         uint64_t packedBytes = 0;
         for (const PackedEntry& p : packed) packedBytes += p.blocks.size();
+        std::vector<uint8_t> out;
         const double decodeSeconds = BestOf(repeats, [&] {
             for (size_t i = 0; i < files.size(); ++i) {
-                const UnpackResult r = UnpackData(decoding, packed[i].blocks,
-                                                  static_cast<uint32_t>(files[i].bytes.size()),
-                                                  (packed[i].flags & 0x08) != 0);
-                if (r.damaged || r.bytes != files[i].bytes) {
-                    std::fprintf(stderr, "%s: %s does not come back\n", m.name,
-                                 files[i].name.c_str());
+                if (!DecodeEntry(decoding, packed[i].blocks, packed[i].flags, files[i].bytes,
+                                 out)) {
+                    std::fprintf(stderr, "%s: %s does not decode\n", m.name, files[i].name.c_str());
                     allGood = false;
                 }
             }
         });
+        // Outside the timing: UnpackData gives every file back byte for byte.
+        for (size_t i = 0; i < files.size(); ++i) {
+            const UnpackResult r =
+                UnpackData(decoding, packed[i].blocks, static_cast<uint32_t>(files[i].bytes.size()),
+                           (packed[i].flags & 0x08) != 0);
+            if (r.damaged || r.bytes != files[i].bytes || r.checkValue != packed[i].checkValue) {
+                std::fprintf(stderr, "%s: %s does not come back\n", m.name, files[i].name.c_str());
+                allGood = false;
+            }
+        }
         Row(m.name, raw, packedBytes, packSeconds, decodeSeconds);
     }
 #endif
