@@ -498,6 +498,24 @@ TEST_F(ZebCli, UpdateAndSelfExtractingNamesKeepTheTypedHostName) {
     EXPECT_EQ(Zeb({"t", "-q", "My Backup"}).exitCode, 0);  // the extension is found
 }
 
+TEST_F(ZebCli, LinksAreNeitherPackedNorFollowed) {
+    Put("outside/secret.txt", testing::Repeat("secret", 60));
+    Put("tree/a.txt", testing::Repeat("a", 60));
+    ASSERT_EQ(symlink(C("outside/secret.txt").c_str(), C("tree/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink(C("outside").c_str(), C("tree/dirlink").c_str()), 0);
+    const ChildResult r = Zeb({"a", "-r", "x.zeb", "tree"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(testing::ParseArchive(Get("x.zeb")).entries.size(), 1u);
+    EXPECT_EQ(Zeb({"a", "y.zeb", "tree/link.txt"}).exitCode, 6);
+    // An extract whose name is taken by a link replaces the link, never the file behind it.
+    fs::create_directories(C("out"));
+    ASSERT_EQ(symlink(C("outside/secret.txt").c_str(), C("out/A.TXT").c_str()), 0);
+    EXPECT_EQ(Zeb({"e", "x.zeb", "-o", "out"}).exitCode, 0);
+    EXPECT_EQ(Get("outside/secret.txt"), testing::Repeat("secret", 60));
+    EXPECT_EQ(Get("out/A.TXT"), testing::Repeat("a", 60));
+    EXPECT_FALSE(fs::is_symlink(C("out/A.TXT")));
+}
+
 // ---- Exit codes ----------------------------------------------------------------------------
 
 TEST_F(ZebCli, EveryFailureHasItsExitCode) {
