@@ -13,7 +13,8 @@ add_library(zeb_cli STATIC
   cli/cli_select.cpp
   cli/cli_text.cpp
   cli/cli_unpack.cpp
-  cli/cli_verdict.cpp)
+  cli/cli_verdict.cpp
+  ${CMAKE_SOURCE_DIR}/sfx/stub_length.cpp)
 target_link_libraries(zeb_cli PUBLIC zeb_shell_core zeb_output_path zeb_entry zeb_codec
   zeb_archive zeb_support zeb_os)
 

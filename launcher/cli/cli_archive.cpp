@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <span>
 
 #include "engine/request_file.h"
 #include "launcher/cli/cli_host.h"
@@ -13,6 +15,7 @@
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/process.h"
+#include "sfx/stub_length.h"
 #include "support/fatal_exit.h"
 
 namespace zeb::cli {
@@ -195,16 +198,36 @@ int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
     if (!signature) {
         const bool elf = r.count >= 4 && first[0] == 0x7F && first[1] == 'E' && first[2] == 'L' &&
                          first[3] == 'F';
-        const uint32_t stub = elf ? StubLength() : 0;
-        std::string atStub;
-        if (stub != 0 && out.size >= stub + kArchiveHeaderSize)
-            CheckOrEnd(ReadBytesAt(out.file, stub, 2, atStub));
-        if (atStub.size() != 2 || static_cast<uint8_t>(atStub[0]) != kSignature0 ||
-            static_cast<uint8_t>(atStub[1]) != kSignature1) {
+        // The archive of a self-extracting file starts where the stub's ELF image ends.
+        os::File& file = out.file;
+        const std::optional<uint32_t> image =
+            elf ? ElfImageLength(
+                      [&file](uint64_t offset, std::span<uint8_t> bytes) {
+                          std::string read;
+                          if (offset > 0xFFFFFFFF ||
+                              ReadBytesAt(file, static_cast<uint32_t>(offset),
+                                          static_cast<uint32_t>(bytes.size()), read) != 0)
+                              return false;
+                          std::copy(read.begin(), read.end(), bytes.begin());
+                          return true;
+                      },
+                      out.size)
+                : std::nullopt;
+        auto signatureAt = [&](uint32_t at) {
+            std::string bytes;
+            if (at == 0 || uint64_t{at} + kArchiveHeaderSize > out.size) return false;
+            CheckOrEnd(ReadBytesAt(out.file, at, 2, bytes));
+            return static_cast<uint8_t>(bytes[0]) == kSignature0 &&
+                   static_cast<uint8_t>(bytes[1]) == kSignature1;
+        };
+        if (image && signatureAt(*image)) {
+            out.base = *image;
+        } else if (elf && signatureAt(StubLength())) {
+            out.base = StubLength();
+        } else {
             Complain("'" + shown + "' is not a ZEB archive");
             return kExitDamaged;
         }
-        out.base = stub;
     }
     int error = 0;
     const HeaderStatus status =

@@ -365,7 +365,11 @@ int Unpacking::Finish() {
             std::string text(VerdictText(v));
             text.resize(19, ' ');
             line_.Clear();
-            WriteOut(text + t.name + "\n");
+            std::string detail;
+            if (o_.verbose > 0)
+                detail = "  (stored " + HexBytes(t.check.stored.data(), 4) + ", computed " +
+                         HexBytes(t.check.computed.data(), 4) + ")";
+            WriteOut(text + t.name + detail + "\n");
         } else if (!test_ && !t.extracted && v != Verdict::Ok) {
             Complain("'" + t.name + "' not extracted: " + std::string(VerdictText(v)));
         } else if (!test_ && !t.extracted && v == Verdict::Ok) {
