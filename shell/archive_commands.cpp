@@ -120,11 +120,16 @@ enum class PackKind { Add, Update, Freshen, Mva, Sea };
 
 std::string_view CommandWord(PackKind kind) {
     switch (kind) {
-    case PackKind::Add: return "add";
-    case PackKind::Update: return "update";
-    case PackKind::Freshen: return "freshen";
-    case PackKind::Mva: return "MVA";
-    case PackKind::Sea: return "SEA";
+        case PackKind::Add:
+            return "add";
+        case PackKind::Update:
+            return "update";
+        case PackKind::Freshen:
+            return "freshen";
+        case PackKind::Mva:
+            return "MVA";
+        case PackKind::Sea:
+            return "SEA";
     }
     return "add";
 }
@@ -161,8 +166,8 @@ bool CheckPackTarget(PackKind kind) {
             return false;
         }
     }
-    if (kind == PackKind::Mva &&
-        (exists || (runState.archiveDrive != os::kDriveA && runState.archiveDrive != os::kDriveB))) {
+    if (kind == PackKind::Mva && (exists || (runState.archiveDrive != os::kDriveA &&
+                                             runState.archiveDrive != os::kDriveB))) {
         tui::messageBoxRect(tui::Rect{10, 8, 70, 18}, kMvaOnlyOnFloppies, tui::MessageKind::Error);
         return false;
     }
@@ -223,9 +228,12 @@ enum class ExtractKind { Extract, ExtractPath, Test };
 
 std::string_view CommandWord(ExtractKind kind) {
     switch (kind) {
-    case ExtractKind::Extract: return "extract";
-    case ExtractKind::ExtractPath: return "extractpath";
-    case ExtractKind::Test: return "test";
+        case ExtractKind::Extract:
+            return "extract";
+        case ExtractKind::ExtractPath:
+            return "extractpath";
+        case ExtractKind::Test:
+            return "test";
     }
     return "test";
 }
@@ -395,7 +403,8 @@ void deleteInArchive(ArchiveWindow& window) {
     if (status != RewriteStatus::Done) {
         tempGuard.CloseAndErase();
         if (status == RewriteStatus::Damaged)
-            Information(Format(kArchiveDamaged, {FileNameArg{NameAndExtension(runState.archiveName)}}));
+            Information(
+                Format(kArchiveDamaged, {FileNameArg{NameAndExtension(runState.archiveName)}}));
         window.listArchive();
         window.drawView();
         return;
@@ -435,9 +444,9 @@ std::optional<std::string> askTargetDirectory(std::string_view notFoundText) {
 }
 
 void askPassword() {
-    auto dialog = InputDialog(kPasswordTitle, kPasswordLabel, tui::Rect{2, 2, 12, 3},
-                              tui::Rect{3, 3, 17, 4}, static_cast<int>(kMaxPassword),
-                              kPasswordMask);
+    auto dialog =
+        InputDialog(kPasswordTitle, kPasswordLabel, tui::Rect{2, 2, 12, 3}, tui::Rect{3, 3, 17, 4},
+                    static_cast<int>(kMaxPassword), kPasswordMask);
     std::string input = runState.password;
     if (tui::executeDialog(std::move(dialog), input) != tui::cmOK) return;
     if (input.empty() || input[0] == ' ')

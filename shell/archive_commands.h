@@ -14,15 +14,15 @@ namespace zeb {
 
 class ArchiveWindow;
 
-void addToArchive();            // cmAddToArchive
-void makeMva();                 // cmMakeMva
-void makeSea();                 // cmMakeSea
-void freshenArchive();          // cmFreshen
-void updateArchive();           // cmUpdate
-void extractEntries();          // cmExtract
-void extractEntriesWithPath();  // cmExtractWithPath
-void extractMva();              // cmExtractMva
-void testEntries();             // cmTest
+void addToArchive();                          // cmAddToArchive
+void makeMva();                               // cmMakeMva
+void makeSea();                               // cmMakeSea
+void freshenArchive();                        // cmFreshen
+void updateArchive();                         // cmUpdate
+void extractEntries();                        // cmExtract
+void extractEntriesWithPath();                // cmExtractWithPath
+void extractMva();                            // cmExtractMva
+void testEntries();                           // cmTest
 void deleteInArchive(ArchiveWindow& window);  // cmDeleteInArchive
 
 // The file dialog for an archive name: a full path, or nothing when cancelled.

@@ -18,7 +18,8 @@ void CheckOrExit(int error) {
 
 void WriteOrExit(os::File& file, std::string_view bytes) {
     const os::IoResult r = os::Write(
-        file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        file,
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     CheckOrExit(r.error);
     if (r.count != bytes.size()) DiskFullExit();
 }
@@ -90,7 +91,8 @@ RewriteStatus CopyWithEntryComment(os::File& archive, os::File& temp, uint32_t e
     const std::string_view text = Cut(comment);
     if (!CopyRange(archive, temp, 0, entryOffset)) return RewriteStatus::Damaged;
     EntryHeader header = entry.header;
-    header.entryLength = header.entryLength - header.commentLength + static_cast<uint32_t>(text.size());
+    header.entryLength =
+        header.entryLength - header.commentLength + static_cast<uint32_t>(text.size());
     header.commentLength = static_cast<uint16_t>(text.size());
     const EntryHeaderBytes bytes = EncodeEntryHeader(header);
     WriteOrExit(temp, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

@@ -12,9 +12,10 @@ namespace {
 using namespace zeb::testing;
 
 class ArchiveRewrite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        entries = {Entry("ONE", "TXT", 100, 40), Entry("TWO", "", 30, 30), Entry("THREE", "B", 64, 33)};
+        entries = {Entry("ONE", "TXT", 100, 40), Entry("TWO", "", 30, 30),
+                   Entry("THREE", "B", 64, 33)};
         entries[1].path = "SUB\\DEEP\\";
         entries[1].comment = "old entry comment";
         entries[2].flags = EntryFlags::kPassword | EntryFlags::kFixedTables;
@@ -44,9 +45,8 @@ TEST_F(ArchiveRewrite, EntriesLeftOutAndPassedOverOnesDropped) {
     const std::string bytes = ArchiveBytes("archive comment", withGone);
     const std::vector<uint32_t> at = EntryOffsets("archive comment", withGone);
     const auto without = [&](std::vector<uint32_t> offsets) {
-        return Build(bytes, [&](os::File& a, os::File& t) {
-            return CopyArchiveWithout(a, t, offsets, {});
-        });
+        return Build(
+            bytes, [&](os::File& a, os::File& t) { return CopyArchiveWithout(a, t, offsets, {}); });
     };
     EXPECT_EQ(without({at[0], at[3]}), ArchiveBytes("archive comment", {entries[1]}));
     EXPECT_EQ(without({at[2]}), ArchiveBytes("archive comment", {entries[0], entries[2]}));
@@ -57,16 +57,21 @@ TEST_F(ArchiveRewrite, EntriesLeftOutAndPassedOverOnesDropped) {
 TEST_F(ArchiveRewrite, EscAndDamageStopTheCopy) {
     const std::string bytes = ArchiveBytes("", entries);
     int asked = 0;
-    Build(bytes, [&](os::File& a, os::File& t) {
-        return CopyArchiveWithout(a, t, {}, [&] { return ++asked == 2; });
-    }, RewriteStatus::Broken);
+    Build(
+        bytes,
+        [&](os::File& a, os::File& t) {
+            return CopyArchiveWithout(a, t, {}, [&] { return ++asked == 2; });
+        },
+        RewriteStatus::Broken);
     EXPECT_EQ(asked, 2);  // asked after each copied entry
-    Build(bytes.substr(0, bytes.size() - 1), [&](os::File& a, os::File& t) {
-        return CopyArchiveWithout(a, t, {}, {});
-    }, RewriteStatus::Damaged);
-    Build("not an archive", [&](os::File& a, os::File& t) {
-        return CopyWithArchiveComment(a, t, "x");
-    }, RewriteStatus::Damaged);
+    Build(
+        bytes.substr(0, bytes.size() - 1),
+        [&](os::File& a, os::File& t) { return CopyArchiveWithout(a, t, {}, {}); },
+        RewriteStatus::Damaged);
+    Build(
+        "not an archive",
+        [&](os::File& a, os::File& t) { return CopyWithArchiveComment(a, t, "x"); },
+        RewriteStatus::Damaged);
 }
 
 TEST_F(ArchiveRewrite, ArchiveCommentReplacedAndCut) {
@@ -74,13 +79,13 @@ TEST_F(ArchiveRewrite, ArchiveCommentReplacedAndCut) {
     const std::string longText(9000, 'L');
     const struct {
         std::string_view text, stored;
-    } cases[] = {{"new comment", "new comment"}, {longText, std::string_view(longText).substr(0, 8191)},
+    } cases[] = {{"new comment", "new comment"},
+                 {longText, std::string_view(longText).substr(0, 8191)},
                  {"x", "x"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.size());
-        EXPECT_EQ(Build(bytes, [&](os::File& a, os::File& t) {
-                      return CopyWithArchiveComment(a, t, c.text);
-                  }),
+        EXPECT_EQ(Build(bytes, [&](os::File& a,
+                                   os::File& t) { return CopyWithArchiveComment(a, t, c.text); }),
                   ArchiveBytes(c.stored, entries));
     }
     // The header keeps its other fields (a self-extracting or first-volume count).
@@ -90,9 +95,8 @@ TEST_F(ArchiveRewrite, ArchiveCommentReplacedAndCut) {
     std::string expected = ArchiveBytes("abc", entries);
     expected[4] = 3;
     expected[6] = 0x40;
-    EXPECT_EQ(Build(counted, [&](os::File& a, os::File& t) {
-                  return CopyWithArchiveComment(a, t, "abc");
-              }),
+    EXPECT_EQ(Build(counted,
+                    [&](os::File& a, os::File& t) { return CopyWithArchiveComment(a, t, "abc"); }),
               expected);
 }
 
@@ -105,7 +109,8 @@ TEST_F(ArchiveRewrite, EntryCommentGrowsOrShrinksItsEntry) {
         std::string_view text, stored;
     } cases[] = {
         {1, "short", "short"},
-        {1, "a much longer comment than the old entry comment", "a much longer comment than the old entry comment"},
+        {1, "a much longer comment than the old entry comment",
+         "a much longer comment than the old entry comment"},
         {0, "first", "first"},
         {2, longText, std::string_view(longText).substr(0, 8191)},
     };
@@ -113,14 +118,15 @@ TEST_F(ArchiveRewrite, EntryCommentGrowsOrShrinksItsEntry) {
         SCOPED_TRACE(c.text.size());
         std::vector<TestEntry> expected = entries;
         expected[c.entry].comment = std::string(c.stored);
-        EXPECT_EQ(Build(bytes, [&](os::File& a, os::File& t) {
-                      return CopyWithEntryComment(a, t, at[c.entry], c.text);
-                  }),
+        EXPECT_EQ(Build(bytes,
+                        [&](os::File& a, os::File& t) {
+                            return CopyWithEntryComment(a, t, at[c.entry], c.text);
+                        }),
                   ArchiveBytes("c", expected));
     }
-    Build(bytes, [&](os::File& a, os::File& t) {
-        return CopyWithEntryComment(a, t, at[1] + 1, "x");
-    }, RewriteStatus::Damaged);
+    Build(
+        bytes, [&](os::File& a, os::File& t) { return CopyWithEntryComment(a, t, at[1] + 1, "x"); },
+        RewriteStatus::Damaged);
 }
 
 }  // namespace

@@ -30,8 +30,7 @@ inline constexpr std::string_view kWritingRequest = "Erstelle Request Datei";
 // Ours: a path of the file list that a request record cannot hold, and an archive name that
 // would replace the stub itself.
 inline constexpr std::string_view kPathTooLong = "Pfad zu lang: %s";
-inline constexpr std::string_view kStubIsTarget =
-    "XTK.OVL kann nicht selbst das SFX-Archiv werden";
+inline constexpr std::string_view kStubIsTarget = "XTK.OVL kann nicht selbst das SFX-Archiv werden";
 
 // Extracting.
 inline constexpr std::string_view kTargetTitle = "Where to put files";
@@ -52,9 +51,9 @@ inline constexpr std::string_view kDeletingEntries = "L\x94sche Datei(en) vom Ar
 // Options.
 inline constexpr std::string_view kPreferencesTitle = "Preferences";
 inline constexpr std::string_view kMethodLabel = "Compression Method";
-inline constexpr std::string_view kMethodItems[] = {
-    "~S~uper Fast compression", "~F~ast compression", "~L~essMem compression",
-    "~N~ormal compression", "~M~ax compression"};
+inline constexpr std::string_view kMethodItems[] = {"~S~uper Fast compression",
+                                                    "~F~ast compression", "~L~essMem compression",
+                                                    "~N~ormal compression", "~M~ax compression"};
 inline constexpr std::string_view kProcessingLabel = "File processing";
 inline constexpr std::string_view kProcessingItems[] = {"~D~elete after archiving",
                                                         "~Q~uery on overwrite"};
@@ -65,7 +64,7 @@ inline constexpr std::string_view kColumnsItems[] = {"Director~y~ window", "~A~r
 inline constexpr std::string_view kSortTitle = "Sort function";
 inline constexpr std::string_view kSortedByLabel = "Sorted by";
 inline constexpr std::string_view kSortItems[] = {
-    "Not ~s~orted",      "File ~n~ame", "File ~e~xtension",    "~O~riginal size",
+    "Not ~s~orted",      "File ~n~ame", "File ~e~xtension",   "~O~riginal size",
     "~C~ompressed size", "Da~t~e",      "Compession ~r~atio "};
 inline constexpr std::string_view kSortMethodLabel = "Sorting method";
 inline constexpr std::string_view kSortMethodItems[] = {"~A~scending", "~D~escending"};
@@ -114,7 +113,6 @@ inline constexpr std::string_view kFileTooLarge = "       Datei zu gro\xE1";
 inline constexpr std::string_view kEditFileTitle = "Edit Datei";
 inline constexpr std::string_view kManualFileName = "MANUAL.DOC";
 // Ours: copying into the directory the files come from.
-inline constexpr std::string_view kCopyOntoItself =
-    "Quelle und Ziel sind dasselbe Verzeichnis";
+inline constexpr std::string_view kCopyOntoItself = "Quelle und Ziel sind dasselbe Verzeichnis";
 
 }  // namespace zeb

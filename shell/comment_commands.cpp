@@ -61,7 +61,8 @@ void WriteCommentFile(std::string_view bytes) {
     ScopedOutputFile guard{file, path};
     CheckOrExit(os::Create(file, path, os::CreateKind::Private));
     const os::IoResult r = os::Write(
-        file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        file,
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     CheckOrExit(r.error);
     if (r.count != bytes.size()) DiskFullExit();
     CheckOrExit(os::Close(file));
@@ -214,10 +215,12 @@ bool readEntryComment(ArchiveWindow& window) {
     // of that name.
     ArchiveEntry entry;
     uint32_t rowOffset = 0;
-    const std::string offsetText = row->size() >= 9 ? row->substr(row->size() - 9) : RowOffsetText(*row);
+    const std::string offsetText =
+        row->size() >= 9 ? row->substr(row->size() - 9) : RowOffsetText(*row);
     const size_t digits = offsetText.find_first_not_of(' ');
     if (digits != std::string::npos)
-        std::from_chars(offsetText.data() + digits, offsetText.data() + offsetText.size(), rowOffset);
+        std::from_chars(offsetText.data() + digits, offsetText.data() + offsetText.size(),
+                        rowOffset);
     bool found = EntryAt(archive, rowOffset, name, entry);
     if (!found) {
         ArchiveWalker walker;

@@ -14,7 +14,7 @@ namespace {
 using namespace zeb::testing;
 
 class CommentCommands : public ShellCommandTest {
-protected:
+  protected:
     void SetUp() override {
         ShellCommandTest::SetUp();
         entries = {Entry("FIRST", "TXT", 100, 40), Entry("SECOND", "", 30, 30),
@@ -60,9 +60,7 @@ TEST_F(CommentCommands, EditedArchiveCommentIsWrittenBackWhenTheEditorCloses) {
     Start();
     tui::ScriptedInput script(*app);
     Focus("ARC.ZEB");
-    script.key(Key(AltFKey(8))).then([&] {
-        EXPECT_TRUE(Shows("F2 Speichern")) << screen.Dump();
-    });
+    script.key(Key(AltFKey(8))).then([&] { EXPECT_TRUE(Shows("F2 Speichern")) << screen.Dump(); });
     script.type("Oh, ").key(kF2).key(kEsc).then([&] {
         EXPECT_FALSE(app->viewerMode());
         EXPECT_FALSE(os::Exists("D:\\COMMENT.&&&"));
@@ -78,8 +76,8 @@ TEST_F(CommentCommands, ClosingTheEditorWithoutSavingStoresTheTextItHad) {
         std::string_view archive, comment;
         std::string_view expected;
     } cases[] = {
-        {"ARC.ZEB", "", "hello"},             // unchanged text, rewritten as it was
-        {"BARE.ZEB", "", ""},                 // no comment: nothing is written
+        {"ARC.ZEB", "", "hello"},                        // unchanged text, rewritten as it was
+        {"BARE.ZEB", "", ""},                            // no comment: nothing is written
         {"BARE.ZEB", "a new one\r\n", "a new one\r\n"},  // the file as it is then
     };
     for (const auto& c : cases) {
@@ -127,9 +125,7 @@ TEST_F(CommentCommands, EntryCommentIsWrittenIntoItsEntryAndTheRowStaysFocused) 
         EXPECT_EQ(row.substr(70, 1), "Y");
         EXPECT_TRUE(app->archiveFile().IsOpen());
     });
-    script.key(Key(AltFKey(7))).then([&] {
-        EXPECT_EQ(screen.Text(3, 2, 7), "first!");
-    });
+    script.key(Key(AltFKey(7))).then([&] { EXPECT_EQ(screen.Text(3, 2, 7), "first!"); });
     script.key(kEsc);
     app->run();
     std::vector<TestEntry> expected = entries;
@@ -209,9 +205,7 @@ TEST_F(CommentCommands, CommentFromFile) {
         Start();
         runState.commentFile = "C:\\OLD.TXT";
         tui::ScriptedInput script(*app);
-        script.command(cmCommentFromFile).then([&] {
-            EXPECT_TRUE(Shows("Kommentar Datei"));
-        });
+        script.command(cmCommentFromFile).then([&] { EXPECT_TRUE(Shows("Kommentar Datei")); });
         if (c.typed.empty()) script.key(kEsc);
         script.type(c.typed);
         if (!c.message.empty()) {
@@ -245,7 +239,8 @@ TEST_F(PrintCommands, DirectoryListingWithoutMarks) {
         "  Name     Ext     Size Attr   Date     Time  \r\n";
     for (const std::string& row : app->directoryWindow().rows()) expected += Utf8(row) + "\r\n";
     EXPECT_EQ(Printed(), expected);
-    EXPECT_NE(expected.find("  NOTE     TXT     1234 ..RA 05/03/96 14:07:08\r\n"), std::string::npos);
+    EXPECT_NE(expected.find("  NOTE     TXT     1234 ..RA 05/03/96 14:07:08\r\n"),
+              std::string::npos);
 }
 
 TEST_F(PrintCommands, ArchiveListingWithItsTotals) {
@@ -271,7 +266,9 @@ TEST_F(PrintCommands, CommentsOfTheArchiveAndOfAnEntry) {
     Start();
     tui::ScriptedInput script(*app);
     Focus("ARC.ZEB");
-    script.key(Key(CtrlFKey(7))).then([&] { EXPECT_TRUE(ShowsMessage("    Ist der Drucker bereit?")); });
+    script.key(Key(CtrlFKey(7))).then([&] {
+        EXPECT_TRUE(ShowsMessage("    Ist der Drucker bereit?"));
+    });
     script.alt('j');
     OpenOn(script, "SECOND");
     script.key(Key(CtrlFKey(7))).alt('j').then([&] {

@@ -12,12 +12,13 @@ namespace {
 using namespace zeb::testing;
 
 class FileCommands : public ShellCommandTest {
-protected:
+  protected:
     void SetUp() override {
         ShellCommandTest::SetUp();
         MakeDir("C:\\SUB");
         MakeDir("A:\\TO");
-        for (const char* name : {"C:\\F1.TXT", "C:\\F2.TXT", "C:\\F3.TXT", "C:\\F4.TXT", "C:\\F5.TXT"})
+        for (const char* name :
+             {"C:\\F1.TXT", "C:\\F2.TXT", "C:\\F3.TXT", "C:\\F4.TXT", "C:\\F5.TXT"})
             MakeFileBytes(name, std::string("contents of ") + name);
     }
     void MarkAll(tui::ScriptedInput& script) { script.key(Key(ShiftFKey(9))); }
@@ -127,10 +128,15 @@ TEST_F(FileCommands, ViewShowsAnyFileAndSaysWhenItCannot) {
     script.key(Key(ShiftFKey(7))).then([&] {
         EXPECT_TRUE(app->viewerMode());
         EXPECT_EQ(screen.Text(4, 2, 12), "second line");
-        EXPECT_NE(screen.Text(25).find(Utf8("Esc Schlie\xE1" "en")), std::string::npos);
+        EXPECT_NE(screen.Text(25).find(Utf8("Esc Schlie\xE1"
+                                            "en")),
+                  std::string::npos);
     });
     script.key(kEsc).then([&] { Focus("SUB"); }).key(Key(ShiftFKey(7))).then([&] {
-        EXPECT_TRUE(ShowsMessage("Kann SUB nicht \x94" "ffnen.")) << screen.Dump();
+        EXPECT_TRUE(
+            ShowsMessage("Kann SUB nicht \x94"
+                         "ffnen."))
+            << screen.Dump();
     });
     script.key(kEnter).then([&] { EXPECT_TRUE(ShowsMessage("       Datei zu gro\xE1")); });
     script.key(kEnter).then([&] {
@@ -168,7 +174,10 @@ TEST_F(FileCommands, HelpShowsTheManualOrSaysItIsMissing) {
     Start();
     tui::ScriptedInput script(*app);
     script.key(Key(FKey(1))).then([&] {
-        EXPECT_TRUE(ShowsMessage("Kann D:\\ZEB\\MANUAL.DOC nicht \x94" "ffnen.")) << screen.Dump();
+        EXPECT_TRUE(
+            ShowsMessage("Kann D:\\ZEB\\MANUAL.DOC nicht \x94"
+                         "ffnen."))
+            << screen.Dump();
     });
     script.key(kEnter).then([&] {
         EXPECT_FALSE(app->viewerMode());
@@ -218,10 +227,11 @@ TEST(Manual, NamesEveryMenuItemAndKeyOfTheShell) {
         if (!row.keyText.empty())
             EXPECT_NE(text.find(plain(row.keyText)), std::string::npos) << row.keyText;
     }
-    for (const MenuSpec& menu : MenuBarSpec()) EXPECT_NE(text.find(plain(menu.label)), std::string::npos);
-    for (std::string_view word : {"Alt+Ins", "F12", "zeb.cnf", "zebos.cnf", "printer file",
-                                  "drive A:", "capacity", "MANUAL.DOC", "XTK.OVL", "rqstfZEB.&&&",
-                                  "tmpaZEB.&&&", "Comment.&&&", "ZEBPRINT.TXT"})
+    for (const MenuSpec& menu : MenuBarSpec())
+        EXPECT_NE(text.find(plain(menu.label)), std::string::npos);
+    for (std::string_view word :
+         {"Alt+Ins", "F12", "zeb.cnf", "zebos.cnf", "printer file", "drive A:", "capacity",
+          "MANUAL.DOC", "XTK.OVL", "rqstfZEB.&&&", "tmpaZEB.&&&", "Comment.&&&", "ZEBPRINT.TXT"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 

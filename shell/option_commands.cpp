@@ -63,9 +63,8 @@ void preferences() {
     InsertCluster<tui::CheckBoxes>(*dialog, {32, 5, 52, 6}, kColumnsLabel, {33, 6, 55, 8},
                                    kColumnsItems);
     InsertButtons(*dialog, 13);
-    uint16_t method = static_cast<uint16_t>(runState.method >= 0 && runState.method <= 4
-                                                ? runState.method
-                                                : 3);
+    uint16_t method =
+        static_cast<uint16_t>(runState.method >= 0 && runState.method <= 4 ? runState.method : 3);
     uint16_t processing = static_cast<uint16_t>((runState.deleteAfterArchiving ? 1 : 0) |
                                                 (runState.queryOnOverwrite ? 2 : 0));
     uint16_t types = static_cast<uint16_t>(runState.showHiddenSystem & 1);
@@ -109,8 +108,8 @@ void sortOrder() {
 void setPassword() { askPassword(); }
 
 void setFileMask(DirectoryWindow& window) {
-    auto dialog = std::make_unique<tui::Dialog>(tui::Rect{20, 8, 60, 16},
-                                                std::string(kFileMaskTitle));
+    auto dialog =
+        std::make_unique<tui::Dialog>(tui::Rect{20, 8, 60, 16}, std::string(kFileMaskTitle));
     auto* line =
         dialog->insert(std::make_unique<tui::InputLine>(tui::Rect{3, 3, 17, 4}, kFileMaskLength));
     dialog->insert(
@@ -119,8 +118,8 @@ void setFileMask(DirectoryWindow& window) {
                                                  tui::cmOK, true));
     dialog->insert(std::make_unique<tui::Button>(tui::Rect{20, 5, 30, 7},
                                                  std::string(kCancelButton), tui::cmCancel));
-    std::string input = runState.fileMask.substr(
-        0, std::min<size_t>(runState.fileMask.size(), kFileMaskLength));
+    std::string input =
+        runState.fileMask.substr(0, std::min<size_t>(runState.fileMask.size(), kFileMaskLength));
     if (tui::executeDialog(std::move(dialog), input) != tui::cmOK) return;
     if (!input.empty() && input[0] == ' ') {
         runState.fileMask = "*.*";

@@ -2,9 +2,9 @@
 // column layout, sort order, password, file mask, and zeb.cnf written and read back.
 #include "shell/option_commands.h"
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "shell/testing/command_fixture.h"
 
@@ -14,7 +14,7 @@ namespace {
 using namespace zeb::testing;
 
 class OptionCommands : public ShellCommandTest {
-protected:
+  protected:
     void SetUp() override {
         ShellCommandTest::SetUp();
         MakeDir("C:\\SUB");
@@ -24,7 +24,8 @@ protected:
     }
     std::vector<std::string> Names() {
         std::vector<std::string> names;
-        for (const std::string& row : app->directoryWindow().rows()) names.push_back(rowFileName(row));
+        for (const std::string& row : app->directoryWindow().rows())
+            names.push_back(rowFileName(row));
         return names;
     }
 };
@@ -126,7 +127,8 @@ TEST_F(OptionCommands, FileMaskInputs) {
         runState.fileMask = "*.*";
         tui::ScriptedInput script(*app);
         script.command(cmFileMask).then([&] {
-            EXPECT_NE(screen.Text(10, 21, 60).find("Set Filemask"), std::string::npos) << screen.Dump();
+            EXPECT_NE(screen.Text(10, 21, 60).find("Set Filemask"), std::string::npos)
+                << screen.Dump();
         });
         script.bytes(c.typed);
         if (c.refused) {
@@ -157,7 +159,9 @@ TEST_F(OptionCommands, PasswordDialogMasksAndABlankClears) {
         EXPECT_EQ(screen.Text(13, 23, 38).find("geheim"), std::string::npos);
     });
     script.type("\r").then([&] { EXPECT_EQ(runState.password, "geheimwort12"); });
-    script.command(cmPassword).key(kEsc).then([&] { EXPECT_EQ(runState.password, "geheimwort12"); });
+    script.command(cmPassword).key(kEsc).then([&] {
+        EXPECT_EQ(runState.password, "geheimwort12");
+    });
     script.command(cmPassword).type(" abc\r").then([&] { EXPECT_EQ(runState.password, ""); });
     app->run();
 }

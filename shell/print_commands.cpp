@@ -43,7 +43,8 @@ bool PrinterReady(std::string_view question) {
 }  // namespace
 
 std::string DirectoryPrintout(std::string_view directory, std::vector<std::string>& rows) {
-    std::string text = Heading(kListingTitle, std::string(kContentsOfDirectory) + std::string(directory));
+    std::string text =
+        Heading(kListingTitle, std::string(kContentsOfDirectory) + std::string(directory));
     Line(text, kDirectoryColumns);
     for (std::string& row : rows) {
         if (!row.empty()) row[0] = ' ';
@@ -59,9 +60,8 @@ std::string ArchivePrintout(std::string_view archiveName, std::vector<std::strin
     Line(text, kArchiveColumns);
     for (std::string& row : rows) {
         if (!row.empty()) row[0] = ' ';
-        Line(text, std::string_view(row).substr(0, row.size() > kOffsetColumns
-                                                       ? row.size() - kOffsetColumns
-                                                       : 0));
+        Line(text, std::string_view(row).substr(
+                       0, row.size() > kOffsetColumns ? row.size() - kOffsetColumns : 0));
     }
     Line(text, "");
     Line(text, std::string(kTotalText) + RightAligned(totals.entryCount, 5) +
@@ -108,10 +108,10 @@ void printComment(ListWindow& window) {
         return;
     }
     InfoWindow(directoryMode ? kPrinting : kReadingEllipsis);
-    const std::string subject =
-        directoryMode ? std::string(kCommentOfArchive) + runState.archiveName
-                      : std::string(kCommentOfFile) + rowFileName(*row) + std::string(kInArchive) +
-                            runState.archiveName;
+    const std::string subject = directoryMode
+                                    ? std::string(kCommentOfArchive) + runState.archiveName
+                                    : std::string(kCommentOfFile) + rowFileName(*row) +
+                                          std::string(kInArchive) + runState.archiveName;
     std::string text = Heading(kCommentTitle, subject);
     text += comment;  // its own line ends make the lines
     int error = os::PrintText(text);

@@ -50,13 +50,16 @@ ArchiveScan ScanArchive(os::File& archive) {
     ArchiveScan scan;
     ArchiveWalker walker;
     switch (walker.Start(archive)) {
-    case HeaderStatus::Ok: break;
-    case HeaderStatus::IoError:
-        scan.status = ArchiveScan::Status::IoError;
-        scan.error = walker.Error();
-        return scan;
-    case HeaderStatus::TooShort:
-    case HeaderStatus::CommentPastEnd: scan.status = ArchiveScan::Status::Damaged; return scan;
+        case HeaderStatus::Ok:
+            break;
+        case HeaderStatus::IoError:
+            scan.status = ArchiveScan::Status::IoError;
+            scan.error = walker.Error();
+            return scan;
+        case HeaderStatus::TooShort:
+        case HeaderStatus::CommentPastEnd:
+            scan.status = ArchiveScan::Status::Damaged;
+            return scan;
     }
     ArchiveEntry entry;
     for (;;) {

@@ -25,9 +25,9 @@ const std::string* OverlongPath(const std::vector<std::string>& list);
 // What a whole archive holds for an extract or test request.
 struct ArchiveScan {
     enum class Status { Ok, Damaged, IoError } status = Status::Ok;
-    int error = 0;          // DOS error of IoError
-    uint32_t headers = 0;   // every entry header read, passed-over ones included
-    int64_t bytes = 0;      // their original sizes
+    int error = 0;         // DOS error of IoError
+    uint32_t headers = 0;  // every entry header read, passed-over ones included
+    int64_t bytes = 0;     // their original sizes
     bool passwordSeen = false;
     std::vector<uint32_t> offsets;  // the entries to request, in file order
 };

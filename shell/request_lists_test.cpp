@@ -13,7 +13,7 @@ namespace {
 using namespace zeb::testing;
 
 class RequestLists : public ::testing::Test {
-protected:
+  protected:
     os::testing::ScopedDrives drives{{'C', os::testing::TempDir("lists-c")}};
     std::vector<std::string> Rows() {
         return ReadDirectoryRows("C:\\", "*.*", 0x21, 0, false).rows;
@@ -52,7 +52,7 @@ TEST_F(RequestLists, APathARecordCannotHoldIsFound) {
 }
 
 class ScanArchiveTest : public RequestLists {
-protected:
+  protected:
     ArchiveScan Scan(const std::string& bytes) {
         MakeFileBytes("C:\\A.ZEB", bytes);
         os::File file;
@@ -62,8 +62,9 @@ protected:
 };
 
 TEST_F(ScanArchiveTest, ListsWholeEntriesAndCountsEveryHeader) {
-    std::vector<TestEntry> entries = {Entry("A", "", 10, 4), Entry("B", "", 20, 5, EntryFlags::kContinuesPrevious),
-                                      Entry("C", "", 30, 6, EntryFlags::kPassword), Entry("D", "", 40, 7)};
+    std::vector<TestEntry> entries = {
+        Entry("A", "", 10, 4), Entry("B", "", 20, 5, EntryFlags::kContinuesPrevious),
+        Entry("C", "", 30, 6, EntryFlags::kPassword), Entry("D", "", 40, 7)};
     entries[3].reserved = kPassedOverBit | EntryFlags::kPassword;
     const std::vector<uint32_t> at = EntryOffsets("comment", entries);
     const ArchiveScan scan = Scan(ArchiveBytes("comment", entries));
@@ -86,8 +87,8 @@ TEST_F(ScanArchiveTest, EveryDamageFailsTheScan) {
     PutLe32(reinterpret_cast<uint8_t*>(zeroLength.data()) + 13 + 2, 0);
     std::string commentPastEnd = good.substr(0, 12);
     commentPastEnd[10] = 5;
-    for (const std::string& bytes : {good.substr(0, good.size() - 1), badMagic, zeroLength,
-                                     commentPastEnd, good + "x"}) {
+    for (const std::string& bytes :
+         {good.substr(0, good.size() - 1), badMagic, zeroLength, commentPastEnd, good + "x"}) {
         EXPECT_EQ(Scan(bytes).status, ArchiveScan::Status::Damaged) << bytes.size();
     }
     // Every cut of a good archive either fails or ends at an entry boundary.

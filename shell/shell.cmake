@@ -78,3 +78,14 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zeb_shell_process_depend
 zeb_add_test(shell_commands_test shell_commands_test.cpp option_commands_test.cpp
   comment_commands_test.cpp file_commands_test.cpp request_lists_test.cpp archive_rewrite_test.cpp
   LIBS zeb_shell zeb_shell_testing zeb_os_testing)
+
+# The whole system in a real terminal: needs tmux and every program of the program directory.
+zeb_add_test(e2e_tmux_test e2e_tmux_test.cpp LIBS zeb_archive zeb_os_testing)
+function(zeb_e2e_dependencies)
+  foreach(program mzeb zeb_launcher_program zeb_engine zeb_sfx)
+    if(TARGET ${program})
+      add_dependencies(e2e_tmux_test ${program})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zeb_e2e_dependencies)

@@ -12,7 +12,7 @@ namespace {
 using namespace zeb::testing;
 
 class ArchiveCommands : public ShellCommandTest {
-protected:
+  protected:
     void SetUp() override {
         ShellCommandTest::SetUp();
         MakeDir("C:\\DIR");
@@ -41,8 +41,8 @@ TEST_F(ArchiveCommands, AddListsAMarkedDirectoryBreadthFirstAndNamesTheNewArchiv
     app->run();
     ASSERT_TRUE(app->quitting());
     ExpectRequest({"add", "C:\\NEW.ZEB", "C:\\", "    6      155    0    0    0    1    0    0",
-                       "n   q  ", "", "", "*.*", "DIR\\A", "DIR\\B", "DIR\\SUB\\C", "DIR\\SUB2\\E",
-                       "DIR\\SUB\\DEEP\\D", "TOP.TXT"});
+                   "n   q  ", "", "", "*.*", "DIR\\A", "DIR\\B", "DIR\\SUB\\C", "DIR\\SUB2\\E",
+                   "DIR\\SUB\\DEEP\\D", "TOP.TXT"});
 }
 
 TEST_F(ArchiveCommands, EachPackingCommandWritesItsWordArchiveAndOptions) {
@@ -75,8 +75,8 @@ TEST_F(ArchiveCommands, EachPackingCommandWritesItsWordArchiveAndOptions) {
         script.type(c.typed);
         app->run();
         ASSERT_TRUE(app->quitting());
-        ExpectRequest({c.word, c.archive, "C:\\", Numbers(1, 5, RowIndex("TOP.TXT")),
-                           c.options, "", "", "*.*", "TOP.TXT"});
+        ExpectRequest({c.word, c.archive, "C:\\", Numbers(1, 5, RowIndex("TOP.TXT")), c.options, "",
+                       "", "*.*", "TOP.TXT"});
         app.reset();
     }
     // SEA put the stub in place: its bytes, time stamp, attributes and executable bit.
@@ -99,11 +99,16 @@ TEST_F(ArchiveCommands, PackingRefusalsSayWhyAndWriteNothing) {
         std::string_view typed, text;
     } cases[] = {
         {"nothing marked", Key(FKey(2)), false, "", "Es wurden keine Dateien gew\x84hlt"},
-        {"add to a short file", Key(FKey(2)), true, "short.zeb\r", "    SHORT.ZEB ist kein ZEB-Archiv"},
-        {"update a non-archive", Key(FKey(4)), true, "plain.zeb\r", "    PLAIN.ZEB ist kein ZEB-Archiv"},
-        {"freshen a missing archive", Key(FKey(3)), true, "none\r", "      Archiv mu\xE1 existieren"},
-        {"freshen an empty file", Key(FKey(3)), true, "empty.zeb\r", "      Archiv mu\xE1 existieren"},
-        {"freshen a non-archive", Key(FKey(3)), true, "plain.zeb\r", "    PLAIN.ZEB ist kein ZEB-Archiv"},
+        {"add to a short file", Key(FKey(2)), true, "short.zeb\r",
+         "    SHORT.ZEB ist kein ZEB-Archiv"},
+        {"update a non-archive", Key(FKey(4)), true, "plain.zeb\r",
+         "    PLAIN.ZEB ist kein ZEB-Archiv"},
+        {"freshen a missing archive", Key(FKey(3)), true, "none\r",
+         "      Archiv mu\xE1 existieren"},
+        {"freshen an empty file", Key(FKey(3)), true, "empty.zeb\r",
+         "      Archiv mu\xE1 existieren"},
+        {"freshen a non-archive", Key(FKey(3)), true, "plain.zeb\r",
+         "    PLAIN.ZEB ist kein ZEB-Archiv"},
         {"MVA on a hard disk", Key(AltFKey(2)), true, "set\r", mvaBox},
         {"MVA onto an existing archive", Key(AltFKey(2)), true, "a:\\old.zeb\r", mvaBox},
         {"SEA without the stub", Key(AltFKey(3)), true, "sfx\r",
@@ -116,9 +121,8 @@ TEST_F(ArchiveCommands, PackingRefusalsSayWhyAndWriteNothing) {
         tui::ScriptedInput script(*app);
         Focus("TOP.TXT");
         if (c.mark) script.key(kSpace);
-        script.key(c.key).type(c.typed).then([&] {
-            EXPECT_TRUE(ShowsMessage(c.text)) << screen.Dump();
-        });
+        script.key(c.key).type(c.typed).then(
+            [&] { EXPECT_TRUE(ShowsMessage(c.text)) << screen.Dump(); });
         script.key(kEnter);
         app->run();
         EXPECT_FALSE(app->quitting());
@@ -156,7 +160,7 @@ TEST_F(ArchiveCommands, DeclinedDeleteAfterArchivingStopsBeforeTheName) {
 }
 
 class ExtractCommands : public ShellCommandTest {
-protected:
+  protected:
     void SetUp() override {
         ShellCommandTest::SetUp();
         entries = {Entry("ONE", "TXT", 1000, 412), Entry("TWO", "", 50, 50),
@@ -197,9 +201,9 @@ TEST_F(ExtractCommands, FromTheArchiveWindowTheMarkedOffsetsInWindowOrder) {
         app->run();
         ASSERT_TRUE(app->quitting());
         ExpectRequest({c.word, "C:\\ARC.ZEB", c.asksTarget ? "C:\\OUT" : "C:\\",
-                           Numbers(3, 1060, archiveRow, 0, 1), "n   q o", "", "",
-                           "*.*", OffsetRecord(offsets[0]), OffsetRecord(offsets[2]),
-                           OffsetRecord(offsets[1])});
+                       Numbers(3, 1060, archiveRow, 0, 1), "n   q o", "", "", "*.*",
+                       OffsetRecord(offsets[0]), OffsetRecord(offsets[2]),
+                       OffsetRecord(offsets[1])});
         EXPECT_FALSE(app->archiveFile().IsOpen());
         app.reset();
         os::Erase("D:\\RQSTFZEB.&&&");
@@ -224,9 +228,8 @@ TEST_F(ExtractCommands, FromTheDirectoryWindowTheWholeArchiveWithoutContinuation
     app->run();
     ASSERT_TRUE(app->quitting());
     // Record 4 counts every header read, the passed-over one and the continuation part too.
-    ExpectRequest({"extractpath", "C:\\VOL.ZEB", "C:\\",
-                       Numbers(4, 349, volumeRow), "n   q  ", "secret", "",
-                       "*.*", OffsetRecord(at[1]), OffsetRecord(at[3])});
+    ExpectRequest({"extractpath", "C:\\VOL.ZEB", "C:\\", Numbers(4, 349, volumeRow), "n   q  ",
+                   "secret", "", "*.*", OffsetRecord(at[1]), OffsetRecord(at[3])});
 }
 
 TEST_F(ExtractCommands, ExtractMvaOnlyFromTheFirstVolume) {
@@ -247,9 +250,8 @@ TEST_F(ExtractCommands, ExtractMvaOnlyFromTheFirstVolume) {
         .type("out\r");
     app->run();
     ASSERT_TRUE(app->quitting());
-    ExpectRequest({"extractmva", "C:\\SET.ZEB", "C:\\OUT",
-                                       Numbers(7, 70000, firstRow), "n   q  ",
-                                       "", "", "*.*"});
+    ExpectRequest({"extractmva", "C:\\SET.ZEB", "C:\\OUT", Numbers(7, 70000, firstRow), "n   q  ",
+                   "", "", "*.*"});
 }
 
 TEST_F(ExtractCommands, RefusalsOfTheFocusedFile) {
@@ -276,9 +278,8 @@ TEST_F(ExtractCommands, RefusalsOfTheFocusedFile) {
         Start();
         tui::ScriptedInput script(*app);
         Focus(c.row);
-        script.key(c.key).type(c.typed).then([&] {
-            EXPECT_TRUE(ShowsMessage(c.text)) << screen.Dump();
-        });
+        script.key(c.key).type(c.typed).then(
+            [&] { EXPECT_TRUE(ShowsMessage(c.text)) << screen.Dump(); });
         script.key(kEnter);
         app->run();
         EXPECT_FALSE(app->quitting());
@@ -292,12 +293,8 @@ TEST_F(ExtractCommands, TargetDirectoryInput) {
         bool found;
         std::string_view target;
     } cases[] = {
-        {"c:\\nope\r", false, ""},
-        {"q:\\\r", false, ""},
-        {"OUT\\TOP.TXT\r", false, ""},
-        {"   \r", true, "C:\\"},
-        {"\r", true, "C:\\"},
-        {"c:\\out\\\r", true, "C:\\OUT\\"},
+        {"c:\\nope\r", false, ""}, {"q:\\\r", false, ""}, {"OUT\\TOP.TXT\r", false, ""},
+        {"   \r", true, "C:\\"},   {"\r", true, "C:\\"},  {"c:\\out\\\r", true, "C:\\OUT\\"},
         {"a:\r", true, "A:\\"},
     };
     MakeFile("C:\\OUT\\TOP.TXT", 3, kStamp);
@@ -308,9 +305,8 @@ TEST_F(ExtractCommands, TargetDirectoryInput) {
         Focus("ARC.ZEB");
         script.key(Key(FKey(6))).type(c.typed);
         if (!c.found) {
-            script.then([&] {
-                EXPECT_TRUE(Shows("  Zielverzeichnis nicht gefunden")) << screen.Dump();
-            });
+            script.then(
+                [&] { EXPECT_TRUE(Shows("  Zielverzeichnis nicht gefunden")) << screen.Dump(); });
             script.key(kEnter).then([&] { EXPECT_TRUE(Shows("Where to put files")); }).key(kEsc);
         }
         app->run();
@@ -323,7 +319,7 @@ TEST_F(ExtractCommands, TargetDirectoryInput) {
 }
 
 class DeleteInArchive : public ShellCommandTest {
-protected:
+  protected:
     void SetUp() override {
         ShellCommandTest::SetUp();
         entries = {Entry("ZULU", "TXT", 100, 40), Entry("ALPHA", "", 30, 30),

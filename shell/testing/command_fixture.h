@@ -3,6 +3,7 @@
 // what the commands leave on disk.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -13,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/archive_format.h"
 #include "engine/request_file.h"
@@ -35,9 +34,9 @@ namespace zeb::testing {
 inline const uint32_t kStamp = os::PackDosTime({1996, 3, 5, 14, 7, 8});
 inline const uint32_t kOtherStamp = os::PackDosTime({2001, 12, 24, 18, 30, 0});
 
-inline constexpr tui::Key kIns{0, 0x52}, kShiftIns{0, 0x52, true}, kDown{0, 0x50},
-    kUp{0, 0x48}, kSpace{' ', 0x39}, kEnter{13, 0x1C}, kEsc{27, 0x01}, kF9{0, 0x43},
-    kEnd{0, 0x4F}, kTab{9, 0x0F}, kF2{0, 0x3C};
+inline constexpr tui::Key kIns{0, 0x52}, kShiftIns{0, 0x52, true}, kDown{0, 0x50}, kUp{0, 0x48},
+    kSpace{' ', 0x39}, kEnter{13, 0x1C}, kEsc{27, 0x01}, kF9{0, 0x43}, kEnd{0, 0x4F}, kTab{9, 0x0F},
+    kF2{0, 0x3C};
 inline tui::Key Key(KeySpec key) { return tui::Key{key.code, key.scan, key.shift}; }
 
 inline std::string Utf8(std::string_view cp437) { return os::Cp437ToUtf8(cp437); }
@@ -113,7 +112,7 @@ inline bool HostExecutable(std::string_view path) {
 }
 
 class ShellCommandTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         MakeDir("D:\\ZEB");
         printerFile = os::testing::TempDir("printer") + "/printed.txt";
