@@ -671,6 +671,41 @@ TEST_F(ZebCli, CtrlCEndsWith130AndLeavesTheArchiveWhole) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "x.zeb"}));
 }
 
+TEST_F(ZebCli, CtrlCWhilePackingRemovesTheHalfWrittenArchive) {
+    Put("a.txt", testing::Repeat("a", 100));
+    ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
+    const Bytes before = Get("x.zeb");
+    Put("big.bin", testing::RandomBytes(24u << 20, 21));
+    WriteConfig();
+    const std::string zeb = box.ProgramDir() + "/zeb";
+    const std::string cwd = box.Drive('C');
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        execl(zeb.c_str(), zeb.c_str(), "a", "x.zeb", "big.bin", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The new contents are written beside the archive: once that file is there, Ctrl+C.
+    bool writing = false;
+    for (long i = 0; i < 100000000 && !writing; ++i) {
+        for (const std::string& name : testing::HostTree(cwd))
+            if (name.ends_with(".&&&")) writing = true;
+        if (!writing) sched_yield();
+    }
+    ASSERT_TRUE(writing);
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(Get("x.zeb"), before);
+    EXPECT_EQ(testing::HostTree(cwd), (std::vector<std::string>{"a.txt", "big.bin", "x.zeb"}));
+}
+
 // ---- The password diagnosis ----------------------------------------------------------------
 
 TEST_F(ZebCli, ProtectedEntriesAreJudgedWithoutThePassword) {
