@@ -171,7 +171,7 @@ TEST_F(ExtractEntryTest, DamagedOrShortDataEndsAsDamagedAndStillCountsTheFile) {
 TEST_F(ExtractEntryTest, ContinuingEntryWithoutVolumesEndsDamaged) {
     const ByteVector data = testing::SampleText(50000, 8);
     const ByteVector blocks = testing::EncodeEntry(data, false, false);
-    WriteDos("C:\\ARC.BIN", ByteVector(blocks.begin(), blocks.begin() + 20000));
+    WriteDos("C:\\ARC.BIN", ByteVector(blocks.begin(), blocks.begin() + blocks.size() / 2));
     EXPECT_TRUE(Extract(0, 50000, EntryFlags::kContinuesOnNext, true).damaged);
     // Whole data, but the last part says a continuation header follows.
     progress = {};
@@ -185,6 +185,7 @@ TEST_F(ExtractEntryTest, FollowsTheEntryAcrossVolumesOfAnySize) {
     const ByteVector data = testing::SampleText(120000, 12);
     const ByteVector blocks = testing::EncodeEntry(data, false, true);
     // Cuts inside a block header, and volumes smaller than one refill.
+    ASSERT_GT(blocks.size(), 12003u);
     const size_t cuts[] = {1, 5000, 5001, 12000, blocks.size() - 3};
     WriteDos("C:\\ARC.BIN", ByteVector(blocks.begin(), blocks.begin() + cuts[0]));
     FakeVolumes volumes;
