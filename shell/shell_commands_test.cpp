@@ -405,5 +405,33 @@ TEST_F(DeleteInArchive, EscDuringTheCopyAndRefusalsLeaveTheArchiveUnchanged) {
     os::SetAttributes("C:\\ARC.ZEB", 0x20);
 }
 
+TEST_F(DeleteInArchive, TooLittleSpaceForTheCopyBackLeavesTheArchiveAndTheTemporaryOne) {
+    // A floppy of 3072 bytes holding a 1827-byte archive: 2048 bytes in clusters, 1024 free.
+    os::testing::ScopedDrives small{{'C', os::testing::TempDir("space-c")},
+                                    {'D', os::testing::TempDir("space-d")},
+                                    {'A', os::testing::TempDir("space-a"), 3072}};
+    MakeDir("D:\\ZEB");
+    std::vector<TestEntry> three = {Entry("ONE", "", 900, 850), Entry("TWO", "", 900, 850),
+                                    Entry("SMALL", "", 10, 10)};
+    MakeFileBytes("A:\\SET.ZEB", ArchiveBytes("", three));
+    const std::string before = FileBytes("A:\\SET.ZEB");
+    ASSERT_EQ(os::FreeBytes(os::kDriveA), 1024);
+    Start();
+    ASSERT_EQ(os::ChangeDirectory("A:\\"), 0);
+    app->directoryWindow().readDirectory();
+    tui::ScriptedInput script(*app);
+    Focus("SET.ZEB");
+    script.key(kIns).key(kDown).key(kDown).key(kSpace).key(Key(CtrlFKey(5))).alt('j').then([&] {
+        EXPECT_EQ(app->archiveWindow()->rows().size(), 3u);
+        EXPECT_TRUE(app->archiveFile().IsOpen());
+    });
+    // Two copied entries each poll the keyboard; the message window then drops one waiting
+    // key and waits for the next.
+    screen.QueueKeys("\r\r\r\r");
+    app->run();
+    EXPECT_EQ(FileBytes("A:\\SET.ZEB"), before);
+    EXPECT_EQ(FileBytes("D:\\TMPAZEB.&&&"), ArchiveBytes("", {three[0], three[1]}));
+}
+
 }  // namespace
 }  // namespace zeb
