@@ -8,6 +8,7 @@
 #include "codec/codec_memory.h"
 #include "codec/compress_entry.h"
 #include "codec/extract_entry.h"
+#include "engine/add_command.h"
 #include "engine/archive_format.h"
 #include "engine/request_file.h"
 #include "launcher/cli/cli_archive.h"
@@ -36,17 +37,6 @@ enum class Kind { Add, Update, Freshen };
 
 std::string_view Bytes(const ArchiveHeaderBytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// The key that pairs an entry with a request path: name and extension, no dot, no folder.
-std::string RequestKey(std::string_view request) {
-    if (!request.empty() && request.front() == '\\') request.remove_prefix(1);
-    const StoredNames names = StoredNamesOf(request);
-    return names.name + names.extension;
-}
-
-std::string EntryKeyOf(const EntryHeader& header) {
-    return EntryNamePart(header) + EntryExtensionPart(header);
 }
 
 // How an item is named in the output: its host name, and the DOS name it became when that
@@ -269,10 +259,10 @@ int Packing::FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used)
         }
         position = entry.End();
         if (IsPassedOver(entry.header)) continue;  // dropped from the new archive
-        const std::string key = EntryKeyOf(entry.header);
+        const std::string key = EntryKey(entry.header);
         std::optional<size_t> match;
         for (size_t i = 0; i < items_.size(); ++i) {
-            if (!used[i] && RequestKey(items_[i].request) == key) {
+            if (!used[i] && RecordKey(items_[i].request) == key) {
                 match = i;
                 break;
             }

@@ -587,12 +587,13 @@ TEST_F(ZebCli, TooLittleMemoryIsExitCode8) {
     EXPECT_FALSE(Has("x.zeb"));
 }
 
-// Runs zeb with its standard input closed altogether.
+// Runs zeb with its standard input closed altogether, or opened on a host path.
 int RunWithClosedInput(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& cwd) {
+                       const std::string& cwd, const std::string& inputPath = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(0);
+        if (!inputPath.empty() && open(inputPath.c_str(), O_RDONLY) != 0) _exit(126);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
@@ -619,6 +620,9 @@ TEST_F(ZebCli, AScriptWithClosedInputNeverWaits) {
     EXPECT_EQ(RunWithClosedInput(zeb, {"a", "-p", "y.zeb", "a.txt"}, box.Drive('C')), 7);
     EXPECT_EQ(RunWithClosedInput(zeb, {"a", "-@", "z.zeb"}, box.Drive('C')), 0);
     EXPECT_EQ(RunWithClosedInput(zeb, {"t", "x.zeb"}, box.Drive('C')), 0);
+    // Input that cannot be read at all is a fatal error, and nothing is written.
+    EXPECT_EQ(RunWithClosedInput(zeb, {"a", "-@", "w.zeb"}, box.Drive('C'), box.Drive('C')), 2);
+    EXPECT_FALSE(Has("w.zeb"));
 }
 
 // Waits until a process blocks reading its standard input (no timer: /proc tells).
