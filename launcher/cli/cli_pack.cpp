@@ -308,7 +308,7 @@ int Packing::PackInto(os::File& out) {
         const std::string stub = StubPath();
         os::File in;
         if (stub.empty() || os::Open(in, stub, os::Access::Read) != 0) {
-            Complain("the program directory holds no XTK.OVL");
+            Complain("the program directory holds no XTK.OVL (or no drive of zebos.cnf maps it)");
             return kExitCannotOpen;
         }
         std::string buffer(kCopyChunk, '\0');
