@@ -214,5 +214,63 @@ TEST(StartPlatform, ABadLineEndsTheProgramWithFileLineAndFault) {
     EXPECT_EQ(run.out.find("memory="), std::string::npos);
 }
 
+
+// A copy of this test program started with ZEB_CD_CHILD changes to that DOS directory and ends,
+// as the shell does before the launcher starts the engine.
+class ChangeDirectoryChild : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        const char* target = std::getenv("ZEB_CD_CHILD");
+        if (target == nullptr) return;
+        char name[] = "os_test";
+        char* argv[] = {name, nullptr};
+        StartPlatform(1, argv);
+        Exit(ChangeDirectory(target) == 0 ? 0 : 3);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const changeDirectoryChild =
+    ::testing::AddGlobalTestEnvironment(new ChangeDirectoryChild);
+
+class DirectoryHandback : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(c + "/SUB/DEEP");
+        std::filesystem::create_directories(c + "/PROG");
+        std::filesystem::copy_file("/proc/self/exe", c + "/PROG/OS_TEST");
+        chmod((c + "/PROG/OS_TEST").c_str(), 0755);
+        std::ofstream(c + "/PROG/zebos.cnf") << "drive C: " << c << "\ndrive D: " << d << "\n";
+    }
+    void TearDown() override { unsetenv("ZEB_CD_CHILD"); }
+    uint16_t RunChild(const char* target) {
+        setenv("ZEB_CD_CHILD", target, 1);
+        uint16_t word = 0xFFFF;
+        EXPECT_EQ(Execute("C:\\PROG\\OS_TEST", "", word), 0);
+        unsetenv("ZEB_CD_CHILD");
+        return word;
+    }
+    std::string c = TempDir("c"), d = TempDir("d");
+    ScopedDrives drives{{'C', c}, {'D', d}};
+};
+
+TEST_F(DirectoryHandback, TheChildsDirectoryStaysAfterItEnds) {
+    ASSERT_EQ(ChangeDirectory("C:\\SUB"), 0);
+    EXPECT_EQ(RunChild("DEEP"), 0);  // relative to the directory the child was given
+    EXPECT_EQ(CurrentDirectory(), "C:\\SUB\\DEEP");
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(c + "/SUB/DEEP"));
+}
+
+TEST_F(DirectoryHandback, ADriveChangeStaysAndTheOtherDriveKeepsItsDirectory) {
+    ASSERT_EQ(ChangeDirectory("C:\\SUB"), 0);
+    EXPECT_EQ(RunChild("D:\\"), 0);
+    EXPECT_EQ(CurrentDrive(), kDriveD);
+    EXPECT_EQ(CurrentDirectory(kDriveC), "C:\\SUB");
+}
+
+TEST_F(DirectoryHandback, AFailedChangeLeavesTheParentWhereItWas) {
+    ASSERT_EQ(ChangeDirectory("C:\\SUB"), 0);
+    EXPECT_EQ(RunChild("C:\\NONE"), 3);
+    EXPECT_EQ(CurrentDirectory(), "C:\\SUB");
+}
+
 }  // namespace
 }  // namespace zeb::os

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "os/codepage.h"
 #include "os/dos.h"
 #include "os/drives.h"
+#include "os/posix/handback.h"
 #include "os/posix/host.h"
 
 extern char** environ;
@@ -176,10 +178,29 @@ int Execute(std::string_view programPath, std::string_view commandTail, uint16_t
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &savedInt);
     sigaction(SIGQUIT, &ignore, &savedQuit);
+    // The child gets the current drive and directories and hands its own back at its end.
+    int sockets[2] = {-1, -1};
+    std::vector<std::string> environment;
+    const std::string variablePrefix = std::string(host::kHandbackVariable) + "=";
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (!std::string_view(*e).starts_with(variablePrefix)) environment.emplace_back(*e);
+    }
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) == 0) {
+        fcntl(sockets[0], F_SETFD, FD_CLOEXEC);
+        fcntl(sockets[0], F_SETFL, O_NONBLOCK);
+        environment.push_back(variablePrefix + std::to_string(sockets[1]));
+        WriteAll(sockets[0], host::DirectoryStateText());
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     std::fflush(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
+    if (sockets[1] >= 0) close(sockets[1]);
     int status = 0;
     int waited = 0;
     if (spawned == 0) {
@@ -189,6 +210,20 @@ int Execute(std::string_view programPath, std::string_view commandTail, uint16_t
     }
     sigaction(SIGINT, &savedInt, nullptr);
     sigaction(SIGQUIT, &savedQuit, nullptr);
+    if (sockets[0] >= 0) {
+        // Read without waiting: the child wrote before it ended, and a process it left behind
+        // may still hold its end open.
+        std::string handback;
+        char buffer[1024];
+        for (;;) {
+            const ssize_t n = read(sockets[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || handback.size() > 65536) break;
+            handback.append(buffer, static_cast<size_t>(n));
+        }
+        close(sockets[0]);
+        if (spawned == 0 && handback.ends_with("end\n")) host::ApplyDirectoryState(handback);
+    }
     if (spawned != 0) return SpawnError(spawned);
     if (waited < 0) return kAccessDenied;
     if (WIFEXITED(status)) {
@@ -217,6 +252,7 @@ std::string OwnHostDirectory() {
 
 void Exit(int code) {
     exiting = 1;
+    host::WriteDirectoryHandback();
     RunActions();
     std::fflush(nullptr);
     _exit(code);

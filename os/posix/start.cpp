@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "os/config.h"
 #include "os/memory.h"
+#include "os/posix/handback.h"
 #include "os/posix/host.h"
 #include "os/process.h"
 #include "os/screen_backend.h"
@@ -72,6 +74,8 @@ void StartPlatform(int argc, char** argv) {
         if (!ParsePlatformConfig(text, path, config, error)) ConfigFailure(error);
     }
     SetPlatformConfig(config);
+    host::ReceiveDirectoryState();
+    std::atexit(host::WriteDirectoryHandback);
     SetMemoryBudget(config.memory.value_or(kDefaultMemoryBudget));
     host::InstallExitSignals();
     InstallScreenBackend();
