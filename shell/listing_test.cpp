@@ -216,8 +216,17 @@ TEST_F(DirectoryListingTest, HiddenFilesOnlyWithTheOptionHiddenDirectoriesNever)
     MakeDir("C:\\HIDDIR");
     uint8_t attributes = 0;
     ASSERT_EQ(os::GetAttributes("C:\\SECRET.TXT", attributes), 0);
-    if ((attributes & 0x02) == 0) GTEST_SKIP() << "this file system keeps no DOS attributes";
     ASSERT_EQ(os::SetAttributes("C:\\HIDDIR", 0x12), 0);
+    if ((attributes & 0x02) == 0) {
+        // Without extended attributes only read-only is kept: nothing is hidden, all are listed.
+        EXPECT_EQ(attributes, 0x20);
+        MakeFile("C:\\LOCKED.TXT", 1, kStamp, 0x23);
+        ASSERT_EQ(os::GetAttributes("C:\\LOCKED.TXT", attributes), 0);
+        EXPECT_EQ(attributes, 0x21);
+        EXPECT_EQ(Names(Read("*.*", 0x21, 1)),
+                  (Strings{"HIDDIR", "LOCKED.TXT", "SECRET.TXT", "SHOWN.TXT"}));
+        return;
+    }
     EXPECT_EQ(Names(Read("*.*", 0x21)), (Strings{"SHOWN.TXT"}));
     const auto all = Names(Read("*.*", 0x27));
     EXPECT_EQ(all.size(), 2u);

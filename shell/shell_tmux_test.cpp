@@ -1,6 +1,6 @@
 // shell_tmux_test.cpp — the real programs in a real terminal: the launcher started under tmux
 // runs the shell, which opens an archive, marks entries, closes it and quits; the terminal is
-// restored and the launcher's banner printed. Skipped when tmux is missing.
+// restored and the launcher's banner printed. Needs tmux.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -71,7 +71,8 @@ void WriteHost(const fs::path& path, const std::string& bytes) {
 }
 
 TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
-    if (Capture("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_FALSE(Capture("command -v tmux").empty())
+        << "tmux is needed for the terminal tests (the CI script installs it)";
     const fs::path root = os::testing::TempDir("shell-tmux");
     const fs::path program = root / "zebprog", c = root / "c";
     fs::create_directories(program);

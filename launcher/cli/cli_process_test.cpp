@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -625,23 +626,21 @@ TEST_F(ZebCli, AScriptWithClosedInputNeverWaits) {
     EXPECT_FALSE(Has("w.zeb"));
 }
 
-// Waits until a process blocks reading its standard input (no timer: /proc tells).
+// Waits until a process blocks reading its standard input (no timer: /proc tells the system
+// call it waits in, by this machine's number for read).
 bool BlocksOnInput(pid_t pid) {
     const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
     for (long i = 0; i < 200000000; ++i) {
         std::ifstream in(path);
         std::string number, fd;
         in >> number >> fd;
-        if (number == "0" && fd == "0x0") return true;  // read(0, ...) on x86-64
+        if (number == std::to_string(SYS_read) && fd == "0x0") return true;  // read(0, ...)
         sched_yield();
     }
     return false;
 }
 
 TEST_F(ZebCli, CtrlCEndsWith130AndLeavesTheArchiveWhole) {
-#if !defined(__x86_64__)
-    GTEST_SKIP() << "reads the system call number of x86-64";
-#endif
     Put("a.txt", testing::Repeat("a", 100));
     ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
     const Bytes before = Get("x.zeb");
