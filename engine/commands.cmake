@@ -23,4 +23,4 @@ zeb_add_test(engine_command_test
   add_command_test.cpp
   volumes_test.cpp
   LIBS zeb_engine_testing zeb_engine_core zeb_output_path zeb_os_testing)
-add_dependencies(engine_command_test zeb_engine)
+zeb_test_runs_programs(engine_command_test zeb_engine)

@@ -45,17 +45,9 @@ target_link_libraries(mzeb PRIVATE zeb_shell)
 
 zeb_add_test(shell_ui_test shell_app_test.cpp LIBS zeb_shell zeb_shell_testing zeb_os_testing)
 
-# The real programs under tmux (skipped without tmux).
+# The real programs under tmux (needs tmux).
 zeb_add_test(shell_tmux_test shell_tmux_test.cpp LIBS zeb_shell_testing zeb_os_testing)
-# The other programs are defined in later folders: add them once every folder is read.
-function(zeb_shell_tmux_dependencies)
-  foreach(program mzeb zeb_launcher_program zeb_engine zeb_sfx)
-    if(TARGET ${program})
-      add_dependencies(shell_tmux_test ${program})
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zeb_shell_tmux_dependencies)
+zeb_test_runs_programs(shell_tmux_test mzeb zeb_launcher_program zeb_engine zeb_sfx)
 
 add_executable(shell_bench ${CMAKE_SOURCE_DIR}/bench/shell_bench.cpp)
 target_link_libraries(shell_bench PRIVATE zeb_shell zeb_shell_testing zeb_os_testing)
@@ -65,14 +57,7 @@ zeb_add_test(shell_process_test shell_process_test.cpp
   ${CMAKE_SOURCE_DIR}/engine/testing/engine_testing.cpp
   ${CMAKE_SOURCE_DIR}/engine/testing/child_process.cpp
   LIBS zeb_archive zeb_codec zeb_os_testing)
-function(zeb_shell_process_dependencies)
-  foreach(program mzeb zeb_launcher_program zeb_engine zeb_sfx)
-    if(TARGET ${program})
-      add_dependencies(shell_process_test ${program})
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zeb_shell_process_dependencies)
+zeb_test_runs_programs(shell_process_test mzeb zeb_launcher_program zeb_engine zeb_sfx)
 
 # The commands of the menus driven by keys in process.
 zeb_add_test(shell_commands_test shell_commands_test.cpp option_commands_test.cpp
@@ -81,11 +66,4 @@ zeb_add_test(shell_commands_test shell_commands_test.cpp option_commands_test.cp
 
 # The whole system in a real terminal: needs tmux and every program of the program directory.
 zeb_add_test(e2e_tmux_test e2e_tmux_test.cpp LIBS zeb_archive zeb_os_testing)
-function(zeb_e2e_dependencies)
-  foreach(program mzeb zeb_launcher_program zeb_engine zeb_sfx)
-    if(TARGET ${program})
-      add_dependencies(e2e_tmux_test ${program})
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zeb_e2e_dependencies)
+zeb_test_runs_programs(e2e_tmux_test mzeb zeb_launcher_program zeb_engine zeb_sfx)

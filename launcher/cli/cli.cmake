@@ -23,13 +23,6 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/zeb.1 DESTINATION share/man/man1)
 zeb_add_test(cli_process_test cli/cli_process_test.cpp
   ${CMAKE_SOURCE_DIR}/engine/testing/child_process.cpp
   LIBS zeb_engine_testing zeb_archive zeb_os_testing)
-function(zeb_cli_test_dependencies)
-  foreach(program zeb_launcher_program zeb_engine zeb_sfx)
-    if(TARGET ${program})
-      add_dependencies(cli_process_test ${program})
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zeb_cli_test_dependencies)
+zeb_test_runs_programs(cli_process_test zeb_launcher_program zeb_engine zeb_sfx)
 
 zeb_add_test(cli_unit_test cli/cli_unit_test.cpp LIBS zeb_cli zeb_os_testing)
