@@ -139,7 +139,9 @@ TEST_F(Packing, AddWritesANewArchiveInPlaceThatExtractsByteForByte) {
         EXPECT_EQ(Get("C:\\BACK\\SUB\\DEEP\\C.TXT"), Get("C:\\SUB\\DEEP\\C.TXT"));
         EXPECT_TRUE(testing::HostExists(box.Host("C:\\BACK\\EMPTY")));
         for (const std::string& line : back.WorkLines()) {
-            if (!line.empty()) EXPECT_NE(line.find("   CRC OK"), std::string::npos) << line;
+            if (!line.empty()) {
+                EXPECT_NE(line.find("   CRC OK"), std::string::npos) << line;
+            }
         }
     }
 }

@@ -224,8 +224,9 @@ TEST(Manual, NamesEveryMenuItemAndKeyOfTheShell) {
     for (const CommandRow& row : CommandTable()) {
         SCOPED_TRACE(row.name);
         EXPECT_NE(text.find(plain(row.label)), std::string::npos) << plain(row.label);
-        if (!row.keyText.empty())
+        if (!row.keyText.empty()) {
             EXPECT_NE(text.find(plain(row.keyText)), std::string::npos) << row.keyText;
+        }
     }
     for (const MenuSpec& menu : MenuBarSpec())
         EXPECT_NE(text.find(plain(menu.label)), std::string::npos);

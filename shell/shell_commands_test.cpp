@@ -311,7 +311,9 @@ TEST_F(ExtractCommands, TargetDirectoryInput) {
         }
         app->run();
         EXPECT_EQ(app->quitting(), c.found);
-        if (c.found) EXPECT_EQ(Request().targetDirectory, c.target);
+        if (c.found) {
+            EXPECT_EQ(Request().targetDirectory, c.target);
+        }
         EXPECT_EQ(os::CurrentDirectory(), "C:\\");
         app.reset();
         os::Erase("D:\\RQSTFZEB.&&&");

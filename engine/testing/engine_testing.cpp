@@ -153,7 +153,9 @@ Bytes BuildArchive(const std::vector<RawEntry>& entries, std::string_view commen
     header.byteTotal = byteTotal;
     header.commentLength = static_cast<uint16_t>(comment.size());
     const ArchiveHeaderBytes head = EncodeArchiveHeader(header);
-    Bytes out(head.begin(), head.end());
+    Bytes out;
+    out.reserve(head.size() + comment.size());
+    out.insert(out.end(), head.begin(), head.end());
     out.insert(out.end(), comment.begin(), comment.end());
     for (const RawEntry& e : entries) {
         EntryHeader h;

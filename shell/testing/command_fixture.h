@@ -174,7 +174,9 @@ class ShellCommandTest : public ::testing::Test {
             found.push_back(bytes.substr(at + 1, static_cast<uint8_t>(bytes[at])));
         const std::vector<std::string> expected(texts.begin(), texts.end());
         EXPECT_EQ(found, expected);
-        if (found == expected) EXPECT_TRUE(bytes == Records(texts)) << "padding or file length";
+        if (found == expected) {
+            EXPECT_TRUE(bytes == Records(texts)) << "padding or file length";
+        }
     }
     RequestHeader Request() const {
         os::File file;
