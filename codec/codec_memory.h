@@ -32,4 +32,8 @@ struct CodecMemory {
 // and fills the method's tables. Blocks already allocated stay allocated on a failure.
 SetupResult CodecMemorySetup(CodecMemory& memory, Method method, bool packing);
 
+// The same as CodecMemorySetup(memory, method, false): history and output only, no tables.
+// It needs none of the encoder, so the self-extractor links without it.
+SetupResult UnpackingMemorySetup(CodecMemory& memory, Method method);
+
 }  // namespace zeb

@@ -1,4 +1,4 @@
-// codec_memory_test.cpp — the memory setup against lowered budgets: which blocks each command
+// codec_memory_test.cpp — the memory setups against lowered budgets: which blocks each command
 // and method takes, the results, and the tables it fills.
 #include "codec/codec_memory.h"
 
@@ -59,6 +59,31 @@ TEST(CodecMemorySetup, ExtractingAndTestingTakeOnlyHistoryAndOutput) {
     CodecMemory memory;
     EXPECT_EQ(SetupWith(kDecoding - 1, Method::Normal, false, memory),
               SetupResult::NotEnoughMemory);
+}
+
+TEST(UnpackingMemorySetup, TakesWhatTheSetupForExtractingTakes) {
+    const uint32_t budgets[] = {kHistoryBlock - 1, kHistoryBlock, kDecoding - 1, kDecoding,
+                                kPacking};
+    for (const Method m : encoder_test::kAllMethods) {
+        for (const uint32_t budget : budgets) {
+            SCOPED_TRACE(encoder_test::MethodName(m));
+            SCOPED_TRACE(budget);
+            CodecMemory shared, own;
+            const SetupResult expected = SetupWith(budget, m, false, shared);
+            const uint32_t left = os::MemAvail();
+            os::SetMemoryBudget(budget);
+            EXPECT_EQ(UnpackingMemorySetup(own, m), expected);
+            EXPECT_EQ(os::MemAvail(), left);
+            EXPECT_EQ(own.history != nullptr, shared.history != nullptr);
+            EXPECT_EQ(own.output != nullptr, shared.output != nullptr);
+            EXPECT_EQ(own.planeA, nullptr);
+            EXPECT_EQ(own.planeB, nullptr);
+            EXPECT_EQ(own.heads, nullptr);
+            EXPECT_FALSE(own.packing);
+            EXPECT_EQ(own.method, m);
+            EXPECT_EQ(own.superFastMark, shared.superFastMark);
+        }
+    }
 }
 
 TEST(CodecMemorySetup, BlocksTakenBeforeAFailureStayTaken) {

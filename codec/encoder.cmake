@@ -4,6 +4,7 @@ target_sources(zeb_codec PRIVATE
   code_emission.cpp
   methods.cpp
   codec_memory.cpp
+  unpacking_memory.cpp
   pack.cpp)
 
 set(ZEB_CODEC_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" CACHE PATH

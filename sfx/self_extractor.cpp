@@ -132,7 +132,7 @@ bool SelfExtractor::HasProtectedEntries() {
 }
 
 void SelfExtractor::UnpackAll() {
-    if (CodecMemorySetup(codec_, Method::Normal, false) != SetupResult::Ready) {
+    if (UnpackingMemorySetup(codec_, Method::Normal) != SetupResult::Ready) {
         MessageWindow(kSfxNotEnoughMemory);
         os::Close(self_);
         return;
