@@ -1,7 +1,9 @@
 // codec_bench.cpp — decode and pack speed of the codec against zlib and the gzip programs.
 //
-//   codec_bench CORPUS_DIR [REPEATS]      (default 3; the best time of the repeats counts)
+//   codec_bench CORPUS_DIR [REPEATS [RUNS]]
 //
+// REPEATS defaults to 3; the best time of the repeats counts. RUNS picks the rows: letters
+// s f l n m for the five methods, 1 6 9 for zlib's levels, g for the programs (default all).
 // Every regular file below CORPUS_DIR is one entry. Reports, for each method, the packed size
 // and ratio, the pack speed (PackData) and the decode speed (block by block as the extraction
 // driver decodes, into a reused buffer; MB/s of uncompressed bytes, MB = 10^6 bytes), beside zlib
@@ -104,11 +106,13 @@ double TimeCommand(const std::string& command, int repeats) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: codec_bench CORPUS_DIR [REPEATS]\n");
+        std::fprintf(stderr, "usage: codec_bench CORPUS_DIR [REPEATS [RUNS]]\n");
         return 2;
     }
     const fs::path corpus = argv[1];
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const std::string runs = argc > 3 ? argv[3] : "sflnm169g";
+    const auto wanted = [&](char run) { return runs.find(run) != std::string::npos; };
     std::vector<File> files;
     uint64_t raw = 0;
     std::error_code ec;
@@ -139,12 +143,14 @@ int main(int argc, char** argv) {
     const struct {
         Method method;
         const char* name;
-    } methods[] = {{Method::SuperFast, "zeb Super Fast"},
-                   {Method::Fast, "zeb Fast"},
-                   {Method::LessMem, "zeb LessMem"},
-                   {Method::Normal, "zeb Normal"},
-                   {Method::Max, "zeb Max"}};
+        char run;
+    } methods[] = {{Method::SuperFast, "zeb Super Fast", 's'},
+                   {Method::Fast, "zeb Fast", 'f'},
+                   {Method::LessMem, "zeb LessMem", 'l'},
+                   {Method::Normal, "zeb Normal", 'n'},
+                   {Method::Max, "zeb Max", 'm'}};
     for (const auto& m : methods) {
+        if (!wanted(m.run)) continue;
         CodecMemory packing;
         if (CodecMemorySetup(packing, m.method, true) != SetupResult::Ready) return 1;
         std::vector<PackedEntry> packed(files.size());
@@ -179,6 +185,7 @@ int main(int argc, char** argv) {
 #endif
 
     for (const int level : {1, 6, 9}) {
+        if (!wanted(static_cast<char>('0' + level))) continue;
         std::vector<std::vector<uint8_t>> packed(files.size());
         const double packSeconds = BestOf(repeats, [&] {
             for (size_t i = 0; i < files.size(); ++i) {
@@ -205,7 +212,7 @@ int main(int argc, char** argv) {
     }
 
     // The programs: one concatenated file, so that start-up does not dominate.
-    if (HaveProgram("gzip")) {
+    if (wanted('g') && HaveProgram("gzip")) {
         const fs::path scratch = fs::temp_directory_path() / "codec_bench_corpus";
         {
             std::ofstream all(scratch, std::ios::binary);
