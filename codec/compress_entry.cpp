@@ -14,16 +14,9 @@ namespace zeb {
 
 namespace {
 
-// Writes all bytes or ends the program.
+// Writes all bytes or ends the program; nothing to write writes nothing.
 void WriteOrExit(os::File& file, const uint8_t* bytes, uint32_t count) {
-    if (count == 0) return;
-    const os::IoResult r = os::Write(file, {bytes, count});
-    if (r.error != 0) IoErrorExit(r.error);
-    if (r.count != count) DiskFullExit();
-}
-
-void CheckIo(int error) {
-    if (error != 0) IoErrorExit(error);
+    if (count != 0) zeb::WriteOrExit(file, std::span<const uint8_t>(bytes, count));
 }
 
 // The source file in chunks. Reads stop at the size taken when the file was opened, so the
@@ -38,7 +31,7 @@ struct FileSource {
     uint32_t Read(uint8_t* to, uint32_t max) {
         const uint32_t want = std::min(max, size - done);
         const os::IoResult r = os::Read(file, {to, want});
-        CheckIo(r.error);
+        CheckOrExit(r.error);
         done += r.count;
         position += r.count;
         return r.count;
@@ -46,9 +39,9 @@ struct FileSource {
     // The chunk once more, for a stored block.
     void ReadAgain(uint8_t* to, uint32_t count) {
         position -= count;
-        CheckIo(os::Seek(file, position));
+        CheckOrExit(os::Seek(file, position));
         const os::IoResult r = os::Read(file, {to, count});
-        CheckIo(r.error);
+        CheckOrExit(r.error);
         if (r.count != count) IoErrorExit(os::kDiskReadError);  // the file shrank meanwhile
         position += count;
     }
@@ -68,7 +61,7 @@ struct EntryWriter {
     void WriteHeader() {
         header.entryLength = headerSize + packed;
         header.flags = flags;
-        CheckIo(os::Seek(archive, headerPosition));
+        CheckOrExit(os::Seek(archive, headerPosition));
         const EntryHeaderBytes bytes = EncodeEntryHeader(header);
         WriteOrExit(archive, bytes.data(), kEntryHeaderSize);
     }
@@ -77,7 +70,7 @@ struct EntryWriter {
     bool ContinueOnNextVolume() {
         flags |= EntryFlags::kContinuesOnNext;
         WriteHeader();
-        CheckIo(os::Close(archive));
+        CheckOrExit(os::Close(archive));
         if (!run.volumes->ChangeVolume(archive, &header, headerPosition)) {
             run.breakFlag = true;
             return false;
@@ -99,7 +92,7 @@ struct EntryWriter {
             // The disk takes what it can; a short write is accepted here.
             const auto first = static_cast<uint32_t>(std::max<int32_t>(volumes->bytesLeft, 0));
             const os::IoResult r = os::Write(archive, {block, first});
-            CheckIo(r.error);
+            CheckOrExit(r.error);
             packed += r.count;
             if (!ContinueOnNextVolume()) return false;
             WriteOrExit(archive, block + r.count, size - r.count);
@@ -138,8 +131,8 @@ void CompressEntry(CompressRun& run, os::File& archive, std::string_view sourceP
     EntryProgress& progress = *run.progress;
 
     uint32_t end = 0;
-    CheckIo(os::Size(archive, end));
-    CheckIo(os::Seek(archive, end));
+    CheckOrExit(os::Size(archive, end));
+    CheckOrExit(os::Seek(archive, end));
     const StoredNames names = StoredNamesOf(sourcePath);
     EntryHeader header = ProvisionalEntryHeader(names);
     EntryWriter writer{run, archive, header};
@@ -149,7 +142,7 @@ void CompressEntry(CompressRun& run, os::File& archive, std::string_view sourceP
     if (run.volumes != nullptr &&
         static_cast<int64_t>(writer.headerSize) >= run.volumes->bytesLeft) {
         // The entry begins on the next volume as an ordinary entry.
-        CheckIo(os::Close(archive));
+        CheckOrExit(os::Close(archive));
         if (!run.volumes->ChangeVolume(archive, nullptr, writer.headerPosition)) {
             run.breakFlag = true;
             return;
@@ -161,13 +154,13 @@ void CompressEntry(CompressRun& run, os::File& archive, std::string_view sourceP
     if (run.volumes != nullptr) run.volumes->bytesLeft -= static_cast<int32_t>(writer.headerSize);
 
     uint8_t attributes = 0;
-    CheckIo(os::GetAttributes(sourcePath, attributes));
+    CheckOrExit(os::GetAttributes(sourcePath, attributes));
     os::File source;
-    CheckIo(os::Open(source, sourcePath, os::Access::Read));
+    CheckOrExit(os::Open(source, sourcePath, os::Access::Read));
     uint32_t size = 0;
-    CheckIo(os::Size(source, size));
+    CheckOrExit(os::Size(source, size));
     uint32_t timeStamp = 0;
-    CheckIo(os::GetFileTime(source, timeStamp));
+    CheckOrExit(os::GetFileTime(source, timeStamp));
     header.attributes = attributes;
     header.uncompressedSize = size;
     header.timeStamp = timeStamp;
@@ -188,7 +181,7 @@ void CompressEntry(CompressRun& run, os::File& archive, std::string_view sourceP
     }
     header.checkValue = checksum;
     writer.WriteHeader();
-    CheckIo(os::Close(source));
+    CheckOrExit(os::Close(source));
 
     progress.MoveToColumn(sourcePath.size() < 38 ? 40 : 65);
     progress.WriteText(kRatioText);

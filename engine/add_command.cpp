@@ -17,13 +17,6 @@
 #include "support/temp_archive.h"
 
 namespace zeb {
-namespace {
-
-void CheckOrExit(int error) {
-    if (error != 0) IoErrorExit(error);
-}
-
-}  // namespace
 
 std::string EntryKey(const EntryHeader& header) {
     return EntryNamePart(header) + EntryExtensionPart(header);
@@ -63,13 +56,6 @@ CompressRun MakeCompressRun(EngineRun& run) {
     compress.passwordKey = run.key;
     compress.progress = &run.progress;
     return compress;
-}
-
-void WriteOrExit(os::File& file, std::string_view bytes) {
-    const os::IoResult r =
-        os::Write(file, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-    if (r.error != 0) IoErrorExit(r.error);
-    if (r.count != bytes.size()) DiskFullExit();
 }
 
 void WriteArchiveStart(os::File& out, const ArchiveHeader& header, std::string_view comment) {

@@ -35,9 +35,6 @@ std::string CommentMissingText(std::string_view path);
 
 // The packing commands' run-wide settings for CompressEntry.
 CompressRun MakeCompressRun(EngineRun& run);
-
-// Writes all bytes or ends the program (IoErrorExit, DiskFullExit).
-void WriteOrExit(os::File& file, std::string_view bytes);
 // The archive header and comment at the current position of the output.
 void WriteArchiveStart(os::File& out, const ArchiveHeader& header, std::string_view comment);
 

@@ -59,10 +59,6 @@ constexpr std::array<DispatchEntry, 9> kDispatch = {{
     {"test", TestOnly, RunTest},
 }};
 
-void CheckOrExit(int error) {
-    if (error != 0) IoErrorExit(error);
-}
-
 // Light grey on black over the whole screen, cursor shown: the screen the engine leaves.
 [[noreturn]] void ClearAndExit(int code) {
     ShowCursor();

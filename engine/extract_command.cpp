@@ -23,10 +23,6 @@ namespace {
 
 constexpr uint8_t kStoredAttributes = 0x27;  // read-only, hidden, system, archive
 
-void CheckOrExit(int error) {
-    if (error != 0) IoErrorExit(error);
-}
-
 enum class Answer { Overwrite, Skip, Break };
 
 // The overwrite question on the status line: J or Enter overwrite, N skips, Esc ends.

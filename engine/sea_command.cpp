@@ -14,13 +14,6 @@
 #include "support/screen_routines.h"
 
 namespace zeb {
-namespace {
-
-void CheckOrExit(int error) {
-    if (error != 0) IoErrorExit(error);
-}
-
-}  // namespace
 
 void RunCreateSeaCommand(EngineRun& run) {
     if (CodecMemorySetup(run.codec, static_cast<Method>(run.method), true) != SetupResult::Ready) {

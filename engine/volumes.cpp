@@ -23,10 +23,6 @@ namespace {
 
 constexpr uint8_t kStoredAttributes = 0x27;
 
-void CheckOrExit(int error) {
-    if (error != 0) IoErrorExit(error);
-}
-
 }  // namespace
 
 std::string NextVolumePath(std::string_view volumePath) {

@@ -25,10 +25,6 @@ constexpr int kBadFormat = 11;  // DOS "invalid format": no program image to sta
 constexpr uint8_t kStoredAttributes = 0x27;
 constexpr size_t kMaxLine = 79;
 
-void CheckOrExit(int error) {
-    if (error != 0) IoErrorExit(error);
-}
-
 // One line from the keyboard with echo; Backspace takes back a character. Hidden input
 // echoes '*'.
 std::string ReadLine(bool hidden) {

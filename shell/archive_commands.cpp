@@ -34,10 +34,6 @@ constexpr int kTargetInputLength = 60;
 // A copy that replaces an existing file is written under this name beside it first.
 constexpr std::string_view kCopyName = "copyZEB.&&&";
 
-void CheckOrExit(int error) {
-    if (error != 0) IoErrorExit(error);
-}
-
 void Information(std::string_view text) { tui::messageBox(text, tui::MessageKind::Information); }
 void ErrorBox(std::string_view text) { tui::messageBox(text, tui::MessageKind::Error); }
 

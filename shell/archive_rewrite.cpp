@@ -12,18 +12,6 @@
 namespace zeb {
 namespace {
 
-void CheckOrExit(int error) {
-    if (error != 0) IoErrorExit(error);
-}
-
-void WriteOrExit(os::File& file, std::string_view bytes) {
-    const os::IoResult r = os::Write(
-        file,
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    CheckOrExit(r.error);
-    if (r.count != bytes.size()) DiskFullExit();
-}
-
 // Copies a range of the archive unchanged; false when the archive ends inside it.
 bool CopyRange(os::File& archive, os::File& temp, uint32_t start, uint32_t length) {
     if (length == 0) return true;

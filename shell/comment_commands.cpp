@@ -39,10 +39,6 @@ constexpr tui::Rect kDesktopArea{0, 0, 80, tui::kDesktopRows};
 std::string commentArchive;
 uint32_t commentEntry = 0;
 
-void CheckOrExit(int error) {
-    if (error != 0) IoErrorExit(error);
-}
-
 void Information(std::string_view text) { tui::messageBox(text, tui::MessageKind::Information); }
 
 std::string NameAndExtension(std::string_view path) {

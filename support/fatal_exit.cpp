@@ -106,6 +106,20 @@ void DiskFullExit() {
     ClearScreenAndExit();
 }
 
+void CheckOrExit(int ioResult) {
+    if (ioResult != 0) IoErrorExit(ioResult);
+}
+
+void WriteOrExit(os::File& file, std::span<const uint8_t> bytes) {
+    const os::IoResult r = os::Write(file, bytes);
+    if (r.error != 0) IoErrorExit(r.error);
+    if (r.count != bytes.size()) DiskFullExit();
+}
+
+void WriteOrExit(os::File& file, std::string_view bytes) {
+    WriteOrExit(file, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+}
+
 void LauncherErrorExit(int ioResult) {
     HideCursor();
     DrawFramedWindow(os::kBlack, LauncherErrorText(ioResult), os::kRed);

@@ -2,6 +2,8 @@
 // current output file that a fatal exit erases.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,13 @@ bool CriticalAbort();
 // "Diskette voll" in a message window, closes and erases the current output file, clears the
 // screen and ends the program with exit code 1.
 [[noreturn]] void DiskFullExit();
+
+// Ends the program through IoErrorExit when a DOS call returned an error (not 0).
+void CheckOrExit(int ioResult);
+// Writes all bytes or ends the program: an error through IoErrorExit, a short write (a full
+// disk) through DiskFullExit.
+void WriteOrExit(os::File& file, std::span<const uint8_t> bytes);
+void WriteOrExit(os::File& file, std::string_view bytes);
 
 // A front end without the screen (the command line) replaces the windows of both fatal exits:
 // the handler gets the I/O result (0 for a full disk, after the current output file was erased)

@@ -173,6 +173,41 @@ TEST_F(OutputFile, CloseAndEraseEndsTheRegistration) {
     EXPECT_TRUE(std::filesystem::exists(Host("ABORT.BIN")));
 }
 
+constexpr std::array<uint8_t, 1> kOneByte{7};
+
+TEST_F(OutputFile, WriteOrExitReturnsOnlyWhenEveryByteIsWritten) {
+    os::File out;
+    CreateWithBytes(out, "C:\\WHOLE.BIN");
+    WriteOrExit(out, std::string_view("abc"));
+    CheckOrExit(0);
+    os::Close(out);
+    EXPECT_EQ(std::filesystem::file_size(Host("WHOLE.BIN")), 6u);
+    EXPECT_EXIT(
+        {
+            HeadlessScreen screen;
+            os::File part;
+            CreateWithBytes(part, "C:\\SHORT.BIN");
+            ScopedOutputFile registered{part};
+            os::testing::ScopedFault full(os::testing::ScopedFault::Kind::DiskFullAfter, 3, 2);
+            screen.QueueKeys("  ");
+            WriteOrExit(part, std::string_view("abcd"));  // a short write: the disk is full
+            os::Exit(0);
+        },
+        testing::ExitedWithCode(1), "^$");
+    EXPECT_FALSE(std::filesystem::exists(Host("SHORT.BIN")));
+    EXPECT_EXIT(
+        {
+            HeadlessScreen screen;
+            os::File part;
+            CreateWithBytes(part, "C:\\FAILED.BIN");
+            os::testing::ScopedFault error(os::testing::ScopedFault::Kind::WriteError, 3);
+            screen.QueueKeys("  ");
+            WriteOrExit(part, std::span<const uint8_t>(kOneByte));
+            os::Exit(0);
+        },
+        testing::ExitedWithCode(1), "^$");
+}
+
 TEST(LauncherErrorExitDeathTest, BlackWindowOneKeyExitCode1) {
     EXPECT_EXIT(
         {

@@ -27,10 +27,6 @@ std::string JoinDirectory(std::string_view directory, std::string_view name) {
     return path;
 }
 
-void CheckOrExit(int error) {
-    if (error != 0) IoErrorExit(error);
-}
-
 }  // namespace
 
 uint32_t CopyEntry(os::File& archive, os::File& temp, uint32_t entryStart, uint32_t entryLength) {

@@ -188,10 +188,10 @@ int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
         Complain("cannot open '" + shown + "': " + ErrorText(error));
         return ExitCodeOfError(error);
     }
-    CheckOrEnd(os::Size(out.file, out.size));
+    CheckOrExit(os::Size(out.file, out.size));
     std::array<uint8_t, kArchiveHeaderSize> first{};
     const os::IoResult r = os::Read(out.file, first);
-    CheckOrEnd(r.error);
+    CheckOrExit(r.error);
     const bool signature =
         r.count == kArchiveHeaderSize && first[0] == kSignature0 && first[1] == kSignature1;
     out.base = 0;
@@ -216,7 +216,7 @@ int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
         auto signatureAt = [&](uint32_t at) {
             std::string bytes;
             if (at == 0 || uint64_t{at} + kArchiveHeaderSize > out.size) return false;
-            CheckOrEnd(ReadBytesAt(out.file, at, 2, bytes));
+            CheckOrExit(ReadBytesAt(out.file, at, 2, bytes));
             return static_cast<uint8_t>(bytes[0]) == kSignature0 &&
                    static_cast<uint8_t>(bytes[1]) == kSignature1;
         };
@@ -232,7 +232,7 @@ int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
     int error = 0;
     const HeaderStatus status =
         ReadArchiveHeaderAt(out.file, out.base, out.size, out.header, error);
-    if (status == HeaderStatus::IoError) CheckOrEnd(error);
+    if (status == HeaderStatus::IoError) CheckOrExit(error);
     if (status != HeaderStatus::Ok) {
         Complain("archive '" + shown + "' is damaged: its comment reaches past its end");
         return kExitDamaged;
@@ -242,7 +242,7 @@ int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
                  " or newer");
         return kExitDamaged;
     }
-    CheckOrEnd(ReadBytesAt(out.file, out.base + kArchiveHeaderSize, out.header.commentLength,
+    CheckOrExit(ReadBytesAt(out.file, out.base + kArchiveHeaderSize, out.header.commentLength,
                            out.comment));
     return 0;
 }
@@ -325,7 +325,7 @@ std::optional<std::string> ObtainPassword(const Options& options, bool confirm, 
         std::string text(4096, '\0');
         const os::IoResult r =
             os::Read(file, {reinterpret_cast<uint8_t*>(text.data()), text.size()});
-        CheckOrEnd(r.error);
+        CheckOrExit(r.error);
         text.resize(r.count);
         typed = text.substr(0, text.find_first_of("\r\n"));
     } else {
@@ -342,17 +342,6 @@ std::optional<std::string> ObtainPassword(const Options& options, bool confirm, 
         return cp437->substr(0, kMaxPassword);
     }
     return *cp437;
-}
-
-void WriteOrEnd(os::File& file, std::string_view bytes) {
-    const os::IoResult r =
-        os::Write(file, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-    if (r.error != 0) IoErrorExit(r.error);
-    if (r.count != bytes.size()) DiskFullExit();
-}
-
-void CheckOrEnd(int dosError) {
-    if (dosError != 0) IoErrorExit(dosError);
 }
 
 }  // namespace zeb::cli

@@ -92,8 +92,4 @@ class PendingFiles {
 // and returns none with the exit code set when it cannot.
 std::optional<std::string> ObtainPassword(const Options& options, bool confirm, int& code);
 
-// Writes all bytes or ends the run (an I/O error or a full disk).
-void WriteOrEnd(os::File& file, std::string_view bytes);
-void CheckOrEnd(int dosError);
-
 }  // namespace zeb::cli

@@ -13,6 +13,7 @@
 #include "launcher/cli/cli_text.h"
 #include "os/drives.h"
 #include "os/files.h"
+#include "support/fatal_exit.h"
 #include "support/temp_archive.h"
 
 namespace zeb::cli {
@@ -44,9 +45,9 @@ int Rebuild(const ArchiveTarget& target, OpenedArchive& arc, Fill fill) {
         os::Close(out);
         return code;
     }
-    CheckOrEnd(os::Flush(out));
-    CheckOrEnd(os::Close(out));
-    if (arc.base != 0) CheckOrEnd(os::MakeExecutable(tempPath));
+    CheckOrExit(os::Flush(out));
+    CheckOrExit(os::Close(out));
+    if (arc.base != 0) CheckOrExit(os::MakeExecutable(tempPath));
     os::Close(arc.file);
     if (const int error = os::Rename(tempPath, target.dos); error != 0) {
         Complain("cannot replace '" + PrintableHost(target.host) + "': " + ErrorText(error));
@@ -59,8 +60,8 @@ int Rebuild(const ArchiveTarget& target, OpenedArchive& arc, Fill fill) {
 void WriteHeaderAndComment(os::File& out, ArchiveHeader header, std::string_view comment) {
     header.commentLength = static_cast<uint16_t>(comment.size());
     const ArchiveHeaderBytes bytes = EncodeArchiveHeader(header);
-    WriteOrEnd(out, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    WriteOrEnd(out, comment);
+    WriteOrExit(out, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    WriteOrExit(out, comment);
 }
 
 }  // namespace
@@ -101,7 +102,7 @@ int RunDelete(const Options& o) {
     for (;;) {
         const WalkStatus status = walker.NextAny(entry);
         if (status == WalkStatus::End) break;
-        if (status == WalkStatus::IoError) CheckOrEnd(walker.Error());
+        if (status == WalkStatus::IoError) CheckOrExit(walker.Error());
         if (status == WalkStatus::Damaged) {
             Complain("archive '" + shownArchive + "' is damaged at offset " +
                      std::to_string(walker.Position()) + "; it is left as it was");
@@ -182,7 +183,7 @@ int RunComment(const Options& o) {
             raw.assign(kMaxCommentInput, '\0');
             const os::IoResult r =
                 os::Read(file, {reinterpret_cast<uint8_t*>(raw.data()), raw.size()});
-            CheckOrEnd(r.error);
+            CheckOrExit(r.error);
             raw.resize(r.count);
         }
         comment = CommentFromHost(raw);

@@ -22,6 +22,7 @@
 #include "os/dos.h"
 #include "shell/list_rows.h"
 #include "shell/listing.h"
+#include "support/fatal_exit.h"
 
 namespace zeb::cli {
 namespace {
@@ -111,7 +112,7 @@ class MethodProbe {
         if (h.uncompressedSize > kLargestProbe) return "not determined (larger than 64 MiB)";
         if (!Ready()) return "not determined (not enough memory)";
         std::string blocks;
-        CheckOrEnd(ReadBytesAt(file, entry.dataOffset, entry.dataLength, blocks));
+        CheckOrExit(ReadBytesAt(file, entry.dataOffset, entry.dataLength, blocks));
         const UnpackResult unpacked =
             UnpackData(memory_, {reinterpret_cast<const uint8_t*>(blocks.data()), blocks.size()},
                        h.uncompressedSize, false);
@@ -196,7 +197,7 @@ int RunList(const Options& o) {
     for (;;) {
         const WalkStatus status = walker.NextAny(entry);
         if (status == WalkStatus::End) break;
-        if (status == WalkStatus::IoError) CheckOrEnd(walker.Error());
+        if (status == WalkStatus::IoError) CheckOrExit(walker.Error());
         if (status == WalkStatus::Damaged) {
             Complain("archive '" + shownArchive + "' is damaged at offset " +
                      std::to_string(walker.Position()));
@@ -217,7 +218,7 @@ int RunList(const Options& o) {
         if (technical) method = probe.Probe(arc.file, entry);
         std::string comment;
         if (technical && h.commentLength != 0)
-            CheckOrEnd(ReadBytesAt(arc.file, entry.commentOffset, h.commentLength, comment));
+            CheckOrExit(ReadBytesAt(arc.file, entry.commentOffset, h.commentLength, comment));
         const std::string check = HexBytes(h.checkValue.data(), 4);
         if (technical) {
             text += Printable(entry.path + display) + "\n" + "  " + Printable(row.substr(2)) +

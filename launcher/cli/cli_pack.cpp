@@ -22,6 +22,7 @@
 #include "os/files.h"
 #include "os/find.h"
 #include "os/process.h"
+#include "support/fatal_exit.h"
 #include "support/temp_archive.h"
 
 namespace zeb::cli {
@@ -75,7 +76,7 @@ std::optional<std::string> ReadCommentOption(const std::string& hostPath, int& c
     }
     std::string text(kMaxCommentFile, '\0');
     const os::IoResult r = os::Read(file, {reinterpret_cast<uint8_t*>(text.data()), text.size()});
-    CheckOrEnd(r.error);
+    CheckOrExit(r.error);
     text.resize(r.count);
     std::string comment = CommentFromHost(text);
     if (comment.size() > kMaxArchiveComment) comment.resize(kMaxArchiveComment);
@@ -95,15 +96,15 @@ class FixedVolumes : public VolumeSink {
         const std::string next = BesideName(directory_, ".&&&");
         temps_.Add(next);
         SetActivity("writing volume " + std::to_string(temps_.Paths().size()));
-        CheckOrEnd(os::Create(archive, next));
-        WriteOrEnd(archive, Bytes(EncodeArchiveHeader(ArchiveHeader{})));
+        CheckOrExit(os::Create(archive, next));
+        WriteOrExit(archive, Bytes(EncodeArchiveHeader(ArchiveHeader{})));
         headerPosition = kArchiveHeaderSize;
         bytesLeft = static_cast<int32_t>(size_ - kArchiveHeaderSize);
         if (continuation != nullptr) {
             continuation->pathLength = 0;
             continuation->commentLength = 0;
             const EntryHeaderBytes bytes = EncodeEntryHeader(*continuation);
-            WriteOrEnd(archive, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+            WriteOrExit(archive, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
             bytesLeft -= static_cast<int32_t>(kEntryHeaderSize);
         }
         return true;
@@ -230,11 +231,11 @@ void Packing::Pack(CompressRun& run, os::File& out, const PackItem& item, std::s
     SetActivity("packing '" + item.host + "'");
     line_.SetName(item.host);
     uint32_t before = 0;
-    CheckOrEnd(os::Size(out, before));
+    CheckOrExit(os::Size(out, before));
     CompressEntry(run, out, item.request);
     if (run.breakFlag) return;
     uint32_t after = 0;
-    CheckOrEnd(os::Size(out, after));
+    CheckOrExit(os::Size(out, after));
     const StoredNames names = StoredNamesOf(item.request);
     const uint32_t packed =
         after - before - kEntryHeaderSize - static_cast<uint32_t>(names.path.size());
@@ -251,7 +252,7 @@ int Packing::FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used)
         ArchiveEntry entry;
         int error = 0;
         const WalkStatus status = ReadEntryAt(old_.file, position, old_.size, entry, error);
-        if (status == WalkStatus::IoError) CheckOrEnd(error);
+        if (status == WalkStatus::IoError) CheckOrExit(error);
         if (status != WalkStatus::Entry) {
             Complain("archive '" + PrintableHost(target_.host) + "' is damaged at offset " +
                      std::to_string(position) + "; it is left as it was");
@@ -315,9 +316,9 @@ int Packing::PackInto(os::File& out) {
         for (;;) {
             const os::IoResult r =
                 os::Read(in, {reinterpret_cast<uint8_t*>(buffer.data()), buffer.size()});
-            CheckOrEnd(r.error);
+            CheckOrExit(r.error);
             if (r.count == 0) break;
-            WriteOrEnd(out, std::string_view(buffer).substr(0, r.count));
+            WriteOrExit(out, std::string_view(buffer).substr(0, r.count));
         }
         header.fileCount = SelectedCount(items_);
         header.byteTotal = SelectedBytes(items_);
@@ -330,8 +331,8 @@ int Packing::PackInto(os::File& out) {
         header.commentLength = static_cast<uint16_t>(comment.size());
     }
     SetActivity("writing '" + PrintableHost(target_.host) + "'");
-    WriteOrEnd(out, Bytes(EncodeArchiveHeader(header)));
-    WriteOrEnd(out, comment);
+    WriteOrExit(out, Bytes(EncodeArchiveHeader(header)));
+    WriteOrExit(out, comment);
 
     std::vector<bool> used(items_.size(), false);
     if (target_.existed && !sea_) {
@@ -395,8 +396,8 @@ int Packing::PackVolumes() {
     volumes.bytesLeft = static_cast<int32_t>(*o_.volumeSize) -
                         static_cast<int32_t>(comment.size()) -
                         static_cast<int32_t>(kArchiveHeaderSize);
-    WriteOrEnd(out, Bytes(EncodeArchiveHeader(header)));
-    WriteOrEnd(out, comment);
+    WriteOrExit(out, Bytes(EncodeArchiveHeader(header)));
+    WriteOrExit(out, comment);
 
     CompressRun run;
     run.memory = &memory_;
@@ -410,8 +411,8 @@ int Packing::PackVolumes() {
         if (run.breakFlag) return kExitInterrupted;
         packed_.push_back(i);
     }
-    CheckOrEnd(os::Flush(out));
-    CheckOrEnd(os::Close(out));
+    CheckOrExit(os::Flush(out));
+    CheckOrExit(os::Close(out));
     line_.Clear();
 
     // The set is complete: every volume gets its name, the first one the archive's.
@@ -474,9 +475,9 @@ int Packing::Run() {
         os::Close(out);
         return code;
     }
-    CheckOrEnd(os::Flush(out));
-    CheckOrEnd(os::Close(out));
-    if (sea_) CheckOrEnd(os::MakeExecutable(tempPath));
+    CheckOrExit(os::Flush(out));
+    CheckOrExit(os::Close(out));
+    if (sea_) CheckOrExit(os::MakeExecutable(tempPath));
     if (const int code = Finish(tempPath); code != 0) return code;
     temp.Keep();
     EraseMoved();

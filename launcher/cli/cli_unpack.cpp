@@ -20,6 +20,7 @@
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/files.h"
+#include "support/fatal_exit.h"
 
 namespace zeb::cli {
 namespace {
@@ -41,17 +42,17 @@ class SetReader : public VolumeSource {
             missing = next;
             return false;
         }
-        CheckOrEnd(os::Open(archive, next, os::Access::Read));
-        CheckOrEnd(os::Size(archive, size_));
+        CheckOrExit(os::Open(archive, next, os::Access::Read));
+        CheckOrExit(os::Size(archive, size_));
         ArchiveEntry part;
         int error = 0;
         const WalkStatus status = ReadEntryAt(archive, kArchiveHeaderSize, size_, part, error);
-        if (status == WalkStatus::IoError) CheckOrEnd(error);
+        if (status == WalkStatus::IoError) CheckOrExit(error);
         if (status != WalkStatus::Entry) {
             damaged = next;
             return false;
         }
-        CheckOrEnd(os::Seek(archive, part.dataOffset));
+        CheckOrExit(os::Seek(archive, part.dataOffset));
         header_ = part.header;
         partFlags = part.header.flags;
         path_ = next;
@@ -280,11 +281,11 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
         const std::string tempPath = BesideName(os::SplitPath(*outputPath).directory);
         temp.Add(tempPath);
         SetActivity("writing '" + shown + "'");
-        CheckOrEnd(os::Create(out, tempPath));
+        CheckOrExit(os::Create(out, tempPath));
     }
     SetActivity("reading '" + name + "'");
     line_.SetName(name);
-    CheckOrEnd(os::Seek(arc_.file, entry.dataOffset));
+    CheckOrExit(os::Seek(arc_.file, entry.dataOffset));
     const int changesBefore = volumes_->Changes();
     ExtractJob job;
     job.archive = &arc_.file;
@@ -327,7 +328,7 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
         const std::string shown = ShownOutput(*outputPath);
         if (good) {
             os::SetFileTime(out, last.timeStamp);
-            CheckOrEnd(os::Close(out));
+            CheckOrExit(os::Close(out));
             if (os::Exists(*outputPath)) os::SetAttributes(*outputPath, os::kAttrArchive);
             SetActivity("replacing '" + shown + "'");
             if (const int error = os::Rename(temp.Paths().front(), *outputPath); error != 0) {
@@ -450,7 +451,7 @@ int Unpacking::Run() {
             ArchiveEntry entry;
             int error = 0;
             const WalkStatus status = ReadEntryAt(arc_.file, position, volumeSize, entry, error);
-            if (status == WalkStatus::IoError) CheckOrEnd(error);
+            if (status == WalkStatus::IoError) CheckOrExit(error);
             if (status != WalkStatus::Entry) {
                 Complain("the archive is damaged at offset " + std::to_string(position));
                 outcome_.Raise(kExitDamaged);
