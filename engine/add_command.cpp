@@ -232,19 +232,10 @@ bool Adding::SecondPass() {
 }
 
 void Adding::Run() {
-    if (CodecMemorySetup(run_.codec, static_cast<Method>(run_.method), true) !=
-        SetupResult::Ready) {
-        MessageWindow(kNotEnoughMemory);
-        os::Close(run_.archive);
+    const int centre = kind_ == AddKind::Add ? 36 : kind_ == AddKind::Update ? 36 : 35;
+    if (!StartCommand(run_, true, kind_ == AddKind::Add ? kAddingTitle : kUpdatingTitle, centre))
         return;
-    }
     ProgressWindow& progress = run_.progress;
-    progress.Draw();
-    const int half = static_cast<int>(run_.archiveDisplayName.size()) / 2;
-    const int column = kind_ == AddKind::Add ? 36 : kind_ == AddKind::Update ? 36 : 35;
-    progress.WriteTitle(column - half,
-                        std::string(kind_ == AddKind::Add ? kAddingTitle : kUpdatingTitle) +
-                            run_.archiveDisplayName + " ");
     CreateDeleteList(run_, deleteList_);
     if (Freshen()) CreateTemp();
 

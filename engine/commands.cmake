@@ -1,6 +1,7 @@
 # engine/commands.cmake — the engine's command procedures and their tests; included by
 # engine/CMakeLists.txt.
 set(ZEB_ENGINE_COMMAND_SOURCES
+  commands.cpp
   add_command.cpp
   extract_command.cpp
   sea_command.cpp

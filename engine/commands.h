@@ -1,5 +1,8 @@
-// commands.h — the command procedures the engine dispatches to, one per command word.
+// commands.h — the command procedures the engine dispatches to, one per command word, and the
+// opening they share.
 #pragma once
+
+#include <string_view>
 
 #include "engine/engine_state.h"
 
@@ -13,5 +16,10 @@ void RunCreateMva(EngineRun& run);   // "MVA"
 void RunCreateSea(EngineRun& run);   // "SEA"
 void RunExtractMva(EngineRun& run);  // "extractmva"
 void RunTest(EngineRun& run);        // "test"
+
+// Sets up the codec's memory for the command, then draws the progress window with the title
+// text and the archive's display name, centred about column `centre`. When the memory is too
+// short: "Nicht genug Speicher ", the archive closed, false.
+bool StartCommand(EngineRun& run, bool packing, std::string_view title, int centre);
 
 }  // namespace zeb

@@ -68,16 +68,8 @@ void ReportDamaged(EngineRun& run) {
 
 void RunExtractCommand(EngineRun& run) {
     const bool test = run.testMode;
-    if (CodecMemorySetup(run.codec, static_cast<Method>(run.method), false) != SetupResult::Ready) {
-        MessageWindow(kNotEnoughMemory);
-        os::Close(run.archive);
-        return;
-    }
+    if (!StartCommand(run, false, test ? kTestTitle : kExtractTitle, test ? 30 : 34)) return;
     ProgressWindow& progress = run.progress;
-    progress.Draw();
-    const int half = static_cast<int>(run.archiveDisplayName.size()) / 2;
-    progress.WriteTitle((test ? 30 : 34) - half, std::string(test ? kTestTitle : kExtractTitle) +
-                                                     run.archiveDisplayName + " ");
 
     uint32_t archiveSize = 0;
     CheckOrExit(os::Size(run.archive, archiveSize));

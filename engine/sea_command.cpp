@@ -16,15 +16,7 @@
 namespace zeb {
 
 void RunCreateSeaCommand(EngineRun& run) {
-    if (CodecMemorySetup(run.codec, static_cast<Method>(run.method), true) != SetupResult::Ready) {
-        MessageWindow(kNotEnoughMemory);
-        os::Close(run.archive);
-        return;
-    }
-    ProgressWindow& progress = run.progress;
-    progress.Draw();
-    const int half = static_cast<int>(run.archiveDisplayName.size()) / 2;
-    progress.WriteTitle(25 - half, std::string(kSeaTitle) + run.archiveDisplayName + " ");
+    if (!StartCommand(run, true, kSeaTitle, 25)) return;
     os::File deleteList;
     CreateDeleteList(run, deleteList);
 

@@ -109,15 +109,7 @@ bool VolumeWriter::ChangeVolume(os::File& archive, EntryHeader* continuation,
 // ---- "MVA" --------------------------------------------------------------------------------
 
 void RunCreateMvaCommand(EngineRun& run) {
-    if (CodecMemorySetup(run.codec, static_cast<Method>(run.method), true) != SetupResult::Ready) {
-        MessageWindow(kNotEnoughMemory);
-        os::Close(run.archive);
-        return;
-    }
-    ProgressWindow& progress = run.progress;
-    progress.Draw();
-    const int half = static_cast<int>(run.archiveDisplayName.size()) / 2;
-    progress.WriteTitle(24 - half, std::string(kMvaTitle) + run.archiveDisplayName + " ");
+    if (!StartCommand(run, true, kMvaTitle, 24)) return;
     os::File deleteList;
     CreateDeleteList(run, deleteList);
     run.multiVolume = true;
@@ -212,15 +204,8 @@ bool VolumeReader::NextVolume(os::File& archive, uint8_t& partFlags) {
 // ---- "extractmva" -------------------------------------------------------------------------
 
 void RunExtractMvaCommand(EngineRun& run) {
-    if (CodecMemorySetup(run.codec, static_cast<Method>(run.method), false) != SetupResult::Ready) {
-        MessageWindow(kNotEnoughMemory);
-        os::Close(run.archive);
-        return;
-    }
+    if (!StartCommand(run, false, kExtractTitle, 33)) return;
     ProgressWindow& progress = run.progress;
-    progress.Draw();
-    const int half = static_cast<int>(run.archiveDisplayName.size()) / 2;
-    progress.WriteTitle(33 - half, std::string(kExtractTitle) + run.archiveDisplayName + " ");
 
     uint32_t volumeSize = 0;
     CheckOrExit(os::Size(run.archive, volumeSize));
