@@ -124,7 +124,7 @@ TEST_F(Packing, AddWritesANewArchiveInPlaceThatExtractsByteForByte) {
         o.method = method;
         const RunResult r = Run("add", "C:\\T.ZEB", list, o);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
+        EXPECT_FALSE(testing::HostFileExists(box.Host("E:\\tmpaZEB.&&&")));
         const ParsedArchive parsed = testing::ParseArchive(Get("C:\\T.ZEB"));
         ASSERT_TRUE(parsed.ok);
         EXPECT_EQ(parsed.header, ArchiveHeader{});  // AD 36 22, no counts, no comment
@@ -137,7 +137,7 @@ TEST_F(Packing, AddWritesANewArchiveInPlaceThatExtractsByteForByte) {
         EXPECT_EQ(Get("C:\\BACK\\A.TXT"), text);
         EXPECT_EQ(Get("C:\\BACK\\SUB\\B.DAT"), binary);
         EXPECT_EQ(Get("C:\\BACK\\SUB\\DEEP\\C.TXT"), Get("C:\\SUB\\DEEP\\C.TXT"));
-        EXPECT_TRUE(testing::HostExists(box.Host("C:\\BACK\\EMPTY")));
+        EXPECT_TRUE(testing::HostFileExists(box.Host("C:\\BACK\\EMPTY")));
         for (const std::string& line : back.WorkLines()) {
             if (!line.empty()) {
                 EXPECT_NE(line.find("   CRC OK"), std::string::npos) << line;
@@ -220,9 +220,9 @@ TEST_F(Packing, UpdateReplacesOnlyNewerFilesAndCountsTheRest) {
         Bytes(second.begin() + parsed.entries[0].offset,
               second.begin() + parsed.entries[1].offset));
     EXPECT_EQ(Get("C:\\A.TXT"), text);
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\SUB\\B.DAT")));
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\NEW.TXT")));
-    EXPECT_FALSE(testing::HostExists(box.Host("E:\\delfZEB.&&&")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\SUB\\B.DAT")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\NEW.TXT")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("E:\\delfZEB.&&&")));
     EXPECT_TRUE(r.Last().Contains("Deleting NEW.TXT"));
     EXPECT_EQ(r.Last().Find(2, " Updating T.ZEB "), 36 - 5 / 2);
     ExtractAll("C:\\T.ZEB");
@@ -236,7 +236,7 @@ TEST_F(Packing, FreshenReplacesNewerFilesAndAddsNothing) {
     RunResult r = Run("freshen", "C:\\T.ZEB", {"NEW.TXT"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Get("C:\\T.ZEB"), first);  // copied through the temporary archive unchanged
-    EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("E:\\tmpaZEB.&&&")));
     EXPECT_EQ(r.Last().Find(2, " Updating T.ZEB "), 35 - 5 / 2);
 
     Put("A.TXT", testing::Repeat("fresh", 100));
@@ -292,10 +292,10 @@ TEST_F(Packing, MissingCommentFileLeavesTheArchiveAlone) {
         ASSERT_FALSE(r.frames.empty());
         EXPECT_EQ(r.frames[0].Find(10, c.message), 40 - static_cast<int>(c.message.size()) / 2);
         EXPECT_EQ(Get("C:\\T.ZEB"), first);
-        EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
+        EXPECT_FALSE(testing::HostFileExists(box.Host("E:\\tmpaZEB.&&&")));
         // A brand-new archive is not left behind either.
         const RunResult fresh = Run(c.command, "C:\\NEW.ZEB", {"A.TXT"}, o);
-        EXPECT_FALSE(testing::HostExists(box.Host("C:\\NEW.ZEB")));
+        EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\NEW.ZEB")));
     }
 }
 
@@ -316,7 +316,7 @@ TEST_F(Packing, DamagedArchiveIsReportedAndKept) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_TRUE(r.frames[0].Contains(Utf8(message)));
         EXPECT_EQ(Get("C:\\T.ZEB"), broken);
-        EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
+        EXPECT_FALSE(testing::HostFileExists(box.Host("E:\\tmpaZEB.&&&")));
     }
 }
 
@@ -326,7 +326,7 @@ TEST_F(Packing, EscLeavesTheOldArchiveOrNoneAtAll) {
     o.typedAhead = "\x1b\x1b";
     RunResult r = Run("add", "C:\\T.ZEB", {"SUB\\B.DAT", "A.TXT"}, o);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\T.ZEB")));  // written in place, then erased
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\T.ZEB")));  // written in place, then erased
 
     ASSERT_EQ(Run("add", "C:\\T.ZEB", {"A.TXT"}).exitCode, 0);
     const Bytes first = Get("C:\\T.ZEB");
@@ -341,8 +341,8 @@ TEST_F(Packing, EscLeavesTheOldArchiveOrNoneAtAll) {
         r = Run(command, "C:\\T.ZEB", {"A.TXT", "SUB\\B.DAT"}, esc);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(Get("C:\\T.ZEB"), first);
-        EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
-        EXPECT_TRUE(testing::HostExists(box.Host("C:\\A.TXT")));  // nothing deleted
+        EXPECT_FALSE(testing::HostFileExists(box.Host("E:\\tmpaZEB.&&&")));
+        EXPECT_TRUE(testing::HostFileExists(box.Host("C:\\A.TXT")));  // nothing deleted
         if (command == "update") {
             ASSERT_FALSE(r.frames.empty());
             EXPECT_TRUE(r.frames[0].Contains("User break"));
@@ -360,7 +360,7 @@ TEST_F(Packing, EscAfterAKeptEntryEndsUpdateAndFreshen) {
         const RunResult r = Run(command, "C:\\T.ZEB", {"A.TXT", "SUB\\B.DAT", "EMPTY"}, o);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(Get("C:\\T.ZEB"), first);
-        EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
+        EXPECT_FALSE(testing::HostFileExists(box.Host("E:\\tmpaZEB.&&&")));
         // update first polls after the kept A.TXT was counted; freshen before the first entry.
         EXPECT_EQ(
             r.Last().Text(21, 63, 70),
@@ -373,7 +373,7 @@ TEST_F(Packing, NewArchiveOnAFloppyGoesThroughTheTemporaryArchive) {
     const RunResult r = Run("add", "A:\\T.ZEB", {"A.TXT", "SUB\\B.DAT"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(r.frames.back().Contains("Kopiere Tempor"));
-    EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("E:\\tmpaZEB.&&&")));
     ExtractAll("A:\\T.ZEB");
     EXPECT_EQ(Get("C:\\BACK\\SUB\\B.DAT"), binary);
 }
@@ -405,7 +405,7 @@ TEST_F(Packing, FullWorkDiskEndsWithDiskFullAndChangesNothing) {
     ASSERT_FALSE(r.frames.empty());
     EXPECT_TRUE(r.frames[0].Contains("Diskette voll"));
     EXPECT_EQ(Get("C:\\T.ZEB"), first);
-    EXPECT_FALSE(testing::HostExists(box.Host("E:\\tmpaZEB.&&&")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("E:\\tmpaZEB.&&&")));
 }
 
 TEST_F(Packing, FullDiskWhileWritingInPlaceErasesTheNewArchive) {
@@ -418,7 +418,7 @@ TEST_F(Packing, FullDiskWhileWritingInPlaceErasesTheNewArchive) {
     const RunResult r = testing::RunEngine(box, header, {"C:\\BIG.DAT"}, "C:\\", o.feed);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.frames[0].Contains("Diskette voll"));
-    EXPECT_FALSE(testing::HostExists(box.Host("F:\\T.ZEB")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("F:\\T.ZEB")));
 }
 
 TEST_F(Packing, MissingSourceFileEndsWithAnIoErrorAndNoArchive) {
@@ -428,7 +428,7 @@ TEST_F(Packing, MissingSourceFileEndsWithAnIoErrorAndNoArchive) {
     EXPECT_EQ(r.exitCode, 1);
     ASSERT_FALSE(r.frames.empty());
     EXPECT_TRUE(r.frames[0].Contains("IO Error Datei nicht gefunden"));
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\T.ZEB")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\T.ZEB")));
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(ExtractCommand, ExtractIgnoresStoredPaths) {
     const RunResult r = Run("extract", testing::BuildArchive({a}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\ALPHA")), alpha);
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\OUT\\SUB")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\SUB")));
     EXPECT_EQ(r.WorkLines(), (std::vector<std::string>{"", "C:\\OUT\\ALPHA   CRC OK"}));
 }
 
@@ -137,7 +137,7 @@ TEST_F(ExtractCommand, BadCheckValueErasesTheOutput) {
     RawEntry good = testing::StoredEntry("GOOD", "DAT", "", alpha);
     const RunResult r = Run("extract", testing::BuildArchive({bad, good}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\OUT\\BAD.DAT")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\BAD.DAT")));
     EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\GOOD.DAT")), alpha);
     EXPECT_EQ(r.WorkLines(), (std::vector<std::string>{
                                  "", "C:\\OUT\\BAD.DAT   Bad CRC! Datei wird nicht entpackt.",
@@ -150,7 +150,7 @@ TEST_F(ExtractCommand, DamagedDataFailsItsCheck) {
     RawEntry good = testing::StoredEntry("GOOD", "DAT", "", alpha);
     const RunResult r = Run("extract", testing::BuildArchive({cut, good}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\OUT\\CUT.DAT")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\CUT.DAT")));
     EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\GOOD.DAT")), alpha);
 }
 
@@ -173,7 +173,7 @@ TEST_F(ExtractCommand, PasswordKeyJudgesProtectedEntriesOnly) {
         o.password = c.password;
         const RunResult r = Run("extract", archive, o);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(testing::HostExists(box.Host("C:\\OUT\\LOCKED.TXT")), c.lockedGood);
+        EXPECT_EQ(testing::HostFileExists(box.Host("C:\\OUT\\LOCKED.TXT")), c.lockedGood);
         EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\OPEN.TXT")), beta);
         EXPECT_EQ(r.WorkLines()[1],
                   c.lockedGood ? "C:\\OUT\\LOCKED.TXT   CRC OK"
@@ -187,7 +187,7 @@ TEST_F(ExtractCommand, PassedOverEntriesAreNotWritten) {
     RawEntry kept = testing::StoredEntry("KEPT", "TXT", "", beta);
     const RunResult r = Run("extract", testing::BuildArchive({gone, kept}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\OUT\\GONE.TXT")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\GONE.TXT")));
     EXPECT_EQ(r.WorkLines(), (std::vector<std::string>{"", "C:\\OUT\\KEPT.TXT   CRC OK"}));
 }
 
@@ -195,7 +195,7 @@ TEST_F(ExtractCommand, EmptyEntryGivesAnEmptyFile) {
     const RunResult r =
         Run("extract", testing::BuildArchive({testing::StoredEntry("EMPTY", "", "", {})}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_TRUE(testing::HostExists(box.Host("C:\\OUT\\EMPTY")));
+    ASSERT_TRUE(testing::HostFileExists(box.Host("C:\\OUT\\EMPTY")));
     EXPECT_TRUE(testing::ReadHostFile(box.Host("C:\\OUT\\EMPTY")).empty());
     EXPECT_EQ(r.WorkLines()[1], "C:\\OUT\\EMPTY   CRC OK");
 }
@@ -382,7 +382,7 @@ TEST_F(OverwriteQuestion, EscEndsTheCommandAtOnce) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\ALPHA.TXT")), alpha);
     EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\BETA.TXT")), testing::Repeat("old beta", 8));
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\OUT\\GAMMA.TXT")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\GAMMA.TXT")));
 }
 
 TEST_F(OverwriteQuestion, WithoutTheQuestionEvenReadOnlyFilesAreReplaced) {
@@ -416,7 +416,7 @@ TEST_F(ExtractCommand, FullTargetDiskErasesThePartlyWrittenFile) {
     ASSERT_FALSE(r.frames.empty());
     EXPECT_TRUE(r.frames[0].Contains("Diskette voll"));
     EXPECT_EQ(testing::ReadHostFile(box.Host("A:\\ALPHA")), alpha);  // finished before
-    EXPECT_FALSE(testing::HostExists(box.Host("A:\\BETA")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("A:\\BETA")));
 }
 
 }  // namespace

@@ -366,7 +366,7 @@ TEST_F(MultiVolume, EscAtThePromptWhileUnpackingErasesThePartFile) {
         });
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(prompt, 2);
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\OUT\\R1.DAT")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\R1.DAT")));
 }
 
 TEST_F(MultiVolume, MissingVolumeIsAskedForAgainAndDamagedOneStops) {
@@ -394,7 +394,7 @@ TEST_F(MultiVolume, MissingVolumeIsAskedForAgainAndDamagedOneStops) {
     for (const Frame& f : r.frames)
         reported |= f.Contains(Utf8("Archiv A:\\SET.001 ist zerst\x94rt"));
     EXPECT_TRUE(reported);
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\OUT\\R1.DAT")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\R1.DAT")));
 }
 
 TEST_F(MultiVolume, BadCheckValueOfASplitEntryErasesIt) {
@@ -408,7 +408,7 @@ TEST_F(MultiVolume, BadCheckValueOfASplitEntryErasesIt) {
     testing::WriteHostFile(shelfVolume, volume);
     const RunResult r = Unpack(drive, "A:\\SET.ZEB");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\OUT\\R1.DAT")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\R1.DAT")));
     EXPECT_EQ(Get("C:\\OUT\\A.TXT"), files["A.TXT"]);
     const std::vector<std::string> lines = r.WorkLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
@@ -457,7 +457,7 @@ TEST_F(MultiVolume, HostilePathInASetStaysInTheTarget) {
     const RunResult r = testing::RunEngine(
         box, testing::MakeHeader("extractmva", "A:\\SET.ZEB", "C:\\OUT"), {}, "C:\\");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\EVIL")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\EVIL")));
     EXPECT_EQ(Get("C:\\OUT\\OK"), testing::Repeat("y", 9));
 }
 

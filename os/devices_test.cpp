@@ -2,10 +2,6 @@
 #include "os/devices.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <fstream>
-#include <sstream>
 
 #include "os/config.h"
 #include "os/critical.h"
@@ -16,13 +12,6 @@ namespace zeb::os {
 namespace {
 
 using testing::TempDir;
-
-std::string HostContent(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class PrinterTest : public ::testing::Test {
   protected:
@@ -46,21 +35,20 @@ TEST_F(PrinterTest, AFileIsAppendedToWithControlCharactersKept) {
                         "e\r\n"),
               0);
     EXPECT_EQ(PrintText("\x0c"), 0);
-    EXPECT_EQ(HostContent(dir + "/print.txt"), "Größe\r\n\x0c");
+    EXPECT_EQ(testing::ReadHostText(dir + "/print.txt"), "Größe\r\n\x0c");
 }
 
 TEST_F(PrinterTest, ACommandGetsTheTextOnItsInput) {
     const std::string script = dir + "/spool";
-    std::ofstream(script) << "#!/bin/sh\ncat >> \"$1\"\n";
-    chmod(script.c_str(), 0755);
+    testing::WriteHostText(script, "#!/bin/sh\ncat >> \"$1\"\n", 0755);
     Use(PlatformConfig::PrinterKind::Command, script + "  " + dir + "/spooled");
     EXPECT_EQ(PrintText("line 1\r\n"), 0);
     EXPECT_EQ(PrintText("line 2\r\n"), 0);
     EXPECT_EQ(EndPrintJob(), 0);
-    EXPECT_EQ(HostContent(dir + "/spooled"), "line 1\r\nline 2\r\n");
+    EXPECT_EQ(testing::ReadHostText(dir + "/spooled"), "line 1\r\nline 2\r\n");
     EXPECT_EQ(PrintText("job 2\r\n"), 0);
     EXPECT_EQ(EndPrintJob(), 0);
-    EXPECT_EQ(HostContent(dir + "/spooled"), "line 1\r\nline 2\r\njob 2\r\n");
+    EXPECT_EQ(testing::ReadHostText(dir + "/spooled"), "line 1\r\nline 2\r\njob 2\r\n");
     EXPECT_EQ(EndPrintJob(), 0);  // no job: nothing to do
 }
 
@@ -92,9 +80,10 @@ CriticalAnswer RetryOnce(int) {
 TEST_F(PrinterTest, RetrySendsTheWholeJobAgain) {
     // The spooler fails its first run and prints on the second.
     const std::string script = dir + "/flaky";
-    std::ofstream(script) << "#!/bin/sh\nif [ -e \"$1.seen\" ]; then cat >> \"$1\"; else "
-                             "cat > /dev/null; touch \"$1.seen\"; exit 1; fi\n";
-    chmod(script.c_str(), 0755);
+    testing::WriteHostText(script,
+                           "#!/bin/sh\nif [ -e \"$1.seen\" ]; then cat >> \"$1\"; else "
+                           "cat > /dev/null; touch \"$1.seen\"; exit 1; fi\n",
+                           0755);
     Use(PlatformConfig::PrinterKind::Command, script + " " + dir + "/out");
     SetCriticalErrorHandler(RetryOnce);
     answers = 0;
@@ -102,7 +91,7 @@ TEST_F(PrinterTest, RetrySendsTheWholeJobAgain) {
     EXPECT_EQ(PrintText("b\r\n"), 0);
     EXPECT_EQ(EndPrintJob(), 0);
     EXPECT_EQ(answers, 1);
-    EXPECT_EQ(HostContent(dir + "/out"), "a\r\nb\r\n");
+    EXPECT_EQ(testing::ReadHostText(dir + "/out"), "a\r\nb\r\n");
     SetCriticalErrorHandler(nullptr);
 }
 

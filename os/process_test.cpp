@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "os/config.h"
 #include "os/dos.h"
@@ -30,16 +29,8 @@ namespace {
 using testing::ScopedDrives;
 using testing::TempDir;
 
-std::string HostContent(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void Script(const std::string& path, const std::string& body) {
-    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-    chmod(path.c_str(), 0755);
+    testing::WriteHostText(path, "#!/bin/sh\n" + body + "\n", 0755);
 }
 
 class ExecuteTest : public ::testing::Test {
@@ -72,7 +63,7 @@ TEST_F(ExecuteTest, TheTailIsSplitOnBlanksAndTheDirectoryInherited) {
     uint16_t word = 1;
     EXPECT_EQ(Execute("c:\\args", "C:\\WORK  C:\\ C:\\PROG\\ zebr \x84", word), 0);
     EXPECT_EQ(word, 0);
-    EXPECT_EQ(HostContent(c + "/WORK/ARGS.OUT"), "[C:\\WORK]\n[C:\\]\n[C:\\PROG\\]\n[zebr]\n[ä]\n");
+    EXPECT_EQ(testing::ReadHostText(c + "/WORK/ARGS.OUT"), "[C:\\WORK]\n[C:\\]\n[C:\\PROG\\]\n[zebr]\n[ä]\n");
 }
 
 TEST_F(ExecuteTest, MissingOrUnrunnablePrograms) {
@@ -191,8 +182,8 @@ ChildRun RunCopyWithConfig(const std::string& configName, const std::string& con
     int status = 0;
     waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = HostContent(outPath);
-    run.err = HostContent(errPath);
+    run.out = testing::ReadHostText(outPath);
+    run.err = testing::ReadHostText(errPath);
     return run;
 }
 

@@ -118,7 +118,7 @@ TEST_F(SelfExtracting, JoinedFileAsksAndUnpacksWithPaths) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Get("C:\\OUT\\A.TXT"), text);
     EXPECT_EQ(Get("C:\\OUT\\SUB\\B.DAT"), binary);
-    EXPECT_TRUE(testing::HostExists(box.Host("C:\\OUT\\EMPTY")));
+    EXPECT_TRUE(testing::HostFileExists(box.Host("C:\\OUT\\EMPTY")));
     ASSERT_GE(r.frames.size(), 3u);
     const Frame& question = r.frames[0];
     // Two empty lines, one blank, an empty line; an empty line and the banner; the comment
@@ -209,7 +209,7 @@ TEST_F(SelfExtracting, BadCheckValueSkipsTheFile) {
     testing::WriteHostFile(box.Host(kJoined), joined);
     const RunResult r = RunJoined(testing::Keys({"\r", "x"}));
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\OUT\\A.TXT")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\A.TXT")));
     EXPECT_EQ(Get("C:\\OUT\\SUB\\B.DAT"), binary);
     EXPECT_EQ(WorkLines(EndFrame(r))[1], "C:\\OUT\\A.TXT    " + Utf8("CRC-Fehler, Datei wird \x81"
                                                                      "bersprungen."));
@@ -226,7 +226,7 @@ TEST_F(SelfExtracting, AsksForThePasswordOfProtectedEntries) {
     r = RunJoined(testing::Keys({"\r", "falsch\r", "x"}));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(r.frames.back().Contains("falsch"));  // the password is not echoed
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\OUT\\A.TXT")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\A.TXT")));
     EXPECT_TRUE(EndFrame(r).Contains(Utf8("CRC-Fehler")));
 }
 
@@ -235,8 +235,8 @@ TEST_F(SelfExtracting, EscStopsUnpackingAndErasesTheCurrentFile) {
     // The answer and the Esc are typed ahead: the line read takes the Enter without waiting.
     const RunResult r = RunJoined(testing::Keys({"", "x"}), {"C:\\OUT"}, "\r\x1b\x1b");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\OUT\\SUB\\B.DAT")));
-    EXPECT_FALSE(testing::HostExists(box.Host("C:\\OUT\\A.TXT")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\SUB\\B.DAT")));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\A.TXT")));
 }
 
 TEST_F(SelfExtracting, HostilePathsInTheAppendedArchiveStayInTheTarget) {
@@ -285,7 +285,7 @@ TEST_F(SelfExtracting, DamagedEntryStopsAfterTheGoodOnes) {
 TEST_F(SelfExtracting, SeaBreakErasesTheJoinedFile) {
     const RunResult r = Sea({"SUB\\B.DAT"}, "", "", {}, "\x1b\x1b");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_FALSE(testing::HostExists(box.Host(kJoined)));
+    EXPECT_FALSE(testing::HostFileExists(box.Host(kJoined)));
 }
 
 TEST_F(SelfExtracting, SeaWithoutItsCommentFileKeepsOnlyTheStub) {

@@ -8,12 +8,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,34 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
+using os::testing::ReadHostText;
+using os::testing::ShellOutput;
+using os::testing::ShellQuoted;
+using os::testing::WriteHostText;
 
-std::string Quoted(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string ReadHost(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteHost(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 std::string TextFile(int lines, const std::string& word) {
     std::string text;
@@ -75,7 +49,7 @@ struct Listed {
 std::vector<Listed> ListHostArchive(const fs::path& archive,
                                     std::string* archiveComment = nullptr) {
     std::vector<Listed> entries;
-    const std::string bytes = ReadHost(archive);
+    const std::string bytes = ReadHostText(archive);
     EXPECT_GE(bytes.size(), 12u) << archive;
     if (bytes.size() < 12) return entries;
     const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -115,7 +89,7 @@ std::vector<std::string> Names(const std::vector<Listed>& entries) {
 class EndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_FALSE(Capture("command -v tmux").empty()) << "tmux is needed for this test";
+        ASSERT_FALSE(ShellOutput("command -v tmux").empty()) << "tmux is needed for this test";
         root = os::testing::TempDir("e2e");
         program = root / "prog";
         c = root / "c";
@@ -129,7 +103,7 @@ class EndToEnd : public ::testing::Test {
             fs::copy_file(from, program / name);
         }
         printer = root / "printer.txt";
-        WriteHost(program / "zebos.cnf",
+        WriteHostText(program / "zebos.cnf",
                   "# the test's machine\n"
                   "drive C: " +
                       c.string() +
@@ -143,33 +117,33 @@ class EndToEnd : public ::testing::Test {
                       "\n"
                       "printer file " +
                       printer.string() + "\n");
-        WriteHost(c / "DOCS" / "A.TXT", TextFile(60, "Alpha"));
-        WriteHost(c / "DOCS" / "B.TXT", TextFile(30, "Beta"));
-        WriteHost(c / "DOCS" / "SUB" / "C.TXT", TextFile(10, "Gamma"));
-        WriteHost(c / "README.TXT", TextFile(100, "Lies mich"));
+        WriteHostText(c / "DOCS" / "A.TXT", TextFile(60, "Alpha"));
+        WriteHostText(c / "DOCS" / "B.TXT", TextFile(30, "Beta"));
+        WriteHostText(c / "DOCS" / "SUB" / "C.TXT", TextFile(10, "Gamma"));
+        WriteHostText(c / "README.TXT", TextFile(100, "Lies mich"));
         std::mt19937 random(1996);
         std::string big(150000, '\0');
         for (char& ch : big) ch = static_cast<char>(random());
-        WriteHost(c / "BIG.BIN", big);
+        WriteHostText(c / "BIG.BIN", big);
 
         socket = (root / "sock").string();
         status = root / "status";
         log = root / "pane.log";
         // The pane's shell stays after zeb ends, for the restart and the self-extractor.
-        const std::string command = "cd " + Quoted(c.string()) + " && " +
-                                    Quoted((program / "zeb").string()) + "; echo $? > " +
-                                    Quoted(status.string()) + "; exec sh";
-        Tmux("-f /dev/null new-session -d -s t -x 80 -y 25 " + Quoted(command));
-        Tmux("pipe-pane -t t -o " + Quoted("cat >> " + Quoted(log.string())));
+        const std::string command = "cd " + ShellQuoted(c.string()) + " && " +
+                                    ShellQuoted((program / "zeb").string()) + "; echo $? > " +
+                                    ShellQuoted(status.string()) + "; exec sh";
+        Tmux("-f /dev/null new-session -d -s t -x 80 -y 25 " + ShellQuoted(command));
+        Tmux("pipe-pane -t t -o " + ShellQuoted("cat >> " + ShellQuoted(log.string())));
     }
     void TearDown() override { Tmux("kill-server"); }
 
     std::string Tmux(const std::string& args) {
-        return Capture("tmux -S " + Quoted(socket) + " " + args + " 2>&1");
+        return ShellOutput("tmux -S " + ShellQuoted(socket) + " " + args + " 2>&1");
     }
     std::string Screen() { return Tmux("capture-pane -p -J -t t"); }
     void Keys(const std::string& keys) { Tmux("send-keys -t t " + keys); }
-    void Type(const std::string& text) { Tmux("send-keys -t t -l " + Quoted(text)); }
+    void Type(const std::string& text) { Tmux("send-keys -t t -l " + ShellQuoted(text)); }
 
     // Polls until the condition holds; 30 s is only a guard against a hanging program.
     bool Poll(const std::function<bool()>& condition) {
@@ -187,7 +161,7 @@ class EndToEnd : public ::testing::Test {
     }
     // How often the text went to the terminal so far.
     size_t Logged(const std::string& text) {
-        const std::string all = ReadHost(log);
+        const std::string all = ReadHostText(log);
         size_t n = 0;
         for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
         return n;
@@ -301,13 +275,13 @@ TEST_F(EndToEnd, AUsersSession) {
     n = Starts();
     Keys("Enter");
     ASSERT_NO_FATAL_FAILURE(WaitForShell(n, "Archiv C:\\Z4.ZEB"));
-    EXPECT_EQ(ReadHost(c / "OUT" / "A.TXT"), ReadHost(c / "DOCS" / "A.TXT"));
-    EXPECT_EQ(ReadHost(c / "OUT" / "B.TXT"), ReadHost(c / "DOCS" / "B.TXT"));
-    EXPECT_EQ(ReadHost(c / "OUT" / "C.TXT"), ReadHost(c / "DOCS" / "SUB" / "C.TXT"));
-    EXPECT_EQ(ReadHost(c / "OUT" / "README.TXT"), ReadHost(c / "README.TXT"));
+    EXPECT_EQ(ReadHostText(c / "OUT" / "A.TXT"), ReadHostText(c / "DOCS" / "A.TXT"));
+    EXPECT_EQ(ReadHostText(c / "OUT" / "B.TXT"), ReadHostText(c / "DOCS" / "B.TXT"));
+    EXPECT_EQ(ReadHostText(c / "OUT" / "C.TXT"), ReadHostText(c / "DOCS" / "SUB" / "C.TXT"));
+    EXPECT_EQ(ReadHostText(c / "OUT" / "README.TXT"), ReadHostText(c / "README.TXT"));
 
     // Extract with paths into the same directory: README.TXT is there already (and changed).
-    WriteHost(c / "OUT" / "README.TXT", "changed by hand");
+    WriteHostText(c / "OUT" / "README.TXT", "changed by hand");
     Keys("F9");
     Keys("F7");
     ASSERT_TRUE(WaitFor("Where to put files")) << Screen();
@@ -317,10 +291,10 @@ TEST_F(EndToEnd, AUsersSession) {
     ASSERT_TRUE(WaitFor("README.TXT existiert. \u00dcberschreiben J/N ?")) << Screen();
     Keys("j");
     ASSERT_NO_FATAL_FAILURE(WaitForShell(n, "Archiv C:\\Z4.ZEB"));
-    EXPECT_EQ(ReadHost(c / "OUT" / "DOCS" / "A.TXT"), ReadHost(c / "DOCS" / "A.TXT"));
-    EXPECT_EQ(ReadHost(c / "OUT" / "DOCS" / "SUB" / "C.TXT"),
-              ReadHost(c / "DOCS" / "SUB" / "C.TXT"));
-    EXPECT_EQ(ReadHost(c / "OUT" / "README.TXT"), ReadHost(c / "README.TXT"));
+    EXPECT_EQ(ReadHostText(c / "OUT" / "DOCS" / "A.TXT"), ReadHostText(c / "DOCS" / "A.TXT"));
+    EXPECT_EQ(ReadHostText(c / "OUT" / "DOCS" / "SUB" / "C.TXT"),
+              ReadHostText(c / "DOCS" / "SUB" / "C.TXT"));
+    EXPECT_EQ(ReadHostText(c / "OUT" / "README.TXT"), ReadHostText(c / "README.TXT"));
 
     // An entry comment on README.TXT, the last row.
     Keys("End");
@@ -361,10 +335,10 @@ TEST_F(EndToEnd, AUsersSession) {
     ASSERT_TRUE(WaitFor("Ist der Drcuekr bereit?")) << Screen();
     Keys("M-j");
     ASSERT_TRUE(Poll([&] {
-        return ReadHost(printer).find(" Total:     3 file(s)") != std::string::npos;
-    })) << ReadHost(printer);
+        return ReadHostText(printer).find(" Total:     3 file(s)") != std::string::npos;
+    })) << ReadHostText(printer);
     {
-        const std::string printed = ReadHost(printer);
+        const std::string printed = ReadHostText(printer);
         EXPECT_EQ(printed.rfind("\r\nZEB 2.3 File Compression Archiver Utility\r\n"
                                 "Contents of ZEB Archive C:\\Z4.ZEB\r\n\r\n",
                                 0),
@@ -420,7 +394,7 @@ TEST_F(EndToEnd, AUsersSession) {
     fs::rename(root / "disk2" / "SET.001", floppy / "SET.001");
     Keys("Enter");
     ASSERT_NO_FATAL_FAILURE(WaitForShell(n, "Inhaltsverzeichnis"));
-    EXPECT_EQ(ReadHost(c / "MVAOUT" / "BIG.BIN"), ReadHost(c / "BIG.BIN"));
+    EXPECT_EQ(ReadHostText(c / "MVAOUT" / "BIG.BIN"), ReadHostText(c / "BIG.BIN"));
     ASSERT_NO_FATAL_FAILURE(ChangeDirectory("C:\\", "Path C:\\"));
 
     // A self-extracting archive of DOCS.
@@ -433,8 +407,8 @@ TEST_F(EndToEnd, AUsersSession) {
     n = Starts();
     Keys("Enter");
     ASSERT_NO_FATAL_FAILURE(WaitForShell(n, "SFX      EXE"));
-    EXPECT_EQ(ReadHost(c / "SFX.EXE").substr(0, fs::file_size(program / "XTK.OVL")),
-              ReadHost(program / "XTK.OVL"));
+    EXPECT_EQ(ReadHostText(c / "SFX.EXE").substr(0, fs::file_size(program / "XTK.OVL")),
+              ReadHostText(program / "XTK.OVL"));
 
     // LessMem as the method, saved to zeb.cnf.
     ASSERT_NO_FATAL_FAILURE(ChooseMethod('l', "LessMem compression"));
@@ -445,14 +419,14 @@ TEST_F(EndToEnd, AUsersSession) {
     ASSERT_TRUE(WaitGone("Preferences")) << Screen();
     Keys("M-x");
     ASSERT_TRUE(WaitFor("ZEB beendet.")) << Screen();
-    ASSERT_TRUE(Poll([&] { return !ReadHost(status).empty(); }));
-    EXPECT_EQ(ReadHost(status), "0\n");
+    ASSERT_TRUE(Poll([&] { return !ReadHostText(status).empty(); }));
+    EXPECT_EQ(ReadHostText(status), "0\n");
     EXPECT_FALSE(fs::exists(c / "rqstfZEB.&&&"));
-    EXPECT_EQ(ReadHost(program / "ZEB.CNF").substr(80, 6), std::string("\x05l   q", 6));
+    EXPECT_EQ(ReadHostText(program / "ZEB.CNF").substr(80, 6), std::string("\x05l   q", 6));
 
     // A new run takes the saved options.
     fs::remove(status);
-    Type(Quoted((program / "zeb").string()) + "; echo $? > " + Quoted(status.string()));
+    Type(ShellQuoted((program / "zeb").string()) + "; echo $? > " + ShellQuoted(status.string()));
     Keys("Enter");
     ASSERT_TRUE(WaitFor("Inhaltsverzeichnis")) << Screen();
     Keys("M-o");
@@ -462,14 +436,14 @@ TEST_F(EndToEnd, AUsersSession) {
     Keys("Escape");
     ASSERT_TRUE(WaitGone("Compression Method")) << Screen();
     Keys("M-x");
-    ASSERT_TRUE(Poll([&] { return !ReadHost(status).empty(); }));
-    EXPECT_EQ(ReadHost(status), "0\n");
+    ASSERT_TRUE(Poll([&] { return !ReadHostText(status).empty(); }));
+    EXPECT_EQ(ReadHostText(status), "0\n");
 
     // The self-extracting archive unpacks itself with its paths into the current directory.
     // Its platform file lies beside it and maps that directory as a drive of its own.
-    WriteHost(c / "zebos.cnf", "drive C: " + c.string() + "\ndrive D: none\ndrive S: " +
+    WriteHostText(c / "zebos.cnf", "drive C: " + c.string() + "\ndrive D: none\ndrive S: " +
                                    (root / "sfxout").string() + "\n");
-    Type("cd " + Quoted((root / "sfxout").string()) + " && " + Quoted((c / "SFX.EXE").string()));
+    Type("cd " + ShellQuoted((root / "sfxout").string()) + " && " + ShellQuoted((c / "SFX.EXE").string()));
     Keys("Enter");
     ASSERT_TRUE(WaitFor("Soll Entpackt werden J/n:")) << Screen();
     Keys("j");
@@ -477,10 +451,10 @@ TEST_F(EndToEnd, AUsersSession) {
     ASSERT_TRUE(WaitFor("Beliebige Taste f\u00fcr Ende")) << Screen();
     Keys("Enter");
     ASSERT_TRUE(Poll([&] { return fs::exists(root / "sfxout" / "DOCS" / "SUB" / "C.TXT"); }))
-        << Screen() << Capture("ls -lR " + Quoted((root / "sfxout").string()));
-    EXPECT_EQ(ReadHost(root / "sfxout" / "DOCS" / "A.TXT"), ReadHost(c / "DOCS" / "A.TXT"));
-    EXPECT_EQ(ReadHost(root / "sfxout" / "DOCS" / "SUB" / "C.TXT"),
-              ReadHost(c / "DOCS" / "SUB" / "C.TXT"));
+        << Screen() << ShellOutput("ls -lR " + ShellQuoted((root / "sfxout").string()));
+    EXPECT_EQ(ReadHostText(root / "sfxout" / "DOCS" / "A.TXT"), ReadHostText(c / "DOCS" / "A.TXT"));
+    EXPECT_EQ(ReadHostText(root / "sfxout" / "DOCS" / "SUB" / "C.TXT"),
+              ReadHostText(c / "DOCS" / "SUB" / "C.TXT"));
 }
 
 }  // namespace

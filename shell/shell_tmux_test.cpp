@@ -6,10 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/archive_format.h"
@@ -22,23 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a shell command line, returns its standard output.
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
-
-std::string Quoted(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using os::testing::ShellOutput;
+using os::testing::ShellQuoted;
+using os::testing::WriteHostText;
 
 class Tmux {
 public:
@@ -46,7 +30,7 @@ public:
         : socket_(dir + "/sock"), status_(std::move(statusFile)) {}
     ~Tmux() { Run("kill-server"); }
     std::string Run(const std::string& args) {
-        return Capture("tmux -S " + Quoted(socket_) + " " + args + " 2>&1");
+        return ShellOutput("tmux -S " + ShellQuoted(socket_) + " " + args + " 2>&1");
     }
     std::string Screen() { return Run("capture-pane -p -J -t t"); }
     void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
@@ -65,13 +49,9 @@ private:
     std::string socket_, status_;
 };
 
-void WriteHost(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
-    ASSERT_FALSE(Capture("command -v tmux").empty())
+    ASSERT_FALSE(ShellOutput("command -v tmux").empty())
         << "tmux is needed for the terminal tests (the CI script installs it)";
     const fs::path root = os::testing::TempDir("shell-tmux");
     const fs::path program = root / "zebprog", c = root / "c";
@@ -82,7 +62,7 @@ TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
         ASSERT_TRUE(fs::exists(from)) << from;
         fs::copy_file(from, program / name);
     }
-    WriteHost(program / "zebos.cnf",
+    WriteHostText(program / "zebos.cnf",
               "drive C: " + c.string() + "\ndrive D: none\ndrive P: " + program.string() + "\n");
     std::vector<testing::TestEntry> entries(2);
     entries[0].name = "FIRST";
@@ -92,13 +72,13 @@ TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
     entries[1].name = "SECOND";
     entries[1].original = 300;
     entries[1].dataLength = 90;
-    WriteHost(c / "TEST.ZEB", testing::ArchiveBytes("", entries));
+    WriteHostText(c / "TEST.ZEB", testing::ArchiveBytes("", entries));
 
     const std::string status = (root / "status").string();
     Tmux tmux(root.string(), status);
-    const std::string command = "cd " + Quoted(c.string()) + " && " + Quoted((program / "zeb").string()) +
-                                "; echo $? > " + Quoted(status) + "; exec sleep 3600";
-    tmux.Run("-f /dev/null new-session -d -s t -x 80 -y 25 " + Quoted(command));
+    const std::string command = "cd " + ShellQuoted(c.string()) + " && " + ShellQuoted((program / "zeb").string()) +
+                                "; echo $? > " + ShellQuoted(status) + "; exec sleep 3600";
+    tmux.Run("-f /dev/null new-session -d -s t -x 80 -y 25 " + ShellQuoted(command));
 
     ASSERT_TRUE(tmux.WaitFor("Inhaltsverzeichnis")) << tmux.Screen();
     ASSERT_TRUE(tmux.WaitFor("TEST     ZEB")) << tmux.Screen();

@@ -3,12 +3,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fstream>
-#include <iterator>
 
 namespace zeb::testing {
 
@@ -65,24 +61,6 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
-}
-
-void WriteHostText(const std::string& path, const std::string& text, unsigned mode) {
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file << text;
-    }
-    chmod(path.c_str(), mode);
-}
-
-std::string ReadHostText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-bool HostFileExists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
 }
 
 void CopyProgram(const std::string& from, const std::string& to) {

@@ -5,7 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "os/testing/testing.h"
+
 namespace zeb::testing {
+
+using os::testing::HostFileExists;
+using os::testing::ReadHostText;
+using os::testing::WriteHostText;
 
 struct ChildResult {
     int exitCode = -1;  // -1 when the program could not be started or was killed
@@ -17,10 +23,6 @@ struct ChildResult {
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const std::string& workingDirectory, const std::string& input = {});
 
-// Writes a host file, creating it with the mode (0755 for scripts).
-void WriteHostText(const std::string& path, const std::string& text, unsigned mode = 0644);
-std::string ReadHostText(const std::string& path);  // empty when missing
-bool HostFileExists(const std::string& path);
 // Copies a host file, keeping it executable.
 void CopyProgram(const std::string& from, const std::string& to);
 

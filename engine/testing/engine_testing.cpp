@@ -43,11 +43,6 @@ void WriteHostFile(const std::string& path, const Bytes& bytes) {
                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-bool HostExists(const std::string& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
-}
-
 std::vector<std::string> HostTree(const std::string& directory) {
     std::vector<std::string> names;
     std::error_code error;

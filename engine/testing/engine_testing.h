@@ -12,16 +12,17 @@
 
 #include "engine/archive_format.h"
 #include "engine/request_file.h"
+#include "os/testing/testing.h"
 
 namespace zeb::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-// Host files.
+// Host files as bytes; a write creates the missing folders on the way.
 Bytes ReadHostFile(const std::string& path);
 void WriteHostFile(const std::string& path, std::string_view bytes);
 void WriteHostFile(const std::string& path, const Bytes& bytes);
-bool HostExists(const std::string& path);  // symbolic links count as existing
+using os::testing::HostFileExists;
 // Names below a host directory, sorted, recursive, with '/' between levels.
 std::vector<std::string> HostTree(const std::string& directory);
 Bytes Repeat(std::string_view text, size_t bytes);  // the text repeated to a length

@@ -72,7 +72,7 @@ class ZebCli : public ::testing::Test {
         SetTime(C(relative), when);
     }
     Bytes Get(std::string_view relative) const { return testing::ReadHostFile(C(relative)); }
-    bool Has(std::string_view relative) const { return testing::HostExists(C(relative)); }
+    bool Has(std::string_view relative) const { return testing::HostFileExists(C(relative)); }
 
     void WriteConfig() {
         testing::WriteHostFile(box.ProgramDir() + "/zebos.cnf", box.ConfigText());
@@ -456,7 +456,7 @@ TEST_F(ZebCli, HostileEntryNamesNeverReachTheTerminal) {
     // Neither entry is written: one has no DOS name, the other would climb out.
     EXPECT_EQ(Zeb({"x", "evil.zeb", "-o", "out"}).exitCode, 1);
     EXPECT_TRUE(testing::HostTree(C("out")).empty());
-    EXPECT_FALSE(testing::HostExists(box.Drive('C') + "/../UP.TXT"));
+    EXPECT_FALSE(testing::HostFileExists(box.Drive('C') + "/../UP.TXT"));
 }
 
 TEST_F(ZebCli, ExclusionsAndTheWalkOrder) {

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "os/drives.h"
 #include "os/process.h"
@@ -56,6 +59,41 @@ std::string TempDir(std::string_view name) {
     std::string path = base;
     for (int n = 2; mkdir(path.c_str(), 0777) != 0; ++n) path = base + "-" + std::to_string(n);
     return path;
+}
+
+std::string ReadHostText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteHostText(const std::string& path, std::string_view text, unsigned mode) {
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    chmod(path.c_str(), mode);
+}
+
+bool HostFileExists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string ShellOutput(const std::string& commandLine) {
+    std::string out;
+    FILE* pipe = popen(commandLine.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::string ShellQuoted(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 ScopedDrives::ScopedDrives(std::initializer_list<DriveSpec> drives)

@@ -15,6 +15,18 @@ namespace zeb::os::testing {
 // A fresh temporary host directory, removed at the end of the test process.
 std::string TempDir(std::string_view name);
 
+// Host files, for setting up and checking what a test cannot reach through the drives: a whole
+// file (empty when missing); a file written anew with the mode (0755 for scripts); whether a
+// path exists (a symbolic link counts, even a dangling one).
+std::string ReadHostText(const std::string& path);
+void WriteHostText(const std::string& path, std::string_view text, unsigned mode = 0644);
+bool HostFileExists(const std::string& path);
+
+// Runs a command line through /bin/sh; returns its standard output.
+std::string ShellOutput(const std::string& commandLine);
+// The text in single quotes for /bin/sh.
+std::string ShellQuoted(std::string_view text);
+
 // Replaces the drive table for its lifetime; the current drive becomes the first listed drive,
 // at its root. Other settings of the configuration stay.
 struct DriveSpec {
