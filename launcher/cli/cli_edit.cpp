@@ -72,21 +72,13 @@ int RunDelete(const Options& o) {
     if (!target) return code;
     OpenedArchive arc;
     if (const int error = OpenArchive(*target, arc); error != 0) return error;
-    std::vector<std::string> patterns = o.files;
-    if (o.namesFromInput) {
-        const std::optional<std::string> text = ReadAllInput(64u << 20);
-        if (!text) {
-            Complain("cannot read the entry names from standard input");
-            return kExitFatal;
-        }
-        for (std::string& name : SplitNames(*text, o.nullSeparated))
-            patterns.push_back(std::move(name));
-    }
-    if (patterns.empty()) {
+    const std::optional<std::vector<std::string>> patterns = GivenNames(o, "entry names", code);
+    if (!patterns) return code;
+    if (patterns->empty()) {
         Complain("no entry names given");
         return kExitUsage;
     }
-    EntrySelection selection(patterns);
+    EntrySelection selection(*patterns);
     Outcome outcome;
     const std::string shownArchive = PrintableHost(target->host);
 

@@ -154,6 +154,22 @@ class Collector {
 
 }  // namespace
 
+std::optional<std::vector<std::string>> GivenNames(const Options& options, std::string_view what,
+                                                   int& code) {
+    std::vector<std::string> names = options.files;
+    if (!options.namesFromInput) return names;
+    const std::optional<std::string> text = ReadAllInput(64u << 20);
+    if (!text) {
+        Complain(Interrupted() ? "interrupted"
+                               : "cannot read the " + std::string(what) + " from standard input");
+        code = Interrupted() ? kExitInterrupted : kExitFatal;
+        return std::nullopt;
+    }
+    for (std::string& name : SplitNames(*text, options.nullSeparated))
+        names.push_back(std::move(name));
+    return names;
+}
+
 std::vector<std::string> SplitNames(std::string_view text, bool nullSeparated) {
     std::vector<std::string> names;
     const char separator = nullSeparated ? '\0' : '\n';

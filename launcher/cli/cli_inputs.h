@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "launcher/cli/cli_exit.h"
@@ -23,6 +25,12 @@ struct PackItem {
 // Splits names read from standard input: one per line (a CR before the LF is dropped), or
 // NUL-separated. Empty names are passed over.
 std::vector<std::string> SplitNames(std::string_view text, bool nullSeparated);
+
+// The names a command works on: its arguments, then with -@ the names on standard input (at
+// most 64 MiB). None when the input cannot be read, after saying so with `what` ("entry
+// names"); code is then kExitInterrupted after Ctrl+C, kExitFatal otherwise.
+std::optional<std::vector<std::string>> GivenNames(const Options& options, std::string_view what,
+                                                   int& code);
 
 // The files of a packing run, in the order the archive gets them. Named files come as they are
 // (hidden ones too); directories only with -r, walked breadth first with the mask 0x21 (0x27

@@ -153,17 +153,9 @@ int RunList(const Options& o) {
     if (!target) return code;
     OpenedArchive arc;
     if (const int error = OpenArchive(*target, arc); error != 0) return error;
-    std::vector<std::string> patterns = o.files;
-    if (o.namesFromInput) {
-        const std::optional<std::string> names = ReadAllInput(64u << 20);
-        if (!names) {
-            Complain("cannot read the entry names from standard input");
-            return kExitFatal;
-        }
-        for (std::string& name : SplitNames(*names, o.nullSeparated))
-            patterns.push_back(std::move(name));
-    }
-    EntrySelection selection(patterns);
+    const std::optional<std::vector<std::string>> patterns = GivenNames(o, "entry names", code);
+    if (!patterns) return code;
+    EntrySelection selection(*patterns);
     Outcome outcome;
     MethodProbe probe;
     ArchiveTotals totals;

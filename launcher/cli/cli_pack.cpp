@@ -31,7 +31,6 @@ namespace {
 // A volume must hold its archive header, a continuation header and the rest of a whole block.
 constexpr uint32_t kMinVolumeSize = kArchiveHeaderSize + kEntryHeaderSize + 32003;
 constexpr int32_t kMinFirstVolume = 10000;
-constexpr size_t kMaxNameList = 64u << 20;
 constexpr size_t kMaxCommentFile = 1u << 20;
 
 enum class Kind { Add, Update, Freshen };
@@ -156,18 +155,10 @@ int Packing::Prepare() {
     kind_ = o_.command == Command::Update    ? Kind::Update
             : o_.command == Command::Freshen ? Kind::Freshen
                                              : Kind::Add;
-    std::vector<std::string> names = o_.files;
-    if (o_.namesFromInput) {
-        const std::optional<std::string> text = ReadAllInput(kMaxNameList);
-        if (!text) {
-            Complain(Interrupted() ? "interrupted"
-                                   : "cannot read the file names from standard input");
-            return Interrupted() ? kExitInterrupted : kExitFatal;
-        }
-        for (std::string& name : SplitNames(*text, o_.nullSeparated))
-            names.push_back(std::move(name));
-    }
     int code = 0;
+    const std::optional<std::vector<std::string>> given = GivenNames(o_, "file names", code);
+    if (!given) return code;
+    const std::vector<std::string>& names = *given;
     const std::optional<std::string> password = ObtainPassword(o_, true, code);
     if (!password) return code;
     password_ = *password;

@@ -640,38 +640,40 @@ bool BlocksOnInput(pid_t pid) {
     return false;
 }
 
-TEST_F(ZebCli, CtrlCEndsWith130AndLeavesTheArchiveWhole) {
+TEST_F(ZebCli, CtrlCWhileReadingTheNamesEndsWith130AndLeavesTheArchiveWhole) {
     Put("a.txt", testing::Repeat("a", 100));
     ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
     const Bytes before = Get("x.zeb");
     WriteConfig();
-    int input[2];
-    ASSERT_EQ(pipe(input), 0);
     const std::string zeb = box.ProgramDir() + "/zeb";
     const std::string cwd = box.Drive('C');
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(input[0], 0);
+    for (const char* command : {"a", "x", "l", "d"}) {
+        SCOPED_TRACE(command);
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(input[0], 0);
+            close(input[0]);
+            close(input[1]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            if (chdir(cwd.c_str()) != 0) _exit(127);
+            execl(zeb.c_str(), zeb.c_str(), command, "-@", "x.zeb", static_cast<char*>(nullptr));
+            _exit(127);
+        }
         close(input[0]);
+        ASSERT_TRUE(BlocksOnInput(pid));
+        kill(pid, SIGINT);
+        int status = 0;
+        waitpid(pid, &status, 0);
         close(input[1]);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        execl(zeb.c_str(), zeb.c_str(), "a", "-@", "x.zeb", static_cast<char*>(nullptr));
-        _exit(127);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        EXPECT_EQ(Get("x.zeb"), before);
+        EXPECT_EQ(testing::HostTree(cwd), (std::vector<std::string>{"a.txt", "x.zeb"}));
     }
-    close(input[0]);
-    ASSERT_TRUE(BlocksOnInput(pid));
-    kill(pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(input[1]);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_EQ(Get("x.zeb"), before);
-    std::vector<std::string> names = testing::HostTree(box.Drive('C'));
-    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "x.zeb"}));
 }
 
 TEST_F(ZebCli, CtrlCWhilePackingRemovesTheHalfWrittenArchive) {

@@ -141,17 +141,9 @@ int Unpacking::Prepare() {
     if (!password) return code;
     password_ = *password;
     if (!password_.empty()) key_ = FoldPasswordKey(password_);
-    std::vector<std::string> patterns = o_.files;
-    if (o_.namesFromInput) {
-        const std::optional<std::string> text = ReadAllInput(64u << 20);
-        if (!text) {
-            Complain("cannot read the entry names from standard input");
-            return kExitFatal;
-        }
-        for (std::string& name : SplitNames(*text, o_.nullSeparated))
-            patterns.push_back(std::move(name));
-    }
-    selection_ = EntrySelection(patterns);
+    const std::optional<std::vector<std::string>> patterns = GivenNames(o_, "entry names", code);
+    if (!patterns) return code;
+    selection_ = EntrySelection(*patterns);
     if (!test_) {
         const std::string host = o_.targetDirectory.value_or(".");
         std::optional<std::string> dos = DosPathOf(host);
