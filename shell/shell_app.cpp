@@ -117,19 +117,7 @@ void ShellApp::openArchive() {
     SetArchiveName(runState, os::FullPath(name).value_or(name));
     if (const int error = os::Open(archiveFile_, runState.archiveName, os::Access::Read); error != 0)
         IoErrorExit(error);
-    uint8_t version = 0;
-    switch (CheckArchiveHeader(archiveFile_, version)) {
-    case HeaderCheck::NotArchive:
-        os::Close(archiveFile_);
-        Information(Format(kNotAnArchive, {FileNameArg{ArchiveFileName()}}));
-        return;
-    case HeaderCheck::Newer:
-        os::Close(archiveFile_);
-        Information(Format(kNewerVersion, {FormatVersionText(version)}));
-        SetArchiveName(runState, "");
-        return;
-    case HeaderCheck::Ok: enterArchiveMode(); return;
-    }
+    enterArchiveModeIfValid(kNotAnArchive);
 }
 
 void ShellApp::reopenArchive() {
@@ -141,11 +129,15 @@ void ShellApp::reopenArchive() {
         SetArchiveName(runState, "");
         return;
     }
+    enterArchiveModeIfValid(kRestoredNotAnArchive);
+}
+
+void ShellApp::enterArchiveModeIfValid(std::string_view notAnArchive) {
     uint8_t version = 0;
     switch (CheckArchiveHeader(archiveFile_, version)) {
     case HeaderCheck::NotArchive:
         os::Close(archiveFile_);
-        Information(Format(kRestoredNotAnArchive, {FileNameArg{ArchiveFileName()}}));
+        Information(Format(notAnArchive, {FileNameArg{ArchiveFileName()}}));
         return;
     case HeaderCheck::Newer:
         os::Close(archiveFile_);

@@ -60,6 +60,9 @@ public:
 private:
     // Switches to archive mode on the open archiveFile_ and lists it (cmOpenArchive step 6).
     void enterArchiveMode();
+    // The same once the header is checked; otherwise closes the archive and says why: the
+    // given text for a file that is no archive, the version text for a newer one.
+    void enterArchiveModeIfValid(std::string_view notAnArchive);
 
     DirectoryWindow* directoryWindow_ = nullptr;
     ArchiveWindow* archiveWindow_ = nullptr;
