@@ -37,22 +37,6 @@ Chunk PlaceTextChunk(const uint8_t* staging, uint32_t rawSize, MatchFinder& find
 
 namespace {
 
-struct MemorySource {
-    std::span<const uint8_t> input;
-    size_t position = 0;
-
-    bool AtEnd() const { return position >= input.size(); }
-    uint32_t Read(uint8_t* to, uint32_t max) {
-        const size_t count = std::min<size_t>(max, input.size() - position);
-        std::memcpy(to, input.data() + position, count);
-        position += count;
-        return static_cast<uint32_t>(count);
-    }
-    void ReadAgain(uint8_t* to, uint32_t count) {
-        std::memcpy(to, input.data() + position - count, count);
-    }
-};
-
 struct MemorySink {
     std::vector<uint8_t>& blocks;
     bool WriteBlock(const uint8_t* block, uint32_t size) {

@@ -39,6 +39,23 @@ Chunk PlaceTextChunk(const uint8_t* staging, uint32_t rawSize, MatchFinder& find
 
 inline bool ReducesText(Method method) { return method == Method::Normal || method == Method::Max; }
 
+// A PackBlocks source over bytes in memory.
+struct MemorySource {
+    std::span<const uint8_t> input;
+    size_t position = 0;
+
+    bool AtEnd() const { return position >= input.size(); }
+    uint32_t Read(uint8_t* to, uint32_t max) {
+        const size_t count = std::min<size_t>(max, input.size() - position);
+        std::memcpy(to, input.data() + position, count);
+        position += count;
+        return static_cast<uint32_t>(count);
+    }
+    void ReadAgain(uint8_t* to, uint32_t count) {
+        std::memcpy(to, input.data() + position - count, count);
+    }
+};
+
 // The block loop of one entry. Source: uint32_t Read(uint8_t* to, uint32_t max) (0 at the
 // end), bool AtEnd(), void ReadAgain(uint8_t* to, uint32_t count) (the last count bytes once
 // more). Sink: bool WriteBlock(const uint8_t* block, uint32_t size) and

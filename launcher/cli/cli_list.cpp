@@ -59,21 +59,6 @@ std::string IsoTime(uint32_t dosTime) {
     return text;
 }
 
-struct SpanSource {
-    std::span<const uint8_t> input;
-    size_t position = 0;
-    bool AtEnd() const { return position >= input.size(); }
-    uint32_t Read(uint8_t* to, uint32_t max) {
-        const size_t count = std::min<size_t>(max, input.size() - position);
-        std::memcpy(to, input.data() + position, count);
-        position += count;
-        return static_cast<uint32_t>(count);
-    }
-    void ReadAgain(uint8_t* to, uint32_t count) {
-        std::memcpy(to, input.data() + position - count, count);
-    }
-};
-
 // Compares the blocks a method writes with the stored ones and stops at the first difference.
 struct CompareSink {
     std::string_view expected;
@@ -129,7 +114,7 @@ class MethodProbe {
             memory_.method = m.method;
             memory_.superFastMark = false;
             if (m.method == Method::Fast) FillClassTables(memory_.planeA, memory_.planeB);
-            SpanSource source{unpacked.bytes};
+            MemorySource source{unpacked.bytes};
             CompareSink sink{blocks};
             CheckValue checksum{};
             PackBlocks(memory_, source, sink, checksum);
