@@ -8,22 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "os/posix/host.h"
 #include "os/process.h"
 #include "os/screen_model.h"
 
 namespace zeb::os {
-namespace {
-
-void WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
-}  // namespace
 
 HeadlessBackend::HeadlessBackend(int inputFd, std::string logPath)
     : fd_(inputFd),
@@ -110,7 +99,7 @@ void HeadlessBackend::LogScreen(bool always) {
     lastLogged_ = text;
     const int fd = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
-    WriteAll(fd, text);
+    host::WriteAll(fd, text);
     ::close(fd);
 }
 
@@ -121,7 +110,7 @@ void HeadlessBackend::Restore() {
 }
 
 void HeadlessBackend::EndOfInput() {
-    WriteAll(2, "ZEB: Eingabe zu Ende, Programm beendet (end of input while waiting for a key)\n");
+    host::WriteAll(2, "ZEB: Eingabe zu Ende, Programm beendet (end of input while waiting for a key)\n");
     Exit(1);
 }
 

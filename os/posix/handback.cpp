@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "os/drives.h"
+#include "os/posix/host.h"
 
 namespace zeb::os::host {
 namespace {
@@ -17,15 +18,6 @@ constexpr std::string_view kEndLine = "end\n";
 constexpr size_t kMaxStateText = 64 * 1024;
 
 int handbackFd = -1;
-
-void WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-}
 
 }  // namespace
 

@@ -341,4 +341,13 @@ int64_t HostTimeOf(uint32_t dosTime) {
     return static_cast<int64_t>(mktime(&local));
 }
 
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
 }  // namespace zeb::os::host

@@ -106,6 +106,9 @@ std::optional<EntryInfo> Inspect(int directoryFd, const std::string& hostName);
 int ApplyAttributes(int drive, int directoryFd, const std::string& hostName, uint8_t attributes);
 // "/proc/self/fd/N": a path to an open descriptor that no symbolic link can redirect.
 std::string DescriptorPath(int fd);
+// Writes every byte to a descriptor, again after a signal; stops at the first failure.
+// Async-signal-safe.
+void WriteAll(int fd, std::string_view bytes);
 
 // Faults a test injected (os/testing/testing.h).
 enum class FaultKind { None, DiskFullAfter, WriteError, ReadError, CriticalWriteProtect };

@@ -93,15 +93,6 @@ void RecordParameters(int argc, char** argv) {
 
 namespace {
 
-void WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
 int SpawnError(int error) {
     switch (error) {
         case ENOENT:
@@ -189,7 +180,7 @@ int Execute(std::string_view programPath, std::string_view commandTail, uint16_t
         fcntl(sockets[0], F_SETFD, FD_CLOEXEC);
         fcntl(sockets[0], F_SETFL, O_NONBLOCK);
         environment.push_back(variablePrefix + std::to_string(sockets[1]));
-        WriteAll(sockets[0], host::DirectoryStateText());
+        host::WriteAll(sockets[0], host::DirectoryStateText());
     }
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
@@ -275,13 +266,13 @@ void CancelAtExit(int id) {
     }
 }
 
-void WriteStdout(std::string_view cp437) { WriteAll(STDOUT_FILENO, Cp437TextToUtf8(cp437)); }
+void WriteStdout(std::string_view cp437) { host::WriteAll(STDOUT_FILENO, Cp437TextToUtf8(cp437)); }
 
 void WriteStdoutLine(std::string_view cp437) {
     std::string text = Cp437TextToUtf8(cp437);
     // A terminal may be in raw mode, where a line feed alone does not return the carriage.
     text += isatty(STDOUT_FILENO) ? "\r\n" : "\n";
-    WriteAll(STDOUT_FILENO, text);
+    host::WriteAll(STDOUT_FILENO, text);
 }
 
 }  // namespace zeb::os

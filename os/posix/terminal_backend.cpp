@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "os/posix/host.h"
 #include "os/process.h"
 #include "os/screen_model.h"
 #include "os/terminal_render.h"
@@ -43,15 +44,7 @@ struct TerminalState {
 };
 TerminalState terminal;
 
-void WriteAll(const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(kOutputFd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
+void WriteAll(const char* data, size_t size) { host::WriteAll(kOutputFd, {data, size}); }
 
 void LeaveTerminal() {  // async-signal-safe
     if (!terminal.active) return;
