@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "os/dos.h"
+#include "shell/testing/shell_fixtures.h"
 
 namespace zeb {
 namespace {
 
-const uint32_t kStamp = os::PackDosTime({1996, 3, 5, 14, 7, 8});
+using testing::kStamp;
 
 TEST(DirectoryRow, FileAndDirectoryLayouts) {
     EXPECT_EQ(DirectoryFileRow("README", "TXT", 1234, 0x21, kStamp),

@@ -36,7 +36,7 @@ TestEntry E(std::string name, std::string ext, uint32_t original, uint32_t data,
     return e;
 }
 
-const uint32_t kStamp = os::PackDosTime({1996, 3, 5, 14, 7, 8});
+using testing::kStamp;
 uint32_t Day(int year, int month, int day) { return os::PackDosTime({year, month, day, 9, 30, 0}); }
 
 // The insertion rule spelled out: binary search, insert before the first row that is not

@@ -25,18 +25,8 @@ using testing::MakeFile;
 using testing::MakeFileBytes;
 using testing::TestEntry;
 
-const uint32_t kStamp = os::PackDosTime({1996, 3, 5, 14, 7, 8});
-
-TestEntry E(std::string name, std::string ext, uint32_t original, uint32_t data, uint8_t flags = 0) {
-    TestEntry e;
-    e.name = std::move(name);
-    e.extension = std::move(ext);
-    e.original = original;
-    e.dataLength = data;
-    e.dosTime = kStamp;
-    e.flags = flags;
-    return e;
-}
+using testing::Entry;
+using testing::kStamp;
 
 int32_t FileSize(std::string_view path) {
     os::File file;
@@ -61,9 +51,9 @@ protected:
         MakeDir("C:\\SUB");
         MakeFile("C:\\README.TXT", 1234, kStamp, 0x20);
         MakeFile("C:\\NOTES.DOC", 66, kStamp, 0x20);
-        MakeFileBytes("C:\\ARC.ZEB", ArchiveBytes("", {E("ONE", "TXT", 1000, 412),
-                                                       E("TWO", "", 50, 50),
-                                                       E("THREE", "BIN", 10, 5)}));
+        MakeFileBytes("C:\\ARC.ZEB", ArchiveBytes("", {Entry("ONE", "TXT", 1000, 412),
+                                                       Entry("TWO", "", 50, 50),
+                                                       Entry("THREE", "BIN", 10, 5)}));
         MakeFileBytes("C:\\PLAIN.ZEB", "this is no archive");
         MakeFileBytes("C:\\NEW.ZEB", ArchiveBytes("", {}, 0x23));
     }
@@ -216,7 +206,7 @@ TEST_F(ShellUi, RestartAfterAnEngineRunReopensTheArchiveWindow) {
         {"C:\\ARC.ZEB", 7, 0, true},  // a row past the end becomes row 0
         {"A:\\ARC.ZEB", 1, 0, false},  // floppies are never reopened
     };
-    MakeFileBytes("A:\\ARC.ZEB", ArchiveBytes("", {E("X", "", 1, 1), E("Y", "", 1, 1)}));
+    MakeFileBytes("A:\\ARC.ZEB", ArchiveBytes("", {Entry("X", "", 1, 1), Entry("Y", "", 1, 1)}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);
         RequestHeader saved;
@@ -309,7 +299,7 @@ TEST_F(ShellUi, MessagesOfOpeningWhatIsNoArchive) {
 }
 
 TEST_F(ShellUi, ADamagedArchiveLeavesTheWindowOpenAndEmpty) {
-    std::string bytes = ArchiveBytes("", {E("A", "", 10, 5), E("B", "", 10, 5)});
+    std::string bytes = ArchiveBytes("", {Entry("A", "", 10, 5), Entry("B", "", 10, 5)});
     MakeFileBytes("C:\\BAD.ZEB", bytes.substr(0, bytes.size() - 2));
     Start();
     tui::ScriptedInput script(*app);
@@ -383,8 +373,8 @@ TEST_F(ShellUi, WildcardDialogMarksMatchingRows) {
 }
 
 TEST_F(ShellUi, ArchiveWindowSkipsLockedRowsForAllFiles) {
-    MakeFileBytes("C:\\VOL.ZEB", ArchiveBytes("", {E("PART", "", 100, 30, EntryFlags::kContinuesPrevious),
-                                                   E("WHOLE", "", 100, 30)}));
+    MakeFileBytes("C:\\VOL.ZEB", ArchiveBytes("", {Entry("PART", "", 100, 30, EntryFlags::kContinuesPrevious),
+                                                   Entry("WHOLE", "", 100, 30)}));
     Start();
     tui::ScriptedInput script(*app);
     FocusRow(script, "VOL.ZEB");

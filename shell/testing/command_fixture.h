@@ -31,7 +31,6 @@
 
 namespace zeb::testing {
 
-inline const uint32_t kStamp = os::PackDosTime({1996, 3, 5, 14, 7, 8});
 inline const uint32_t kOtherStamp = os::PackDosTime({2001, 12, 24, 18, 30, 0});
 
 inline constexpr tui::Key kIns{0, 0x52}, kShiftIns{0, 0x52, true}, kDown{0, 0x50}, kUp{0, 0x48},
@@ -60,18 +59,6 @@ inline std::string Numbers(int count, int bytes, int directoryLine, int archiveL
     std::snprintf(text, sizeof text, "%5d%9d%5d%5d%5d%5d%5d%5d", count, bytes, 0, sortKey, 0,
                   directoryLine, archiveLine, 0);
     return text;
-}
-
-inline TestEntry Entry(std::string name, std::string extension, uint32_t original, uint32_t data,
-                       uint8_t flags = 0) {
-    TestEntry e;
-    e.name = std::move(name);
-    e.extension = std::move(extension);
-    e.original = original;
-    e.dataLength = data;
-    e.dosTime = kStamp;
-    e.flags = flags;
-    return e;
 }
 
 inline std::string FileBytes(std::string_view path) {

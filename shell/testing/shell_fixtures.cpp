@@ -57,6 +57,18 @@ std::string EntryBytes(const TestEntry& e) {
 
 }  // namespace
 
+TestEntry Entry(std::string name, std::string extension, uint32_t original, uint32_t data,
+                uint8_t flags) {
+    TestEntry e;
+    e.name = std::move(name);
+    e.extension = std::move(extension);
+    e.original = original;
+    e.dataLength = data;
+    e.dosTime = kStamp;
+    e.flags = flags;
+    return e;
+}
+
 std::string ArchiveBytes(std::string_view comment, const std::vector<TestEntry>& entries,
                          uint8_t version) {
     ArchiveHeader h;
