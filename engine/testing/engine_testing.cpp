@@ -395,6 +395,16 @@ RunResult RunProgram(const Sandbox& sandbox, const std::string& programHostPath,
     ::signal(SIGPIPE, SIG_IGN);
 
     std::string pending;
+    // Takes what the screen log holds now into frames.
+    const auto readLog = [&] {
+        char buffer[8192];
+        for (;;) {
+            const ssize_t n = ::read(log, buffer, sizeof buffer);
+            if (n <= 0) break;
+            pending.append(buffer, static_cast<size_t>(n));
+        }
+        TakeFrames(pending, result.frames);
+    };
     size_t answered = 0;
     bool exited = false;
     while (!exited) {
@@ -405,15 +415,7 @@ RunResult RunProgram(const Sandbox& sandbox, const std::string& programHostPath,
             ::kill(pid, SIGKILL);
             break;
         }
-        if (fds[0].revents & POLLIN) {
-            char buffer[8192];
-            for (;;) {
-                const ssize_t n = ::read(log, buffer, sizeof buffer);
-                if (n <= 0) break;
-                pending.append(buffer, static_cast<size_t>(n));
-            }
-            TakeFrames(pending, result.frames);
-        }
+        if (fds[0].revents & POLLIN) readLog();
         if (pidFd >= 0 && (fds[1].revents & POLLIN)) exited = true;
         while (!exited && answered < result.frames.size()) {
             const int index = static_cast<int>(answered);
@@ -431,13 +433,7 @@ RunResult RunProgram(const Sandbox& sandbox, const std::string& programHostPath,
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(log, buffer, sizeof buffer);
-        if (n <= 0) break;
-        pending.append(buffer, static_cast<size_t>(n));
-    }
-    TakeFrames(pending, result.frames);
+    readLog();
     if (inputFd >= 0) ::close(inputFd);
     if (pidFd >= 0) ::close(pidFd);
     ::close(log);
