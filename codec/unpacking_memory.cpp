@@ -1,7 +1,6 @@
 // unpacking_memory.cpp — the memory setup of extracting and testing: history and output only.
 // Kept apart from the packing setup so that a program that only unpacks links no encoder code.
 #include "codec/codec_memory.h"
-
 #include "codec/memory_blocks.h"
 
 namespace zeb {

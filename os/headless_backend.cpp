@@ -110,7 +110,8 @@ void HeadlessBackend::Restore() {
 }
 
 void HeadlessBackend::EndOfInput() {
-    host::WriteAll(2, "ZEB: Eingabe zu Ende, Programm beendet (end of input while waiting for a key)\n");
+    host::WriteAll(
+        2, "ZEB: Eingabe zu Ende, Programm beendet (end of input while waiting for a key)\n");
     Exit(1);
 }
 

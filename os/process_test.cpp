@@ -63,7 +63,8 @@ TEST_F(ExecuteTest, TheTailIsSplitOnBlanksAndTheDirectoryInherited) {
     uint16_t word = 1;
     EXPECT_EQ(Execute("c:\\args", "C:\\WORK  C:\\ C:\\PROG\\ zebr \x84", word), 0);
     EXPECT_EQ(word, 0);
-    EXPECT_EQ(testing::ReadHostText(c + "/WORK/ARGS.OUT"), "[C:\\WORK]\n[C:\\]\n[C:\\PROG\\]\n[zebr]\n[ä]\n");
+    EXPECT_EQ(testing::ReadHostText(c + "/WORK/ARGS.OUT"),
+              "[C:\\WORK]\n[C:\\]\n[C:\\PROG\\]\n[zebr]\n[ä]\n");
 }
 
 TEST_F(ExecuteTest, MissingOrUnrunnablePrograms) {
@@ -142,8 +143,7 @@ class StartPlatformChild : public ::testing::Environment {
         StartPlatform(1, argv);
         const PlatformConfig& config = CurrentPlatformConfig();
         std::printf("C=%s A=%s/%u memory=%u\n", config.drives[2].hostRoot.c_str(),
-                    config.drives[0].hostRoot.c_str(), config.drives[0].floppyCapacity,
-                    MemAvail());
+                    config.drives[0].hostRoot.c_str(), config.drives[0].floppyCapacity, MemAvail());
         std::fflush(stdout);
         Exit(0);
     }
@@ -204,7 +204,6 @@ TEST(StartPlatform, ABadLineEndsTheProgramWithFileLineAndFault) {
         << run.err;
     EXPECT_EQ(run.out.find("memory="), std::string::npos);
 }
-
 
 // A copy of this test program started with ZEB_CD_CHILD changes to that DOS directory and ends,
 // as the shell does before the launcher starts the engine.

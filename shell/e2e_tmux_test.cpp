@@ -28,7 +28,6 @@ using os::testing::ShellOutput;
 using os::testing::ShellQuoted;
 using os::testing::WriteHostText;
 
-
 std::string TextFile(int lines, const std::string& word) {
     std::string text;
     for (int i = 0; i < lines; ++i)
@@ -104,19 +103,19 @@ class EndToEnd : public ::testing::Test {
         }
         printer = root / "printer.txt";
         WriteHostText(program / "zebos.cnf",
-                  "# the test's machine\n"
-                  "drive C: " +
-                      c.string() +
-                      "\n"
-                      "drive D: none\n"
-                      "drive A: " +
-                      floppy.string() +
-                      " capacity 90000\n"
-                      "drive P: " +
-                      program.string() +
-                      "\n"
-                      "printer file " +
-                      printer.string() + "\n");
+                      "# the test's machine\n"
+                      "drive C: " +
+                          c.string() +
+                          "\n"
+                          "drive D: none\n"
+                          "drive A: " +
+                          floppy.string() +
+                          " capacity 90000\n"
+                          "drive P: " +
+                          program.string() +
+                          "\n"
+                          "printer file " +
+                          printer.string() + "\n");
         WriteHostText(c / "DOCS" / "A.TXT", TextFile(60, "Alpha"));
         WriteHostText(c / "DOCS" / "B.TXT", TextFile(30, "Beta"));
         WriteHostText(c / "DOCS" / "SUB" / "C.TXT", TextFile(10, "Gamma"));
@@ -442,8 +441,9 @@ TEST_F(EndToEnd, AUsersSession) {
     // The self-extracting archive unpacks itself with its paths into the current directory.
     // Its platform file lies beside it and maps that directory as a drive of its own.
     WriteHostText(c / "zebos.cnf", "drive C: " + c.string() + "\ndrive D: none\ndrive S: " +
-                                   (root / "sfxout").string() + "\n");
-    Type("cd " + ShellQuoted((root / "sfxout").string()) + " && " + ShellQuoted((c / "SFX.EXE").string()));
+                                       (root / "sfxout").string() + "\n");
+    Type("cd " + ShellQuoted((root / "sfxout").string()) + " && " +
+         ShellQuoted((c / "SFX.EXE").string()));
     Keys("Enter");
     ASSERT_TRUE(WaitFor("Soll Entpackt werden J/n:")) << Screen();
     Keys("j");

@@ -2,7 +2,6 @@
 // runs the shell, which opens an archive, marks entries, closes it and quits; the terminal is
 // restored and the launcher's banner printed. Needs tmux.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +24,7 @@ using os::testing::ShellQuoted;
 using os::testing::WriteHostText;
 
 class Tmux {
-public:
+  public:
     Tmux(const std::string& dir, std::string statusFile)
         : socket_(dir + "/sock"), status_(std::move(statusFile)) {}
     ~Tmux() { Run("kill-server"); }
@@ -45,10 +44,9 @@ public:
         return false;
     }
 
-private:
+  private:
     std::string socket_, status_;
 };
-
 
 TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
     ASSERT_FALSE(ShellOutput("command -v tmux").empty())
@@ -62,8 +60,8 @@ TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
         ASSERT_TRUE(fs::exists(from)) << from;
         fs::copy_file(from, program / name);
     }
-    WriteHostText(program / "zebos.cnf",
-              "drive C: " + c.string() + "\ndrive D: none\ndrive P: " + program.string() + "\n");
+    WriteHostText(program / "zebos.cnf", "drive C: " + c.string() + "\ndrive D: none\ndrive P: " +
+                                             program.string() + "\n");
     std::vector<testing::TestEntry> entries(2);
     entries[0].name = "FIRST";
     entries[0].extension = "TXT";
@@ -76,8 +74,9 @@ TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
 
     const std::string status = (root / "status").string();
     Tmux tmux(root.string(), status);
-    const std::string command = "cd " + ShellQuoted(c.string()) + " && " + ShellQuoted((program / "zeb").string()) +
-                                "; echo $? > " + ShellQuoted(status) + "; exec sleep 3600";
+    const std::string command = "cd " + ShellQuoted(c.string()) + " && " +
+                                ShellQuoted((program / "zeb").string()) + "; echo $? > " +
+                                ShellQuoted(status) + "; exec sleep 3600";
     tmux.Run("-f /dev/null new-session -d -s t -x 80 -y 25 " + ShellQuoted(command));
 
     ASSERT_TRUE(tmux.WaitFor("Inhaltsverzeichnis")) << tmux.Screen();
@@ -102,7 +101,8 @@ TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
     int code = -1;
     in >> code;
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(tmux.Run("display -p -t t '#{alternate_on} #{cursor_flag} #{mouse_any_flag}'"), "0 1 0\n");
+    EXPECT_EQ(tmux.Run("display -p -t t '#{alternate_on} #{cursor_flag} #{mouse_any_flag}'"),
+              "0 1 0\n");
     EXPECT_EQ(tmux.Screen().find("Inhaltsverzeichnis"), std::string::npos);
     EXPECT_FALSE(fs::exists(c / "rqstfZEB.&&&"));
 }

@@ -243,7 +243,7 @@ int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
         return kExitDamaged;
     }
     CheckOrExit(ReadBytesAt(out.file, out.base + kArchiveHeaderSize, out.header.commentLength,
-                           out.comment));
+                            out.comment));
     return 0;
 }
 
