@@ -13,7 +13,8 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-// What each symbol's table entry holds besides its code length.
+// What each symbol's table entry holds besides its code length: the extra bits in bits 0-5,
+// to which the code length is added.
 constexpr std::array<uint32_t, kLiteralSymbols> MakeLiteralEntries() {
     std::array<uint32_t, kLiteralSymbols> entries{};
     for (uint32_t s = 0; s < kFirstLengthSymbol; ++s)
@@ -21,14 +22,14 @@ constexpr std::array<uint32_t, kLiteralSymbols> MakeLiteralEntries() {
     for (uint32_t k = 0; k < kClassCount; ++k)
         entries[kFirstLengthSymbol + k] =
             ((kLengthClasses[k].base + 2u) << kEntryValueShift) |
-            (uint32_t{kLengthClasses[k].extraBits} << kEntryExtraShift);
+            uint32_t{kLengthClasses[k].extraBits};
     return entries;
 }
 constexpr std::array<uint32_t, kDistanceSymbols> MakeDistanceEntries() {
     std::array<uint32_t, kDistanceSymbols> entries{};
     for (uint32_t j = 0; j < kClassCount; ++j)
         entries[j] = ((kDistanceClasses[j].base + 1u) << kEntryValueShift) |
-                     (uint32_t{kDistanceClasses[j].extraBits} << kEntryExtraShift);
+                     uint32_t{kDistanceClasses[j].extraBits};
     return entries;
 }
 constexpr std::array<uint32_t, kCodeLengthSymbols> MakeCodeLengthEntries() {
@@ -41,6 +42,12 @@ constexpr auto kDistanceEntries = MakeDistanceEntries();
 constexpr auto kCodeLengthEntries = MakeCodeLengthEntries();
 static_assert(kDistanceClasses[31].base + 1u < (1u << 16));  // values fit their 16 bits
 static_assert((kLiteralEntries[287] >> kEntryValueShift) == 2);
+static_assert(kMaxCodeLength + 15 <= kEntryTakenMask && kMaxCodeLength < 32);  // fit their fields
+
+// A symbol's entry with its code length n (1..30) added.
+constexpr uint32_t WithCodeLength(uint32_t entry, uint32_t n) {
+    return entry + n + (n << kEntryCodeShift);
+}
 
 template <uint32_t kBits, size_t kSymbols>
 bool BuildTable(DecodeTable<kBits, kSymbols>& table, const std::array<uint8_t, kSymbols>& lengths,
@@ -69,7 +76,7 @@ bool BuildTable(DecodeTable<kBits, kSymbols>& table, const std::array<uint8_t, k
     for (uint32_t n = 1, size = 1; n <= kBits; ++n, size *= 2) {
         std::memcpy(fast + size, fast, size * sizeof(uint32_t));
         for (uint32_t c = 0; c < table.count[n]; ++c, ++code, ++k)
-            fast[ReverseBits(code, n)] = table.sorted[k] | n;
+            fast[ReverseBits(code, n)] = WithCodeLength(table.sorted[k], n);
         code <<= 1;
     }
     return true;
@@ -85,7 +92,8 @@ template <uint32_t kBits, size_t kSymbols>
     for (uint32_t length = 1; length <= kMaxCodeLength; ++length) {
         code |= static_cast<uint32_t>(bits >> (length - 1)) & 1;
         const uint32_t count = table.count[length];
-        if (code - first < count) return table.sorted[index + code - first] | length;
+        if (code - first < count)
+            return WithCodeLength(table.sorted[index + code - first], length);
         index += count;
         first = (first + count) << 1;
         code <<= 1;
@@ -110,12 +118,12 @@ inline void Copy16(uint8_t* to, const uint8_t* from) {
 
 // Takes a code and its extra bits at once: the entry's value plus the extra bits' number.
 inline uint32_t ExtraValue(BitReader& r, uint32_t entry) {
-    const uint32_t length = entry & kEntryLengthMask;
-    const uint32_t extra = (entry >> kEntryExtraShift) & 15;
-    const uint32_t value = (entry >> kEntryValueShift) +
-                           static_cast<uint32_t>((r.bits >> length) & ((uint64_t{1} << extra) - 1));
-    r.Consume(length + extra);
-    return value;
+    const uint64_t bits = r.bits;
+    const uint32_t taken = entry & kEntryTakenMask;
+    r.Consume(taken);
+    const uint64_t symbolBits = bits & ~(~uint64_t{0} << taken);
+    return (entry >> kEntryValueShift) +
+           static_cast<uint32_t>(symbolBits >> ((entry >> kEntryCodeShift) & 31));
 }
 
 // Reads one table of the header: count, base, count code-length symbols into lengths.
@@ -130,7 +138,7 @@ bool ReadLengths(BitReader& reader, const CodeLengthTable& codeLength, uint32_t 
         reader.Refill();
         const uint32_t entry = Lookup(codeLength, reader.bits);
         if (entry == 0) return false;
-        reader.Consume(entry & kEntryLengthMask);
+        reader.Consume(entry & kEntryTakenMask);
         const uint32_t symbol = entry >> kEntryValueShift;
         lengths[i] = static_cast<uint8_t>(symbol == 0 ? 0 : symbol + base);
     }
@@ -204,14 +212,14 @@ BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, u
     uint32_t entry = literal.fast[r.bits & kLiteralMask];
     while (out < end) {
         if (entry & kEntryLiteral) {
-            r.Consume(entry & kEntryLengthMask);
+            r.Consume(entry & kEntryTakenMask);
             *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
             // At least 45 bits are left: enough for a second literal, or for any code and
             // its extra bits below.
             if (out == end) break;
             entry = literal.fast[r.bits & kLiteralMask];
             if (entry & kEntryLiteral) {
-                r.Consume(entry & kEntryLengthMask);
+                r.Consume(entry & kEntryTakenMask);
                 *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
                 r.Refill();
                 entry = literal.fast[r.bits & kLiteralMask];
@@ -224,7 +232,7 @@ BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, u
             if (entry == 0) [[unlikely]]
                 return {};
             if (entry & kEntryLiteral) {
-                r.Consume(entry & kEntryLengthMask);
+                r.Consume(entry & kEntryTakenMask);
                 *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
                 r.Refill();
                 entry = literal.fast[r.bits & kLiteralMask];

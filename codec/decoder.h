@@ -13,13 +13,13 @@ inline constexpr uint32_t kLiteralTableBits = 11;
 inline constexpr uint32_t kDistanceTableBits = 9;
 inline constexpr uint32_t kCodeLengthTableBits = 7;
 
-// Entry of a lookup table (32 bits): bits 0-4 the code length, bit 7 set for a literal,
-// bits 8-11 the extra bits that follow the code, bits 16-31 the value: the literal byte, the
-// match length base + 2, the distance base + 1, or the code-length symbol. 0: the prefix
-// belongs to a longer code or to no code at all.
-inline constexpr uint32_t kEntryLengthMask = 31;
+// Entry of a lookup table (32 bits): bits 0-5 the bits the symbol takes (its code and the
+// extra bits that follow it), bit 7 set for a literal, bits 8-12 the code length, bits 16-31
+// the value: the literal byte, the match length base + 2, the distance base + 1, or the
+// code-length symbol. 0: the prefix belongs to a longer code or to no code at all.
+inline constexpr uint32_t kEntryTakenMask = 63;
 inline constexpr uint32_t kEntryLiteral = 0x80;
-inline constexpr uint32_t kEntryExtraShift = 8;
+inline constexpr uint32_t kEntryCodeShift = 8;
 inline constexpr uint32_t kEntryValueShift = 16;
 
 template <uint32_t kBits, size_t kSymbols>
