@@ -224,6 +224,34 @@ TEST(Decoder, LongCodesUpToThirtyBitsDecode) {
     EXPECT_EQ(r.bytes, expected);
 }
 
+TEST(Decoder, LongCodesCarryTheirExtraBits) {
+    // Length classes 16..31 take lengths 16..30 (class 31 also 30: 15 extra bits behind a
+    // 30-bit code), distance classes 0..13 lengths 1..14 and 30, 31 length 15.
+    testing::DynamicCode code;
+    for (uint32_t i = 0; i < 15; ++i) code.literal['A' + i] = static_cast<uint8_t>(i + 1);
+    for (uint32_t k = 16; k < 32; ++k)
+        code.literal[256 + k] = static_cast<uint8_t>(k < 31 ? k : 30);
+    for (uint32_t j = 0; j < 14; ++j) code.distance[j] = static_cast<uint8_t>(j + 1);
+    code.distance[30] = 15;
+    code.distance[31] = 15;
+    std::vector<Symbol> symbols;
+    for (uint32_t i = 0; i < 15; ++i) symbols.push_back(Literal(static_cast<uint8_t>('A' + i)));
+    for (const auto& [length, distance] : std::vector<std::pair<uint32_t, uint32_t>>{
+             {800, 1},        // class 31, distance class 0
+             {300, 32800},    // class 28 behind a 28-bit code, distance class 31
+             {706, 33100},    // class 31, distance class 31 reaching 18 bytes from the start
+             {40, 24600},     // class 16, distance class 30
+             {20000, 90}})    // class 31 with most of its 15 bits set, distance class 13
+        symbols.push_back(Match(length, distance));
+    ASSERT_LE(testing::DecodedLength(symbols), kMaxBlockLength);
+    // The long distances reach the zeros before the first block.
+    const ByteVector block = testing::DynamicBlock(symbols, code);
+    ASSERT_FALSE(block.empty());
+    const UnpackResult r = UnpackBoth(block, testing::DecodedLength(symbols), false);
+    EXPECT_FALSE(r.damaged);
+    EXPECT_EQ(r.bytes.size(), testing::DecodedLength(symbols));
+}
+
 TEST(Decoder, DamageIsReportedNeverTrusted) {
     testing::DynamicCode oneLiteral;
     oneLiteral.literal['a'] = 1;
