@@ -69,6 +69,9 @@ std::string FirstRequestRecord(const std::string& requestPath) {
 [[noreturn]] void QuitPath(const std::string& requestPath, const std::string& startDirectory,
                            int code = 0) {
     os::Erase(requestPath);
+    // The lock stays held until the program ends; only its file goes now, so that a run
+    // leaves nothing behind.
+    os::Erase(WorkFilePath(requestPath.substr(0, 3), kLockFileName));
     os::ChangeDirectory(startDirectory);
     ShowCursor();
     os::Window(1, 1, os::kScreenColumns, os::kScreenRows);

@@ -276,7 +276,8 @@ TEST_F(RunLoop, SecondRunOnTheSameWorkDirectoryIsRefused) {
     // The shell starts a second launcher while the first one waits for it.
     Script("MZEB.ovl", "shell",
            {"printf x > '" + root_ + "/c/tmpaZEB.&&&'; '" + bin() + "/zeb' > '" + root_ +
-                "/second' 2>&1; echo \"second $?\" >> '" + log_ + "'; " + Writes("quit"),
+                "/second' 2>&1; echo \"second $?\" >> '" + log_ + "'; stat -c %a '" + root_ +
+                "/c/LOCKZEB.&&&' > '" + root_ + "/lockmode'; " + Writes("quit"),
             Writes("quit")});
     Script("RZEB.ovl", "engine", {"exit 0"});
     const ChildResult r = Run();
@@ -285,8 +286,8 @@ TEST_F(RunLoop, SecondRunOnTheSameWorkDirectoryIsRefused) {
     EXPECT_EQ(ReadHostText(root_ + "/second"),
               "\nZEB l\xC3\xA4uft bereits mit dem Arbeitsverzeichnis C:\\!\n");
     EXPECT_TRUE(HostFileExists(root_ + "/c/tmpaZEB.&&&"));  // nothing erased
-    const auto mode = std::filesystem::status(root_ + "/c/LOCKZEB.&&&").permissions();
-    EXPECT_EQ(mode, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(ReadHostText(root_ + "/lockmode"), "600\n");  // owner-only while the run holds it
+    EXPECT_FALSE(HostFileExists(root_ + "/c/LOCKZEB.&&&"));    // and gone after it
 
     // Once the first run has ended, the next one runs.
     EXPECT_EQ(Run().exitCode, 0);
