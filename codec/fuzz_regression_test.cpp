@@ -2,40 +2,28 @@
 // codec/testdata/unpack) through the fuzz targets' checks.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
 
 #include "codec/testing/fuzz_checks.h"
+#include "os/testing/testing.h"
 
 namespace zeb {
 namespace {
 
-std::vector<std::filesystem::path> Inputs(const char* folder) {
-    std::vector<std::filesystem::path> paths;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(
-             std::filesystem::path(ZEB_SOURCE_DIR) / "codec/testdata" / folder, ec))
-        if (e.is_regular_file()) paths.push_back(e.path());
-    return paths;
-}
-
-std::vector<uint8_t> Read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::vector<os::testing::KeptInput> Inputs(const char* folder) {
+    return os::testing::KeptInputs(std::string(ZEB_SOURCE_DIR) + "/codec/testdata/" + folder);
 }
 
 TEST(FuzzRegression, DecoderInputsAgreeWithTheTwin) {
-    const auto paths = Inputs("decoder");
-    EXPECT_FALSE(paths.empty());
-    for (const auto& p : paths)
-        EXPECT_TRUE(testing::DecoderAgreesWithTwin(Read(p))) << p.filename();
+    const auto inputs = Inputs("decoder");
+    EXPECT_FALSE(inputs.empty());
+    for (const auto& in : inputs) EXPECT_TRUE(testing::DecoderAgreesWithTwin(in.bytes)) << in.name;
 }
 
 TEST(FuzzRegression, UnpackInputsStayConsistent) {
-    const auto paths = Inputs("unpack");
-    EXPECT_FALSE(paths.empty());
-    for (const auto& p : paths) EXPECT_TRUE(testing::UnpackIsConsistent(Read(p))) << p.filename();
+    const auto inputs = Inputs("unpack");
+    EXPECT_FALSE(inputs.empty());
+    for (const auto& in : inputs) EXPECT_TRUE(testing::UnpackIsConsistent(in.bytes)) << in.name;
 }
 
 }  // namespace

@@ -2,10 +2,7 @@
 // request-file reader (engine/testdata/archive_walker, engine/testdata/request_file).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <string>
 
 #include "engine/testing/input_checks.h"
 #include "os/testing/testing.h"
@@ -13,34 +10,24 @@
 namespace zeb {
 namespace {
 
-std::vector<std::filesystem::path> Inputs(const char* folder) {
-    std::vector<std::filesystem::path> paths;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(
-             std::filesystem::path(ZEB_SOURCE_DIR) / "engine/testdata" / folder, ec))
-        if (e.is_regular_file()) paths.push_back(e.path());
-    return paths;
-}
-
-std::vector<uint8_t> Read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::vector<os::testing::KeptInput> Inputs(const char* folder) {
+    return os::testing::KeptInputs(std::string(ZEB_SOURCE_DIR) + "/engine/testdata/" + folder);
 }
 
 TEST(FuzzRegression, ArchiveWalkerInputsStayInsideTheFile) {
     os::testing::ScopedDrives drives{{'C', os::testing::TempDir("walk")}};
-    const auto paths = Inputs("archive_walker");
-    EXPECT_GE(paths.size(), 10u);
-    for (const auto& p : paths)
-        EXPECT_EQ(testing::CheckArchiveWalk(Read(p), "C:\\FUZZ.ZEB"), "") << p.filename();
+    const auto inputs = Inputs("archive_walker");
+    EXPECT_GE(inputs.size(), 10u);
+    for (const auto& in : inputs)
+        EXPECT_EQ(testing::CheckArchiveWalk(in.bytes, "C:\\FUZZ.ZEB"), "") << in.name;
 }
 
 TEST(FuzzRegression, RequestFileInputsKeepTheirRecords) {
     os::testing::ScopedDrives drives{{'C', os::testing::TempDir("request")}};
-    const auto paths = Inputs("request_file");
-    EXPECT_GE(paths.size(), 5u);
-    for (const auto& p : paths)
-        EXPECT_EQ(testing::CheckRequestFile(Read(p), "C:\\RQSTFZEB.&&&"), "") << p.filename();
+    const auto inputs = Inputs("request_file");
+    EXPECT_GE(inputs.size(), 5u);
+    for (const auto& in : inputs)
+        EXPECT_EQ(testing::CheckRequestFile(in.bytes, "C:\\RQSTFZEB.&&&"), "") << in.name;
 }
 
 }  // namespace

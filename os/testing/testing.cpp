@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +13,8 @@
 #include <iterator>
 
 #include "os/drives.h"
-#include "os/process.h"
 #include "os/posix/host.h"
+#include "os/process.h"
 
 namespace zeb::os::testing {
 namespace {
@@ -64,6 +65,19 @@ std::string TempDir(std::string_view name) {
 std::string ReadHostText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::vector<KeptInput> KeptInputs(const std::string& hostFolder) {
+    std::vector<KeptInput> inputs;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(hostFolder, ec)) {
+        if (!e.is_regular_file()) continue;
+        const std::string text = ReadHostText(e.path().string());
+        inputs.push_back({e.path().filename().string(), {text.begin(), text.end()}});
+    }
+    std::sort(inputs.begin(), inputs.end(),
+              [](const KeptInput& a, const KeptInput& b) { return a.name < b.name; });
+    return inputs;
 }
 
 void WriteHostText(const std::string& path, std::string_view text, unsigned mode) {

@@ -22,6 +22,13 @@ std::string ReadHostText(const std::string& path);
 void WriteHostText(const std::string& path, std::string_view text, unsigned mode = 0644);
 bool HostFileExists(const std::string& path);
 
+// The regular files of a host folder (inputs kept from fuzzing), sorted by name, with their bytes.
+struct KeptInput {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+std::vector<KeptInput> KeptInputs(const std::string& hostFolder);
+
 // Runs a command line through /bin/sh; returns its standard output.
 std::string ShellOutput(const std::string& commandLine);
 // The text in single quotes for /bin/sh.
@@ -35,11 +42,11 @@ struct DriveSpec {
     uint32_t floppyCapacity = 0;
 };
 class ScopedDrives {
-public:
+  public:
     ScopedDrives(std::initializer_list<DriveSpec> drives);
     ~ScopedDrives();
 
-private:
+  private:
     PlatformConfig saved_;
     std::string savedCwd_;
 };
@@ -47,7 +54,7 @@ private:
 // Makes matching operations fail while alive: writes to a drive stop after a byte budget
 // (a full disk: short writes), or operations return a DOS error / raise a critical error.
 class ScopedFault {
-public:
+  public:
     enum class Kind { DiskFullAfter, WriteError, ReadError, CriticalWriteProtect };
     ScopedFault(Kind kind, int drive, uint32_t bytes = 0);
     ~ScopedFault();
@@ -55,7 +62,7 @@ public:
 
 // Switches the process to the in-memory headless screen for its lifetime, with queued keys.
 class HeadlessScreen {
-public:
+  public:
     HeadlessScreen();
     ~HeadlessScreen();
     // Terminal bytes, decoded like real input ("\r" Enter, "\x1b" Esc, "\x1b[2~" Ins ...).
