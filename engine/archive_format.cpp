@@ -169,6 +169,17 @@ CheckValue ExpectedCheckValue(const EntryHeader& header, const PasswordKey& key,
     return header.checkValue;
 }
 
+bool FileCountAgrees(const ArchiveHeader& header, uint64_t filesFound) {
+    return (filesFound & 0xFFFF) == header.fileCount;
+}
+
+bool ByteTotalAgrees(const ArchiveHeader& header, uint64_t bytesFound) {
+    constexpr uint32_t kRequestCap = 999999999, kCommandLineCap = 0x7FFFFFFF;
+    if (header.byteTotal == kRequestCap || header.byteTotal == kCommandLineCap)
+        return bytesFound >= header.byteTotal;
+    return bytesFound == header.byteTotal;
+}
+
 std::optional<uint32_t> CompressedLength(const EntryHeader& header) {
     if (header.pathLength > kMaxStoredPath) return std::nullopt;
     const uint64_t fixed = uint64_t{kEntryHeaderSize} + header.pathLength + header.commentLength;

@@ -112,6 +112,12 @@ CheckValue XorKey(const CheckValue& value, const PasswordKey& key);
 CheckValue ExpectedCheckValue(const EntryHeader& header, const PasswordKey& key,
                               bool passwordGiven);
 
+// The file count and byte total of a self-extracting archive or of a volume set's first volume
+// against the files found: the count is held in 16 bits, and a byte total that its writer
+// capped (999999999 from the shell's request, 0x7FFFFFFF from the command line) is only a floor.
+bool FileCountAgrees(const ArchiveHeader& header, uint64_t filesFound);
+bool ByteTotalAgrees(const ArchiveHeader& header, uint64_t bytesFound);
+
 // Entry length, path length and comment length agree: the data length, or none when the entry
 // length is below 35 + path + comment or the path is longer than 67 (damage).
 std::optional<uint32_t> CompressedLength(const EntryHeader& header);

@@ -157,6 +157,30 @@ TEST(CheckValue, KeyAppliesOnlyWithFlagAndPassword) {
     EXPECT_EQ(ExpectedCheckValue(h, key, true), (CheckValue{0xFE, 2, 0x0C, 0xF4}));
 }
 
+TEST(HeaderCounts, SixteenBitCountAndCappedTotals) {
+    const struct {
+        uint16_t fileCount;
+        uint32_t byteTotal;
+        uint64_t files, bytes;
+        bool countAgrees, totalAgrees;
+    } cases[] = {
+        {5, 1000, 5, 1000, true, true},
+        {5, 1000, 2, 400, false, false},  // cut at an entry boundary
+        {5, 1000, 5, 999, true, false},
+        {4464, 0, 70000, 0, true, true},                 // 70000 files wrap in 16 bits
+        {999, 999999999, 999, 5000000000, true, true},   // the shell's request caps the total
+        {999, 0x7FFFFFFF, 999, 0x80000000, true, true},  // the command line's cap
+        {999, 999999999, 999, 999999998, true, false},
+    };
+    for (const auto& c : cases) {
+        ArchiveHeader h;
+        h.fileCount = c.fileCount;
+        h.byteTotal = c.byteTotal;
+        EXPECT_EQ(FileCountAgrees(h, c.files), c.countAgrees) << c.files;
+        EXPECT_EQ(ByteTotalAgrees(h, c.bytes), c.totalAgrees) << c.bytes;
+    }
+}
+
 TEST(CompressedLength, LengthsMustAgree) {
     const struct {
         uint32_t entryLength;

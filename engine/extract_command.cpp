@@ -66,6 +66,17 @@ void ReportDamaged(EngineRun& run) {
 
 }  // namespace
 
+void ShowProblems(ProgressWindow& progress, const EntryTally& tally, bool testing) {
+    if (tally.problems == 0) return;
+    progress.RestoreWorkingWindow();  // a message window may have left the whole screen
+    progress.NewLine();
+    progress.NewLine();
+    progress.WriteText(
+        Format(testing ? kTestProblems : kExtractProblems, {tally.problems, tally.entries}));
+    ShowStatusLine(kAnyKeyToContinue, kAnyKeyColor);
+    WaitKey();
+}
+
 void RunExtractCommand(EngineRun& run) {
     const bool test = run.testMode;
     if (!StartCommand(run, false, test ? kTestTitle : kExtractTitle, test ? 30 : 34)) return;
@@ -93,6 +104,13 @@ void RunExtractCommand(EngineRun& run) {
     CheckOrExit(os::SeekRecord(run.request, kFirstListRecord));
     const bool passwordGiven = !run.password.empty();
     VolumeReader volumes(run.archivePath);
+    EntryTally tally;
+    tally.entries = static_cast<int>(records > kFirstListRecord ? records - kFirstListRecord : 0);
+    // Damage ends the command: the entry there and every one not reached count as failed.
+    auto damaged = [&](uint32_t index) {
+        tally.problems += static_cast<int>(records - index);
+        ShowProblems(progress, tally, test);
+    };
     for (uint32_t index = kFirstListRecord; index < records; ++index) {
         std::string record;
         CheckOrExit(ReadTextRecord(run.request, record));
@@ -103,10 +121,14 @@ void RunExtractCommand(EngineRun& run) {
         if (status == WalkStatus::IoError) IoErrorExit(error);
         if (status != WalkStatus::Entry) {
             ReportDamaged(run);
+            damaged(index);
             return;
         }
         const uint32_t size = entry.header.uncompressedSize;
-        if (IsPassedOver(entry.header)) continue;
+        if (IsPassedOver(entry.header)) {
+            --tally.entries;
+            continue;
+        }
         const std::string displayName = EntryDisplayName(entry.header);
 
         os::File out;
@@ -123,6 +145,7 @@ void RunExtractCommand(EngineRun& run) {
                 progress.WriteText(ScreenText(WithBackslash(run.targetDirectory) +
                                               std::string(storedPath) + displayName));
                 Refuse(run, size);
+                ++tally.problems;
                 continue;
             }
             outputPath = plan.path;
@@ -130,6 +153,7 @@ void RunExtractCommand(EngineRun& run) {
             progress.WriteText(ScreenText(outputPath));
             if (!foldersReady || os::IsDirectory(outputPath)) {
                 Refuse(run, size);
+                ++tally.problems;
                 continue;
             }
             // The name is tested literally: it holds no wildcard, and no search pattern is made.
@@ -137,11 +161,13 @@ void RunExtractCommand(EngineRun& run) {
                 const Answer answer = AskOverwrite(displayName);
                 if (answer == Answer::Break) {
                     run.userBreak = true;
+                    ShowProblems(progress, tally, test);
                     return;
                 }
                 if (answer == Answer::Skip) {
                     progress.WriteText(kSkipped);
                     progress.CountFile(size);
+                    ++tally.problems;
                     continue;
                 }
                 os::SetAttributes(outputPath, os::kAttrArchive);
@@ -174,6 +200,10 @@ void RunExtractCommand(EngineRun& run) {
             os::Close(run.archive);
             if (written) written->CloseAndErase();
             os::Close(run.request);
+            if (volumes.FoundDamage())
+                damaged(index);
+            else
+                ShowProblems(progress, tally, test);
             return;
         }
         // A split entry is judged, stamped and given attributes by its last part.
@@ -194,6 +224,7 @@ void RunExtractCommand(EngineRun& run) {
         } else {
             progress.WriteText(test ? kBadCrcTest : kBadCrcExtract);
             os::Sound(400, 200);
+            ++tally.problems;
         }
         if (changed && index + 1 < records) {
             // The offsets of the list belong to the first volume: ask for its disk again.
@@ -204,6 +235,7 @@ void RunExtractCommand(EngineRun& run) {
                             [&first] { return os::Exists(first) && !os::IsDirectory(first); })) {
                 run.userBreak = true;
                 os::Close(run.request);
+                ShowProblems(progress, tally, test);
                 return;
             }
             CheckOrExit(os::Open(run.archive, first, os::Access::Read));
@@ -214,6 +246,7 @@ void RunExtractCommand(EngineRun& run) {
     HideCursor();
     os::Close(run.request);
     os::Close(run.archive);
+    ShowProblems(progress, tally, test);
 }
 
 void RunExtract(EngineRun& run) { RunExtractCommand(run); }

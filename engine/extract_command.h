@@ -25,6 +25,22 @@ inline constexpr std::string_view kBadCrcTest = "   Bad CRC!";
 inline constexpr std::string_view kRefusedEntry =
     "   Unzul\x84ssiger Name oder Pfad, nicht entpackt.";
 inline constexpr int kStatusLineColor = 140;  // blinking light red on black
+// When entries failed their check, were damaged, refused or skipped, the command ends with a
+// line of how many in the working window and waits for a key, so the result is seen.
+inline constexpr std::string_view kTestProblems = "%d von %d Dateien fehlerhaft!";
+inline constexpr std::string_view kExtractProblems = "%d von %d Dateien nicht entpackt!";
+inline constexpr std::string_view kAnyKeyToContinue = "Beliebige Taste f\x81r weiter ";
+inline constexpr int kAnyKeyColor = 135;  // blinking light grey on black
+
+// The entries of an extracting command: how many it was to handle, and how many of them
+// did not come out whole (failed check, damage, refused, skipped, not reached after damage).
+struct EntryTally {
+    int entries = 0;
+    int problems = 0;
+};
+// With problems: the summary line in the working window, the key prompt on the status line,
+// and a wait for a key. Without: nothing.
+void ShowProblems(ProgressWindow& progress, const EntryTally& tally, bool testing);
 
 // The extracting commands; "extract" and "extractpath" differ in run.extractWithoutPaths.
 void RunExtractCommand(EngineRun& run);

@@ -60,6 +60,13 @@ class ExtractCommand : public ::testing::Test {
         return testing::RunEngine(box, header, list, "C:\\", o.feed, o.typedAhead);
     }
 
+    // A key for the wait after the summary of a run with failed entries.
+    static Options AfterSummary() {
+        Options o;
+        o.feed = testing::Keys({"x"});
+        return o;
+    }
+
     Sandbox box;
     const Bytes alpha = testing::Repeat("alpha ", 1000);
     const Bytes beta = testing::RandomBytes(40000, 7);  // two stored blocks
@@ -123,11 +130,14 @@ TEST_F(ExtractCommand, TestChecksWithoutWriting) {
     RawEntry a = testing::StoredEntry("ALPHA", "TXT", "", alpha);
     RawEntry bad = testing::StoredEntry("BAD", "DAT", "SUB\\", beta);
     bad.checkValue[0] ^= 1;
-    const RunResult r = Run("test", testing::BuildArchive({a, bad}));
+    Options o;
+    o.feed = testing::Keys({"x"});  // the key after the summary
+    const RunResult r = Run("test", testing::BuildArchive({a, bad}), o);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::is_empty(box.Host("C:\\OUT")));
     EXPECT_EQ(r.WorkLines(),
-              (std::vector<std::string>{"", "ALPHA.TXT   CRC OK", "BAD.DAT   Bad CRC!"}));
+              (std::vector<std::string>{"", "ALPHA.TXT   CRC OK", "BAD.DAT   Bad CRC!", "",
+                                        "1 von 2 Dateien fehlerhaft!"}));
     EXPECT_EQ(r.Last().Find(2, " Testing Integrity of T.ZEB "), 30 - 5 / 2);
 }
 
@@ -135,20 +145,21 @@ TEST_F(ExtractCommand, BadCheckValueErasesTheOutput) {
     RawEntry bad = testing::StoredEntry("BAD", "DAT", "", beta);
     bad.checkValue[3] ^= 0x80;
     RawEntry good = testing::StoredEntry("GOOD", "DAT", "", alpha);
-    const RunResult r = Run("extract", testing::BuildArchive({bad, good}));
+    const RunResult r = Run("extract", testing::BuildArchive({bad, good}), AfterSummary());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\BAD.DAT")));
     EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\GOOD.DAT")), alpha);
-    EXPECT_EQ(r.WorkLines(), (std::vector<std::string>{
-                                 "", "C:\\OUT\\BAD.DAT   Bad CRC! Datei wird nicht entpackt.",
-                                 "C:\\OUT\\GOOD.DAT   CRC OK"}));
+    EXPECT_EQ(r.WorkLines(),
+              (std::vector<std::string>{
+                  "", "C:\\OUT\\BAD.DAT   Bad CRC! Datei wird nicht entpackt.",
+                  "C:\\OUT\\GOOD.DAT   CRC OK", "", "1 von 2 Dateien nicht entpackt!"}));
 }
 
 TEST_F(ExtractCommand, DamagedDataFailsItsCheck) {
     RawEntry cut = testing::StoredEntry("CUT", "DAT", "", beta);
     cut.data.resize(100);  // the rest of the blocks is missing
     RawEntry good = testing::StoredEntry("GOOD", "DAT", "", alpha);
-    const RunResult r = Run("extract", testing::BuildArchive({cut, good}));
+    const RunResult r = Run("extract", testing::BuildArchive({cut, good}), AfterSummary());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\CUT.DAT")));
     EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\GOOD.DAT")), alpha);
@@ -169,7 +180,7 @@ TEST_F(ExtractCommand, PasswordKeyJudgesProtectedEntriesOnly) {
         SCOPED_TRACE(c.password);
         fs::remove_all(box.Host("C:\\OUT"));
         fs::create_directories(box.Host("C:\\OUT"));
-        Options o;
+        Options o = AfterSummary();
         o.password = c.password;
         const RunResult r = Run("extract", archive, o);
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -178,6 +189,61 @@ TEST_F(ExtractCommand, PasswordKeyJudgesProtectedEntriesOnly) {
         EXPECT_EQ(r.WorkLines()[1],
                   c.lockedGood ? "C:\\OUT\\LOCKED.TXT   CRC OK"
                                : "C:\\OUT\\LOCKED.TXT   Bad CRC! Datei wird nicht entpackt.");
+    }
+}
+
+// A run where entries went wrong ends with a line of how many and waits for a key; a clean
+// run ends at once.
+TEST_F(ExtractCommand, ProblemsEndWithASummaryAndAWaitForAKey) {
+    RawEntry good = testing::StoredEntry("GOOD", "TXT", "", alpha);
+    RawEntry bad = testing::StoredEntry("BAD", "DAT", "", beta);
+    bad.checkValue[1] ^= 4;
+    RawEntry evil = testing::StoredEntry("EVIL", "TXT", "..\\", alpha);
+    const struct {
+        std::string command;
+        std::vector<RawEntry> entries;
+        std::vector<std::string> list;  // empty: every entry
+        std::string summary;            // empty: no wait
+    } cases[] = {
+        {"test", {good, bad}, {}, "1 von 2 Dateien fehlerhaft!"},
+        {"extract", {bad, good, bad}, {}, "2 von 3 Dateien nicht entpackt!"},
+        {"extractpath", {evil, good}, {}, "1 von 2 Dateien nicht entpackt!"},
+        // Damage ends the command: the entry there and the one after it are not reached.
+        {"test",
+         {good},
+         {OffsetRecord(12), "      999", OffsetRecord(12)},
+         "2 von 3 Dateien fehlerhaft!"},
+        {"test", {good, good}, {}, ""},
+        {"extract", {good}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.summary);
+        fs::remove_all(box.Host("C:\\OUT"));
+        fs::create_directories(box.Host("C:\\OUT"));
+        Options o;
+        o.list = c.list;
+        o.feed = [](const Frame& f, int) -> std::optional<std::string> {
+            if (f.Row(25).find("Beliebige Taste") != std::string::npos) return std::nullopt;
+            return "\r";  // the damage message window
+        };
+        // Input ends at the summary's wait, which then ends the run: it does wait.
+        const RunResult ended = Run(c.command, testing::BuildArchive(c.entries), o);
+        if (c.summary.empty()) {
+            EXPECT_EQ(ended.exitCode, 0) << ended.err;
+            EXPECT_EQ(ended.frames.size(), 1u);  // no wait at all
+            continue;
+        }
+        EXPECT_EQ(ended.exitCode, 1);
+        const Frame& waiting = ended.frames.back();
+        EXPECT_EQ(waiting.Text(25, 1, 27), Utf8(kAnyKeyToContinue));
+        EXPECT_TRUE(waiting.Contains(c.summary)) << testing::Join(ended.WorkLines());
+        // A key ends it normally.
+        fs::remove_all(box.Host("C:\\OUT"));
+        fs::create_directories(box.Host("C:\\OUT"));
+        o.feed = [](const Frame&, int) -> std::optional<std::string> { return "\r"; };
+        const RunResult r = Run(c.command, testing::BuildArchive(c.entries), o);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.Last().Contains(c.summary)) << testing::Join(r.WorkLines());
     }
 }
 
@@ -208,7 +274,7 @@ TEST_F(ExtractCommand, OffsetThatIsNoEntryReportsTheArchiveDamaged) {
         SCOPED_TRACE(record);
         Options o;
         o.list = {record};
-        o.feed = testing::Keys({"\r"});
+        o.feed = testing::Keys({"\r", "x"});  // the message window, then the summary
         const RunResult r = Run("extract", archive, o);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         ASSERT_GE(r.frames.size(), 1u);
@@ -224,7 +290,7 @@ TEST_F(ExtractCommand, EntryReachingPastTheEndIsDamagedNotRead) {
     Bytes archive = testing::BuildArchive({testing::StoredEntry("A", "", "", alpha)});
     archive.resize(archive.size() - 10);
     Options o;
-    o.feed = testing::Keys({"\r"});
+    o.feed = testing::Keys({"\r", "x"});
     o.list = {OffsetRecord(12)};
     const RunResult r = Run("extract", archive, o);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -252,7 +318,7 @@ TEST_F(ExtractCommand, HostileNamesAndPathsNeverLeaveTheTarget) {
     };
     const std::string outside = box.Host("C:\\");
     const std::vector<std::string> before = testing::HostTree(box.Root());
-    const RunResult r = Run("extractpath", testing::BuildArchive(entries));
+    const RunResult r = Run("extractpath", testing::BuildArchive(entries), AfterSummary());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\SUB\\GOOD.TXT")), alpha);
     std::vector<std::string> expected = before;
@@ -264,8 +330,10 @@ TEST_F(ExtractCommand, HostileNamesAndPathsNeverLeaveTheTarget) {
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(testing::HostTree(box.Root()), expected);
-    const std::vector<std::string> lines = r.WorkLines();
-    ASSERT_EQ(lines.size(), 1 + entries.size()) << testing::Join(lines) << r.Last().Row(25);
+    std::vector<std::string> lines = r.WorkLines();
+    ASSERT_EQ(lines.size(), 3 + entries.size()) << testing::Join(lines) << r.Last().Row(25);
+    EXPECT_EQ(lines.back(), "11 von 12 Dateien nicht entpackt!");
+    lines.resize(lines.size() - 2);
     for (size_t i = 1; i + 1 < lines.size(); ++i) {
         EXPECT_NE(lines[i].find(Utf8(kRefusedEntry)), std::string::npos) << lines[i];
     }
@@ -276,21 +344,23 @@ TEST_F(ExtractCommand, HostileNamesAndPathsNeverLeaveTheTarget) {
 
 TEST_F(ExtractCommand, WildcardNameIsTestedLiterally) {
     testing::WriteHostFile(box.Host("C:\\OUT\\AB.TXT"), std::string("keep"));
-    Options o;
+    Options o = AfterSummary();
     o.ask = true;
     const RunResult r =
         Run("extract", testing::BuildArchive({testing::StoredEntry("A?", "TXT", "", alpha)}), o);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\AB.TXT")), testing::Repeat("keep", 4));
-    EXPECT_EQ(r.frames.size(), 1u);  // no question was asked
+    ASSERT_EQ(r.frames.size(), 2u);  // no question was asked: the only wait is the summary's
+    EXPECT_EQ(r.frames[0].Text(25, 1, 27), Utf8(kAnyKeyToContinue));
 }
 
 TEST_F(ExtractCommand, SymbolicLinkOnTheWayIsNotFollowed) {
     const std::string outside = os::testing::TempDir("extract_outside");
     fs::create_directory_symlink(outside, box.Host("C:\\OUT\\SUB"));
-    const RunResult r =
-        Run("extractpath", testing::BuildArchive({testing::StoredEntry("A", "TXT", "SUB\\", alpha),
-                                                  testing::StoredEntry("B", "TXT", "", beta)}));
+    const RunResult r = Run("extractpath",
+                            testing::BuildArchive({testing::StoredEntry("A", "TXT", "SUB\\", alpha),
+                                                   testing::StoredEntry("B", "TXT", "", beta)}),
+                            AfterSummary());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::is_empty(outside));
     EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\B.TXT")), beta);
@@ -312,6 +382,7 @@ TEST_F(ExtractCommand, PathThatWouldBeCutIsRefused) {
     o.target = "C:\\OUT\\" + std::string(8, 'T') + "\\" + std::string(8, 'U') + "\\" +
                std::string(8, 'V') + "\\" + std::string(8, 'W');  // 42 characters
     fs::create_directories(box.Host(o.target));
+    o.feed = testing::Keys({"x"});
     const RunResult r = Run("extractpath",
                             testing::BuildArchive({testing::StoredEntry(
                                 "NAMENAME", "EXT", "AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\", alpha)}),
@@ -347,9 +418,11 @@ TEST_F(OverwriteQuestion, AsksOnTheStatusLineAndAcceptsJOrEnter) {
     for (const std::string yes : {"J", "j", "\r"}) {
         SCOPED_TRACE(yes);
         testing::WriteHostFile(box.Host("C:\\OUT\\ALPHA.TXT"), testing::Repeat("old!", 20000));
-        const RunResult r = Run("extract", Archive(), Asking({"x", yes, "N"}));
+        const RunResult r = Run("extract", Archive(), Asking({"x", yes, "N", "x"}));
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        ASSERT_EQ(r.frames.size(), 4u);  // two waits for ALPHA (x ignored), one for BETA, the end
+        // Two waits for ALPHA (x ignored), one for BETA, the summary's wait (BETA was
+        // skipped), the end.
+        ASSERT_EQ(r.frames.size(), 5u);
         EXPECT_EQ(r.frames[0].Text(25, 1, 46), Utf8("Datei ALPHA.TXT existiert. \x9A"
                                                     "berschreiben J/N ?"));
         EXPECT_EQ(r.frames[2].Text(25, 1, 26), "Datei BETA.TXT existiert. ");
@@ -357,10 +430,13 @@ TEST_F(OverwriteQuestion, AsksOnTheStatusLineAndAcceptsJOrEnter) {
         EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\BETA.TXT")),
                   testing::Repeat("old beta", 8));
         EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\GAMMA.TXT")), alpha);
-        EXPECT_EQ(r.WorkLines(), (std::vector<std::string>{"", "C:\\OUT\\ALPHA.TXT   CRC OK",
-                                                           "C:\\OUT\\BETA.TXT   Skiped",
-                                                           "C:\\OUT\\GAMMA.TXT   CRC OK"}));
-        EXPECT_EQ(r.Last().Text(25, 1, 64), std::string(64, ' '));  // the line was cleared
+        EXPECT_EQ(r.WorkLines(),
+                  (std::vector<std::string>{
+                      "", "C:\\OUT\\ALPHA.TXT   CRC OK", "C:\\OUT\\BETA.TXT   Skiped",
+                      "C:\\OUT\\GAMMA.TXT   CRC OK", "", "1 von 3 Dateien nicht entpackt!"}));
+        // The question's line was cleared; the summary's key prompt stands there alone.
+        EXPECT_EQ(r.frames[3].Text(25, 1, 27), Utf8(kAnyKeyToContinue));
+        EXPECT_EQ(r.frames[3].Text(25, 28, 64), std::string(37, ' '));
         fs::remove(box.Host("C:\\OUT\\GAMMA.TXT"));
     }
 }
@@ -368,7 +444,7 @@ TEST_F(OverwriteQuestion, AsksOnTheStatusLineAndAcceptsJOrEnter) {
 TEST_F(OverwriteQuestion, SkippingEverythingLeavesTheDiskAndFillsTheBar) {
     testing::WriteHostFile(box.Host("C:\\OUT\\GAMMA.TXT"), std::string("old gamma"));
     const std::vector<std::string> before = testing::HostTree(box.Host("C:\\OUT"));
-    const RunResult r = Run("extract", Archive(), Asking({"n", "N", "n"}));
+    const RunResult r = Run("extract", Archive(), Asking({"n", "N", "n", "x"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testing::HostTree(box.Host("C:\\OUT")), before);
     EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\BETA.TXT")), testing::Repeat("old beta", 8));

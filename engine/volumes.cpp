@@ -1,6 +1,7 @@
 // volumes.cpp — volume names, disk prompts, the volume changes, "MVA" and "extractmva".
 #include "engine/volumes.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -193,6 +194,7 @@ bool VolumeReader::NextVolume(os::File& archive, uint8_t& partFlags) {
     if (status == WalkStatus::IoError) IoErrorExit(error);
     if (status != WalkStatus::Entry) {
         MessageWindow("Archiv " + ScreenText(next) + std::string(kIsDamaged));
+        damaged_ = true;
         return false;
     }
     CheckOrExit(os::Seek(archive, part.dataOffset));
@@ -237,6 +239,16 @@ void RunExtractMvaCommand(EngineRun& run) {
     // Files of the set met so far; the first volume's file count says how many there are, so
     // the set goes on over volumes whose first entry begins there.
     uint32_t filesReached = 0;
+    EntryTally tally;
+    // Damage ends the command: the files of the set not reached count as failed too.
+    auto endDamaged = [&] {
+        tally.entries = std::max<int>(tally.entries, header.fileCount);
+        tally.problems += 1 + std::max<int>(0, header.fileCount - static_cast<int>(filesReached));
+        ShowProblems(progress, tally, false);
+    };
+    // The entry walked last was not unpacked and goes on on the next volume: the part that
+    // continues it is passed over too.
+    bool notUnpackedGoesOn = false;
     for (;;) {
         while (position < volumeSize) {
             ArchiveEntry entry;
@@ -244,16 +256,29 @@ void RunExtractMvaCommand(EngineRun& run) {
             if (status == WalkStatus::IoError) IoErrorExit(error);
             if (status != WalkStatus::Entry) {
                 damaged();
+                endDamaged();
                 return;
             }
             const EntryHeader& first = entry.header;
-            // A continuation met here belongs to an entry that was not written: pass it over.
-            if ((first.flags & EntryFlags::kContinuesPrevious) != 0 || IsPassedOver(first)) {
-                if ((first.flags & EntryFlags::kContinuesPrevious) == 0) ++filesReached;
+            const bool continuation = (first.flags & EntryFlags::kContinuesPrevious) != 0;
+            if (continuation || IsPassedOver(first)) {
+                // Every split entry is followed from its first part, so any other part met
+                // here whose start was not passed over is damage.
+                if (continuation && !notUnpackedGoesOn && !IsPassedOver(first)) {
+                    MessageWindow(std::string(kArchivePrefix) + run.archiveDisplayName +
+                                  std::string(kIsDamaged));
+                    progress.RestoreWorkingWindow();
+                    ++tally.entries;
+                    ++tally.problems;
+                }
+                if (!continuation) ++filesReached;
+                notUnpackedGoesOn = (first.flags & EntryFlags::kContinuesOnNext) != 0;
                 position = entry.End();
                 continue;
             }
             ++filesReached;
+            ++tally.entries;
+            notUnpackedGoesOn = false;
             const uint32_t size = first.uncompressedSize;
             const OutputPlan plan = PlanOutput(run.targetDirectory, entry.path, first);
             progress.NewLine();
@@ -269,6 +294,8 @@ void RunExtractMvaCommand(EngineRun& run) {
                 progress.WriteText(kRefusedEntry);
                 os::Sound(400, 200);
                 progress.CountFile(size);
+                ++tally.problems;
+                notUnpackedGoesOn = (first.flags & EntryFlags::kContinuesOnNext) != 0;
                 position = entry.End();
                 continue;
             }
@@ -299,6 +326,10 @@ void RunExtractMvaCommand(EngineRun& run) {
                 run.userBreak = true;
                 os::Close(run.archive);
                 written.CloseAndErase();
+                if (volumes.FoundDamage())
+                    endDamaged();
+                else
+                    ShowProblems(progress, tally, false);
                 return;
             }
             EntryHeader last = first;
@@ -320,6 +351,7 @@ void RunExtractMvaCommand(EngineRun& run) {
                 progress.MoveToColumn(column);
                 progress.WriteText(kBadCrcMva);
                 os::Sound(400, 200);
+                ++tally.problems;
             }
             position = partStart + last.entryLength;
         }
@@ -328,12 +360,17 @@ void RunExtractMvaCommand(EngineRun& run) {
         if (!volumes.NextVolume(run.archive, flags)) {
             run.userBreak = true;
             os::Close(run.archive);
+            if (volumes.FoundDamage())
+                endDamaged();
+            else
+                ShowProblems(progress, tally, false);
             return;
         }
         volumeSize = volumes.VolumeSize();
         position = kArchiveHeaderSize;
     }
     os::Close(run.archive);
+    ShowProblems(progress, tally, false);
 }
 
 void RunExtractMva(EngineRun& run) { RunExtractMvaCommand(run); }

@@ -58,6 +58,8 @@ class VolumeReader : public VolumeSource {
     const std::string& Path() const { return path_; }  // the volume open now
     uint32_t VolumeSize() const { return size_; }      // of that volume, after a change
     int Changes() const { return changes_; }
+    // The last change found the next volume damaged (not broken off with Esc).
+    bool FoundDamage() const { return damaged_; }
     // The continuation header of the part read last (valid after a change).
     const EntryHeader& PartHeader() const { return header_; }
 
@@ -65,6 +67,7 @@ class VolumeReader : public VolumeSource {
     std::string path_;
     uint32_t size_ = 0;
     int changes_ = 0;
+    bool damaged_ = false;
     EntryHeader header_;
 };
 

@@ -446,6 +446,36 @@ TEST_F(MultiVolume, ExtractOnTheFirstVolumeFollowsASplitEntryAndComesBack) {
     ExpectAllBack();
 }
 
+TEST_F(MultiVolume, PartWithoutItsStartIsDamageNotPassedOver) {
+    Floppies drive(box, 1457664);
+    testing::RawEntry part = testing::StoredEntry("PART", "", "", testing::Repeat("p", 9));
+    part.flags = EntryFlags::kContinuesPrevious;
+    testing::WriteHostFile(
+        box.Drive('A') + "/SET.ZEB",
+        testing::BuildArchive({testing::StoredEntry("ONE", "", "", testing::Repeat("x", 9)), part,
+                               testing::StoredEntry("TWO", "", "", testing::Repeat("y", 9))},
+                              "", 2, 18));
+    fs::create_directories(box.Host("C:\\OUT"));
+    const RunResult r =
+        testing::RunEngine(box, testing::MakeHeader("extractmva", "A:\\SET.ZEB", "C:\\OUT"), {},
+                           "C:\\", testing::Keys({"\r", "x"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.frames.size(), 3u);
+    EXPECT_TRUE(r.frames[0].Contains(Utf8(" Archiv SET.ZEB ist zerst\x94rt")));
+    EXPECT_EQ(r.frames[1].Text(25, 1, 27), Utf8(kAnyKeyToContinue));
+    // The walk goes on after the message: the files of the set come out.
+    EXPECT_EQ(Get("C:\\OUT\\ONE"), testing::Repeat("x", 9));
+    EXPECT_EQ(Get("C:\\OUT\\TWO"), testing::Repeat("y", 9));
+    EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\PART")));
+    // The message window stays below the lines written before it.
+    std::vector<std::string> lines = r.WorkLines();
+    ASSERT_GE(lines.size(), 5u);
+    lines.resize(5);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"", "C:\\OUT\\ONE    CRC OK", "C:\\OUT\\TWO    CRC OK", "",
+                                        "1 von 3 Dateien nicht entpackt!"}));
+}
+
 TEST_F(MultiVolume, HostilePathInASetStaysInTheTarget) {
     Floppies drive(box, 1457664);
     testing::WriteHostFile(
@@ -454,11 +484,13 @@ TEST_F(MultiVolume, HostilePathInASetStaysInTheTarget) {
                                testing::StoredEntry("OK", "", "", testing::Repeat("y", 9))},
                               "", 2, 18));
     fs::create_directories(box.Host("C:\\OUT"));
-    const RunResult r = testing::RunEngine(
-        box, testing::MakeHeader("extractmva", "A:\\SET.ZEB", "C:\\OUT"), {}, "C:\\");
+    const RunResult r =
+        testing::RunEngine(box, testing::MakeHeader("extractmva", "A:\\SET.ZEB", "C:\\OUT"), {},
+                           "C:\\", testing::Keys({"x"}));  // the key after the summary
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\EVIL")));
     EXPECT_EQ(Get("C:\\OUT\\OK"), testing::Repeat("y", 9));
+    EXPECT_EQ(r.WorkLines().back(), "1 von 2 Dateien nicht entpackt!");
 }
 
 }  // namespace

@@ -142,20 +142,31 @@ void SelfExtractor::UnpackAll() {
         os::PutCell(column, 1, os::Cell{' ', static_cast<uint8_t>(os::kLightGray << 4)});
     progress_.WriteTitle(35 - static_cast<int>(display_.size()) / 2,
                          std::string(kSfxTitle) + display_ + " ");
+    const std::string damaged = std::string(kSfxArchivePrefix) + display_ + " ist zerst\x94rt";
+    uint64_t filesFound = 0, bytesFound = 0;
+    bool whole = true;
     for (uint32_t position = first_; position < size_;) {
         ArchiveEntry entry;
         int error = 0;
         const WalkStatus status = ReadEntryAt(self_, position, size_, entry, error);
         if (status == WalkStatus::IoError) IoErrorExit(error);
         if (status != WalkStatus::Entry) {
-            MessageWindow(std::string(kSfxArchivePrefix) + display_ + " ist zerst\x94rt");
+            MessageWindow(damaged);
+            whole = false;
             break;
         }
         position = entry.End();
+        if ((entry.header.flags & EntryFlags::kContinuesPrevious) == 0) {
+            ++filesFound;
+            bytesFound += entry.header.uncompressedSize;
+        }
         if (IsPassedOver(entry.header)) continue;
         Unpack(entry);
         if (!self_.IsOpen()) return;  // Esc: unpacking stopped
     }
+    // A file cut at an entry boundary ends like a whole one: its header tells.
+    if (whole && (!FileCountAgrees(header_, filesFound) || !ByteTotalAgrees(header_, bytesFound)))
+        MessageWindow(damaged);
     os::Close(self_);
 }
 

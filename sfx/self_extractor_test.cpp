@@ -282,6 +282,29 @@ TEST_F(SelfExtracting, DamagedEntryStopsAfterTheGoodOnes) {
     EXPECT_TRUE(r.frames[1].Contains(Utf8(" Archiv: SETUP.EXE ist zerst\x94rt")));
 }
 
+TEST_F(SelfExtracting, FileCutAtAnEntryBoundaryIsReportedDamaged) {
+    ASSERT_EQ(Sea({"A.TXT", "SUB\\B.DAT", "EMPTY"}).exitCode, 0);
+    const Bytes joined = Get(kJoined);
+    const testing::ParsedArchive parsed =
+        testing::ParseArchive(joined, static_cast<uint32_t>(stub.size()));
+    ASSERT_EQ(parsed.header.fileCount, 3);
+    ASSERT_EQ(parsed.entries.size(), 3u);
+    testing::WriteHostFile(
+        box.Host(kJoined),
+        Bytes(joined.begin(),
+              joined.begin() + static_cast<ptrdiff_t>(stub.size() + parsed.entries[2].offset)));
+    const RunResult r = RunJoined(testing::Keys({"\r", "\r", "x"}));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Get("C:\\OUT\\SUB\\B.DAT"), binary);
+    ASSERT_GE(r.frames.size(), 2u);
+    EXPECT_TRUE(r.frames[1].Contains(Utf8(" Archiv: SETUP.EXE ist zerst\x94rt")));
+    // The whole file ends without the message.
+    testing::WriteHostFile(box.Host(kJoined), joined);
+    const RunResult whole = RunJoined(testing::Keys({"\r", "x"}));
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    for (const Frame& f : whole.frames) EXPECT_FALSE(f.Contains(Utf8("ist zerst\x94rt")));
+}
+
 TEST_F(SelfExtracting, SeaBreakErasesTheJoinedFile) {
     const RunResult r = Sea({"SUB\\B.DAT"}, "", "", {}, "\x1b\x1b");
     EXPECT_EQ(r.exitCode, 0) << r.err;

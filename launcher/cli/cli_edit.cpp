@@ -1,5 +1,6 @@
 // cli_edit.cpp — d and c: the archive rebuilt beside itself without some entries, or with
 // another archive comment, and renamed over the old one when complete.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +89,7 @@ int RunDelete(const Options& o) {
     };
     std::vector<Kept> kept;
     std::vector<std::string> deleted;
+    uint64_t deletedBytes = 0;
     ArchiveWalker walker;
     walker.Start(arc.file, arc.base);
     ArchiveEntry entry;
@@ -109,6 +111,7 @@ int RunDelete(const Options& o) {
                 outcome.Raise(kExitWarning);
             } else {
                 deleted.push_back(name);
+                deletedBytes += entry.header.uncompressedSize;
                 continue;
             }
         }
@@ -119,8 +122,16 @@ int RunDelete(const Options& o) {
         if (!o.quiet) WriteOut("nothing deleted; '" + shownArchive + "' is unchanged\n");
         return Worse(outcome.Code(), kExitWarning);
     }
+    // The file count and byte total of a self-extracting file or a set go on counting what the
+    // archive holds.
+    ArchiveHeader header = arc.header;
+    if (header.fileCount != 0 || header.byteTotal != 0) {
+        header.fileCount = static_cast<uint16_t>(header.fileCount - deleted.size());
+        header.byteTotal = static_cast<uint32_t>(
+            header.byteTotal - std::min<uint64_t>(header.byteTotal, deletedBytes));
+    }
     const int rebuilt = Rebuild(*target, arc, [&](os::File& out) {
-        WriteHeaderAndComment(out, arc.header, arc.comment);
+        WriteHeaderAndComment(out, header, arc.comment);
         for (const Kept& k : kept) {
             if (Interrupted()) return kExitInterrupted;
             CopyEntry(arc.file, out, k.offset, k.length);

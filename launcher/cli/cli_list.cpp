@@ -171,15 +171,30 @@ int RunList(const Options& o) {
     walker.Start(arc.file, arc.base);
     ArchiveEntry entry;
     bool firstJson = true;
+    // Damage found, for the JSON object as well: offset and text.
+    std::string damageJson;
+    auto damage = [&](uint32_t offset, const std::string& message) {
+        Complain(message);
+        outcome.Raise(kExitDamaged);
+        damageJson += std::string(damageJson.empty() ? "" : ",") +
+                      "{\"offset\":" + std::to_string(offset) + ",\"text\":" + JsonString(message) +
+                      "}";
+    };
+    uint64_t filesFound = 0, bytesFound = 0;
+    bool whole = true;
     for (;;) {
         const WalkStatus status = walker.NextAny(entry);
         if (status == WalkStatus::End) break;
         if (status == WalkStatus::IoError) CheckOrExit(walker.Error());
         if (status == WalkStatus::Damaged) {
-            Complain("archive '" + shownArchive + "' is damaged at offset " +
-                     std::to_string(walker.Position()));
-            outcome.Raise(kExitDamaged);
+            damage(walker.Position(), "archive '" + shownArchive + "' is damaged at offset " +
+                                          std::to_string(walker.Position()));
+            whole = false;
             break;
+        }
+        if ((entry.header.flags & EntryFlags::kContinuesPrevious) == 0) {
+            ++filesFound;
+            bytesFound += entry.header.uncompressedSize;
         }
         totals.totalOriginal += entry.header.uncompressedSize;
         if (IsPassedOver(entry.header)) continue;
@@ -229,8 +244,18 @@ int RunList(const Options& o) {
         json += "}";
         firstJson = false;
     }
+    // A self-extracting file holds all the files its header counts.
+    if (whole && arc.base != 0 &&
+        (!FileCountAgrees(arc.header, filesFound) || !ByteTotalAgrees(arc.header, bytesFound)))
+        damage(arc.size, "archive '" + shownArchive + "' is damaged: its header counts " +
+                             std::to_string(arc.header.fileCount) + " file(s) of " +
+                             std::to_string(arc.header.byteTotal) + " bytes, but " +
+                             std::to_string(filesFound) + " file(s) of " +
+                             std::to_string(bytesFound) +
+                             " bytes were found (it may have been cut short)");
     const std::string totalsLine = TotalsLine(totals);
-    json += "],\"totals\":{\"files\":" + std::to_string(totals.entryCount) +
+    json += "],\"damage\":[" + damageJson +
+            "],\"totals\":{\"files\":" + std::to_string(totals.entryCount) +
             ",\"size\":" + std::to_string(totals.totalOriginal) +
             ",\"compressed\":" + std::to_string(totals.totalCompressed) +
             ",\"ratio\":" + JsonString(totals.RatioText()) + "}}\n";

@@ -570,6 +570,89 @@ TEST_F(ZebCli, EveryFailureHasItsExitCode) {
     EXPECT_EQ(Get("good.zeb"), good);
 }
 
+// ---- Damage that must not pass as success ----------------------------------------------------
+
+// Flag bit 1 says "the rest of an entry from the volume before"; in an archive that is no later
+// volume it is damage, and the entry is reported, not skipped.
+TEST_F(ZebCli, ContinuationMarkWithoutAVolumeBeforeIsDamage) {
+    PutTree();
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "src"}).exitCode, 0);
+    Bytes bytes = Get("x.zeb");
+    const ParsedArchive parsed = testing::ParseArchive(bytes);
+    ASSERT_EQ(parsed.entries.size(), 5u);
+    bytes[parsed.entries[1].offset + 15] |= EntryFlags::kContinuesPrevious;
+    testing::WriteHostFile(C("x.zeb"), bytes);
+
+    const ChildResult t = Zeb({"t", "x.zeb"});
+    EXPECT_EQ(t.exitCode, 9) << t.out << t.err;
+    EXPECT_NE(t.out.find("5 entries tested: 4 OK, 1 DAMAGED"), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("DAMAGED            SRC\\B.BIN"), std::string::npos) << t.out;
+    EXPECT_NE(t.err.find("offset " + std::to_string(parsed.entries[1].offset)), std::string::npos)
+        << t.err;
+    const ChildResult x = Zeb({"x", "x.zeb", "-o", "out"});
+    EXPECT_EQ(x.exitCode, 9) << x.out << x.err;
+    EXPECT_FALSE(Has("out/SRC/B.BIN"));
+    EXPECT_EQ(Get("out/SRC/A.TXT"), Get("src/a.txt"));
+    EXPECT_NE(x.out.find("4 file(s) extracted, 1 failed"), std::string::npos) << x.out;
+
+    // The same part at the start of a file named as a later volume continues the volume before.
+    Bytes later = testing::BuildArchive({testing::StoredEntry("PART", "BIN", "", Bytes(100, 7))});
+    later[kArchiveHeaderSize + 15] = EntryFlags::kContinuesPrevious;
+    testing::WriteHostFile(C("set.002"), later);
+    const ChildResult v = Zeb({"t", "set.002"});
+    EXPECT_EQ(v.exitCode, 1) << v.out << v.err;
+    EXPECT_NE(v.err.find("continues an entry of the volume before"), std::string::npos) << v.err;
+    testing::WriteHostFile(C("one.zeb"), later);
+    EXPECT_EQ(Zeb({"t", "one.zeb"}).exitCode, 9);
+}
+
+TEST_F(ZebCli, SelfExtractingFileCutAtAnEntryBoundaryIsDamage) {
+    PutTree();
+    ASSERT_EQ(Zeb({"s", "-q", "-r", "cli.exe", "src"}).exitCode, 0);
+    const Bytes whole = Get("cli.exe");
+    const uint32_t stub =
+        static_cast<uint32_t>(testing::ReadHostFile(box.ProgramDir() + "/XTK.OVL").size());
+    const ParsedArchive parsed = testing::ParseArchive(whole, stub);
+    ASSERT_EQ(parsed.header.fileCount, 5);
+    ASSERT_EQ(parsed.entries.size(), 5u);
+    testing::WriteHostFile(C("cut.exe"),
+                           Bytes(whole.begin(), whole.begin() + stub + parsed.entries[2].offset));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"t", "cut.exe"},
+                                                 {"l", "cut.exe"},
+                                                 {"x", "cut.exe", "-o", "o"}}) {
+        SCOPED_TRACE(args[0]);
+        const ChildResult r = Zeb(args);
+        EXPECT_EQ(r.exitCode, 9) << r.out << r.err;
+        EXPECT_NE(r.err.find("header counts 5 file(s)"), std::string::npos) << r.err;
+    }
+    // Deleting entries keeps the counts true, so the smaller file is whole again.
+    ASSERT_EQ(Zeb({"d", "-q", "cli.exe", "src/b.bin", "src/empty"}).exitCode, 0);
+    const ChildResult t = Zeb({"t", "cli.exe"});
+    EXPECT_EQ(t.exitCode, 0) << t.out << t.err;
+    EXPECT_NE(t.out.find("3 entries tested: 3 OK"), std::string::npos) << t.out;
+}
+
+TEST_F(ZebCli, JsonCarriesTheDamage) {
+    Put("a.txt", testing::Repeat("text ", 2000));
+    Put("r.bin", testing::RandomBytes(5000, 3));
+    ASSERT_EQ(Zeb({"a", "-q", "good.zeb", "a.txt", "r.bin"}).exitCode, 0);
+    const Bytes good = Get("good.zeb");
+    const uint32_t second = testing::ParseArchive(good).entries[1].offset;
+    testing::WriteHostFile(C("short.zeb"), Bytes(good.begin(), good.end() - 10));
+    const std::string damage = "\"damage\":[{\"offset\":" + std::to_string(second) + ",\"text\":\"";
+    for (const char* command : {"t", "l"}) {
+        SCOPED_TRACE(command);
+        const ChildResult r = Zeb({command, "--json", "short.zeb"});
+        EXPECT_EQ(r.exitCode, 9);
+        EXPECT_NE(r.out.find(damage), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("damaged at offset " + std::to_string(second)), std::string::npos)
+            << r.out;
+        const ChildResult whole = Zeb({command, "--json", "good.zeb"});
+        EXPECT_EQ(whole.exitCode, 0);
+        EXPECT_NE(whole.out.find("\"damage\":[]"), std::string::npos) << whole.out;
+    }
+}
+
 TEST_F(ZebCli, FullDiskLeavesNoHalfArchive) {
     box.MapDrive('A', 20480);
     Put("big.bin", testing::RandomBytes(60000, 5));

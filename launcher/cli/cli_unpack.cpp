@@ -1,6 +1,7 @@
 // cli_unpack.cpp — e, x and t: the entries of an archive (following a volume set by itself)
 // through the entry extraction driver, each extract written beside its name and renamed when
 // its check value holds, each test judged honestly.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,30 @@ class SetReader : public VolumeSource {
     EntryHeader header_;
 };
 
+// A file named as a later volume of a set (extension 001 to 999) may begin with the
+// continuation of an entry whose start is on the volume before it.
+bool IsLaterVolumeName(const std::string& dosPath) {
+    const std::string extension = os::SplitPath(dosPath).extension;
+    return extension.size() == 4 && extension[0] == '.' &&
+           std::all_of(extension.begin() + 1, extension.end(),
+                       [](char c) { return c >= '0' && c <= '9'; }) &&
+           extension != ".000";
+}
+
+struct DamageNote {
+    uint32_t offset = 0;  // in the file where it was found
+    std::string text;
+};
+
+// "damage":[{"offset":N,"text":"..."}, ...], empty when the walk found the archive whole.
+std::string DamageJson(const std::vector<DamageNote>& notes) {
+    std::string json = "\"damage\":[";
+    for (size_t i = 0; i < notes.size(); ++i)
+        json += std::string(i == 0 ? "" : ",") + "{\"offset\":" + std::to_string(notes[i].offset) +
+                ",\"text\":" + JsonString(notes[i].text) + "}";
+    return json + "]";
+}
+
 struct TestLine {
     std::string name;  // printable stored path and name
     uint32_t offset = 0, size = 0;
@@ -105,6 +130,13 @@ class Unpacking {
     bool SkipParts(const ArchiveEntry& entry, uint32_t& position, uint32_t& volumeSize);
     std::optional<std::string> OutputPath(const ArchiveEntry& entry, const std::string& shown);
     bool MayOverwrite(const std::string& path, const std::string& shown);
+    // A part that continues an entry of a volume before it, met by the walk: the rest of an
+    // entry that was passed over, the first part of a later volume given by itself, or damage.
+    void StrayPart(const ArchiveEntry& entry, bool followsPassedOver);
+    // What the archive's header counts against what the walk found.
+    void CheckCounts(uint64_t files, uint64_t bytes);
+    // Complains, raises the exit code and keeps the note for the JSON object.
+    void Damage(uint32_t offset, std::string text);
     void Say(std::string_view text);
     int Finish();
 
@@ -122,9 +154,60 @@ class Unpacking {
     CodecMemory memory_;
     std::optional<SetReader> volumes_;
     std::vector<TestLine> lines_;
+    std::vector<DamageNote> damage_;
     bool overwriteAll_ = false, keepAll_ = false;
     uint32_t extracted_ = 0, skipped_ = 0;
 };
+
+void Unpacking::Damage(uint32_t offset, std::string text) {
+    Complain(text);
+    outcome_.Raise(kExitDamaged);
+    damage_.push_back({offset, std::move(text)});
+}
+
+void Unpacking::StrayPart(const ArchiveEntry& entry, bool followsPassedOver) {
+    if (followsPassedOver) return;
+    const std::string name = Printable(entry.path + EntryDisplayName(entry.header));
+    const bool startOfLaterVolume =
+        volumes_->Changes() == 0 && arc_.base == 0 && entry.offset == kArchiveHeaderSize &&
+        arc_.header.fileCount == 0 && arc_.header.byteTotal == 0 &&
+        arc_.header.commentLength == 0 && IsLaterVolumeName(target_.dos);
+    if (startOfLaterVolume) {
+        if (!selection_.Selects(entry.path, EntryDisplayName(entry.header))) return;
+        Complain("warning: '" + name +
+                 "' continues an entry of the volume before; unpack the set from its first " +
+                 "volume to get it");
+        outcome_.Raise(kExitWarning);
+        return;
+    }
+    Damage(entry.offset, "the archive is damaged at offset " + std::to_string(entry.offset) +
+                             ": '" + name +
+                             "' is marked as the rest of an entry from a volume before, but no " +
+                             "volume precedes it");
+    TestLine damaged;
+    damaged.name = name;
+    damaged.offset = entry.offset;
+    damaged.size = entry.header.uncompressedSize;
+    damaged.protectedEntry = (entry.header.flags & EntryFlags::kPassword) != 0;
+    damaged.check.damaged = true;
+    damaged.check.protectedEntry = damaged.protectedEntry;
+    damaged.check.stored = entry.header.checkValue;
+    lines_.push_back(std::move(damaged));
+}
+
+void Unpacking::CheckCounts(uint64_t files, uint64_t bytes) {
+    const ArchiveHeader& h = arc_.header;
+    // Only a self-extracting file is held to its byte total: the first volume of a set may
+    // have been changed by add, which keeps the header as it was.
+    const bool selfExtracting = arc_.base != 0;
+    const bool countOk = selfExtracting ? FileCountAgrees(h, files) : files >= h.fileCount;
+    const bool totalOk = !selfExtracting || ByteTotalAgrees(h, bytes);
+    if (countOk && totalOk) return;
+    Damage(arc_.size, "the archive is damaged: its header counts " + std::to_string(h.fileCount) +
+                          " file(s) of " + std::to_string(h.byteTotal) + " bytes, but " +
+                          std::to_string(files) + " file(s) of " + std::to_string(bytes) +
+                          " bytes were found (it may have been cut short)");
+}
 
 void Unpacking::Say(std::string_view text) {
     if (o_.quiet || o_.json) return;
@@ -291,10 +374,11 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
         if (out.IsOpen()) os::Close(out);
         if (Interrupted()) return false;
         if (!volumes_->missing.empty())
-            Complain("volume '" + ShownOutput(volumes_->missing) + "' of the set is missing");
+            Damage(entry.offset,
+                   "volume '" + ShownOutput(volumes_->missing) + "' of the set is missing");
         else
-            Complain("volume '" + ShownOutput(volumes_->damaged) + "' of the set is damaged");
-        outcome_.Raise(kExitDamaged);
+            Damage(entry.offset,
+                   "volume '" + ShownOutput(volumes_->damaged) + "' of the set is damaged");
         return false;
     }
     const bool changed = volumes_->Changes() != changesBefore;
@@ -390,8 +474,10 @@ int Unpacking::Finish() {
                        std::string(VerdictText(v));
             firstPart = false;
         }
+        if (!damage_.empty()) summary += "; the archive is damaged (see above)";
         if (o_.json) {
-            json += "],\"summary\":{\"tested\":" + std::to_string(lines_.size());
+            json += "]," + DamageJson(damage_) +
+                    ",\"summary\":{\"tested\":" + std::to_string(lines_.size());
             for (const Verdict v : order)
                 json += "," + JsonString(VerdictText(v)) + ":" +
                         std::to_string(counts[static_cast<int>(v)]);
@@ -434,6 +520,10 @@ int Unpacking::Run() {
     uint32_t position = arc_.FirstEntry();
     uint32_t volumeSize = arc_.size;
     uint32_t filesReached = 0;
+    uint64_t bytesReached = 0;
+    // The entry walked last was not unpacked and goes on on the next volume: the part that
+    // continues it is passed over too.
+    bool passedOverGoesOn = false;
     for (;;) {
         while (position < volumeSize) {
             if (Interrupted()) {
@@ -445,18 +535,24 @@ int Unpacking::Run() {
             const WalkStatus status = ReadEntryAt(arc_.file, position, volumeSize, entry, error);
             if (status == WalkStatus::IoError) CheckOrExit(error);
             if (status != WalkStatus::Entry) {
-                Complain("the archive is damaged at offset " + std::to_string(position));
-                outcome_.Raise(kExitDamaged);
+                Damage(position, "the archive is damaged at offset " + std::to_string(position));
                 return Finish();
             }
             const EntryHeader& h = entry.header;
-            // A continuation met here belongs to an entry whose start is not in this set.
-            if ((h.flags & EntryFlags::kContinuesPrevious) != 0 || IsPassedOver(h)) {
-                if ((h.flags & EntryFlags::kContinuesPrevious) == 0) ++filesReached;
+            const bool continuation = (h.flags & EntryFlags::kContinuesPrevious) != 0;
+            if (continuation) StrayPart(entry, passedOverGoesOn || IsPassedOver(h));
+            if (continuation || IsPassedOver(h)) {
+                if (!continuation) {
+                    ++filesReached;
+                    bytesReached += h.uncompressedSize;
+                }
+                passedOverGoesOn = (h.flags & EntryFlags::kContinuesOnNext) != 0;
                 position = entry.End();
                 continue;
             }
+            passedOverGoesOn = false;
             ++filesReached;
+            bytesReached += h.uncompressedSize;
             if (!Entry(entry, position, volumeSize)) {
                 if (Interrupted()) {
                     Complain("interrupted");
@@ -474,15 +570,16 @@ int Unpacking::Run() {
         if (arc_.base != 0 && !volumes_->NextExists()) break;
         uint8_t flags = 0;
         if (!volumes_->NextVolume(arc_.file, flags)) {
-            Complain(!volumes_->missing.empty()
-                         ? "volume '" + ShownOutput(volumes_->missing) + "' of the set is missing"
-                         : "volume '" + ShownOutput(volumes_->damaged) + "' of the set is damaged");
-            outcome_.Raise(kExitDamaged);
-            break;
+            Damage(position,
+                   !volumes_->missing.empty()
+                       ? "volume '" + ShownOutput(volumes_->missing) + "' of the set is missing"
+                       : "volume '" + ShownOutput(volumes_->damaged) + "' of the set is damaged");
+            return Finish();
         }
         volumeSize = volumes_->VolumeSize();
         position = kArchiveHeaderSize;
     }
+    if (arc_.base != 0 || arc_.header.fileCount != 0) CheckCounts(filesReached, bytesReached);
     return Finish();
 }
 
