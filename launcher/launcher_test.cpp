@@ -2,6 +2,7 @@
 #include "launcher/launcher.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <map>
@@ -357,6 +358,32 @@ TEST_F(RunLoop, SecondRunOnTheSameWorkDirectoryIsRefused) {
 
     // Once the first run has ended, the next one runs.
     EXPECT_EQ(Run().exitCode, 0);
+}
+
+TEST_F(RunLoop, TermEndsTheShellFirstAndKeepsTheLockUntilItIsGone) {
+    // The shell sends TERM to the launcher and waits for it to come on (at most 3 s). Then,
+    // still running, it tries a second run on the same work directory.
+    const std::string second =
+        "'" + bin() + "/zeb' > '" + root_ + "/second' 2>&1; echo \"second $?\" >> '" + log_ + "'";
+    Script("MZEB.ovl", "shell",
+           {"trap 'echo term >> \"" + log_ + "\"; " + second +
+                "; exit 7' TERM\n"
+                "kill -TERM $PPID\n"
+                "i=0; while [ $i -lt 60 ]; do sleep 0.05; i=$((i+1)); done\n"
+                "echo 'no term' >> '" +
+                log_ + "'; " + second + "; exit 0",
+            Writes("quit")});
+    Script("RZEB.ovl", "engine", {"exit 0"});
+    const ChildResult r = Run("unread keys");
+    EXPECT_EQ(r.signal, SIGTERM) << r.exitCode << r.out << r.err;
+    EXPECT_EQ(Log(), "shell 1 C:\\WORK C:\\ P:\\BIN\\ zebr\nterm\nsecond 1\n");
+    EXPECT_EQ(ReadHostText(root_ + "/second"),
+              "\nZEB l\xC3\xA4uft bereits mit dem Arbeitsverzeichnis C:\\!\n");
+    EXPECT_FALSE(HostFileExists(root_ + "/c/LOCKZEB.&&&"));  // gone once the launcher ended
+
+    // The next run starts.
+    const ChildResult next = Run();
+    EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
 }
 
 TEST_F(RunLoop, LockFileIsNeverFollowedThroughALink) {
