@@ -112,7 +112,8 @@ Presses PressesOf(const KeySpec& key) {
         return p;
     }
     if (key == kKeyAltX) {
-        p.own = {{"Alt+x", "\x1bx"}, {"Alt+Shift+X", "\x1bX"}};
+        // xterm's eight-bit Meta sends Alt+X as ø.
+        p.own = {{"Alt+x", "\x1bx"}, {"Alt+Shift+X", "\x1bX"}, {"Meta x", "\xC3\xB8"}};
         p.near = {{"x", "x"},
                   {"X", "X"},
                   {"Ctrl+X", "\x18"},
