@@ -1,6 +1,8 @@
 // launcher.cpp — start-up checks, work-directory choice and the run loop of the launcher.
 #include "launcher/launcher.h"
 
+#include <chrono>
+
 #include "engine/request_file.h"
 #include "os/dos.h"
 #include "os/drives.h"
@@ -24,6 +26,15 @@ constexpr std::string_view kEngineMissing =
     "Datei \"RZEB.ovl\" wurde nicht im ZEB-Verzeichnis gefunden!";
 constexpr std::string_view kShellMissing =
     "Datei \"MZEB.ovl\" wurde nicht im ZEB-Verzeichnis gefunden!";
+constexpr std::string_view kProgramDirectoryUnmapped =
+    "Kein Laufwerk aus zebos.cnf enth\x84lt das ZEB-Verzeichnis!";
+constexpr std::string_view kShellFailureHint1 =
+    "Es gibt keine Protokolldatei: die Meldung dar\x81"
+    "ber nennt den Grund.";
+constexpr std::string_view kShellFailureHint2 =
+    "Pr\x81"
+    "fen Sie auch die Terminalgr\x94\xE1"
+    "e (mindestens 80x25) und zebos.cnf im ZEB-Verzeichnis.";
 constexpr std::string_view kTooLittleSpace = "Sorry, Sie haben zu wenig Speicher frei!";
 constexpr std::string_view kAlreadyRunning = "ZEB l\x84uft bereits mit dem Arbeitsverzeichnis ";
 constexpr std::string_view kExitBanner = "ZEB beendet.";
@@ -69,9 +80,6 @@ std::string FirstRequestRecord(const std::string& requestPath) {
 [[noreturn]] void QuitPath(const std::string& requestPath, const std::string& startDirectory,
                            int code = 0) {
     os::Erase(requestPath);
-    // The lock stays held until the program ends; only its file goes now, so that a run
-    // leaves nothing behind.
-    os::Erase(WorkFilePath(requestPath.substr(0, 3), kLockFileName));
     os::ChangeDirectory(startDirectory);
     ShowCursor();
     os::Window(1, 1, os::kScreenColumns, os::kScreenRows);
@@ -82,7 +90,45 @@ std::string FirstRequestRecord(const std::string& requestPath) {
     os::Exit(code);
 }
 
+// Stops the run after the shell failed at every start: the screen keeps what the shell said.
+[[noreturn]] void StopAfterShellFailures(const std::string& requestPath,
+                                         const std::string& startDirectory, int failures,
+                                         uint16_t exitWord) {
+    os::Erase(requestPath);
+    os::ChangeDirectory(startDirectory);
+    ShowCursor();
+    os::WriteStdoutLine();
+    os::WriteStdoutLine(ShellFailureLine(failures, exitWord));
+    os::WriteStdoutLine(kShellFailureHint1);
+    os::WriteStdoutLine(kShellFailureHint2);
+    os::Exit(1);
+}
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
+
+bool ShellFailures::Failed(int64_t nowMs) {
+    times_[count_ % kShellFailureLimit] = nowMs;
+    ++count_;
+    if (count_ < kShellFailureLimit) return false;
+    const int64_t first = times_[count_ % kShellFailureLimit];  // the oldest of the last ones
+    return nowMs - first <= kShellFailureWindowMs;
+}
+
+std::string ShellFailureLine(int failures, uint16_t exitWord) {
+    std::string line =
+        "\"MZEB.ovl\" endete " + std::to_string(failures) + "-mal in Folge mit einem Fehler (";
+    if ((exitWord >> 8) != 0)
+        line += "abgebrochen durch Signal " + std::to_string(exitWord & 0xFF);
+    else
+        line += "Fehlercode " + std::to_string(exitWord & 0xFF);
+    return line + ")!";
+}
 
 WorkDriveChoice ChooseWorkDrive(int startDrive, int32_t (*freeBytes)(int drive)) {
     WorkDriveChoice best{startDrive, freeBytes(startDrive)};
@@ -114,8 +160,8 @@ NextStep NextStepOf(std::string_view firstRecord) {
 int RunLauncher() {
     os::Delay(500);
     const std::string programDirectory = ProgramDirectory();
-    if (programDirectory.empty() || !FileFound(programDirectory, kEngineName))
-        EndWithLine(kEngineMissing, 0);
+    if (programDirectory.empty()) EndWithLine(kProgramDirectoryUnmapped, 1);
+    if (!FileFound(programDirectory, kEngineName)) EndWithLine(kEngineMissing, 0);
 
     const std::string startDirectory = os::CurrentDirectory();
     const int startDrive = startDirectory.empty() ? os::CurrentDrive() : startDirectory[0] - 64;
@@ -135,6 +181,9 @@ int RunLauncher() {
         case os::LockResult::Failed:
             LauncherErrorExit(lockError);
     }
+    // The lock stays held until the program ends; its file goes with every end from here on
+    // (also a missing shell, an I/O error, a signal), so that a run leaves nothing behind.
+    os::AtExit([path = WorkFilePath(workDirectory, kLockFileName)] { os::Erase(path); });
 
     for (std::string_view name : {kRequestFileName, kTempArchiveName, kDeleteListName})
         EraseIfFound(workDirectory, name);
@@ -142,6 +191,7 @@ int RunLauncher() {
 
     const std::string requestPath = WorkFilePath(workDirectory, kRequestFileName);
     const std::string tail = CommandTail(startDirectory, workDirectory, programDirectory);
+    ShellFailures failures;
     for (;;) {
         ShowCursor();
         os::WriteStdoutLine();
@@ -152,8 +202,11 @@ int RunLauncher() {
         if (exitWord != 0) {
             // Without input a restarted shell would fail again at once, for ever.
             if (os::StandardInputEnded()) QuitPath(requestPath, startDirectory, 1);
+            if (failures.Failed(NowMs()))
+                StopAfterShellFailures(requestPath, startDirectory, failures.InARow(), exitWord);
             continue;
         }
+        failures.Succeeded();
 
         os::WriteStdoutLine();
         ShowCursor();

@@ -2,10 +2,12 @@
 #include "launcher/launcher.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/testing/child_process.h"
 #include "os/testing/testing.h"
@@ -171,6 +173,70 @@ TEST_F(RunLoop, FailingShellIsRestartedWithoutReadingTheRequest) {
               "shell 3 C:\\WORK C:\\ P:\\BIN\\ zebr\n");
 }
 
+TEST(ShellFailures, FiveFailedStartsInARowWithinTenSecondsStopTheRun) {
+    const struct {
+        const char* what;
+        std::vector<int64_t> failures;  // times in ms; -1: a start that ended well
+        bool stops;
+    } cases[] = {
+        {"four quick failures", {0, 1, 2, 3}, false},
+        {"the fifth within ten seconds", {0, 1, 2, 3, 10000}, true},
+        {"the fifth after ten seconds", {0, 1, 2, 3, 10001}, false},
+        {"the last five count", {0, 9000, 9001, 9002, 10001, 10002}, true},
+        {"a good start begins the count again", {0, 1, 2, 3, -1, 4, 5, 6, 7}, false},
+        {"five after the good one", {0, 1, 2, 3, -1, 4, 5, 6, 7, 8}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellFailures failures;
+        bool stopped = false;
+        for (size_t i = 0; i < c.failures.size(); ++i) {
+            if (c.failures[i] < 0) {
+                failures.Succeeded();
+                continue;
+            }
+            stopped = failures.Failed(c.failures[i]);
+            if (i + 1 < c.failures.size()) EXPECT_FALSE(stopped) << i;
+        }
+        EXPECT_EQ(stopped, c.stops);
+    }
+}
+
+TEST(ShellFailures, TheLineNamesTheExitCodeOrTheSignal) {
+    EXPECT_EQ(ShellFailureLine(5, 1),
+              "\"MZEB.ovl\" endete 5-mal in Folge mit einem Fehler (Fehlercode 1)!");
+    EXPECT_EQ(ShellFailureLine(5, 0x010B),
+              "\"MZEB.ovl\" endete 5-mal in Folge mit einem Fehler (abgebrochen durch Signal 11)!");
+}
+
+TEST_F(RunLoop, ShellFailingAtEveryStartStopsTheRunWithTheReason) {
+    // Before the run stopped, a seventh start would quit.
+    Script("MZEB.ovl", "shell",
+           {"echo 'cannot start' >&2; exit 2", "echo 'cannot start' >&2; exit 2",
+            "echo 'cannot start' >&2; exit 2", "echo 'cannot start' >&2; exit 2",
+            "echo 'cannot start' >&2; exit 2", "echo 'cannot start' >&2; exit 2", Writes("quit")});
+    Script("RZEB.ovl", "engine", {"exit 0"});
+    const ChildResult r = Run("unread keys");  // input that has not ended, as at a terminal
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    std::string starts;
+    for (int n = 1; n <= kShellFailureLimit; ++n)
+        starts += "shell " + std::to_string(n) + " C:\\WORK C:\\ P:\\BIN\\ zebr\n";
+    EXPECT_EQ(Log(), starts);
+    EXPECT_NE(r.out.find("\n\"MZEB.ovl\" endete 5-mal in Folge mit einem Fehler (Fehlercode 2)!\n"
+                         "Es gibt keine Protokolldatei: die Meldung dar\xC3\xBC"
+                         "ber nennt den Grund.\n"
+                         "Pr\xC3\xBC"
+                         "fen Sie auch die Terminalgr\xC3\xB6\xC3\x9F"
+                         "e (mindestens 80x25) und "
+                         "zebos.cnf im ZEB-Verzeichnis.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("ZEB beendet."), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("cannot start"), std::string::npos);
+    EXPECT_FALSE(HostFileExists(request()));
+    EXPECT_FALSE(HostFileExists(root_ + "/c/LOCKZEB.&&&"));
+}
+
 TEST_F(RunLoop, FailingShellAfterTheInputEndedEndsTheRun) {
     Script("MZEB.ovl", "shell", {Writes("add", 1), Writes("quit")});
     Script("RZEB.ovl", "engine", {"exit 0"});
@@ -206,6 +272,7 @@ TEST_F(RunLoop, MissingChildrenAreNamed) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "\nDatei \"MZEB.ovl\" wurde nicht im ZEB-Verzeichnis gefunden!\n");
     EXPECT_FALSE(HostFileExists(root_ + "/c/tmpaZEB.&&&"));  // leftovers go first
+    EXPECT_FALSE(HostFileExists(root_ + "/c/LOCKZEB.&&&"));  // and the lock goes at the end
     EXPECT_EQ(Log(), "");
 }
 
@@ -237,8 +304,8 @@ TEST_F(RunLoop, ProgramDirectoryWithoutADriveLetterIsNamed) {
     WriteHostText(bin() + "/zebos.cnf", "drive C: " + root_ + "/c\ndrive D: none\n");
     WriteHostText(root_ + "/c/tmpaZEB.&&&", "old");
     const ChildResult r = Run();
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "\nDatei \"RZEB.ovl\" wurde nicht im ZEB-Verzeichnis gefunden!\n");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "\nKein Laufwerk aus zebos.cnf enth\xC3\xA4lt das ZEB-Verzeichnis!\n");
     EXPECT_TRUE(HostFileExists(root_ + "/c/tmpaZEB.&&&"));
     EXPECT_EQ(Log(), "");
 }
@@ -291,6 +358,32 @@ TEST_F(RunLoop, SecondRunOnTheSameWorkDirectoryIsRefused) {
 
     // Once the first run has ended, the next one runs.
     EXPECT_EQ(Run().exitCode, 0);
+}
+
+TEST_F(RunLoop, TermEndsTheShellFirstAndKeepsTheLockUntilItIsGone) {
+    // The shell sends TERM to the launcher and waits for it to come on (at most 3 s). Then,
+    // still running, it tries a second run on the same work directory.
+    const std::string second =
+        "'" + bin() + "/zeb' > '" + root_ + "/second' 2>&1; echo \"second $?\" >> '" + log_ + "'";
+    Script("MZEB.ovl", "shell",
+           {"trap 'echo term >> \"" + log_ + "\"; " + second +
+                "; exit 7' TERM\n"
+                "kill -TERM $PPID\n"
+                "i=0; while [ $i -lt 60 ]; do sleep 0.05; i=$((i+1)); done\n"
+                "echo 'no term' >> '" +
+                log_ + "'; " + second + "; exit 0",
+            Writes("quit")});
+    Script("RZEB.ovl", "engine", {"exit 0"});
+    const ChildResult r = Run("unread keys");
+    EXPECT_EQ(r.signal, SIGTERM) << r.exitCode << r.out << r.err;
+    EXPECT_EQ(Log(), "shell 1 C:\\WORK C:\\ P:\\BIN\\ zebr\nterm\nsecond 1\n");
+    EXPECT_EQ(ReadHostText(root_ + "/second"),
+              "\nZEB l\xC3\xA4uft bereits mit dem Arbeitsverzeichnis C:\\!\n");
+    EXPECT_FALSE(HostFileExists(root_ + "/c/LOCKZEB.&&&"));  // gone once the launcher ended
+
+    // The next run starts.
+    const ChildResult next = Run();
+    EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
 }
 
 TEST_F(RunLoop, LockFileIsNeverFollowedThroughALink) {

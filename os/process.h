@@ -12,6 +12,8 @@ namespace zeb::os {
 // Starts a program by its full DOS path with the blank-separated command tail and waits.
 // exitWord: exit code in the low byte, termination kind in the high byte (a child killed by a
 // signal gives a non-zero word). Returns a DOS error number (kFileNotFound when missing).
+// While the child runs, Ctrl+C is the child's; TERM and HUP sent to this program go to the
+// child, and this program ends by that signal (its exit actions run) once the child has ended.
 int Execute(std::string_view programPath, std::string_view commandTail, uint16_t& exitWord);
 
 // The running program's own full DOS path ("C:\TOOLS\ZEB"), from /proc/self/exe. Empty when

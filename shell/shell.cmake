@@ -43,7 +43,7 @@ zeb_add_program(mzeb MZEB.ovl main.cpp)
 configure_file(${CMAKE_SOURCE_DIR}/docs/MANUAL.DOC ${ZEB_PROGRAM_DIR}/MANUAL.DOC COPYONLY)
 target_link_libraries(mzeb PRIVATE zeb_shell)
 
-zeb_add_test(shell_ui_test shell_app_test.cpp LIBS zeb_shell zeb_shell_testing zeb_os_testing)
+zeb_add_test(shell_ui_test shell_app_test.cpp command_keys_test.cpp LIBS zeb_shell zeb_shell_testing zeb_os_testing)
 
 # The real programs under tmux (needs tmux).
 zeb_add_test(shell_tmux_test shell_tmux_test.cpp LIBS zeb_shell_testing zeb_os_testing)

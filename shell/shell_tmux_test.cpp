@@ -2,11 +2,14 @@
 // runs the shell, which opens an archive, marks entries, closes it and quits; the terminal is
 // restored and the launcher's banner printed. Needs tmux.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/archive_format.h"
@@ -105,6 +108,60 @@ TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
               "0 1 0\n");
     EXPECT_EQ(tmux.Screen().find("Inhaltsverzeichnis"), std::string::npos);
     EXPECT_FALSE(fs::exists(c / "rqstfZEB.&&&"));
+}
+
+// TERM to the launcher while the shell runs: the shell ends first and gives the terminal back,
+// then the launcher ends by the signal; nothing of the run is left running.
+TEST(ShellInTmux, TermToTheLauncherEndsTheShellAndRestoresTheTerminal) {
+    ASSERT_FALSE(ShellOutput("command -v tmux").empty())
+        << "tmux is needed for the terminal tests (the CI script installs it)";
+    const fs::path root = os::testing::TempDir("shell-tmux-term");
+    const fs::path program = root / "zebprog", c = root / "c";
+    fs::create_directories(program);
+    fs::create_directories(c);
+    for (const char* name : {"zeb", "MZEB.ovl", "RZEB.ovl", "XTK.OVL"}) {
+        const fs::path from = fs::path(ZEB_PROGRAM_DIR) / name;
+        ASSERT_TRUE(fs::exists(from)) << from;
+        fs::copy_file(from, program / name);
+    }
+    WriteHostText(program / "zebos.cnf", "drive C: " + c.string() + "\ndrive D: none\ndrive P: " +
+                                             program.string() + "\n");
+    const std::string status = (root / "status").string();
+    const std::string modes = (root / "modes").string();
+    Tmux tmux(root.string(), status);
+    const std::string command =
+        "cd " + ShellQuoted(c.string()) + " && " + ShellQuoted((program / "zeb").string()) +
+        "; echo $? > " + ShellQuoted(status) + ".part; stty -a > " + ShellQuoted(modes) + "; mv " +
+        ShellQuoted(status) + ".part " + ShellQuoted(status) + "; exec sleep 3600";
+    tmux.Run("-f /dev/null new-session -d -s t -x 80 -y 25 " + ShellQuoted(command));
+    ASSERT_TRUE(tmux.WaitFor("Inhaltsverzeichnis")) << tmux.Screen();
+    EXPECT_EQ(tmux.Run("display -p -t t '#{alternate_on}'"), "1\n");
+
+    // The launcher: the only child of the pane's shell; the shell: the launcher's only child.
+    const auto childOf = [](int parent) {
+        const std::string proc = "/proc/" + std::to_string(parent) + "/task/*/children";
+        return std::atoi(ShellOutput("cat " + proc).c_str());
+    };
+    const int launcher = childOf(std::atoi(tmux.Run("display -p -t t '#{pane_pid}'").c_str()));
+    ASSERT_GT(launcher, 0);
+    const int shell = childOf(launcher);
+    ASSERT_GT(shell, 0);
+    ASSERT_EQ(::kill(launcher, SIGTERM), 0);
+
+    for (int i = 0; i < 2000 && !fs::exists(status); ++i) ::usleep(10000);
+    std::ifstream in(status);
+    int code = -1;
+    in >> code;
+    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_FALSE(fs::exists("/proc/" + std::to_string(shell))) << "the shell runs on";
+    EXPECT_EQ(tmux.Run("display -p -t t '#{alternate_on} #{cursor_flag} #{mouse_any_flag}'"),
+              "0 1 0\n");
+    std::ifstream modesIn(modes);
+    const std::string stty((std::istreambuf_iterator<char>(modesIn)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+    EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+    EXPECT_FALSE(fs::exists(c / "LOCKZEB.&&&"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ using os::testing::WriteHostText;
 
 struct ChildResult {
     int exitCode = -1;  // -1 when the program could not be started or was killed
+    int signal = 0;     // the signal that ended it, 0 when it exited
     std::string out, err;
 };
 

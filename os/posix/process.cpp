@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "os/codepage.h"
@@ -47,6 +48,23 @@ void RunActions() {
         const std::function<void()> action = std::move(actions.back().action);
         actions.pop_back();
         if (action) action();
+    }
+}
+
+// While a child runs: the child it is, and the signal that asked this program to end.
+volatile sig_atomic_t runningChild = 0;
+volatile sig_atomic_t endingSignal = 0;
+static_assert(sizeof(sig_atomic_t) >= sizeof(pid_t));
+
+// The signals that end a parent only after its child: they go to the child first.
+constexpr int kForwardedSignals[] = {SIGTERM, SIGHUP};
+
+void ForwardToChild(int signalNumber) {
+    endingSignal = signalNumber;
+    const pid_t child = static_cast<pid_t>(runningChild);
+    if (child > 0) {
+        kill(child, signalNumber);
+        kill(child, SIGCONT);  // a stopped child could not end
     }
 }
 
@@ -186,12 +204,33 @@ int Execute(std::string_view programPath, std::string_view commandTail, uint16_t
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // TERM and HUP while the child runs go to the child, and this program ends only after it,
+    // so that the child is never left running on its own (the work-directory lock is held
+    // until then). Blocked until the child's number is known; a signal ignored stays ignored.
+    sigset_t forwarded, savedMask;
+    sigemptyset(&forwarded);
+    for (const int s : kForwardedSignals) sigaddset(&forwarded, s);
+    sigprocmask(SIG_BLOCK, &forwarded, &savedMask);
+    struct sigaction forward {
+    }, savedForwarded[std::size(kForwardedSignals)]{};
+    forward.sa_handler = ForwardToChild;
+    sigemptyset(&forward.sa_mask);
+    bool installed[std::size(kForwardedSignals)] = {};
+    for (size_t i = 0; i < std::size(kForwardedSignals); ++i) {
+        sigaction(kForwardedSignals[i], nullptr, &savedForwarded[i]);
+        if (savedForwarded[i].sa_handler == SIG_IGN) continue;
+        sigaction(kForwardedSignals[i], &forward, nullptr);
+        installed[i] = true;
+    }
+
     std::fflush(nullptr);
     pid_t pid = 0;
     const int spawned =
         posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     if (sockets[1] >= 0) close(sockets[1]);
+    if (spawned == 0) runningChild = pid;
+    sigprocmask(SIG_SETMASK, &savedMask, nullptr);
     int status = 0;
     int waited = 0;
     if (spawned == 0) {
@@ -199,6 +238,9 @@ int Execute(std::string_view programPath, std::string_view commandTail, uint16_t
             waited = waitpid(pid, &status, 0);
         } while (waited < 0 && errno == EINTR);
     }
+    runningChild = 0;
+    for (size_t i = 0; i < std::size(kForwardedSignals); ++i)
+        if (installed[i]) sigaction(kForwardedSignals[i], &savedForwarded[i], nullptr);
     sigaction(SIGINT, &savedInt, nullptr);
     sigaction(SIGQUIT, &savedQuit, nullptr);
     if (sockets[0] >= 0) {
@@ -214,6 +256,11 @@ int Execute(std::string_view programPath, std::string_view commandTail, uint16_t
         }
         close(sockets[0]);
         if (spawned == 0 && handback.ends_with("end\n")) host::ApplyDirectoryState(handback);
+    }
+    // The child has ended: now the signal that came meanwhile ends this program as well.
+    if (const int ending = endingSignal; ending != 0) {
+        endingSignal = 0;
+        raise(ending);
     }
     if (spawned != 0) return SpawnError(spawned);
     if (waited < 0) return kAccessDenied;

@@ -36,8 +36,43 @@ CommandSet& enabledSet() {
 
 bool shiftHeld(const os::PcKey& k) { return (k.shift & (os::kShiftLeft | os::kShiftRight)) != 0; }
 
-// Keys whose scan code does not change with Shift, so Shift must be compared.
-bool shiftSensitive(uint8_t scan) { return scan >= kScanHome && scan <= kScanDel; }
+// Modifiers a key is pressed with, Shift left and right as one.
+constexpr uint8_t kModShift = 1, kModCtrl = 2, kModAlt = 4;
+
+uint8_t modifiersHeld(const os::PcKey& k) {
+    return static_cast<uint8_t>((shiftHeld(k) ? kModShift : 0) |
+                                ((k.shift & os::kCtrl) != 0 ? kModCtrl : 0) |
+                                ((k.shift & os::kAlt) != 0 ? kModAlt : 0));
+}
+
+// Scan codes that come without a character only with Alt held: the letters, digits and
+// punctuation of the main block, Esc, Backspace, Enter, Space and keypad *.
+bool altCharacterScan(uint8_t scan) {
+    return scan == kScanEsc || scan == kScanBackspace || (scan >= 0x10 && scan <= 0x1C) ||
+           (scan >= 0x1E && scan <= 0x29) || (scan >= 0x2B && scan <= 0x35) || scan == 0x37 ||
+           scan == kScanSpace || (scan >= 0x78 && scan <= 0x83);
+}
+
+// The modifiers an extended key's scan code stands for: the BIOS gives Shift+F1, Ctrl+F1 and
+// Alt+F1 (and Ctrl or Alt with the editing keys) scan codes of their own.
+uint8_t modifiersOfScan(uint8_t scan) {
+    if (altCharacterScan(scan)) return kModAlt;
+    if (scan == kScanTab) return kModShift;  // Shift+Tab, the only Tab without a character
+    if (scan == 0x03) return kModCtrl;       // Ctrl+2 (NUL)
+    if ((scan >= 0x54 && scan <= 0x5D) || scan == 0x87 || scan == 0x88) return kModShift;
+    if ((scan >= 0x5E && scan <= 0x67) || scan == 0x89 || scan == 0x8A) return kModCtrl;
+    if ((scan >= 0x68 && scan <= 0x71) || scan == 0x8B || scan == 0x8C) return kModAlt;
+    if ((scan >= kScanCtrlLeft && scan <= kScanCtrlHome) || scan == kScanCtrlPgUp ||
+        (scan >= 0x8D && scan <= 0x96))
+        return kModCtrl;
+    if (scan >= 0x97 && scan <= 0xA5) return kModAlt;
+    return 0;
+}
+
+// The codes of Ctrl+A ... Ctrl+Z other than those of Backspace, Tab and Enter.
+bool controlLetterCode(uint8_t code) {
+    return code >= 1 && code <= 26 && code != 8 && code != 9 && code != 13;
+}
 
 constexpr char kAltLetters[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";  // from 0x10
 
@@ -72,15 +107,26 @@ bool keyMatches(const os::PcKey& pressed, const Key& key) {
     if (key.scan == 0 && key.code == 0) return false;
     const uint8_t scan = normalizedScan(pressed);
     if (key.scan != 0 && scan != key.scan) return false;
-    if (key.code != 0 && pressed.code != key.code) return false;
-    // Tab and Shift+Tab share the scan code; Shift+Tab has no character.
-    if (key.scan == kScanTab && key.code == 0 && pressed.code != 0) return false;
-    if (key.shift && !shiftHeld(pressed)) return false;
-    if (!key.shift && shiftSensitive(scan) && shiftHeld(pressed)) return false;
-    return true;
+    if (key.code != 0) {
+        // A character: the code names the key and its case, so Shift is free; Alt never
+        // gives a character, and Ctrl only the control codes of Ctrl+letter.
+        if (pressed.code != key.code || (pressed.shift & os::kAlt) != 0) return false;
+        if (key.shift && !shiftHeld(pressed)) return false;
+        return (pressed.shift & os::kCtrl) == 0 || controlLetterCode(key.code);
+    }
+    // An extended key: no character, and exactly the modifiers the key names.
+    if (pressed.code != 0 && pressed.code != 0xE0) return false;
+    auto wanted = static_cast<uint8_t>(modifiersOfScan(key.scan) | (key.shift ? kModShift : 0));
+    auto held = static_cast<uint8_t>(modifiersOfScan(scan) | modifiersHeld(pressed));
+    if (altCharacterScan(key.scan)) {  // the BIOS gives Alt+x and Alt+Shift+x alike
+        wanted &= static_cast<uint8_t>(~kModShift);
+        held &= static_cast<uint8_t>(~kModShift);
+    }
+    return held == wanted;
 }
 
 char altLetter(const os::PcKey& k) {
+    if ((k.shift & os::kCtrl) != 0) return 0;  // Ctrl+Alt+letter is another key
     if (k.code != 0) {
         if ((k.shift & os::kAlt) == 0) return 0;
         return static_cast<char>(std::toupper(static_cast<unsigned char>(k.code)));

@@ -57,9 +57,10 @@ void disableCommands(std::span<const Command> commands);
 CommandSet enabledCommands();
 void setEnabledCommands(const CommandSet& commands);
 
-// A key to match against a pressed key. scan 0 means "any scan code" (then code decides),
-// code 0 means "any character code"; shift asks for Shift held (Shift+Ins). A key with
-// scan 0 and code 0 is no key.
+// A key to match against a pressed key, as the BIOS codes it. A key with a character code is
+// that character (scan 0: from any key that gives it); a key with code 0 is an extended key,
+// its scan code naming the key with its modifiers (Alt+X, Ctrl+F5); shift asks for Shift held
+// where the scan code does not say it (Shift+Ins). A key with scan 0 and code 0 is no key.
 struct Key {
     uint8_t code = 0;
     uint8_t scan = 0;
@@ -80,13 +81,16 @@ constexpr Key kKeyEsc{27, kScanEsc};
 constexpr Key kKeyEnter{13, kScanEnter};
 constexpr Key kKeyF10{0, kScanF10};
 
-// Whether a pressed key is the given key. Ins, Del and the cursor keys match only with the
-// asked Shift state; Ctrl+Home, Ctrl+End, Ctrl+PgUp/PgDn and Ctrl+arrows are recognised
-// either by their own scan code or by the Ctrl bit.
+// Whether a pressed key is the given key, and only that key: an extended key matches only a
+// key without a character and with exactly the modifiers it names (Alt+X not with a plain x
+// or Ctrl+Alt+X, F2 not with Ctrl+Shift+F2; Shift is free with Alt+letter, as the BIOS gives
+// both alike); a character matches only that character, without Alt and, but for the
+// Ctrl+letter codes, without Ctrl. Ctrl+Home, Ctrl+End, Ctrl+PgUp/PgDn and Ctrl+arrows are
+// recognised either by their own scan code or by the Ctrl bit.
 bool keyMatches(const os::PcKey& pressed, const Key& key);
 // The scan code with Ctrl folded in: Home with Ctrl held gives kScanCtrlHome, and so on.
 uint8_t normalizedScan(const os::PcKey& pressed);
-// The letter (upper case, code page 437) of an Alt+letter key, or 0.
+// The letter (upper case, code page 437) of an Alt+letter key (not with Ctrl held), or 0.
 char altLetter(const os::PcKey& pressed);
 // The scan code of Alt+letter for a letter (A..Z, 0..9), or 0.
 uint8_t altScanOf(char letter);
