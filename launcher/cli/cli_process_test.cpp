@@ -309,7 +309,7 @@ TEST_F(ZebCli, ListShowsThePrintedColumnsAndTotals) {
 
 TEST_F(ZebCli, TechnicalListTellsTheMethodAndTheFields) {
     Put("t.txt", testing::SourceFile("engine/archive_format.cpp"));
-    for (const char method : {'s', 'f', 'l', 'n', 'm'}) {
+    for (const char method : {'s', 'f', 'l', 'n', 'm', 'u'}) {
         SCOPED_TRACE(method);
         fs::remove(C("m.zeb"));
         ASSERT_EQ(Zeb({"a", "-q", "-m", std::string(1, method), "m.zeb", "t.txt"}).exitCode, 0);
@@ -319,7 +319,8 @@ TEST_F(ZebCli, TechnicalListTellsTheMethodAndTheFields) {
                                  : method == 'f' ? "Fast"
                                  : method == 'l' ? "LessMem"
                                  : method == 'n' ? "Normal"
-                                                 : "Max";
+                                 : method == 'm' ? "Max"
+                                                 : "Ultra";
         const size_t at = r.out.find("\"method\":\"");
         ASSERT_NE(at, std::string::npos) << r.out;
         const std::string found = r.out.substr(at + 10, r.out.find('"', at + 10) - at - 10);
