@@ -3,14 +3,19 @@
 //   codec_bench CORPUS_DIR [REPEATS [RUNS]]
 //
 // REPEATS defaults to 3; the best time of the repeats counts. RUNS picks the rows: letters
-// s f l n m for the five methods, 1 6 9 for zlib's levels, g for the programs (default all).
+// s f l n m u for the six methods, 1 6 9 for zlib's levels, d for libdeflate's level 12 (when
+// the bench was built with libdeflate), g for the programs (default all).
 // Every regular file below CORPUS_DIR is one entry. Reports, for each method, the packed size
 // and ratio, the pack speed (PackData) and the decode speed (block by block as the extraction
 // driver decodes, into a reused buffer; MB/s of uncompressed bytes, MB = 10^6 bytes), beside zlib
-// levels 1, 6 and 9 (compress2 / uncompress, in process) and, when they are installed, gzip
+// levels 1, 6 and 9 (compress2 / uncompress, in process), libdeflate's level 12 (raw deflate,
+// in process, packed once) and, when they are installed, gzip
 // -1/-6/-9, gzip -d and libdeflate-gunzip on the concatenated corpus (whole programs, started once
 // per run, writing to /dev/null).
 #include <zlib.h>
+#ifdef ZEB_BENCH_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -111,7 +116,7 @@ int main(int argc, char** argv) {
     }
     const fs::path corpus = argv[1];
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    const std::string runs = argc > 3 ? argv[3] : "sflnm169g";
+    const std::string runs = argc > 3 ? argv[3] : "sflnmu169dg";
     const auto wanted = [&](char run) { return runs.find(run) != std::string::npos; };
     std::vector<File> files;
     uint64_t raw = 0;
@@ -148,13 +153,14 @@ int main(int argc, char** argv) {
                    {Method::Fast, "zeb Fast", 'f'},
                    {Method::LessMem, "zeb LessMem", 'l'},
                    {Method::Normal, "zeb Normal", 'n'},
-                   {Method::Max, "zeb Max", 'm'}};
+                   {Method::Max, "zeb Max", 'm'},
+                   {Method::Ultra, "zeb Ultra", 'u'}};
     for (const auto& m : methods) {
         if (!wanted(m.run)) continue;
         CodecMemory packing;
         if (CodecMemorySetup(packing, m.method, true) != SetupResult::Ready) return 1;
         std::vector<PackedEntry> packed(files.size());
-        const int packRepeats = m.method == Method::Max ? 1 : repeats;
+        const int packRepeats = m.method == Method::Max || m.method == Method::Ultra ? 1 : repeats;
         const double packSeconds = BestOf(packRepeats, [&] {
             for (size_t i = 0; i < files.size(); ++i) packed[i] = PackData(packing, files[i].bytes);
         });
@@ -210,6 +216,41 @@ int main(int argc, char** argv) {
         const std::string name = "zlib " + std::to_string(level);
         Row(name.c_str(), raw, packedBytes, packSeconds, decodeSeconds);
     }
+
+#ifdef ZEB_BENCH_LIBDEFLATE
+    // libdeflate's strongest level: raw deflate streams of the same files.
+    if (wanted('d')) {
+        libdeflate_compressor* const compressor = libdeflate_alloc_compressor(12);
+        libdeflate_decompressor* const decompressor = libdeflate_alloc_decompressor();
+        std::vector<std::vector<uint8_t>> packed(files.size());
+        const double packSeconds = BestOf(1, [&] {
+            for (size_t i = 0; i < files.size(); ++i) {
+                packed[i].resize(
+                    libdeflate_deflate_compress_bound(compressor, files[i].bytes.size()));
+                packed[i].resize(libdeflate_deflate_compress(compressor, files[i].bytes.data(),
+                                                             files[i].bytes.size(),
+                                                             packed[i].data(), packed[i].size()));
+            }
+        });
+        uint64_t packedBytes = 0;
+        for (const auto& p : packed) packedBytes += p.size();
+        std::vector<uint8_t> out;
+        const double decodeSeconds = BestOf(repeats, [&] {
+            for (size_t i = 0; i < files.size(); ++i) {
+                out.resize(files[i].bytes.size());
+                size_t n = 0;
+                if (libdeflate_deflate_decompress(decompressor, packed[i].data(), packed[i].size(),
+                                                  out.data(), out.size(),
+                                                  &n) != LIBDEFLATE_SUCCESS ||
+                    n != files[i].bytes.size())
+                    allGood = false;
+            }
+        });
+        Row("libdeflate 12", raw, packedBytes, packSeconds, decodeSeconds);
+        libdeflate_free_compressor(compressor);
+        libdeflate_free_decompressor(decompressor);
+    }
+#endif
 
     // The programs: one concatenated file, so that start-up does not dominate.
     if (wanted('g') && HaveProgram("gzip")) {

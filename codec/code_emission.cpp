@@ -101,6 +101,16 @@ bool WriteTableHeader(BitWriter& writer, const uint16_t* literalCounts,
     HuffmanLengths(literalCounts, kLiteralCodeSlots, LeafOrder::Ascending, literals.lengths.data());
     HuffmanLengths(distanceCounts, kDistanceSymbols, LeafOrder::Descending,
                    distances.lengths.data());
+    return WriteCodeTables(writer, literals, distances);
+}
+
+bool TableSendable(const uint8_t* lengths, uint32_t symbols) {
+    bool sendable = true;
+    MakeSentTable(lengths, symbols, sendable);
+    return sendable;
+}
+
+bool WriteCodeTables(BitWriter& writer, LiteralCodes& literals, DistanceCodes& distances) {
     bool sendable = true;
     const SentTable distanceTable =
         MakeSentTable(distances.lengths.data(), kDistanceSymbols, sendable);

@@ -111,6 +111,13 @@ bool WriteTableHeader(BitWriter& writer, const uint16_t* literalCounts,
                       const uint16_t* distanceCounts, LiteralCodes& literals,
                       DistanceCodes& distances);
 
+// The same for codes whose lengths are already set: fills in their codes and writes the
+// table header; false (nothing written) when a table cannot be sent.
+bool WriteCodeTables(BitWriter& writer, LiteralCodes& literals, DistanceCodes& distances);
+// Whether one table of the header can be sent with these lengths: its used lengths span at
+// most 14 and none is longer than 16 bits.
+bool TableSendable(const uint8_t* lengths, uint32_t symbols);
+
 inline void WriteLiteral(BitWriter& w, const LiteralCodes& t, uint32_t c) {
     w.Put(t.codes[c], t.lengths[c]);
 }

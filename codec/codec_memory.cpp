@@ -4,6 +4,7 @@
 
 #include "codec/memory_blocks.h"
 #include "codec/methods.h"
+#include "codec/ultra.h"
 
 namespace zeb {
 
@@ -15,6 +16,13 @@ SetupResult CodecMemorySetup(CodecMemory& memory, Method method, bool packing) {
     const bool planes = method != Method::LessMem;
     if (!TakeBlock(memory.history, kHistoryBlock)) return SetupResult::NotEnoughMemory;
     if (!TakeBlock(memory.output, kOutputBlock)) return SetupResult::NotEnoughMemory;
+    if (method == Method::Ultra) {
+        // Ultra keeps its trees and parses in a workspace of its own, not in the DOS blocks.
+        if (!OnParagraph(memory.history) || !OnParagraph(memory.output))
+            return SetupResult::NotParagraphAligned;
+        memory.ultra = NewUltraWorkspace();
+        return SetupResult::Ready;
+    }
     if (planes) {
         if (!TakeBlock(memory.planeA, kPlaneBlock)) return SetupResult::NotEnoughMemory;
         if (!TakeBlock(memory.planeB, kPlaneBlock)) return SetupResult::NotEnoughMemory;

@@ -5,7 +5,16 @@
 
 namespace zeb {
 
-enum class Method : uint8_t { SuperFast = 0, Fast = 1, LessMem = 2, Normal = 3, Max = 4 };
+enum class Method : uint8_t {
+    SuperFast = 0,
+    Fast = 1,
+    LessMem = 2,
+    Normal = 3,
+    Max = 4,
+    Ultra = 5,  // the command line's sixth method; requests name only the five others
+};
+
+struct UltraWorkspace;
 
 inline constexpr uint32_t kHistoryBlock = 64016;  // the codec uses 64006
 inline constexpr uint32_t kHistorySize = 64006;
@@ -15,14 +24,19 @@ inline constexpr uint32_t kHeadBlock = 65536;   // 32768 entries of 16 bits
 inline constexpr uint32_t kChunkSize = 32000;
 inline constexpr uint32_t kChunkStart = 32003;  // a chunk stands at history 32003 .. end - 1
 
-enum class SetupResult : int { Ready = 10000, NotEnoughMemory = 10001, NotParagraphAligned = 10002 };
+enum class SetupResult : int {
+    Ready = 10000,
+    NotEnoughMemory = 10001,
+    NotParagraphAligned = 10002
+};
 
 struct CodecMemory {
     uint8_t* history = nullptr;  // kHistoryBlock bytes
     uint8_t* output = nullptr;   // kOutputBlock bytes; the decoder's input block buffer
     uint8_t* planeA = nullptr;   // packing, not LessMem
     uint8_t* planeB = nullptr;
-    uint16_t* heads = nullptr;  // packing
+    uint16_t* heads = nullptr;        // packing
+    UltraWorkspace* ultra = nullptr;  // packing with Ultra, in host memory beside the budget
     Method method = Method::Normal;
     bool packing = false;
     bool superFastMark = false;  // every entry written gets flag bit 3

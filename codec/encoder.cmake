@@ -5,7 +5,9 @@ target_sources(zeb_codec PRIVATE
   methods.cpp
   codec_memory.cpp
   unpacking_memory.cpp
-  pack.cpp)
+  pack.cpp
+  ultra_match_finder.cpp
+  ultra.cpp)
 
 set(ZEB_CODEC_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" CACHE PATH
     "Folder of corpus files for codec tests and benchmarks")

@@ -2,6 +2,7 @@
 #include "codec/methods.h"
 
 #include "codec/code_emission.h"
+#include "codec/ultra.h"
 
 namespace zeb {
 
@@ -200,7 +201,9 @@ uint32_t EmitBlock(const MatchFinder& f, BlockSymbols& s, uint8_t* output) {
 }  // namespace
 
 void PrepareHeads(Method method, MatchFinder& finder, bool firstBlock) {
-    if (method == Method::Normal || method == Method::Max)
+    if (method == Method::Ultra)
+        finder.insertMark = firstBlock ? kChunkStart : 0;  // Ultra builds its trees per block
+    else if (method == Method::Normal || method == Method::Max)
         PrepareChainHeads(finder, firstBlock);
     else
         PrepareSingleProbeHeads(finder.heads, firstBlock);
@@ -209,6 +212,7 @@ void PrepareHeads(Method method, MatchFinder& finder, bool firstBlock) {
 uint32_t CompressBlock(Method method, MatchFinder& finder, const CodecMemory& memory) {
     const Classes<true> lookup{memory.planeA, memory.planeB};
     if (method == Method::SuperFast) return SuperFastBlock(finder, lookup, memory.output);
+    if (method == Method::Ultra) return UltraBlock(*memory.ultra, finder, memory.output);
     BlockSymbols symbols;
     symbols.Clear();
     switch (method) {

@@ -1,4 +1,4 @@
-// methods.h — the five block procedures and the head preparation of each method.
+// methods.h — the block procedures and the head preparation of each method.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,8 @@
 namespace zeb {
 
 // Heads for the next block: Super Fast, Fast and LessMem clear them at an entry's first block
-// and move them with the history later; Normal and Max clear them at every block.
+// and move them with the history later; Normal and Max clear them at every block; Ultra only
+// notes whether the block is an entry's first (its trees are built inside the block).
 void PrepareHeads(Method method, MatchFinder& finder, bool firstBlock);
 
 // Compresses history[32003 .. finder.end - 1] into memory.output from offset 3 (the header

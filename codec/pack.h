@@ -37,7 +37,9 @@ struct Chunk {
 // block end and the two-byte reach (126 when a raw byte has bit 7 set).
 Chunk PlaceTextChunk(const uint8_t* staging, uint32_t rawSize, MatchFinder& finder);
 
-inline bool ReducesText(Method method) { return method == Method::Normal || method == Method::Max; }
+inline bool ReducesText(Method method) {
+    return method == Method::Normal || method == Method::Max || method == Method::Ultra;
+}
 
 // A PackBlocks source over bytes in memory.
 struct MemorySource {

@@ -90,7 +90,7 @@ TEST_P(RoundTrip, EveryTruncationIsCaughtOrHarmless) {
 
 INSTANTIATE_TEST_SUITE_P(AllMethods, RoundTrip,
                          ::testing::Values(Method::SuperFast, Method::Fast, Method::LessMem,
-                                           Method::Normal, Method::Max));
+                                           Method::Normal, Method::Max, Method::Ultra));
 
 TEST(RoundTripGolden, HundredAsDecodeFromEveryMethodsBlock) {
     const ByteVector data(100, 0x41);

@@ -1,7 +1,7 @@
 // zebcodec.cpp — the codec on host files: packs a file as an entry's compressed data, or
 // unpacks such data, printing the entry flags and the check value.
 //
-//   zebcodec pack s|f|l|n|m IN OUT       writes the blocks an entry of IN holds
+//   zebcodec pack s|f|l|n|m|u IN OUT     writes the blocks an entry of IN holds
 //   zebcodec unpack [--fixed] SIZE IN OUT  decodes SIZE bytes (--fixed: entry flag bit 3)
 #include <charconv>
 #include <cstdio>
@@ -23,7 +23,7 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: zebcodec pack s|f|l|n|m IN OUT\n"
+    "usage: zebcodec pack s|f|l|n|m|u IN OUT\n"
     "       zebcodec unpack [--fixed] SIZE IN OUT\n";
 
 bool ReadHostFile(const char* path, std::vector<uint8_t>& bytes) {
@@ -57,7 +57,7 @@ int Usage() {
 
 #ifdef ZEB_CODEC_PACK
 int Pack(std::string_view letter, const char* in, const char* out) {
-    static constexpr std::string_view kLetters = "sflnm";
+    static constexpr std::string_view kLetters = "sflnmu";
     const size_t method = kLetters.find(letter);
     if (letter.size() != 1 || method == std::string_view::npos) return Usage();
     std::vector<uint8_t> input;

@@ -24,5 +24,8 @@ zeb_add_test(cli_process_test cli/cli_process_test.cpp
   ${CMAKE_SOURCE_DIR}/engine/testing/child_process.cpp
   LIBS zeb_engine_testing zeb_archive zeb_os_testing)
 zeb_test_runs_programs(cli_process_test zeb_launcher_program zeb_engine zeb_sfx)
+if(DEFINED ZEB_CODEC_CORPUS_DIR)
+  target_compile_definitions(cli_process_test PRIVATE ZEB_CORPUS_DIR="${ZEB_CODEC_CORPUS_DIR}")
+endif()
 
 zeb_add_test(cli_unit_test cli/cli_unit_test.cpp LIBS zeb_cli zeb_os_testing)

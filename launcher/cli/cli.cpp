@@ -36,7 +36,7 @@ Options:
   -H             take hidden and system files of directories too
   -@             read file or entry names from standard input, one per line
   --null         names on standard input are separated by NUL bytes
-  -m s|f|l|n|m   method: Super Fast, Fast, LessMem, Normal (default), Max
+  -m s|f|l|n|m|u method: Super Fast, Fast, LessMem, Normal (default), Max, Ultra
   -V SIZE        write a volume set of SIZE bytes per volume (a only; 1440k, 10m)
   -o DIR         extract into DIR (made when missing)
   -y             replace existing files without asking

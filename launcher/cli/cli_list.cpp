@@ -10,6 +10,7 @@
 #include "codec/codec_memory.h"
 #include "codec/methods.h"
 #include "codec/pack.h"
+#include "codec/ultra.h"
 #include "codec/unpack.h"
 #include "engine/archive_format.h"
 #include "engine/request_file.h"
@@ -108,12 +109,15 @@ class MethodProbe {
         } kMethods[] = {{Method::Fast, "Fast"},
                         {Method::LessMem, "LessMem"},
                         {Method::Normal, "Normal"},
-                        {Method::Max, "Max"}};
+                        {Method::Max, "Max"},
+                        {Method::Ultra, "Ultra"}};
         std::string found;
         for (const auto& m : kMethods) {
             memory_.method = m.method;
             memory_.superFastMark = false;
             if (m.method == Method::Fast) FillClassTables(memory_.planeA, memory_.planeB);
+            if (m.method == Method::Ultra && memory_.ultra == nullptr)
+                memory_.ultra = NewUltraWorkspace();
             MemorySource source{unpacked.bytes};
             CompareSink sink{blocks};
             CheckValue checksum{};
@@ -121,7 +125,7 @@ class MethodProbe {
             if (sink.same && sink.position == blocks.size())
                 found += (found.empty() ? "" : " or ") + std::string(m.name);
         }
-        return found.empty() ? "none of the five (another packer, or changed data)" : found;
+        return found.empty() ? "none of the six (another packer, or changed data)" : found;
     }
 
   private:

@@ -158,8 +158,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                     k = arg.size();
                     if (flag == 'm') {
                         if (value.size() != 1 ||
-                            std::string_view("sflnm").find(value[0]) == std::string_view::npos)
-                            return Fail("-m takes s, f, l, n or m");
+                            std::string_view("sflnmu").find(value[0]) == std::string_view::npos)
+                            return Fail("-m takes s, f, l, n, m or u");
                         o.method = value[0];
                     } else if (flag == 'o') {
                         o.targetDirectory = value;

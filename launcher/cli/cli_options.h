@@ -35,7 +35,7 @@ struct Options {
     std::vector<std::string> excludes;           // -x PATTERN
     bool namesFromInput = false;                 // -@
     bool nullSeparated = false;                  // --null
-    char method = 'n';                           // -m s|f|l|n|m
+    char method = 'n';                           // -m s|f|l|n|m|u
     std::optional<std::string> targetDirectory;  // -o DIR
     Overwrite overwrite = Overwrite::Ask;        // -y, -n
     bool askPassword = false;                    // -p

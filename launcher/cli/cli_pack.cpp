@@ -210,8 +210,10 @@ int Packing::Prepare() {
         Complain("the archive could grow beyond 4 GiB, the limit of its format");
         return kExitUsage;
     }
-    if (CodecMemorySetup(memory_, static_cast<Method>(MethodOfLetter(o_.method)), true) !=
-        SetupResult::Ready) {
+    // Ultra is the command line's own: a request letter names only the engine's five.
+    const Method method =
+        o_.method == 'u' ? Method::Ultra : static_cast<Method>(MethodOfLetter(o_.method));
+    if (CodecMemorySetup(memory_, method, true) != SetupResult::Ready) {
         Complain("not enough memory for the packing buffers");
         return kExitNoMemory;
     }

@@ -189,6 +189,65 @@ TEST_F(ZebCli, SelfExtractingFileIsTheEnginesAndRuns) {
     EXPECT_NE(t.out.find("5 entries tested: 5 OK"), std::string::npos) << t.out;
 }
 
+// Ultra is the command line's own method; its archives are read by the engine and the stub.
+TEST_F(ZebCli, UltraArchivesAreReadByTheEngineAndTheStub) {
+    Bytes runs;
+    for (int i = 0; i < 400; ++i) runs.insert(runs.end(), 1 + i % 300, static_cast<uint8_t>(i));
+    std::vector<std::pair<std::string, Bytes>> files = {
+        {"EMPTY", {}},
+        {"ONE", {0x41}},
+        {"RUNS.DAT", runs},
+        {"RANDOM.BIN", testing::RandomBytes(70000, 5)},
+        {"CRLF.TXT", testing::Repeat("many lines of text\r\n", 100000)},
+        {"S31999.TXT", testing::Repeat("line\r\nof text\r\n", 31999)},
+        {"S32001.TXT", testing::Repeat("a line\r\n", 32001)},
+        {"S63999.DAT", testing::Repeat("data without line ends ", 63999)},
+        {"S64001.TXT", testing::SourceFile("engine/archive_format.cpp")},
+    };
+    files.back().second.resize(64001, '\n');
+#ifdef ZEB_CORPUS_DIR
+    for (const char* name : {"CALGARY/PAPER1", "CALGARY/GEO", "CANTRBRY/KENNEDY.XLS"}) {
+        const std::string path = std::string(ZEB_CORPUS_DIR) + "/" + name;
+        if (testing::HostFileExists(path))
+            files.emplace_back(fs::path(name).filename().string(), testing::ReadHostFile(path));
+    }
+#endif
+    for (const auto& [name, bytes] : files) Put("u/" + name, bytes);
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "-m", "u", "ult.zeb", "u"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"s", "-q", "-r", "-m", "u", "ult.exe", "u"}).exitCode, 0);
+    const ParsedArchive parsed = testing::ParseArchive(Get("ult.zeb"));
+    ASSERT_TRUE(parsed.ok);
+    ASSERT_EQ(parsed.entries.size(), files.size());
+    std::vector<std::string> offsets;
+    for (const auto& e : parsed.entries) {
+        EXPECT_EQ(e.header.flags, 0);  // read as a Normal or Max entry is
+        offsets.push_back(OffsetRecord(e.offset));
+    }
+
+    const testing::RunResult tested =
+        testing::RunEngine(box, testing::MakeHeader("test", "C:\\ULT.ZEB"), offsets, "C:\\");
+    ASSERT_EQ(tested.exitCode, 0) << tested.err;
+    const std::vector<std::string> lines = tested.WorkLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.ends_with("CRC OK"); }),
+              static_cast<long>(files.size()))
+        << testing::Join(lines);
+    fs::create_directories(C("back"));
+    const testing::RunResult extracted = testing::RunEngine(
+        box, testing::MakeHeader("extractpath", "C:\\ULT.ZEB", "C:\\BACK"), offsets, "C:\\");
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+    fs::create_directories(C("OUT"));
+    testing::WriteHostFile(C("zebos.cnf"), box.ConfigText());
+    const testing::RunResult stub = testing::RunProgram(box, C("ult.exe"), {"C:\\OUT"},
+                                                        box.Drive('C'), testing::Keys({"\r", "x"}));
+    ASSERT_EQ(stub.exitCode, 0) << stub.err;
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Get("back/U/" + name) == bytes);
+        EXPECT_TRUE(Get("OUT/U/" + name) == bytes);
+    }
+}
+
 // A drive A: whose disks are folders; a full disk goes on the shelf at every prompt.
 class Floppy {
   public:
@@ -309,7 +368,7 @@ TEST_F(ZebCli, ListShowsThePrintedColumnsAndTotals) {
 
 TEST_F(ZebCli, TechnicalListTellsTheMethodAndTheFields) {
     Put("t.txt", testing::SourceFile("engine/archive_format.cpp"));
-    for (const char method : {'s', 'f', 'l', 'n', 'm'}) {
+    for (const char method : {'s', 'f', 'l', 'n', 'm', 'u'}) {
         SCOPED_TRACE(method);
         fs::remove(C("m.zeb"));
         ASSERT_EQ(Zeb({"a", "-q", "-m", std::string(1, method), "m.zeb", "t.txt"}).exitCode, 0);
@@ -319,7 +378,8 @@ TEST_F(ZebCli, TechnicalListTellsTheMethodAndTheFields) {
                                  : method == 'f' ? "Fast"
                                  : method == 'l' ? "LessMem"
                                  : method == 'n' ? "Normal"
-                                                 : "Max";
+                                 : method == 'm' ? "Max"
+                                                 : "Ultra";
         const size_t at = r.out.find("\"method\":\"");
         ASSERT_NE(at, std::string::npos) << r.out;
         const std::string found = r.out.substr(at + 10, r.out.find('"', at + 10) - at - 10);

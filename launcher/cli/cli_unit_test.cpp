@@ -37,7 +37,7 @@ TEST(ParseArguments, RefusesWhatCannotWork) {
         {{"z", "x.zeb"}, "unknown command 'z'"},
         {{"a"}, "no archive given"},
         {{"u", "x.zeb"}, "no files given"},
-        {{"a", "-m", "q", "x.zeb"}, "-m takes s, f, l, n or m"},
+        {{"a", "-m", "q", "x.zeb"}, "-m takes s, f, l, n, m or u"},
         {{"a", "-m"}, "-m needs a value"},
         {{"x", "-V", "10m", "x.zeb"}, "-V makes a new volume set and goes with a only"},
         {{"a", "-V", "ten", "x.zeb"}, "-V takes a size such as 1440k or 10m"},
