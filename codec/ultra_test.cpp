@@ -50,7 +50,9 @@ void ExpectInsideTheFormat(const ByteVector& blocks, const ByteVector& original)
         EXPECT_LE(block.next, kMaxBlockBytes);
         const uint32_t rest = static_cast<uint32_t>(original.size() - done);
         EXPECT_EQ(block.count, std::min<uint32_t>(rest, kChunkSize));
-        if (flags != kStoredBlock) EXPECT_LT(block.next - 3u, block.header.length);
+        if (flags != kStoredBlock) {
+            EXPECT_LT(block.next - 3u, block.header.length);
+        }
         ASSERT_TRUE(std::equal(block.bytes, block.bytes + block.count, original.begin() + done));
         done += block.count;
         at += block.next;

@@ -196,7 +196,9 @@ TEST(ShellFailures, FiveFailedStartsInARowWithinTenSecondsStopTheRun) {
                 continue;
             }
             stopped = failures.Failed(c.failures[i]);
-            if (i + 1 < c.failures.size()) EXPECT_FALSE(stopped) << i;
+            if (i + 1 < c.failures.size()) {
+                EXPECT_FALSE(stopped) << i;
+            }
         }
         EXPECT_EQ(stopped, c.stops);
     }

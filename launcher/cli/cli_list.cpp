@@ -113,6 +113,8 @@ class MethodProbe {
                         {Method::Ultra, "Ultra"}};
         std::string found;
         for (const auto& m : kMethods) {
+            // Ultra is the slowest by far and never writes what another method writes.
+            if (m.method == Method::Ultra && !found.empty()) break;
             memory_.method = m.method;
             memory_.superFastMark = false;
             if (m.method == Method::Fast) FillClassTables(memory_.planeA, memory_.planeB);
