@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -508,13 +510,46 @@ TEST_F(ZebCli, LinksAreNeitherPackedNorFollowed) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testing::ParseArchive(Get("x.zeb")).entries.size(), 1u);
     EXPECT_EQ(Zeb({"a", "y.zeb", "tree/link.txt"}).exitCode, 6);
-    // An extract whose name is taken by a link replaces the link, never the file behind it.
-    fs::create_directories(C("out"));
-    ASSERT_EQ(symlink(C("outside/secret.txt").c_str(), C("out/A.TXT").c_str()), 0);
-    EXPECT_EQ(Zeb({"e", "x.zeb", "-o", "out"}).exitCode, 0);
-    EXPECT_EQ(Get("outside/secret.txt"), testing::Repeat("secret", 60));
-    EXPECT_EQ(Get("out/A.TXT"), testing::Repeat("a", 60));
-    EXPECT_FALSE(fs::is_symlink(C("out/A.TXT")));
+}
+
+// What stands at an output name and is no file or folder stays as it is, whatever -y or -n say.
+TEST_F(ZebCli, LinksFifosAndDevicesAtOutputNamesAreKept) {
+    Put("outside/secret.txt", testing::Repeat("secret", 60));
+    fs::create_directories(C("outside/folder"));
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+        Put(std::string("tree/") + name, testing::Repeat(name, 30));
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "tree"}).exitCode, 0);
+    // e.txt is the one plain name: it is extracted.
+    const auto plant = [&](const std::string& folder) {
+        fs::create_directories(C(folder));
+        ASSERT_EQ(symlink(C("outside/secret.txt").c_str(), C(folder + "/A.TXT").c_str()), 0);
+        ASSERT_EQ(symlink(C("outside/none").c_str(), C(folder + "/B.TXT").c_str()), 0);
+        ASSERT_EQ(symlink(C("outside/folder").c_str(), C(folder + "/C.TXT").c_str()), 0);
+        ASSERT_EQ(mkfifo(C(folder + "/D.TXT").c_str(), 0600), 0);
+    };
+    int run = 0;
+    for (const char* command : {"x", "e"}) {
+        for (const char* overwrite : {"", "-n", "-y"}) {
+            SCOPED_TRACE(std::string(command) + " " + overwrite);
+            const std::string out = "out" + std::to_string(++run);
+            const std::string folder = out + (command[0] == 'x' ? "/TREE" : "");
+            plant(folder);
+            std::vector<std::string> args = {command, "x.zeb", "-o", out};
+            if (*overwrite != '\0') args.push_back(overwrite);
+            const ChildResult r = Zeb(args);
+            EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+            for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) {
+                EXPECT_TRUE(fs::is_symlink(C(folder + "/" + name))) << name;
+                EXPECT_NE(r.err.find(folder + "/" + name + "' not extracted"), std::string::npos)
+                    << r.err;
+            }
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(C(folder + "/D.TXT"))));
+            EXPECT_EQ(Get(folder + "/E.TXT"), Get("tree/e.txt"));
+            EXPECT_EQ(Get("outside/secret.txt"), testing::Repeat("secret", 60));
+            EXPECT_TRUE(fs::is_empty(C("outside/folder")));
+            EXPECT_FALSE(fs::exists(C("outside/none")));
+        }
+    }
 }
 
 // ---- Exit codes ----------------------------------------------------------------------------
@@ -626,6 +661,64 @@ TEST_F(ZebCli, AScriptWithClosedInputNeverWaits) {
     EXPECT_FALSE(Has("w.zeb"));
 }
 
+// Runs zeb with standard input, output and error on a terminal of the given size; what the
+// terminal showed goes into out.
+ChildResult RunInTerminal(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& cwd, unsigned short columns, unsigned short rows) {
+    ChildResult result;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return result;
+    const std::string terminal = ptsname(master);
+    const winsize size{rows, columns, 0, 0};
+    if (ioctl(master, TIOCSWINSZ, &size) != 0) return result;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int fd = open(terminal.c_str(), O_RDWR);  // the controlling terminal now
+        if (fd < 0) _exit(126);
+        for (const int to : {0, 1, 2}) dup2(fd, to);
+        close(fd);
+        close(master);
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    char buffer[4096];
+    for (;;) {  // the terminal reads as ended (EIO) once the program has closed it
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        result.out.append(buffer, static_cast<size_t>(n));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+TEST_F(ZebCli, CommandsWorkInATerminalOfAnySize) {
+    Put("a.txt", testing::Repeat("a", 100));
+    WriteConfig();
+    const std::string zeb = box.ProgramDir() + "/zeb";
+    const std::string cwd = box.Drive('C');
+    for (const auto& [columns, rows] : {std::pair<int, int>{80, 24}, {40, 10}}) {
+        SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+        fs::remove(C("x.zeb"));
+        const ChildResult v = RunInTerminal(zeb, {"--version"}, cwd, columns, rows);
+        EXPECT_EQ(v.exitCode, 0) << v.out;
+        EXPECT_NE(v.out.find("zeb 2.3"), std::string::npos) << v.out;
+        const ChildResult a = RunInTerminal(zeb, {"a", "x.zeb", "a.txt"}, cwd, columns, rows);
+        EXPECT_EQ(a.exitCode, 0) << a.out;
+        const ChildResult t = RunInTerminal(zeb, {"t", "x.zeb"}, cwd, columns, rows);
+        EXPECT_EQ(t.exitCode, 0) << t.out;
+        EXPECT_NE(t.out.find("1 entry tested: 1 OK"), std::string::npos) << t.out;
+    }
+}
+
 // Waits until a process blocks reading its standard input (no timer: /proc tells the system
 // call it waits in, by this machine's number for read).
 bool BlocksOnInput(pid_t pid) {
@@ -640,15 +733,23 @@ bool BlocksOnInput(pid_t pid) {
     return false;
 }
 
-TEST_F(ZebCli, CtrlCWhileReadingTheNamesEndsWith130AndLeavesTheArchiveWhole) {
+TEST_F(ZebCli, CtrlCWhileReadingStandardInputEndsWith130AndLeavesTheArchiveWhole) {
     Put("a.txt", testing::Repeat("a", 100));
     ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
     const Bytes before = Get("x.zeb");
     WriteConfig();
     const std::string zeb = box.ProgramDir() + "/zeb";
     const std::string cwd = box.Drive('C');
-    for (const char* command : {"a", "x", "l", "d"}) {
-        SCOPED_TRACE(command);
+    // The names of -@, or the comment that c reads from "-".
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"a", "-@", "x.zeb"},
+                                                 {"x", "-@", "x.zeb"},
+                                                 {"l", "-@", "x.zeb"},
+                                                 {"d", "-@", "x.zeb"},
+                                                 {"c", "x.zeb", "-"}}) {
+        SCOPED_TRACE(args[0]);
+        std::vector<char*> argv{const_cast<char*>(zeb.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         int input[2];
         ASSERT_EQ(pipe(input), 0);
         const pid_t pid = fork();
@@ -660,7 +761,7 @@ TEST_F(ZebCli, CtrlCWhileReadingTheNamesEndsWith130AndLeavesTheArchiveWhole) {
             dup2(null, 1);
             dup2(null, 2);
             if (chdir(cwd.c_str()) != 0) _exit(127);
-            execl(zeb.c_str(), zeb.c_str(), command, "-@", "x.zeb", static_cast<char*>(nullptr));
+            execv(zeb.c_str(), argv.data());
             _exit(127);
         }
         close(input[0]);
