@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/archive_format.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_host.h"
 #include "launcher/cli/cli_text.h"
 #include "os/codepage.h"
 #include "os/dos.h"
 #include "os/drives.h"
+#include "os/files.h"
 #include "os/find.h"
 #include "shell/listing.h"
 
@@ -17,6 +19,19 @@ namespace zeb::cli {
 namespace {
 
 constexpr size_t kMaxRequestPath = 79;
+constexpr uint64_t kLargestFile = 0xFFFFFFFF;  // the size field holds 32 bits
+
+// The folders an entry would store for a request path, before the cut to 67 characters: the
+// path without a drive, without leading backslashes and dots.
+size_t StoredFoldersLength(std::string_view request) {
+    const size_t slash = request.find_last_of("\\:");
+    if (slash == std::string_view::npos) return 0;
+    std::string_view folders = request.substr(0, slash + 1);
+    if (folders.size() >= 2 && folders[1] == ':') folders.remove_prefix(2);
+    while (!folders.empty() && (folders.front() == '\\' || folders.front() == '.'))
+        folders.remove_prefix(1);
+    return folders.size();
+}
 
 bool IsExchangeFile(std::string_view dosName) {
     return dosName.size() >= 4 && dosName.substr(dosName.size() - 4) == ".&&&";
@@ -71,10 +86,8 @@ class Collector {
         os::SearchRec found;
         if (!dos || os::FindFirst(*dos, os::kAttrAnyFile & ~os::kAttrDirectory & ~os::kAttrVolume,
                                   search, found) != 0) {
-            Complain("cannot open '" + shown + "': " +
-                     (dos ? std::string("no such file (links and special files are never packed)")
-                          : std::string("no such file, or no drive of zebos.cnf maps it")));
-            outcome_.Raise(kExitCannotOpen);
+            PassOver(hostName, dos ? "no such file (links, FIFOs and devices are never packed)"
+                                   : "no such file, or no drive of zebos.cnf maps it");
             return;
         }
         if (Excluded(options_, hostName, found.name)) return;
@@ -121,21 +134,27 @@ class Collector {
         return os::Cp437ToUtf8(below);
     }
 
+    void PassOver(const std::string& hostName, std::string_view reason) {
+        Complain("warning: '" + PrintableHost(hostName) + "' passed over: " + std::string(reason));
+        outcome_.Raise(kExitWarning);
+    }
+
     void Add(const std::string& full, const std::string& hostName, const os::SearchRec& file) {
         if (full == archiveDos_) return;  // the archive never packs itself
         const std::string request = RequestPathOf(full);
-        if (request.size() > kMaxRequestPath) {
-            Complain("warning: '" + PrintableHost(hostName) +
-                     "' passed over: its DOS path is longer than 79 characters");
-            outcome_.Raise(kExitWarning);
-            return;
-        }
-        if (file.size == 0xFFFFFFFF) {  // the size field holds 32 bits
-            Complain("warning: '" + PrintableHost(hostName) + "' passed over: 4 GiB or more");
-            outcome_.Raise(kExitWarning);
-            return;
-        }
-        if (!seen_.insert(full).second) return;
+        if (request.size() > kMaxRequestPath)
+            return PassOver(hostName, "its DOS path is longer than 79 characters");
+        if (StoredFoldersLength(request) > kMaxStoredPath)
+            return PassOver(hostName,
+                            "its folders are longer than the 67 characters an entry "
+                            "can store");
+        if (file.fullSize > kLargestFile) return PassOver(hostName, "4 GiB or more");
+        if (seen_.count(full) != 0) return;
+        os::File readable;
+        if (const int error = os::Open(readable, full, os::Access::Read); error != 0)
+            return PassOver(hostName, "cannot open it: " + ErrorText(error));
+        os::Close(readable);
+        seen_.insert(full);
         PackItem item;
         item.request = request;
         item.full = full;

@@ -32,6 +32,8 @@ namespace {
 constexpr uint32_t kMinVolumeSize = kArchiveHeaderSize + kEntryHeaderSize + 32003;
 constexpr int32_t kMinFirstVolume = 10000;
 constexpr size_t kMaxCommentFile = 1u << 20;
+// Offsets and lengths of an archive hold 32 bits; a little is left for the last entry header.
+constexpr uint64_t kLargestArchive = 0xFFFF0000ull;
 
 enum class Kind { Add, Update, Freshen };
 
@@ -131,6 +133,8 @@ class Packing {
     void Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb);
     int PackVolumes();
     int Finish(const std::string& tempPath);
+    // The archive written so far no longer fits its 32-bit offsets (said so when it does not).
+    bool Outgrown(os::File& out);
     void EraseMoved();
 
     const Options& o_;
@@ -199,14 +203,19 @@ int Packing::Prepare() {
     }
     items_ = CollectInputs(o_, names, target_.dos, outcome_);
     if (Interrupted()) return kExitInterrupted;
-    if (outcome_.Code() == kExitCannotOpen) return kExitCannotOpen;  // nothing is written
+    if (items_.empty()) {  // nothing is written, an old archive stays as it was
+        Complain("nothing to pack; '" + PrintableHost(target_.host) + "' " +
+                 (target_.existed ? "is left as it was" : "is not made"));
+        return Worse(outcome_.Code(), kExitWarning);
+    }
     uint64_t total = 0;
     for (const PackItem& item : items_) total += item.size;
     line_.SetTotal(total);
-    // Offsets and lengths hold 32 bits: what could outgrow them is refused before it is begun.
-    const uint64_t largest = total + total / 10000 + items_.size() * (kEntryHeaderSize + 128) +
-                             old_.size + kMaxArchiveComment + StubLength();
-    if (largest >= 0xFFFF0000ull) {
+    // What is sure to outgrow the 32-bit offsets is refused before it is begun; how far the
+    // data packs is seen only while it is packed (Outgrown).
+    const uint64_t fixed =
+        items_.size() * (kEntryHeaderSize + 128) + old_.size + kMaxArchiveComment + StubLength();
+    if (!o_.volumeSize && fixed >= kLargestArchive) {
         Complain("the archive could grow beyond 4 GiB, the limit of its format");
         return kExitUsage;
     }
@@ -233,6 +242,17 @@ void Packing::Pack(CompressRun& run, os::File& out, const PackItem& item, std::s
     std::string text = std::string(verb) + ItemText(item, o_.verbose);
     if (!o_.volumeSize) text += "  " + RatioText(packed, item.size);
     report_.Line(text);
+}
+
+bool Packing::Outgrown(os::File& out) {
+    uint32_t size = 0;
+    CheckOrExit(os::Size(out, size));
+    if (size < kLargestArchive) return false;
+    line_.Clear();
+    Complain("the archive would grow beyond 4 GiB, the limit of its format; '" +
+             PrintableHost(target_.host) + "' " +
+             (target_.existed ? "is left as it was" : "is not made"));
+    return true;
 }
 
 int Packing::FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used) {
@@ -274,6 +294,7 @@ int Packing::FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used)
             static_cast<int32_t>(disk.time) > static_cast<int32_t>(entry.header.timeStamp)) {
             Pack(run, out, item, "replace  ");
             if (run.breakFlag) return kExitInterrupted;
+            if (Outgrown(out)) return kExitUsage;
             packed_.push_back(*match);
         } else {
             CopyEntry(old_.file, out, entry.offset, entry.header.entryLength);
@@ -335,10 +356,11 @@ int Packing::PackInto(os::File& out) {
             if (Interrupted()) return kExitInterrupted;
             Pack(run, out, items_[i], "add      ");
             if (run.breakFlag) return kExitInterrupted;
+            if (Outgrown(out)) return kExitUsage;
             packed_.push_back(i);
         }
     }
-    return 0;
+    return Outgrown(out) ? kExitUsage : 0;
 }
 
 int Packing::Finish(const std::string& tempPath) {

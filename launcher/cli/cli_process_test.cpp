@@ -481,9 +481,80 @@ TEST_F(ZebCli, ExclusionsAndTheWalkOrder) {
     EXPECT_NE(l.out.find("Total:     1 file(s)"), std::string::npos) << l.out;
 }
 
+// A name that cannot be packed is passed over; the others are packed all the same.
+TEST_F(ZebCli, OneBadNameAmongManyIsPassedOver) {
+    Put("a.txt", testing::Repeat("a", 100));
+    Put("b.txt", testing::Repeat("b", 100));
+    Put("tree/c.txt", testing::Repeat("c", 100));
+    ASSERT_EQ(symlink(C("a.txt").c_str(), C("link.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo(C("fifo").c_str(), 0600), 0);
+    const ChildResult r =
+        Zeb({"a", "-@", "-r", "x.zeb", "link.txt", "fifo"}, "a.txt\nmissing.txt\nb.txt\ntree\n");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    for (const char* name :
+         {"'missing.txt' passed over", "'link.txt' passed over", "'fifo' passed over"})
+        EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+    std::vector<std::string> names;
+    for (const auto& e : testing::ParseArchive(Get("x.zeb")).entries)
+        names.push_back(e.path + EntryDisplayName(e.header));
+    EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT", "TREE\\C.TXT"}));
+    EXPECT_EQ(Zeb({"t", "-q", "x.zeb"}).exitCode, 0);
+
+    // Nothing at all to pack: no archive is made, an old one stays as it was.
+    const Bytes before = Get("x.zeb");
+    for (const char* archive : {"x.zeb", "new.zeb"}) {
+        SCOPED_TRACE(archive);
+        const ChildResult none = Zeb({"a", archive, "missing.txt", "fifo"});
+        EXPECT_EQ(none.exitCode, 1);
+        EXPECT_NE(none.err.find("nothing to pack"), std::string::npos) << none.err;
+    }
+    EXPECT_EQ(Get("x.zeb"), before);
+    EXPECT_FALSE(Has("new.zeb"));
+    EXPECT_EQ(Zeb({"u", "-@", "x.zeb"}, "missing.txt\n").exitCode, 1);
+    EXPECT_EQ(Get("x.zeb"), before);
+}
+
+// What an entry cannot hold is passed over, never cut: folders beyond 67 characters, files of
+// 4 GiB or more. A file of 4 GiB less one byte fits.
+TEST_F(ZebCli, PathsAndSizesThatAnEntryCannotHoldArePassedOver) {
+    std::string folders;
+    for (int i = 0; i < 7; ++i) folders += "GGGGGGGG/";
+    Put("deep/" + folders + "XYZ/fits.txt", testing::Repeat("f", 10));   // 67 characters
+    Put("deep/" + folders + "XYZW/long.txt", testing::Repeat("l", 10));  // 68
+    const ChildResult r = Zeb({"a", "-r", "x.zeb", "GGGGGGGG"}, "", C("deep"));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("long.txt' passed over: its folders are longer than"), std::string::npos)
+        << r.err;
+    const ParsedArchive parsed = testing::ParseArchive(Get("deep/x.zeb"));
+    ASSERT_EQ(parsed.entries.size(), 1u);
+    EXPECT_EQ(parsed.entries[0].path.size(), 67u);
+    EXPECT_EQ(EntryDisplayName(parsed.entries[0].header), "FITS.TXT");
+
+    // Sparse files: the first is packed (and fills the small disk), the second passed over.
+    box.MapDrive('A', 20480);
+    fs::create_directories(C("big"));
+    for (const auto& [name, size] :
+         {std::pair<const char*, uint64_t>{"big/fits.bin", 0xFFFFFFFFull},
+          {"big/over.bin", 0x100000000ull}}) {
+        const int fd = open(C(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+        close(fd);
+    }
+    const ChildResult fits = Zeb({"a", "-m", "s", box.Drive('A') + "/x.zeb", "big/fits.bin"});
+    EXPECT_EQ(fits.exitCode, 5) << fits.err;
+    EXPECT_EQ(fits.err.find("passed over"), std::string::npos) << fits.err;
+    EXPECT_TRUE(testing::HostTree(box.Drive('A')).empty());
+    const ChildResult over = Zeb({"a", "y.zeb", "big/over.bin"});
+    EXPECT_EQ(over.exitCode, 1);
+    EXPECT_NE(over.err.find("'big/over.bin' passed over: 4 GiB or more"), std::string::npos)
+        << over.err;
+    EXPECT_FALSE(Has("y.zeb"));
+}
+
 TEST_F(ZebCli, PathsOutsideEveryDriveAreRefusedClearly) {
     const ChildResult r = Zeb({"a", "x.zeb", "/proc/version"});
-    EXPECT_EQ(r.exitCode, 6);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("no drive of zebos.cnf maps it"), std::string::npos) << r.err;
     EXPECT_FALSE(Has("x.zeb"));
     const ChildResult l = Zeb({"l", "/proc/none.zeb"});
@@ -509,7 +580,8 @@ TEST_F(ZebCli, LinksAreNeitherPackedNorFollowed) {
     const ChildResult r = Zeb({"a", "-r", "x.zeb", "tree"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testing::ParseArchive(Get("x.zeb")).entries.size(), 1u);
-    EXPECT_EQ(Zeb({"a", "y.zeb", "tree/link.txt"}).exitCode, 6);
+    EXPECT_EQ(Zeb({"a", "y.zeb", "tree/link.txt"}).exitCode, 1);
+    EXPECT_FALSE(Has("y.zeb"));
 }
 
 // What stands at an output name and is no file or folder stays as it is, whatever -y or -n say.
@@ -579,7 +651,7 @@ TEST_F(ZebCli, EveryFailureHasItsExitCode) {
         {{"a", "w.zeb", "dir"}, 1},  // a directory without -r is passed over
         {{"t", "bad.zeb"}, 3},
         {{"l", "missing.zeb"}, 6},
-        {{"a", "n.zeb", "missing.txt"}, 6},
+        {{"a", "n.zeb", "missing.txt"}, 1},  // nothing to pack: no archive
         {{"q", "x.zeb"}, 7},
         {{"a"}, 7},
         {{"a", "-m", "z", "x.zeb", "a.txt"}, 7},
@@ -654,7 +726,8 @@ TEST_F(ZebCli, AScriptWithClosedInputNeverWaits) {
     // The file exists now: it is kept and reported instead of asked about.
     EXPECT_EQ(RunWithClosedInput(zeb, {"x", "x.zeb", "-o", "out"}, box.Drive('C')), 1);
     EXPECT_EQ(RunWithClosedInput(zeb, {"a", "-p", "y.zeb", "a.txt"}, box.Drive('C')), 7);
-    EXPECT_EQ(RunWithClosedInput(zeb, {"a", "-@", "z.zeb"}, box.Drive('C')), 0);
+    EXPECT_EQ(RunWithClosedInput(zeb, {"a", "-@", "z.zeb"}, box.Drive('C')), 1);  // no names
+    EXPECT_FALSE(Has("z.zeb"));
     EXPECT_EQ(RunWithClosedInput(zeb, {"t", "x.zeb"}, box.Drive('C')), 0);
     // Input that cannot be read at all is a fatal error, and nothing is written.
     EXPECT_EQ(RunWithClosedInput(zeb, {"a", "-@", "w.zeb"}, box.Drive('C'), box.Drive('C')), 2);
