@@ -18,6 +18,7 @@
 #include "launcher/cli/cli_progress.h"
 #include "launcher/cli/cli_text.h"
 #include "os/codepage.h"
+#include "os/dos.h"
 #include "os/drives.h"
 #include "os/files.h"
 #include "os/find.h"
@@ -39,6 +40,22 @@ enum class Kind { Add, Update, Freshen };
 
 std::string_view Bytes(const ArchiveHeaderBytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// What pairs a file with an entry: stored path, name and extension, as zip pairs them, so
+// that A\MAKEFILE and B\MAKEFILE are two entries. (The engine pairs by name and extension
+// alone: the shell packs from one folder at a time.)
+std::string PathKey(std::string_view path, std::string_view name, std::string_view extension) {
+    return os::DosUpper(path) + "|" + os::DosUpper(name) + "." + os::DosUpper(extension);
+}
+
+std::string PathKeyOf(const ArchiveEntry& entry) {
+    return PathKey(entry.path, EntryNamePart(entry.header), EntryExtensionPart(entry.header));
+}
+
+std::string PathKeyOf(const PackItem& item) {
+    const StoredNames names = StoredNamesOf(item.request);
+    return PathKey(names.path, names.name, names.extension);
 }
 
 // How an item is named in the output: its host name, and the DOS name it became when that
@@ -271,10 +288,10 @@ int Packing::FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used)
         }
         position = entry.End();
         if (IsPassedOver(entry.header)) continue;  // dropped from the new archive
-        const std::string key = EntryKey(entry.header);
+        const std::string key = PathKeyOf(entry);
         std::optional<size_t> match;
         for (size_t i = 0; i < items_.size(); ++i) {
-            if (!used[i] && RecordKey(items_[i].request) == key) {
+            if (!used[i] && PathKeyOf(items_[i]) == key) {
                 match = i;
                 break;
             }

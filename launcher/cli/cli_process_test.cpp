@@ -172,6 +172,33 @@ TEST_F(ZebCli, UpdateFreshenAndReplaceGiveTheEnginesBytes) {
     }
 }
 
+// Files of one name in two folders are two entries: a, u and f pair a file with the entry of
+// its own stored path.
+TEST_F(ZebCli, EntriesArePairedByStoredPathAndName) {
+    Put("proj/a/Makefile", testing::Repeat("all: a\n", 20));
+    Put("proj/b/Makefile", testing::Repeat("all: b\n", 20));
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "proj.zeb", "proj"}).exitCode, 0);
+    const Bytes a = Get("proj/a/Makefile");
+    time_t when = FixedTime();
+    for (const char* command : {"a", "u", "f"}) {
+        SCOPED_TRACE(command);
+        const Bytes b = testing::Repeat(std::string("all: b, ") + command + "\n", 30);
+        when += 3600;  // newer each time
+        Put("proj/b/Makefile", b, when);
+        const ChildResult r = Zeb({command, "proj.zeb", "proj/b/Makefile"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find("replace  proj/b/Makefile"), std::string::npos) << r.out;
+        std::vector<std::string> names;
+        for (const auto& e : testing::ParseArchive(Get("proj.zeb")).entries)
+            names.push_back(e.path + EntryDisplayName(e.header));
+        EXPECT_EQ(names, (std::vector<std::string>{"PROJ\\A\\MAKEFILE", "PROJ\\B\\MAKEFILE"}));
+        fs::remove_all(C("back"));
+        ASSERT_EQ(Zeb({"x", "-q", "proj.zeb", "-o", "back"}).exitCode, 0);
+        EXPECT_EQ(Get("back/PROJ/A/MAKEFILE"), a);
+        EXPECT_EQ(Get("back/PROJ/B/MAKEFILE"), b);
+    }
+}
+
 TEST_F(ZebCli, SelfExtractingFileIsTheEnginesAndRuns) {
     PutTree();
     const Bytes stub = testing::ReadHostFile(box.ProgramDir() + "/XTK.OVL");
