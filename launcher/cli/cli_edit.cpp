@@ -79,7 +79,7 @@ int RunDelete(const Options& o) {
         Complain("no entry names given");
         return kExitUsage;
     }
-    EntrySelection selection(*patterns);
+    EntrySelection selection(*patterns, o.excludes);
     Outcome outcome;
     const std::string shownArchive = PrintableHost(target->host);
 

@@ -7,6 +7,7 @@
 #include "engine/archive_format.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_host.h"
+#include "launcher/cli/cli_select.h"
 #include "launcher/cli/cli_text.h"
 #include "os/codepage.h"
 #include "os/dos.h"
@@ -47,14 +48,36 @@ std::string WithoutTrailingSlashes(std::string path) {
     return path;
 }
 
-// Whether an exclusion pattern matches: the path as shown, its last part, or its DOS name.
-bool Excluded(const Options& options, std::string_view shownPath, std::string_view dosName) {
+// A host path as exclusions see it: without "./" parts and doubled slashes, so that "docs",
+// "./docs" and "." as the start name a file below docs alike.
+std::string PlainPath(std::string_view path) {
+    std::string plain;
+    if (path.empty()) return plain;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(at, end - at);
+        if (part.empty() && at == 0) plain = "/";  // an absolute path
+        if (!part.empty() && part != ".")
+            plain += (plain.empty() || plain == "/" ? "" : "/") + std::string(part);
+        at = end + 1;
+    }
+    return plain;
+}
+
+// Whether an exclusion pattern matches the host path as shown, or (upper case, code page 437)
+// the DOS request path: the whole path or any run of its parts (MatchesPathParts).
+bool Excluded(const Options& options, std::string_view shownPath, std::string_view requestPath) {
+    if (options.excludes.empty()) return false;
+    const std::string plain = PlainPath(shownPath);
+    std::string dosPath(requestPath);
+    std::replace(dosPath.begin(), dosPath.end(), '\\', '/');
     for (const std::string& pattern : options.excludes) {
-        if (HostWildcardMatch(pattern, shownPath) ||
-            HostWildcardMatch(pattern, BaseName(shownPath)))
-            return true;
-        const std::optional<std::string> dosPattern = os::Utf8ToCp437(pattern);
-        if (dosPattern && HostWildcardMatch(os::DosUpper(*dosPattern), dosName)) return true;
+        const std::string plainPattern = PlainPath(pattern);
+        if (MatchesPathParts(plainPattern, plain)) return true;
+        const std::optional<std::string> dosPattern = os::Utf8ToCp437(plainPattern);
+        if (dosPattern && MatchesPathParts(os::DosUpper(*dosPattern), dosPath)) return true;
     }
     return false;
 }
@@ -90,7 +113,7 @@ class Collector {
                                    : "no such file, or no drive of zebos.cnf maps it");
             return;
         }
-        if (Excluded(options_, hostName, found.name)) return;
+        if (Excluded(options_, hostName, RequestPathOf(*dos))) return;
         Add(*dos, hostName, found);
     }
 
@@ -122,7 +145,7 @@ class Collector {
                     host->compare(0, hostRoot.size(), hostRoot) == 0) {
                     shown = prefix + (hostRoot == "/" ? *host : host->substr(hostRoot.size()));
                 }
-                if (Excluded(options_, shown, file.name)) return;
+                if (Excluded(options_, shown, RequestPathOf(*full))) return;
                 Add(*full, shown, file);
             });
     }

@@ -579,6 +579,60 @@ TEST_F(ZebCli, PathsAndSizesThatAnEntryCannotHoldArePassedOver) {
     EXPECT_FALSE(Has("y.zeb"));
 }
 
+// -x works for every command that takes names, and names a folder however the walk began.
+TEST_F(ZebCli, ExclusionsApplyToEveryCommandAndEveryStart) {
+    Put("w/top.txt", testing::Repeat("t", 10));
+    Put("w/docs/a.txt", testing::Repeat("a", 10));
+    Put("w/docs/sub/b.txt", testing::Repeat("b", 10));
+    Put("w/docs/sub/c.bin", testing::Repeat("c", 10));
+    fs::create_directories(C("out"));
+    const auto entries = [&](const std::string& archive) {
+        std::vector<std::string> names;
+        for (const auto& e : testing::ParseArchive(Get(archive)).entries)
+            names.push_back(e.path + EntryDisplayName(e.header));
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    const struct {
+        const char *start, *exclude;
+        Names packed;
+    } packs[] = {
+        {".", "docs/sub/*", {"TOP.TXT", "DOCS\\A.TXT"}},
+        {"./docs", "docs/sub/*", {"DOCS\\A.TXT"}},
+        {"docs", "docs/sub/*", {"DOCS\\A.TXT"}},
+        {".", "docs", {"TOP.TXT"}},
+        {"./docs", "docs", {}},
+        {"docs", "./docs", {}},
+        {".", "*.txt", {"DOCS\\SUB\\C.BIN"}},
+    };
+    int run = 0;
+    for (const auto& p : packs) {
+        SCOPED_TRACE(std::string(p.start) + " -x " + p.exclude);
+        const std::string archive = "out/" + std::to_string(++run) + ".zeb";
+        const ChildResult r =
+            Zeb({"a", "-q", "-r", "../" + archive, p.start, "-x", p.exclude}, "", C("w"));
+        EXPECT_EQ(r.exitCode, p.packed.empty() ? 1 : 0) << r.err;
+        if (p.packed.empty()) {
+            EXPECT_FALSE(Has(archive));
+        } else {
+            EXPECT_EQ(entries(archive), p.packed);
+        }
+    }
+
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "all.zeb", "w"}).exitCode, 0);
+    const ChildResult l = Zeb({"l", "all.zeb", "-x", "*.TXT"});
+    EXPECT_NE(l.out.find("Total:     1 file(s)"), std::string::npos) << l.out;
+    const ChildResult t = Zeb({"t", "all.zeb", "-x", "w/docs"});
+    EXPECT_NE(t.out.find("1 entry tested: 1 OK"), std::string::npos) << t.out;
+    ASSERT_EQ(Zeb({"x", "-q", "all.zeb", "-o", "back", "-x", "sub"}).exitCode, 0);
+    EXPECT_EQ(testing::HostTree(C("back")), (Names{"W", "W/DOCS", "W/DOCS/A.TXT", "W/TOP.TXT"}));
+    ASSERT_EQ(Zeb({"e", "-q", "all.zeb", "*.txt", "-o", "flat", "-x", "a.txt"}).exitCode, 0);
+    EXPECT_EQ(testing::HostTree(C("flat")), (Names{"B.TXT", "TOP.TXT"}));
+    const ChildResult d = Zeb({"d", "all.zeb", "*", "-x", "*.TXT"});
+    EXPECT_EQ(d.exitCode, 0) << d.err;
+    EXPECT_EQ(entries("all.zeb"), (Names{"W\\TOP.TXT", "W\\DOCS\\A.TXT", "W\\DOCS\\SUB\\B.TXT"}));
+}
+
 TEST_F(ZebCli, PathsOutsideEveryDriveAreRefusedClearly) {
     const ChildResult r = Zeb({"a", "x.zeb", "/proc/version"});
     EXPECT_EQ(r.exitCode, 1);

@@ -143,7 +143,7 @@ int Unpacking::Prepare() {
     if (!password_.empty()) key_ = FoldPasswordKey(password_);
     const std::optional<std::vector<std::string>> patterns = GivenNames(o_, "entry names", code);
     if (!patterns) return code;
-    selection_ = EntrySelection(*patterns);
+    selection_ = EntrySelection(*patterns, o_.excludes);
     if (!test_) {
         const std::string host = o_.targetDirectory.value_or(".");
         std::optional<std::string> dos = DosPathOf(host);
