@@ -150,7 +150,7 @@ class Packing {
     void Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb);
     int PackVolumes();
     int Finish(const std::string& tempPath);
-    // The archive written so far no longer fits its 32-bit offsets (said so when it does not).
+    // Whether the archive written so far no longer fits its 32-bit offsets; says so when not.
     bool Outgrown(os::File& out);
     void EraseMoved();
 
