@@ -150,7 +150,7 @@ class Packing {
     void Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb);
     int PackVolumes();
     int Finish(const std::string& tempPath);
-    // Whether the archive written so far no longer fits its 32-bit offsets; says so when not.
+    // True, after a complaint, when the archive written so far outgrows its 32-bit offsets.
     bool Outgrown(os::File& out);
     void EraseMoved();
 
