@@ -7,8 +7,11 @@
 #include "os/process.h"
 
 int main(int argc, char** argv) {
+    if (argc > 1) {
+        zeb::os::StartPlatform(argc, argv, zeb::os::Screen::None);
+        zeb::os::Exit(zeb::cli::RunCli(argc, argv));
+    }
     zeb::os::StartPlatform(argc, argv);
-    if (argc > 1) zeb::os::Exit(zeb::cli::RunCli(argc, argv));
     std::set_new_handler([] {
         zeb::os::WriteStdoutLine("Nicht genug Speicher ");
         zeb::os::Exit(1);

@@ -52,5 +52,9 @@ std::optional<std::string> HostPathOfDos(std::string_view dosPath);
 // then finds it. The folder that holds it must have a DOS view; no symbolic link is followed.
 // Returns a DOS error number (kFileExists when the name is taken).
 int CreateHostEntry(std::string_view hostPath, bool directory);
+// Whether the host name that a file at this DOS path would have is held by an entry the DOS
+// view never shows: a symbolic link (also a dangling one or one to a folder), a FIFO, a device
+// or a socket. Such an entry is kept, never replaced by a file renamed over it.
+bool HiddenEntryAt(std::string_view dosPath);
 
 }  // namespace zeb::os

@@ -11,8 +11,9 @@ namespace zeb::os {
 struct SearchRec {
     std::string name;  // DOS 8.3 view: "NAME.EXT", "NAME", "ALIAS~1.TXT"
     uint8_t attributes = 0;
-    uint32_t time = 0;  // DOS packed
-    uint32_t size = 0;  // clamped to 0xFFFFFFFF
+    uint32_t time = 0;      // DOS packed
+    uint32_t size = 0;      // clamped to 0xFFFFFFFF
+    uint64_t fullSize = 0;  // the host size, unclamped
 };
 
 // A search lists the entries of one directory whose DOS name matches the pattern's last

@@ -24,8 +24,11 @@ std::string OwnHostDirectory();
 
 // Installs the platform: reads zebos.cnf from the program's directory (a bad line ends the
 // program with a message naming file, line and fault, exit code 1), sets up the drive table,
-// the memory budget, the printer and the screen backend. Every main calls it first.
-void StartPlatform(int argc, char** argv);
+// the memory budget, the printer and the screen backend. Every main calls it first; a program
+// that never draws (the launcher's command line) passes Screen::None and so runs in a terminal
+// of any size.
+enum class Screen { Terminal, None };
+void StartPlatform(int argc, char** argv, Screen screen = Screen::Terminal);
 
 // The program's parameters as StartPlatform received them, in code page 437 (Execute passes a
 // command tail as UTF-8 arguments; this turns them back). ParamStr(0) is the program's path.

@@ -32,7 +32,7 @@ Commands:
 
 Options:
   -r             recurse into directories (breadth first, as the shell lists them)
-  -x PATTERN     exclude files whose path, name or DOS name matches PATTERN
+  -x PATTERN     exclude files and entries whose name, folder or path matches PATTERN
   -H             take hidden and system files of directories too
   -@             read file or entry names from standard input, one per line
   --null         names on standard input are separated by NUL bytes

@@ -42,9 +42,10 @@ int Rebuild(const ArchiveTarget& target, OpenedArchive& arc, Fill fill) {
         return ExitCodeOfError(error);
     }
     CopyRange(arc.file, out, 0, arc.base);
-    if (const int code = fill(out); code != 0) {
+    const int code = Interrupted() ? kExitInterrupted : fill(out);
+    if (code != 0 || Interrupted()) {
         os::Close(out);
-        return code;
+        return code != 0 ? code : kExitInterrupted;
     }
     CheckOrExit(os::Flush(out));
     CheckOrExit(os::Close(out));
@@ -79,7 +80,7 @@ int RunDelete(const Options& o) {
         Complain("no entry names given");
         return kExitUsage;
     }
-    EntrySelection selection(*patterns);
+    EntrySelection selection(*patterns, o.excludes);
     Outcome outcome;
     const std::string shownArchive = PrintableHost(target->host);
 
@@ -169,6 +170,10 @@ int RunComment(const Options& o) {
         std::string raw;
         if (source == "-") {
             const std::optional<std::string> text = ReadAllInput(kMaxCommentInput);
+            if (!text && Interrupted()) {
+                Complain("interrupted; the archive is left as it was");
+                return kExitInterrupted;
+            }
             if (!text) {
                 Complain("cannot read the comment from standard input");
                 return kExitFatal;
@@ -201,6 +206,7 @@ int RunComment(const Options& o) {
         CopyRange(arc.file, out, firstEntry, arc.size);
         return 0;
     });
+    if (rebuilt == kExitInterrupted) Complain("interrupted; the archive is left as it was");
     if (rebuilt != 0) return rebuilt;
     if (!o.quiet)
         WriteOut(shownArchive + ": comment " +

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/archive_format.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_host.h"
+#include "launcher/cli/cli_select.h"
 #include "launcher/cli/cli_text.h"
 #include "os/codepage.h"
 #include "os/dos.h"
 #include "os/drives.h"
+#include "os/files.h"
 #include "os/find.h"
 #include "shell/listing.h"
 
@@ -17,6 +20,19 @@ namespace zeb::cli {
 namespace {
 
 constexpr size_t kMaxRequestPath = 79;
+constexpr uint64_t kLargestFile = 0xFFFFFFFF;  // the size field holds 32 bits
+
+// The folders an entry would store for a request path, before the cut to 67 characters: the
+// path without a drive, without leading backslashes and dots.
+size_t StoredFoldersLength(std::string_view request) {
+    const size_t slash = request.find_last_of("\\:");
+    if (slash == std::string_view::npos) return 0;
+    std::string_view folders = request.substr(0, slash + 1);
+    if (folders.size() >= 2 && folders[1] == ':') folders.remove_prefix(2);
+    while (!folders.empty() && (folders.front() == '\\' || folders.front() == '.'))
+        folders.remove_prefix(1);
+    return folders.size();
+}
 
 bool IsExchangeFile(std::string_view dosName) {
     return dosName.size() >= 4 && dosName.substr(dosName.size() - 4) == ".&&&";
@@ -32,14 +48,36 @@ std::string WithoutTrailingSlashes(std::string path) {
     return path;
 }
 
-// Whether an exclusion pattern matches: the path as shown, its last part, or its DOS name.
-bool Excluded(const Options& options, std::string_view shownPath, std::string_view dosName) {
+// A host path as exclusions see it: without "./" parts and doubled slashes, so that "docs",
+// "./docs" and "." as the start name a file below docs alike.
+std::string PlainPath(std::string_view path) {
+    std::string plain;
+    if (path.empty()) return plain;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(at, end - at);
+        if (part.empty() && at == 0) plain = "/";  // an absolute path
+        if (!part.empty() && part != ".")
+            plain += (plain.empty() || plain == "/" ? "" : "/") + std::string(part);
+        at = end + 1;
+    }
+    return plain;
+}
+
+// Whether an exclusion pattern matches the host path as shown, or (upper case, code page 437)
+// the DOS request path: the whole path or any run of its parts (MatchesPathParts).
+bool Excluded(const Options& options, std::string_view shownPath, std::string_view requestPath) {
+    if (options.excludes.empty()) return false;
+    const std::string plain = PlainPath(shownPath);
+    std::string dosPath(requestPath);
+    std::replace(dosPath.begin(), dosPath.end(), '\\', '/');
     for (const std::string& pattern : options.excludes) {
-        if (HostWildcardMatch(pattern, shownPath) ||
-            HostWildcardMatch(pattern, BaseName(shownPath)))
-            return true;
-        const std::optional<std::string> dosPattern = os::Utf8ToCp437(pattern);
-        if (dosPattern && HostWildcardMatch(os::DosUpper(*dosPattern), dosName)) return true;
+        const std::string plainPattern = PlainPath(pattern);
+        if (MatchesPathParts(plainPattern, plain)) return true;
+        const std::optional<std::string> dosPattern = os::Utf8ToCp437(plainPattern);
+        if (dosPattern && MatchesPathParts(os::DosUpper(*dosPattern), dosPath)) return true;
     }
     return false;
 }
@@ -71,13 +109,11 @@ class Collector {
         os::SearchRec found;
         if (!dos || os::FindFirst(*dos, os::kAttrAnyFile & ~os::kAttrDirectory & ~os::kAttrVolume,
                                   search, found) != 0) {
-            Complain("cannot open '" + shown + "': " +
-                     (dos ? std::string("no such file (links and special files are never packed)")
-                          : std::string("no such file, or no drive of zebos.cnf maps it")));
-            outcome_.Raise(kExitCannotOpen);
+            PassOver(hostName, dos ? "no such file (links, FIFOs and devices are never packed)"
+                                   : "no such file, or no drive of zebos.cnf maps it");
             return;
         }
-        if (Excluded(options_, hostName, found.name)) return;
+        if (Excluded(options_, hostName, RequestPathOf(*dos))) return;
         Add(*dos, hostName, found);
     }
 
@@ -109,7 +145,7 @@ class Collector {
                     host->compare(0, hostRoot.size(), hostRoot) == 0) {
                     shown = prefix + (hostRoot == "/" ? *host : host->substr(hostRoot.size()));
                 }
-                if (Excluded(options_, shown, file.name)) return;
+                if (Excluded(options_, shown, RequestPathOf(*full))) return;
                 Add(*full, shown, file);
             });
     }
@@ -121,21 +157,27 @@ class Collector {
         return os::Cp437ToUtf8(below);
     }
 
+    void PassOver(const std::string& hostName, std::string_view reason) {
+        Complain("warning: '" + PrintableHost(hostName) + "' passed over: " + std::string(reason));
+        outcome_.Raise(kExitWarning);
+    }
+
     void Add(const std::string& full, const std::string& hostName, const os::SearchRec& file) {
         if (full == archiveDos_) return;  // the archive never packs itself
         const std::string request = RequestPathOf(full);
-        if (request.size() > kMaxRequestPath) {
-            Complain("warning: '" + PrintableHost(hostName) +
-                     "' passed over: its DOS path is longer than 79 characters");
-            outcome_.Raise(kExitWarning);
-            return;
-        }
-        if (file.size == 0xFFFFFFFF) {  // the size field holds 32 bits
-            Complain("warning: '" + PrintableHost(hostName) + "' passed over: 4 GiB or more");
-            outcome_.Raise(kExitWarning);
-            return;
-        }
-        if (!seen_.insert(full).second) return;
+        if (request.size() > kMaxRequestPath)
+            return PassOver(hostName, "its DOS path is longer than 79 characters");
+        if (StoredFoldersLength(request) > kMaxStoredPath)
+            return PassOver(hostName,
+                            "its folders are longer than the 67 characters an entry "
+                            "can store");
+        if (file.fullSize > kLargestFile) return PassOver(hostName, "4 GiB or more");
+        if (seen_.count(full) != 0) return;
+        os::File readable;
+        if (const int error = os::Open(readable, full, os::Access::Read); error != 0)
+            return PassOver(hostName, "cannot open it: " + ErrorText(error));
+        os::Close(readable);
+        seen_.insert(full);
         PackItem item;
         item.request = request;
         item.full = full;

@@ -34,8 +34,10 @@ std::optional<std::vector<std::string>> GivenNames(const Options& options, std::
 
 // The files of a packing run, in the order the archive gets them. Named files come as they are
 // (hidden ones too); directories only with -r, walked breadth first with the mask 0x21 (0x27
-// with -H); the archive itself and ".&&&" files are passed over. Problems are reported: a name
-// that cannot be opened raises 6, a directory without -r or a path beyond 79 characters 1.
+// with -H); the archive itself and ".&&&" files are passed over. A file that cannot be packed
+// (missing, unreadable, a link, FIFO or device, a directory without -r, a DOS path beyond 79
+// characters, folders beyond the 67 an entry stores, 4 GiB or more) is passed over with a
+// warning that raises 1; the others are collected all the same.
 std::vector<PackItem> CollectInputs(const Options& options, const std::vector<std::string>& names,
                                     std::string_view archiveDos, Outcome& outcome);
 

@@ -146,7 +146,7 @@ int RunList(const Options& o) {
     if (const int error = OpenArchive(*target, arc); error != 0) return error;
     const std::optional<std::vector<std::string>> patterns = GivenNames(o, "entry names", code);
     if (!patterns) return code;
-    EntrySelection selection(*patterns);
+    EntrySelection selection(*patterns, o.excludes);
     Outcome outcome;
     MethodProbe probe;
     ArchiveTotals totals;

@@ -201,6 +201,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         return Fail("no files given");
     if (o.command == Command::Delete && o.files.empty() && !o.namesFromInput)
         return Fail("d needs the names of the entries to delete");
+    if (o.command == Command::Comment && !o.excludes.empty())
+        return Fail("-x goes with the commands that take names, not with c");
     if (o.command == Command::Comment && o.files.size() > 1)
         return Fail("c takes one comment file at most");
     if (o.command == Command::Comment && o.clearComment && !o.files.empty())

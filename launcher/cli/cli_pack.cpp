@@ -18,6 +18,7 @@
 #include "launcher/cli/cli_progress.h"
 #include "launcher/cli/cli_text.h"
 #include "os/codepage.h"
+#include "os/dos.h"
 #include "os/drives.h"
 #include "os/files.h"
 #include "os/find.h"
@@ -32,11 +33,29 @@ namespace {
 constexpr uint32_t kMinVolumeSize = kArchiveHeaderSize + kEntryHeaderSize + 32003;
 constexpr int32_t kMinFirstVolume = 10000;
 constexpr size_t kMaxCommentFile = 1u << 20;
+// Offsets and lengths of an archive hold 32 bits; a little is left for the last entry header.
+constexpr uint64_t kLargestArchive = 0xFFFF0000ull;
 
 enum class Kind { Add, Update, Freshen };
 
 std::string_view Bytes(const ArchiveHeaderBytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// What pairs a file with an entry: stored path, name and extension, as zip pairs them, so
+// that A\MAKEFILE and B\MAKEFILE are two entries. (The engine pairs by name and extension
+// alone: the shell packs from one folder at a time.)
+std::string PathKey(std::string_view path, std::string_view name, std::string_view extension) {
+    return os::DosUpper(path) + "|" + os::DosUpper(name) + "." + os::DosUpper(extension);
+}
+
+std::string PathKeyOf(const ArchiveEntry& entry) {
+    return PathKey(entry.path, EntryNamePart(entry.header), EntryExtensionPart(entry.header));
+}
+
+std::string PathKeyOf(const PackItem& item) {
+    const StoredNames names = StoredNamesOf(item.request);
+    return PathKey(names.path, names.name, names.extension);
 }
 
 // How an item is named in the output: its host name, and the DOS name it became when that
@@ -131,6 +150,8 @@ class Packing {
     void Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb);
     int PackVolumes();
     int Finish(const std::string& tempPath);
+    // True, after a complaint, when the archive written so far outgrows its 32-bit offsets.
+    bool Outgrown(os::File& out);
     void EraseMoved();
 
     const Options& o_;
@@ -199,14 +220,19 @@ int Packing::Prepare() {
     }
     items_ = CollectInputs(o_, names, target_.dos, outcome_);
     if (Interrupted()) return kExitInterrupted;
-    if (outcome_.Code() == kExitCannotOpen) return kExitCannotOpen;  // nothing is written
+    if (items_.empty()) {  // nothing is written, an old archive stays as it was
+        Complain("nothing to pack; '" + PrintableHost(target_.host) + "' " +
+                 (target_.existed ? "is left as it was" : "is not made"));
+        return Worse(outcome_.Code(), kExitWarning);
+    }
     uint64_t total = 0;
     for (const PackItem& item : items_) total += item.size;
     line_.SetTotal(total);
-    // Offsets and lengths hold 32 bits: what could outgrow them is refused before it is begun.
-    const uint64_t largest = total + total / 10000 + items_.size() * (kEntryHeaderSize + 128) +
-                             old_.size + kMaxArchiveComment + StubLength();
-    if (largest >= 0xFFFF0000ull) {
+    // What is sure to outgrow the 32-bit offsets is refused before it is begun; how far the
+    // data packs is seen only while it is packed (Outgrown).
+    const uint64_t fixed =
+        items_.size() * (kEntryHeaderSize + 128) + old_.size + kMaxArchiveComment + StubLength();
+    if (!o_.volumeSize && fixed >= kLargestArchive) {
         Complain("the archive could grow beyond 4 GiB, the limit of its format");
         return kExitUsage;
     }
@@ -237,6 +263,17 @@ void Packing::Pack(CompressRun& run, os::File& out, const PackItem& item, std::s
     report_.Line(text);
 }
 
+bool Packing::Outgrown(os::File& out) {
+    uint32_t size = 0;
+    CheckOrExit(os::Size(out, size));
+    if (size < kLargestArchive) return false;
+    line_.Clear();
+    Complain("the archive would grow beyond 4 GiB, the limit of its format; '" +
+             PrintableHost(target_.host) + "' " +
+             (target_.existed ? "is left as it was" : "is not made"));
+    return true;
+}
+
 int Packing::FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used) {
     const uint8_t mask = o_.hidden ? 0x27 : 0x21;
     uint32_t position = old_.FirstEntry();
@@ -253,10 +290,10 @@ int Packing::FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used)
         }
         position = entry.End();
         if (IsPassedOver(entry.header)) continue;  // dropped from the new archive
-        const std::string key = EntryKey(entry.header);
+        const std::string key = PathKeyOf(entry);
         std::optional<size_t> match;
         for (size_t i = 0; i < items_.size(); ++i) {
-            if (!used[i] && RecordKey(items_[i].request) == key) {
+            if (!used[i] && PathKeyOf(items_[i]) == key) {
                 match = i;
                 break;
             }
@@ -276,6 +313,7 @@ int Packing::FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used)
             static_cast<int32_t>(disk.time) > static_cast<int32_t>(entry.header.timeStamp)) {
             Pack(run, out, item, "replace  ");
             if (run.breakFlag) return kExitInterrupted;
+            if (Outgrown(out)) return kExitUsage;
             packed_.push_back(*match);
         } else {
             CopyEntry(old_.file, out, entry.offset, entry.header.entryLength);
@@ -337,10 +375,11 @@ int Packing::PackInto(os::File& out) {
             if (Interrupted()) return kExitInterrupted;
             Pack(run, out, items_[i], "add      ");
             if (run.breakFlag) return kExitInterrupted;
+            if (Outgrown(out)) return kExitUsage;
             packed_.push_back(i);
         }
     }
-    return 0;
+    return Outgrown(out) ? kExitUsage : 0;
 }
 
 int Packing::Finish(const std::string& tempPath) {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +169,33 @@ TEST_F(ZebCli, UpdateFreshenAndReplaceGiveTheEnginesBytes) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(Get("cli.zeb"), engine);
         EXPECT_NE(engine, base);
+    }
+}
+
+// Files of one name in two folders are two entries: a, u and f pair a file with the entry of
+// its own stored path.
+TEST_F(ZebCli, EntriesArePairedByStoredPathAndName) {
+    Put("proj/a/Makefile", testing::Repeat("all: a\n", 20));
+    Put("proj/b/Makefile", testing::Repeat("all: b\n", 20));
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "proj.zeb", "proj"}).exitCode, 0);
+    const Bytes a = Get("proj/a/Makefile");
+    time_t when = FixedTime();
+    for (const char* command : {"a", "u", "f"}) {
+        SCOPED_TRACE(command);
+        const Bytes b = testing::Repeat(std::string("all: b, ") + command + "\n", 30);
+        when += 3600;  // newer each time
+        Put("proj/b/Makefile", b, when);
+        const ChildResult r = Zeb({command, "proj.zeb", "proj/b/Makefile"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find("replace  proj/b/Makefile"), std::string::npos) << r.out;
+        std::vector<std::string> names;
+        for (const auto& e : testing::ParseArchive(Get("proj.zeb")).entries)
+            names.push_back(e.path + EntryDisplayName(e.header));
+        EXPECT_EQ(names, (std::vector<std::string>{"PROJ\\A\\MAKEFILE", "PROJ\\B\\MAKEFILE"}));
+        fs::remove_all(C("back"));
+        ASSERT_EQ(Zeb({"x", "-q", "proj.zeb", "-o", "back"}).exitCode, 0);
+        EXPECT_EQ(Get("back/PROJ/A/MAKEFILE"), a);
+        EXPECT_EQ(Get("back/PROJ/B/MAKEFILE"), b);
     }
 }
 
@@ -539,9 +568,134 @@ TEST_F(ZebCli, ExclusionsAndTheWalkOrder) {
     EXPECT_NE(l.out.find("Total:     1 file(s)"), std::string::npos) << l.out;
 }
 
+// A name that cannot be packed is passed over; the others are packed all the same.
+TEST_F(ZebCli, OneBadNameAmongManyIsPassedOver) {
+    Put("a.txt", testing::Repeat("a", 100));
+    Put("b.txt", testing::Repeat("b", 100));
+    Put("tree/c.txt", testing::Repeat("c", 100));
+    ASSERT_EQ(symlink(C("a.txt").c_str(), C("link.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo(C("fifo").c_str(), 0600), 0);
+    const ChildResult r =
+        Zeb({"a", "-@", "-r", "x.zeb", "link.txt", "fifo"}, "a.txt\nmissing.txt\nb.txt\ntree\n");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    for (const char* name :
+         {"'missing.txt' passed over", "'link.txt' passed over", "'fifo' passed over"})
+        EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+    std::vector<std::string> names;
+    for (const auto& e : testing::ParseArchive(Get("x.zeb")).entries)
+        names.push_back(e.path + EntryDisplayName(e.header));
+    EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT", "TREE\\C.TXT"}));
+    EXPECT_EQ(Zeb({"t", "-q", "x.zeb"}).exitCode, 0);
+
+    // Nothing at all to pack: no archive is made, an old one stays as it was.
+    const Bytes before = Get("x.zeb");
+    for (const char* archive : {"x.zeb", "new.zeb"}) {
+        SCOPED_TRACE(archive);
+        const ChildResult none = Zeb({"a", archive, "missing.txt", "fifo"});
+        EXPECT_EQ(none.exitCode, 1);
+        EXPECT_NE(none.err.find("nothing to pack"), std::string::npos) << none.err;
+    }
+    EXPECT_EQ(Get("x.zeb"), before);
+    EXPECT_FALSE(Has("new.zeb"));
+    EXPECT_EQ(Zeb({"u", "-@", "x.zeb"}, "missing.txt\n").exitCode, 1);
+    EXPECT_EQ(Get("x.zeb"), before);
+}
+
+// What an entry cannot hold is passed over, never cut: folders beyond 67 characters, files of
+// 4 GiB or more. A file of 4 GiB less one byte fits.
+TEST_F(ZebCli, PathsAndSizesThatAnEntryCannotHoldArePassedOver) {
+    std::string folders;
+    for (int i = 0; i < 7; ++i) folders += "GGGGGGGG/";
+    Put("deep/" + folders + "XYZ/fits.txt", testing::Repeat("f", 10));   // 67 characters
+    Put("deep/" + folders + "XYZW/long.txt", testing::Repeat("l", 10));  // 68
+    const ChildResult r = Zeb({"a", "-r", "x.zeb", "GGGGGGGG"}, "", C("deep"));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("long.txt' passed over: its folders are longer than"), std::string::npos)
+        << r.err;
+    const ParsedArchive parsed = testing::ParseArchive(Get("deep/x.zeb"));
+    ASSERT_EQ(parsed.entries.size(), 1u);
+    EXPECT_EQ(parsed.entries[0].path.size(), 67u);
+    EXPECT_EQ(EntryDisplayName(parsed.entries[0].header), "FITS.TXT");
+
+    // Sparse files: the first is packed (and fills the small disk), the second passed over.
+    box.MapDrive('A', 20480);
+    fs::create_directories(C("big"));
+    for (const auto& [name, size] :
+         {std::pair<const char*, uint64_t>{"big/fits.bin", 0xFFFFFFFFull},
+          {"big/over.bin", 0x100000000ull}}) {
+        const int fd = open(C(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+        close(fd);
+    }
+    const ChildResult fits = Zeb({"a", "-m", "s", box.Drive('A') + "/x.zeb", "big/fits.bin"});
+    EXPECT_EQ(fits.exitCode, 5) << fits.err;
+    EXPECT_EQ(fits.err.find("passed over"), std::string::npos) << fits.err;
+    EXPECT_TRUE(testing::HostTree(box.Drive('A')).empty());
+    const ChildResult over = Zeb({"a", "y.zeb", "big/over.bin"});
+    EXPECT_EQ(over.exitCode, 1);
+    EXPECT_NE(over.err.find("'big/over.bin' passed over: 4 GiB or more"), std::string::npos)
+        << over.err;
+    EXPECT_FALSE(Has("y.zeb"));
+}
+
+// -x works for every command that takes names, and names a folder however the walk began.
+TEST_F(ZebCli, ExclusionsApplyToEveryCommandAndEveryStart) {
+    Put("w/top.txt", testing::Repeat("t", 10));
+    Put("w/docs/a.txt", testing::Repeat("a", 10));
+    Put("w/docs/sub/b.txt", testing::Repeat("b", 10));
+    Put("w/docs/sub/c.bin", testing::Repeat("c", 10));
+    fs::create_directories(C("out"));
+    const auto entries = [&](const std::string& archive) {
+        std::vector<std::string> names;
+        for (const auto& e : testing::ParseArchive(Get(archive)).entries)
+            names.push_back(e.path + EntryDisplayName(e.header));
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    const struct {
+        const char *start, *exclude;
+        Names packed;
+    } packs[] = {
+        {".", "docs/sub/*", {"TOP.TXT", "DOCS\\A.TXT"}},
+        {"./docs", "docs/sub/*", {"DOCS\\A.TXT"}},
+        {"docs", "docs/sub/*", {"DOCS\\A.TXT"}},
+        {".", "docs", {"TOP.TXT"}},
+        {"./docs", "docs", {}},
+        {"docs", "./docs", {}},
+        {".", "*.txt", {"DOCS\\SUB\\C.BIN"}},
+    };
+    int run = 0;
+    for (const auto& p : packs) {
+        SCOPED_TRACE(std::string(p.start) + " -x " + p.exclude);
+        const std::string archive = "out/" + std::to_string(++run) + ".zeb";
+        const ChildResult r =
+            Zeb({"a", "-q", "-r", "../" + archive, p.start, "-x", p.exclude}, "", C("w"));
+        EXPECT_EQ(r.exitCode, p.packed.empty() ? 1 : 0) << r.err;
+        if (p.packed.empty()) {
+            EXPECT_FALSE(Has(archive));
+        } else {
+            EXPECT_EQ(entries(archive), p.packed);
+        }
+    }
+
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "all.zeb", "w"}).exitCode, 0);
+    const ChildResult l = Zeb({"l", "all.zeb", "-x", "*.TXT"});
+    EXPECT_NE(l.out.find("Total:     1 file(s)"), std::string::npos) << l.out;
+    const ChildResult t = Zeb({"t", "all.zeb", "-x", "w/docs"});
+    EXPECT_NE(t.out.find("1 entry tested: 1 OK"), std::string::npos) << t.out;
+    ASSERT_EQ(Zeb({"x", "-q", "all.zeb", "-o", "back", "-x", "sub"}).exitCode, 0);
+    EXPECT_EQ(testing::HostTree(C("back")), (Names{"W", "W/DOCS", "W/DOCS/A.TXT", "W/TOP.TXT"}));
+    ASSERT_EQ(Zeb({"e", "-q", "all.zeb", "*.txt", "-o", "flat", "-x", "a.txt"}).exitCode, 0);
+    EXPECT_EQ(testing::HostTree(C("flat")), (Names{"B.TXT", "TOP.TXT"}));
+    const ChildResult d = Zeb({"d", "all.zeb", "*", "-x", "*.TXT"});
+    EXPECT_EQ(d.exitCode, 0) << d.err;
+    EXPECT_EQ(entries("all.zeb"), (Names{"W\\TOP.TXT", "W\\DOCS\\A.TXT", "W\\DOCS\\SUB\\B.TXT"}));
+}
+
 TEST_F(ZebCli, PathsOutsideEveryDriveAreRefusedClearly) {
     const ChildResult r = Zeb({"a", "x.zeb", "/proc/version"});
-    EXPECT_EQ(r.exitCode, 6);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("no drive of zebos.cnf maps it"), std::string::npos) << r.err;
     EXPECT_FALSE(Has("x.zeb"));
     const ChildResult l = Zeb({"l", "/proc/none.zeb"});
@@ -567,14 +721,48 @@ TEST_F(ZebCli, LinksAreNeitherPackedNorFollowed) {
     const ChildResult r = Zeb({"a", "-r", "x.zeb", "tree"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testing::ParseArchive(Get("x.zeb")).entries.size(), 1u);
-    EXPECT_EQ(Zeb({"a", "y.zeb", "tree/link.txt"}).exitCode, 6);
-    // An extract whose name is taken by a link replaces the link, never the file behind it.
-    fs::create_directories(C("out"));
-    ASSERT_EQ(symlink(C("outside/secret.txt").c_str(), C("out/A.TXT").c_str()), 0);
-    EXPECT_EQ(Zeb({"e", "x.zeb", "-o", "out"}).exitCode, 0);
-    EXPECT_EQ(Get("outside/secret.txt"), testing::Repeat("secret", 60));
-    EXPECT_EQ(Get("out/A.TXT"), testing::Repeat("a", 60));
-    EXPECT_FALSE(fs::is_symlink(C("out/A.TXT")));
+    EXPECT_EQ(Zeb({"a", "y.zeb", "tree/link.txt"}).exitCode, 1);
+    EXPECT_FALSE(Has("y.zeb"));
+}
+
+// What stands at an output name and is no file or folder stays as it is, whatever -y or -n say.
+TEST_F(ZebCli, LinksFifosAndDevicesAtOutputNamesAreKept) {
+    Put("outside/secret.txt", testing::Repeat("secret", 60));
+    fs::create_directories(C("outside/folder"));
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+        Put(std::string("tree/") + name, testing::Repeat(name, 30));
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "tree"}).exitCode, 0);
+    // e.txt is the one plain name: it is extracted.
+    const auto plant = [&](const std::string& folder) {
+        fs::create_directories(C(folder));
+        ASSERT_EQ(symlink(C("outside/secret.txt").c_str(), C(folder + "/A.TXT").c_str()), 0);
+        ASSERT_EQ(symlink(C("outside/none").c_str(), C(folder + "/B.TXT").c_str()), 0);
+        ASSERT_EQ(symlink(C("outside/folder").c_str(), C(folder + "/C.TXT").c_str()), 0);
+        ASSERT_EQ(mkfifo(C(folder + "/D.TXT").c_str(), 0600), 0);
+    };
+    int run = 0;
+    for (const char* command : {"x", "e"}) {
+        for (const char* overwrite : {"", "-n", "-y"}) {
+            SCOPED_TRACE(std::string(command) + " " + overwrite);
+            const std::string out = "out" + std::to_string(++run);
+            const std::string folder = out + (command[0] == 'x' ? "/TREE" : "");
+            plant(folder);
+            std::vector<std::string> args = {command, "x.zeb", "-o", out};
+            if (*overwrite != '\0') args.push_back(overwrite);
+            const ChildResult r = Zeb(args);
+            EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+            for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) {
+                EXPECT_TRUE(fs::is_symlink(C(folder + "/" + name))) << name;
+                EXPECT_NE(r.err.find(folder + "/" + name + "' not extracted"), std::string::npos)
+                    << r.err;
+            }
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(C(folder + "/D.TXT"))));
+            EXPECT_EQ(Get(folder + "/E.TXT"), Get("tree/e.txt"));
+            EXPECT_EQ(Get("outside/secret.txt"), testing::Repeat("secret", 60));
+            EXPECT_TRUE(fs::is_empty(C("outside/folder")));
+            EXPECT_FALSE(fs::exists(C("outside/none")));
+        }
+    }
 }
 
 // ---- Exit codes ----------------------------------------------------------------------------
@@ -604,7 +792,7 @@ TEST_F(ZebCli, EveryFailureHasItsExitCode) {
         {{"a", "w.zeb", "dir"}, 1},  // a directory without -r is passed over
         {{"t", "bad.zeb"}, 3},
         {{"l", "missing.zeb"}, 6},
-        {{"a", "n.zeb", "missing.txt"}, 6},
+        {{"a", "n.zeb", "missing.txt"}, 1},  // nothing to pack: no archive
         {{"q", "x.zeb"}, 7},
         {{"a"}, 7},
         {{"a", "-m", "z", "x.zeb", "a.txt"}, 7},
@@ -762,11 +950,70 @@ TEST_F(ZebCli, AScriptWithClosedInputNeverWaits) {
     // The file exists now: it is kept and reported instead of asked about.
     EXPECT_EQ(RunWithClosedInput(zeb, {"x", "x.zeb", "-o", "out"}, box.Drive('C')), 1);
     EXPECT_EQ(RunWithClosedInput(zeb, {"a", "-p", "y.zeb", "a.txt"}, box.Drive('C')), 7);
-    EXPECT_EQ(RunWithClosedInput(zeb, {"a", "-@", "z.zeb"}, box.Drive('C')), 0);
+    EXPECT_EQ(RunWithClosedInput(zeb, {"a", "-@", "z.zeb"}, box.Drive('C')), 1);  // no names
+    EXPECT_FALSE(Has("z.zeb"));
     EXPECT_EQ(RunWithClosedInput(zeb, {"t", "x.zeb"}, box.Drive('C')), 0);
     // Input that cannot be read at all is a fatal error, and nothing is written.
     EXPECT_EQ(RunWithClosedInput(zeb, {"a", "-@", "w.zeb"}, box.Drive('C'), box.Drive('C')), 2);
     EXPECT_FALSE(Has("w.zeb"));
+}
+
+// Runs zeb with standard input, output and error on a terminal of the given size; what the
+// terminal showed goes into out.
+ChildResult RunInTerminal(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& cwd, unsigned short columns, unsigned short rows) {
+    ChildResult result;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return result;
+    const std::string terminal = ptsname(master);
+    const winsize size{rows, columns, 0, 0};
+    if (ioctl(master, TIOCSWINSZ, &size) != 0) return result;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int fd = open(terminal.c_str(), O_RDWR);  // the controlling terminal now
+        if (fd < 0) _exit(126);
+        for (const int to : {0, 1, 2}) dup2(fd, to);
+        close(fd);
+        close(master);
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    char buffer[4096];
+    for (;;) {  // the terminal reads as ended (EIO) once the program has closed it
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        result.out.append(buffer, static_cast<size_t>(n));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+TEST_F(ZebCli, CommandsWorkInATerminalOfAnySize) {
+    Put("a.txt", testing::Repeat("a", 100));
+    WriteConfig();
+    const std::string zeb = box.ProgramDir() + "/zeb";
+    const std::string cwd = box.Drive('C');
+    for (const auto& [columns, rows] : {std::pair<int, int>{80, 24}, {40, 10}}) {
+        SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+        fs::remove(C("x.zeb"));
+        const ChildResult v = RunInTerminal(zeb, {"--version"}, cwd, columns, rows);
+        EXPECT_EQ(v.exitCode, 0) << v.out;
+        EXPECT_NE(v.out.find("zeb 2.3"), std::string::npos) << v.out;
+        const ChildResult a = RunInTerminal(zeb, {"a", "x.zeb", "a.txt"}, cwd, columns, rows);
+        EXPECT_EQ(a.exitCode, 0) << a.out;
+        const ChildResult t = RunInTerminal(zeb, {"t", "x.zeb"}, cwd, columns, rows);
+        EXPECT_EQ(t.exitCode, 0) << t.out;
+        EXPECT_NE(t.out.find("1 entry tested: 1 OK"), std::string::npos) << t.out;
+    }
 }
 
 // Waits until a process blocks reading its standard input (no timer: /proc tells the system
@@ -783,15 +1030,23 @@ bool BlocksOnInput(pid_t pid) {
     return false;
 }
 
-TEST_F(ZebCli, CtrlCWhileReadingTheNamesEndsWith130AndLeavesTheArchiveWhole) {
+TEST_F(ZebCli, CtrlCWhileReadingStandardInputEndsWith130AndLeavesTheArchiveWhole) {
     Put("a.txt", testing::Repeat("a", 100));
     ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
     const Bytes before = Get("x.zeb");
     WriteConfig();
     const std::string zeb = box.ProgramDir() + "/zeb";
     const std::string cwd = box.Drive('C');
-    for (const char* command : {"a", "x", "l", "d"}) {
-        SCOPED_TRACE(command);
+    // The names of -@, or the comment that c reads from "-".
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"a", "-@", "x.zeb"},
+                                                 {"x", "-@", "x.zeb"},
+                                                 {"l", "-@", "x.zeb"},
+                                                 {"d", "-@", "x.zeb"},
+                                                 {"c", "x.zeb", "-"}}) {
+        SCOPED_TRACE(args[0]);
+        std::vector<char*> argv{const_cast<char*>(zeb.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         int input[2];
         ASSERT_EQ(pipe(input), 0);
         const pid_t pid = fork();
@@ -803,7 +1058,7 @@ TEST_F(ZebCli, CtrlCWhileReadingTheNamesEndsWith130AndLeavesTheArchiveWhole) {
             dup2(null, 1);
             dup2(null, 2);
             if (chdir(cwd.c_str()) != 0) _exit(127);
-            execl(zeb.c_str(), zeb.c_str(), command, "-@", "x.zeb", static_cast<char*>(nullptr));
+            execv(zeb.c_str(), argv.data());
             _exit(127);
         }
         close(input[0]);

@@ -7,30 +7,66 @@
 #include "os/dos.h"
 
 namespace zeb::cli {
+namespace {
 
-EntrySelection::EntrySelection(const std::vector<std::string>& patterns) {
-    for (const std::string& typed : patterns) {
-        Pattern p;
-        p.typed = typed;
-        p.dos = os::DosUpper(os::Utf8ToCp437Lossy(typed, '_'));
-        // Both sides use '/', which fnmatch takes literally and never as an escape.
-        for (char& c : p.dos) {
-            if (c == '\\') c = '/';
+// A typed pattern as entry names are matched: upper case, code page 437, '/' between parts
+// (fnmatch takes it literally, never as an escape), no leading '/' or "./".
+std::string DosPattern(std::string_view typed) {
+    std::string dos = os::DosUpper(os::Utf8ToCp437Lossy(typed, '_'));
+    for (char& c : dos) {
+        if (c == '\\') c = '/';
+    }
+    for (;;) {
+        if (dos.size() > 1 && dos.front() == '/') {
+            dos.erase(0, 1);
+        } else if (dos.size() > 2 && dos.compare(0, 2, "./") == 0) {
+            dos.erase(0, 2);
+        } else {
+            return dos;
         }
-        while (p.dos.size() > 1 && p.dos.front() == '/') p.dos.erase(0, 1);
-        p.withPath = p.dos.find('/') != std::string::npos;
-        patterns_.push_back(std::move(p));
     }
 }
 
+}  // namespace
+
+bool MatchesPathParts(std::string_view pattern, std::string_view path) {
+    std::vector<size_t> starts{0}, ends;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '/') continue;
+        ends.push_back(i);
+        starts.push_back(i + 1);
+    }
+    ends.push_back(path.size());
+    for (const size_t start : starts) {
+        for (const size_t end : ends) {
+            if (end > start && HostWildcardMatch(pattern, path.substr(start, end - start)))
+                return true;
+        }
+    }
+    return false;
+}
+
+EntrySelection::EntrySelection(const std::vector<std::string>& patterns,
+                               const std::vector<std::string>& excludes) {
+    for (const std::string& typed : patterns) {
+        Pattern p;
+        p.typed = typed;
+        p.dos = DosPattern(typed);
+        p.withPath = p.dos.find('/') != std::string::npos;
+        patterns_.push_back(std::move(p));
+    }
+    for (const std::string& typed : excludes) excludes_.push_back(DosPattern(typed));
+}
+
 bool EntrySelection::Selects(std::string_view storedPath, std::string_view displayName) {
-    if (patterns_.empty()) return true;
+    if (patterns_.empty() && excludes_.empty()) return true;
     const std::string name = os::DosUpper(displayName);
     std::string full = os::DosUpper(storedPath) + name;
     for (char& c : full) {
         if (c == '\\') c = '/';
     }
-    bool any = false;
+    // A pattern that names an excluded entry has matched all the same: it is no typing error.
+    bool any = patterns_.empty();
     for (Pattern& p : patterns_) {
         const bool hit =
             p.dos == "*.*" || p.dos == "*" || HostWildcardMatch(p.dos, p.withPath ? full : name);
@@ -38,6 +74,9 @@ bool EntrySelection::Selects(std::string_view storedPath, std::string_view displ
             p.matched = true;
             any = true;
         }
+    }
+    for (const std::string& exclude : excludes_) {
+        if (MatchesPathParts(exclude, full)) return false;
     }
     return any;
 }

@@ -10,13 +10,20 @@
 
 namespace zeb::cli {
 
+// Whether a shell-style pattern matches a path with '/' between its parts: the whole path or
+// any run of its parts, so that "docs" names a folder wherever it stands, "docs/sub/*" what
+// lies below it, "*.o" a last part. "*" also matches across '/'.
+bool MatchesPathParts(std::string_view pattern, std::string_view path);
+
 class EntrySelection {
   public:
     EntrySelection() = default;
     // No patterns: every entry. A pattern without a slash matches the name and extension; one
     // with a slash (or backslash) the stored path and name. Letters match in any case; "*"
-    // and "?" as in the shell, "*.*" everything.
-    explicit EntrySelection(const std::vector<std::string>& patterns);
+    // and "?" as in the shell, "*.*" everything. An entry that an exclusion (-x) matches by
+    // MatchesPathParts is never selected.
+    explicit EntrySelection(const std::vector<std::string>& patterns,
+                            const std::vector<std::string>& excludes = {});
     bool Selects(std::string_view storedPath, std::string_view displayName);
     // A warning for every pattern that matched no entry.
     void ReportUnmatched(Outcome& outcome) const;
@@ -30,6 +37,7 @@ class EntrySelection {
         bool matched = false;
     };
     std::vector<Pattern> patterns_;
+    std::vector<std::string> excludes_;  // as Pattern::dos
 };
 
 }  // namespace zeb::cli

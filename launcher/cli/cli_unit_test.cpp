@@ -45,6 +45,7 @@ TEST(ParseArguments, RefusesWhatCannotWork) {
         {{"t", "-p", "--password-file", "f", "x.zeb"}, "-p and --password-file exclude each other"},
         {{"d", "x.zeb"}, "d needs the names of the entries to delete"},
         {{"c", "--clear", "x.zeb", "f"}, "--clear and a comment file exclude each other"},
+        {{"c", "-x", "*.txt", "x.zeb"}, "-x goes with the commands that take names, not with c"},
         {{"l", "--bogus", "x.zeb"}, "unknown option '--bogus'"},
         {{"l", "-k", "x.zeb"}, "unknown option '-k'"},
     };
@@ -139,6 +140,43 @@ TEST(EntrySelection, NamesOrPathsInAnyCase) {
     EntrySelection all({"*.*"});
     EXPECT_TRUE(all.Selects("", "README"));
     EXPECT_TRUE(EntrySelection().Selects("ANY\\", "THING"));
+}
+
+TEST(MatchesPathParts, AFolderWhereverItStandsAndWhatLiesBelowIt) {
+    const struct {
+        std::string_view pattern, path;
+        bool hit;
+    } cases[] = {
+        {"docs", "docs/a.txt", true},
+        {"docs", "proj/docs/sub/a.txt", true},
+        {"docs", "mydocs/a.txt", false},
+        {"docs/sub/*", "docs/sub/b.txt", true},
+        {"docs/sub/*", "docs/a.txt", false},
+        {"docs/sub/*", "w/docs/sub/deep/c", true},
+        {"*.o", "src/x.o", true},
+        {"*.o", "src/x.obj", false},
+        {"*/skip/*", "w/deep/skip/c.txt", true},
+        {"/abs/*", "/abs/a.txt", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " " + std::string(c.path));
+        EXPECT_EQ(MatchesPathParts(c.pattern, c.path), c.hit);
+    }
+}
+
+TEST(EntrySelection, ExclusionsWinAndStillCountAsMatched) {
+    EntrySelection s({"*"}, {"*.txt", "./docs"});
+    EXPECT_FALSE(s.Selects("", "A.TXT"));
+    EXPECT_FALSE(s.Selects("DOCS\\", "B.BIN"));
+    EXPECT_TRUE(s.Selects("SRC\\", "B.BIN"));
+    EntrySelection everything({}, {"sub\\*"});
+    EXPECT_FALSE(everything.Selects("SUB\\", "C.BIN"));
+    EXPECT_TRUE(everything.Selects("", "C.BIN"));
+    Outcome outcome;
+    EntrySelection onlyExcluded({"*.txt"}, {"*.txt"});
+    EXPECT_FALSE(onlyExcluded.Selects("", "A.TXT"));
+    onlyExcluded.ReportUnmatched(outcome);
+    EXPECT_EQ(outcome.Code(), kExitOk);
 }
 
 // ---- Verdicts ---------------------------------------------------------------------------------

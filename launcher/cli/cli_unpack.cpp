@@ -226,7 +226,7 @@ int Unpacking::Prepare() {
     if (!password_.empty()) key_ = FoldPasswordKey(password_);
     const std::optional<std::vector<std::string>> patterns = GivenNames(o_, "entry names", code);
     if (!patterns) return code;
-    selection_ = EntrySelection(*patterns);
+    selection_ = EntrySelection(*patterns, o_.excludes);
     if (!test_) {
         const std::string host = o_.targetDirectory.value_or(".");
         std::optional<std::string> dos = DosPathOf(host);
@@ -347,6 +347,13 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
         outputPath = OutputPath(entry, name);
         if (!outputPath) return SkipParts(entry, position, volumeSize);
         const std::string shown = ShownOutput(*outputPath);
+        if (os::HiddenEntryAt(*outputPath)) {
+            Complain("warning: '" + shown +
+                     "' not extracted: a symbolic link, FIFO or device has its name and is kept");
+            outcome_.Raise(kExitWarning);
+            ++skipped_;
+            return SkipParts(entry, position, volumeSize);
+        }
         if (!MayOverwrite(*outputPath, shown)) return SkipParts(entry, position, volumeSize);
         if ((first.flags & EntryFlags::kPassword) != 0 && !key_) {
             Complain("'" + name + "' is protected: give the password (-p or --password-file)");

@@ -316,6 +316,14 @@ std::optional<std::string> HostPathOfDos(std::string_view dosPath) {
     return at.HostPath();
 }
 
+bool HiddenEntryAt(std::string_view dosPath) {
+    host::Location at;
+    if (host::Locate(dosPath, at) != 0 || at.IsRoot() || at.entry) return false;
+    struct stat st {};
+    return fstatat(at.directory.Get(), host::HostNameOf(at.name).c_str(), &st,
+                   AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 int CreateHostEntry(std::string_view hostPath, bool directory) {
     std::string path(hostPath);
     while (path.size() > 1 && path.back() == '/') path.pop_back();

@@ -24,6 +24,7 @@ SearchRec RecordOf(std::string name, const host::EntryInfo& info) {
     r.attributes = info.attributes;
     r.time = host::DosTimeOf(info.modified);
     r.size = info.size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(info.size);
+    r.fullSize = info.size;
     return r;
 }
 

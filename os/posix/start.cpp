@@ -52,7 +52,7 @@ std::string ConfigPath(const std::string& directory) {
 
 }  // namespace
 
-void StartPlatform(int argc, char** argv) {
+void StartPlatform(int argc, char** argv, Screen screen) {
     host::RecordParameters(argc, argv);
     PlatformConfig config = DefaultPlatformConfig();
     const std::string path = ConfigPath(OwnHostDirectory());
@@ -78,7 +78,7 @@ void StartPlatform(int argc, char** argv) {
     std::atexit(host::WriteDirectoryHandback);
     SetMemoryBudget(config.memory.value_or(kDefaultMemoryBudget));
     host::InstallExitSignals();
-    InstallScreenBackend();
+    if (screen == Screen::Terminal) InstallScreenBackend();
 }
 
 }  // namespace zeb::os
