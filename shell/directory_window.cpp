@@ -51,6 +51,21 @@ void DirectoryWindow::readDirectory() {
     showRows(std::move(listing.rows), runState.directoryFocus);
 }
 
+void DirectoryWindow::rereadDirectory() {
+    const std::string* row = focusedRow();
+    const std::string name = row != nullptr ? rowFileName(*row) : std::string();
+    runState.directoryFocus = list().focusedRow();
+    readDirectory();
+    if (name.empty()) return;
+    const std::vector<std::string>& now = rows();
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (rowFileName(now[i]) != name) continue;
+        runState.directoryFocus = static_cast<int32_t>(i);
+        list().focusRow(static_cast<int>(i));
+        return;
+    }
+}
+
 void DirectoryWindow::countMarks() {
     const SelectionCount count =
         CountDirectorySelection(rows(), runState.fileMask, runState.fileAttributes,

@@ -17,6 +17,9 @@ public:
 
     // Rebuilds the list from the disk: no marks, counters 0, the focus on directoryFocus.
     void readDirectory();
+    // readDirectory for the same directory: the focus stays on the focused row's file (on the
+    // same row number when that file is gone).
+    void rereadDirectory();
     // countSelection: selectedCount and selectedBytes from the marks.
     void countMarks() override;
     void downDir();  // cmDownDir

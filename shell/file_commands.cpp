@@ -122,10 +122,7 @@ void editFile(DirectoryWindow& window) {
     }
     app.restoreModeCommands();
     // A new file was made: show it.
-    if (chosen && os::Exists(*chosen)) {
-        runState.directoryFocus = window.list().focusedRow();
-        window.readDirectory();
-    }
+    if (chosen && os::Exists(*chosen)) window.rereadDirectory();
 }
 
 void showHelp() {

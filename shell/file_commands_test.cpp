@@ -170,6 +170,33 @@ TEST_F(FileCommands, EditMakesANewFileAtOnce) {
     EXPECT_EQ(FileBytes("C:\\F1.TXT"), "xcontents of C:\\F1.TXT");
 }
 
+TEST_F(FileCommands, ClosingAnEditorKeepsTheBarOnItsRow) {
+    MakeFileBytes("C:\\ARC.ZEB", ArchiveBytes("note", {Entry("ONE", "TXT", 10, 10)}));
+    const struct {
+        std::string_view focused;
+        KeySpec open;
+        std::string_view typed;
+    } cases[] = {
+        {"F3.TXT", ShiftFKey(8), "f3.txt\r"},   // the file editor, on the focused file
+        {"F4.TXT", ShiftFKey(8), "neu.txt\r"},  // a new file adds a row above the bar
+        {"ARC.ZEB", AltFKey(8), ""},            // the archive comment editor
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focused);
+        Start();
+        tui::ScriptedInput script(*app);
+        Focus(c.focused);
+        script.key(Key(c.open)).type(c.typed).key(kEsc).then([&] {
+            EXPECT_FALSE(app->viewerMode());
+            const std::string* row = app->directoryWindow().focusedRow();
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(rowFileName(*row), c.focused);
+        });
+        app->run();
+        app.reset();
+    }
+}
+
 TEST_F(FileCommands, HelpShowsTheManualOrSaysItIsMissing) {
     Start();
     tui::ScriptedInput script(*app);

@@ -212,7 +212,7 @@ void ShellApp::closeView() {
         disposeWindow(d.fileViewer);
     } else if (d.fileEditor != nullptr) {
         disposeWindow(d.fileEditor);
-        d.readDirectory();  // the file may have changed
+        d.rereadDirectory();  // the file may have changed
     } else if (archiveMode()) {
         if (archiveWindow_->commentEditor != nullptr)
             closeEntryCommentEditor(*archiveWindow_);
