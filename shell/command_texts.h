@@ -31,6 +31,8 @@ inline constexpr std::string_view kWritingRequest = "Erstelle Request Datei";
 // would replace the stub itself.
 inline constexpr std::string_view kPathTooLong = "Pfad zu lang: %s";
 inline constexpr std::string_view kStubIsTarget = "XTK.OVL kann nicht selbst das SFX-Archiv werden";
+// Ours: the marks name no file that could be packed (files gone since, or only the archive).
+inline constexpr std::string_view kNothingToPack = "  Keine Dateien zum Packen gefunden";
 
 // Extracting.
 inline constexpr std::string_view kTargetTitle = "Where to put files";

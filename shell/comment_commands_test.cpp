@@ -231,7 +231,7 @@ TEST_F(PrintCommands, DirectoryListingWithoutMarks) {
     });
     script.alt('j').then([&] {
         for (const std::string& row : app->directoryWindow().rows()) EXPECT_FALSE(IsMarked(row));
-        EXPECT_EQ(runState.selectedCount, 1);  // the counters are not recomputed
+        EXPECT_EQ(runState.selectedCount, 0);  // the counters follow the marks
     });
     app->run();
     std::string expected =
@@ -251,7 +251,11 @@ TEST_F(PrintCommands, ArchiveListingWithItsTotals) {
     script.key(kIns).key(kSpace).key(Key(CtrlFKey(6))).then([&] {
         EXPECT_TRUE(ShowsMessage("   Ist der Drcuekr bereit?"));
     });
-    script.alt('j').then([&] { EXPECT_FALSE(IsMarked(app->archiveWindow()->rows()[0])); });
+    script.alt('j').then([&] {
+        EXPECT_FALSE(IsMarked(app->archiveWindow()->rows()[0]));
+        EXPECT_EQ(runState.selectedCount, 0);
+        EXPECT_EQ(runState.selectedBytes, 0);
+    });
     app->run();
     EXPECT_EQ(Printed(),
               "\r\nZEB 2.3 File Compression Archiver Utility\r\n"
