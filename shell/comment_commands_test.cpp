@@ -71,6 +71,33 @@ TEST_F(CommentCommands, EditedArchiveCommentIsWrittenBackWhenTheEditorCloses) {
     EXPECT_EQ(FileBytes("C:\\ARC.ZEB"), ArchiveBytes("Oh, hello", entries));
 }
 
+TEST_F(CommentCommands, EscOnChangedTextAsksBeforeTheEditorCloses) {
+    const struct {
+        char answer;
+        std::string_view stored;
+    } cases[] = {{'j', "Oh, hello"}, {'n', "hello"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        MakeFileBytes("C:\\ARC.ZEB", ArchiveBytes("hello", entries));
+        Start();
+        tui::ScriptedInput script(*app);
+        Focus("ARC.ZEB");
+        script.key(Key(AltFKey(8))).type("Oh, ").key(kEsc).then([&] {
+            EXPECT_TRUE(ShowsMessage("  Ge\x84nderten Text speichern?")) << screen.Dump();
+        });
+        // Esc in the question goes back to the text, which is still there.
+        script.key(kEsc).then([&] {
+            EXPECT_TRUE(app->viewerMode());
+            EXPECT_EQ(screen.Text(3, 2, 10), "Oh, hello");
+        });
+        script.key(kEsc).alt(c.answer).then([&] { EXPECT_FALSE(app->viewerMode()); });
+        app->run();
+        EXPECT_EQ(FileBytes("C:\\ARC.ZEB"), ArchiveBytes(c.stored, entries));
+        EXPECT_FALSE(os::Exists("D:\\COMMENT.&&&"));
+        app.reset();
+    }
+}
+
 TEST_F(CommentCommands, ClosingTheEditorWithoutSavingStoresTheTextItHad) {
     const struct {
         std::string_view archive, comment;

@@ -156,7 +156,9 @@ TEST_F(FileCommands, EditMakesANewFileAtOnce) {
         EXPECT_EQ(FileBytes("C:\\NEU.TXT"), "");
         EXPECT_TRUE(Shows("F2 Speichern"));
     });
-    script.type("unsaved").key(kEsc).then([&] {
+    script.type("unsaved").key(kEsc).then(
+        [&] { EXPECT_TRUE(ShowsMessage("  Ge\x84nderten Text speichern?")) << screen.Dump(); });
+    script.alt('n').then([&] {
         EXPECT_FALSE(app->viewerMode());
         EXPECT_GE(RowIndex("NEU.TXT"), 0);  // the directory was read again
     });

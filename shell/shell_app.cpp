@@ -15,6 +15,7 @@
 #include "shell/shell_ending.h"
 #include "shell/shell_texts.h"
 #include "shell/tui/critical_error.h"
+#include "shell/tui/editor.h"
 #include "shell/tui/file_dialog.h"
 #include "shell/tui/message_box.h"
 #include "support/exchange_files.h"
@@ -206,6 +207,17 @@ void ShellApp::disposeWindow(tui::Window*& window) {
 
 void ShellApp::closeView() {
     DirectoryWindow& d = *directoryWindow_;
+    // Changed text of the editor about to close: saved, discarded, or the editor stays.
+    tui::Window* editor = nullptr;
+    if (helpViewer == nullptr && d.fileViewer == nullptr) {
+        if (d.fileEditor != nullptr)
+            editor = d.fileEditor;
+        else if (archiveMode())
+            editor = archiveWindow_->commentEditor;
+        else
+            editor = d.commentEditor;
+    }
+    if (auto* e = dynamic_cast<tui::EditorWindow*>(editor); e != nullptr && !e->mayClose()) return;
     if (helpViewer != nullptr) {
         disposeWindow(helpViewer);
     } else if (d.fileViewer != nullptr) {

@@ -373,6 +373,18 @@ int EditorWindow::save() {
     return 0;
 }
 
+bool EditorWindow::mayClose() {
+    if (!editor_->modified) return true;
+    switch (messageBox(kSaveChangesText, MessageKind::Question)) {
+        case cmYes:
+            return save() == 0;
+        case cmNo:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void EditorWindow::idle() {
     if (isFocused()) enableCommand(cmSave);
 }

@@ -12,6 +12,7 @@ namespace zeb::tui {
 
 // Texts of the editor (code page 437).
 inline constexpr std::string_view kCannotWriteText = "Fehler beim Schreiben von %s.";
+inline constexpr std::string_view kSaveChangesText = "  Ge\x84nderten Text speichern?";
 
 // Edits lines of text (a vector of lines, so large files stay fast). Keys: arrows, Home/End,
 // PgUp/PgDn, Ctrl+Home/Ctrl+End (start/end of text), Ctrl+Left/Right (word), typing (insert,
@@ -61,8 +62,7 @@ private:
 
 // An editor on a file (DOS path) in a window titled with the path; an indicator on the bottom
 // frame shows line:column and "*" while modified. F2 (cmSave, enabled while it is focused)
-// writes the file through os/files.h. Closing never asks and never saves: what was not saved
-// is discarded; onClose (of Window) lets the owner act.
+// writes the file through os/files.h. The owner asks mayClose() before it closes the window.
 class EditorWindow : public Window {
 public:
     EditorWindow(Rect bounds, std::string path);
@@ -78,6 +78,10 @@ public:
     // file whole; returns a DOS error number (and shows an error box on failure).
     int save();
     bool valid() const { return valid_; }
+    // Whether the window may close now: unchanged text at once; changed text asks
+    // kSaveChangesText: Yes saves (and stays open when that failed), No discards, Abbruch and
+    // Esc go back to the text.
+    bool mayClose();
     Editor& editor() { return *editor_; }
     const std::string& path() const { return path_; }
 

@@ -1,15 +1,17 @@
 // editor_test.cpp — the editor: editing keys, F2 saves, closing discards, large files.
 #include "shell/tui/editor.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "os/dos.h"
 #include "os/files.h"
+#include "shell/tui/scripted_input.h"
 #include "shell/tui/status_line.h"
 #include "shell/tui/testing/tui_fixture.h"
 #include "shell/tui/text_viewer.h"
@@ -74,6 +76,37 @@ TEST_F(EditorTest, ClosingDiscardsWhatWasNotSaved) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(readHost(dir + "/A.TXT"), "keep");
     EXPECT_TRUE(app.desktop().children().empty());
+}
+
+TEST_F(EditorTest, ClosingChangedTextAsksToSaveDiscardOrGoBack) {
+    const struct {
+        const char* answer;
+        std::function<void(ScriptedInput&)> press;
+        bool closes;
+        std::string file;
+    } cases[] = {
+        {"Ja", [](ScriptedInput& s) { s.alt('j'); }, true, "new keep"},
+        {"Nein", [](ScriptedInput& s) { s.alt('n'); }, true, "keep"},
+        {"Esc", [](ScriptedInput& s) { s.key(27, 0x01); }, false, "keep"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        writeHost(dir + "/A.TXT", "keep");
+        EditorWindow* w = open("A.TXT");
+        EXPECT_TRUE(w->mayClose());  // unchanged: no question
+        typeText("new ");
+        ScriptedInput script(app);
+        script.then([&] {
+            EXPECT_NE(screen.Dump().find(utf8("Ge\x84nderten Text speichern?")), std::string::npos)
+                << screen.Dump();
+        });
+        c.press(script);
+        EXPECT_EQ(w->mayClose(), c.closes);
+        EXPECT_EQ(script.remaining(), 0u);
+        EXPECT_EQ(readHost(dir + "/A.TXT"), c.file);
+        EXPECT_EQ(w->editor().modified, c.answer != std::string("Ja"));
+        app.desktop().destroy(w);
+    }
 }
 
 TEST_F(EditorTest, OverwriteModeTabsAndDeleteJoin) {
