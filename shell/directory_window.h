@@ -35,7 +35,12 @@ public:
     tui::Window* commentViewer = nullptr;
     tui::Window* commentEditor = nullptr;
 
-private:
+  protected:
+    // The frame, and on its bottom line an active file mask (any but "*.*") and a set password:
+    // both apply to every later command without showing anywhere else.
+    void drawBackground(tui::Canvas& canvas) override;
+
+  private:
     std::string directory_;
 };
 

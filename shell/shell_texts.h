@@ -23,6 +23,10 @@ inline constexpr std::string_view kArchiveHeaderTwo =
 inline constexpr std::string_view kPathLine = "Path %-70s ";
 inline constexpr std::string_view kDirectoryCounter =
     "              Gew\x84hlte Datei: %-5d           Gew\x84hlte Datei: %-9d";
+// Ours: what is in force although nothing else shows it, on the bottom frame of the directory
+// window (visible in archive mode too).
+inline constexpr std::string_view kPasswordSetNote = " Passwort gesetzt ";
+inline constexpr std::string_view kFileMaskNote = " Dateimaske: %s ";
 inline constexpr std::string_view kArchiveLine = "Archiv %-70s ";
 inline constexpr std::string_view kArchiveCounter =
     "           Gew\x84hlte Dateien: %-5d         Gew\x84hlte Dateien: %-9d";
