@@ -114,6 +114,12 @@ inline constexpr std::string_view kDeleting = "L\x94sche ";
 inline constexpr std::string_view kFileTooLarge = "       Datei zu gro\xE1";
 inline constexpr std::string_view kEditFileTitle = "Edit Datei";
 inline constexpr std::string_view kManualFileName = "MANUAL.DOC";
+// Ours: the editor's limit, and a file it would not save whole (opened in the viewer instead).
+inline constexpr std::string_view kEditorTooLarge =
+    "Datei zu gro\xE1 f\x81r den Editor (h\x94"
+    "chstens %d Bytes)";
+inline constexpr std::string_view kEditorViewOnly =
+    "Nur Ansicht: Zeichen, die Codepage 437 nicht kennt, stehen als ?";
 // Ours: copying into the directory the files come from.
 inline constexpr std::string_view kCopyOntoItself = "Quelle und Ziel sind dasselbe Verzeichnis";
 

@@ -259,12 +259,19 @@ void ShellApp::syncRunState() {
     }
 }
 
-std::unique_ptr<tui::TextViewerWindow> openTextViewer(std::string_view path) {
+std::unique_ptr<tui::TextViewerWindow> openTextViewer(std::string_view path, bool hostText,
+                                                      std::string_view lossyText) {
     std::vector<std::string> lines;
-    if (tui::readTextLines(path, lines) != 0) {
+    tui::TextRead read;
+    read.hostText = hostText;
+    if (tui::readTextLines(path, lines, &read) != 0) {
         tui::messageBox(Format(kCannotOpen, {path}), tui::MessageKind::Error);
         return nullptr;
     }
+    if (read.encoding == os::TextEncoding::Utf8Lossy) Information(lossyText);
+    if (read.stoppedEarly())
+        Information(Format(kViewerStopped, {static_cast<long long>(read.stoppedAt),
+                                            static_cast<long long>(read.size)}));
     return std::make_unique<tui::TextViewerWindow>(kDesktopArea, std::string(path),
                                                    std::move(lines));
 }

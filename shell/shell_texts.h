@@ -75,5 +75,11 @@ inline constexpr std::string_view kEmptyDate = "  /  /  ";
 
 // The viewer.
 inline constexpr std::string_view kCannotOpen = "Kann %s nicht \x94" "ffnen.";
+// Ours: a Ctrl+Z ended the text with more bytes behind it, and UTF-8 with characters code
+// page 437 cannot show.
+inline constexpr std::string_view kViewerStopped =
+    "Anzeige endet nach %d von %d Bytes (Zeichen Strg+Z)";
+inline constexpr std::string_view kViewerLossy =
+    "Zeichen, die Codepage 437 nicht kennt, stehen als ?";
 
 }  // namespace zeb

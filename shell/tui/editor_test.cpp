@@ -234,14 +234,15 @@ TEST_F(EditorTest, LargeFileLoadsEditsAndSavesWhole) {
 TEST_F(EditorTest, ReadTextLinesCutsAndEndsLikeADosText) {
     writeHost(dir + "/V.TXT", std::string("a\tb\r\n") + std::string(300, 'x') + "\rlast\nafter\x1a" "hidden");
     std::vector<std::string> lines;
-    size_t longest = 0;
-    ASSERT_EQ(readTextLines("C:\\V.TXT", lines, &longest), 0);
+    TextRead read;
+    ASSERT_EQ(readTextLines("C:\\V.TXT", lines, &read), 0);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "a       b");
     EXPECT_EQ(lines[1], std::string(255, 'x'));
     EXPECT_EQ(lines[2], "last");
     EXPECT_EQ(lines[3], "after");
-    EXPECT_EQ(longest, 255u);
+    EXPECT_EQ(read.longest, 255u);
+    EXPECT_EQ(read.stoppedAt, 316u);  // where the Ctrl+Z is, with "hidden" behind it
     EXPECT_NE(readTextLines("C:\\MISSING.TXT", lines), 0);
 }
 
