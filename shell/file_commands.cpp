@@ -38,7 +38,7 @@ void EnterViewerCommands() {
 
 // Says why the editor did not take the file; a file it would not save whole opens in the
 // viewer instead (returns true then).
-bool openInViewerInstead(DirectoryWindow& window, const std::string& path, int error) {
+bool OpenInViewerInstead(DirectoryWindow& window, const std::string& path, int error) {
     switch (error) {
         case tui::kEditorFileTooLarge:
             tui::messageBox(Format(kEditorTooLarge, {static_cast<long long>(tui::kMaxEditorFile)}),
@@ -140,7 +140,7 @@ void editFile(DirectoryWindow& window) {
                 window.fileEditor = app.enterViewerMode(std::move(editor), kEditorHelpContext);
                 return;
             }
-            if (openInViewerInstead(window, *chosen, editor->loadError())) return;
+            if (OpenInViewerInstead(window, *chosen, editor->loadError())) return;
         }
     }
     app.restoreModeCommands();
