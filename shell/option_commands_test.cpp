@@ -209,7 +209,7 @@ TEST_F(OptionCommands, ASavedMaskAndPasswordShowOnTheDirectoryFrame) {
     Start();
     EXPECT_NE(screen.Text(24).find(mask), std::string::npos) << screen.Dump();
     EXPECT_NE(screen.Text(24).find(password), std::string::npos) << screen.Dump();
-    EXPECT_EQ(screen.Text(3, 2, 30).rfind("Path C:\\", 0), 0u);  // the specified lines stay
+    EXPECT_EQ(screen.Text(3, 2, 30).rfind("Path C:\\", 0), 0u);  // the path line stays
     tui::ScriptedInput script(*app);
     script.command(cmFileMask).type("*.ZEB\r").then([&] {
         EXPECT_NE(screen.Text(24).find(Utf8(" Dateimaske: *.ZEB ")), std::string::npos);
