@@ -93,7 +93,111 @@ std::optional<uint8_t> ByteOf(char32_t c) {
     return std::nullopt;
 }
 
+// The code page 437 byte of a character in a text: ASCII as it is, the rest from the upper half.
+std::optional<uint8_t> TextByteOf(char32_t c) {
+    if (c < 0x80) return static_cast<uint8_t>(c);
+    for (int b = 0x80; b < 256; ++b) {
+        if (kCp437[b] == c) return static_cast<uint8_t>(b);
+    }
+    if (c == 0x03B2) return 0xE1;
+    return std::nullopt;
+}
+
+// The length of the UTF-8 sequence a lead byte starts, 0 for a byte that starts none.
+size_t SequenceLength(uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 0;
+}
+
+// Walks pending + piece character by character with each(code point or none for a malformed
+// sequence); a sequence cut off at the end is kept in pending for the next piece.
+template <class Each>
+void WalkUtf8(std::string& pending, std::string_view piece, Each each) {
+    std::string joined;
+    std::string_view data = piece;
+    if (!pending.empty()) {
+        joined = pending + std::string(piece);
+        data = joined;
+    }
+    std::string rest;
+    size_t pos = 0;
+    while (pos < data.size()) {
+        const auto lead = static_cast<uint8_t>(data[pos]);
+        if (lead < 0x80) {
+            each(std::optional<char32_t>(lead));
+            ++pos;
+            continue;
+        }
+        const size_t length = SequenceLength(lead);
+        if (length != 0 && pos + length > data.size()) {
+            bool continues = true;
+            for (size_t i = pos + 1; i < data.size(); ++i)
+                continues &= (static_cast<uint8_t>(data[i]) & 0xC0) == 0x80;
+            if (continues) {
+                rest.assign(data.substr(pos));
+                break;
+            }
+        }
+        const std::optional<char32_t> c = NextCodePoint(data, pos);
+        if (!c) ++pos;
+        each(c);
+    }
+    pending = std::move(rest);
+}
+
 }  // namespace
+
+void TextClassifier::Add(std::string_view piece) {
+    if (invalid_) return;
+    WalkUtf8(pending_, piece, [this](std::optional<char32_t> c) {
+        if (!c)
+            invalid_ = true;
+        else if (!TextByteOf(*c))
+            lossy_ = true;
+    });
+}
+
+TextEncoding TextClassifier::Result() const {
+    if (invalid_ || !pending_.empty()) return TextEncoding::Cp437;
+    return lossy_ ? TextEncoding::Utf8Lossy : TextEncoding::Utf8;
+}
+
+std::string TextDecoder::Decode(std::string_view piece) {
+    if (encoding_ == TextEncoding::Cp437) return std::string(piece);
+    std::string out;
+    out.reserve(piece.size());
+    WalkUtf8(pending_, piece, [&out](std::optional<char32_t> c) {
+        const std::optional<uint8_t> b = c ? TextByteOf(*c) : std::nullopt;
+        out += b ? static_cast<char>(*b) : '?';
+    });
+    return out;
+}
+
+DecodedText DecodeText(std::string_view bytes) {
+    TextClassifier classifier;
+    classifier.Add(bytes);
+    DecodedText text;
+    text.encoding = classifier.Result();
+    text.cp437 = TextDecoder(text.encoding).Decode(bytes);
+    return text;
+}
+
+std::string EncodeText(std::string_view cp437, TextEncoding encoding) {
+    if (encoding == TextEncoding::Cp437) return std::string(cp437);
+    std::string out;
+    out.reserve(cp437.size());
+    for (const char ch : cp437) {
+        const auto b = static_cast<uint8_t>(ch);
+        if (b < 0x80)
+            out += ch;
+        else
+            AppendUtf8(out, kCp437[b]);
+    }
+    return out;
+}
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kCp437[byte]; }
 

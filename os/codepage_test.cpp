@@ -48,5 +48,59 @@ TEST(Cp437, Utf8WithoutACp437FormIsRefused) {
               "a__b");
 }
 
+TEST(TextFiles, EncodingFoundAndTextRoundTrips) {
+    const struct {
+        std::string_view bytes;
+        TextEncoding encoding;
+        std::string_view cp437;
+    } cases[] = {
+        {"plain\r\n", TextEncoding::Utf8, "plain\r\n"},
+        {"", TextEncoding::Utf8, ""},
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e \xE2\x94\x80\n",
+         TextEncoding::Utf8,
+         "Gr\x94\xE1"
+         "e \xC4\n"},
+        {"Gr\x94\xE1"
+         "e",
+         TextEncoding::Cp437,
+         "Gr\x94\xE1"
+         "e"},  // a DOS text stays as it is
+        {"cut \xC3", TextEncoding::Cp437, "cut \xC3"},
+        {"1 \xE2\x82\xAC", TextEncoding::Utf8Lossy, "1 ?"},             // the euro sign
+        {"\xE2\x99\xA5 \xE2\x8C\x82", TextEncoding::Utf8Lossy, "? ?"},  // glyphs of 0x03, 0x7F
+        {"tab\t\x7F\x1A", TextEncoding::Utf8, "tab\t\x7F\x1A"},         // controls stay
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bytes));
+        const DecodedText text = DecodeText(c.bytes);
+        EXPECT_EQ(text.encoding, c.encoding);
+        EXPECT_EQ(text.cp437, c.cp437);
+        if (c.encoding != TextEncoding::Utf8Lossy) {
+            EXPECT_EQ(EncodeText(text.cp437, text.encoding), c.bytes);
+        }
+    }
+    EXPECT_EQ(EncodeText("\x84 \xC4", TextEncoding::Utf8), "\xC3\xA4 \xE2\x94\x80");
+    EXPECT_EQ(EncodeText("\x84", TextEncoding::Cp437), "\x84");
+}
+
+TEST(TextFiles, ACharacterSplitBetweenPiecesIsKeptWhole) {
+    const std::string text = "\xC3\xA4\xE2\x94\x80\xE2\x82\xAC";  // ä ─ €
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TextClassifier classifier;
+        classifier.Add(std::string_view(text).substr(0, cut));
+        classifier.Add(std::string_view(text).substr(cut));
+        EXPECT_EQ(classifier.Result(), TextEncoding::Utf8Lossy);
+        TextDecoder decoder(TextEncoding::Utf8Lossy);
+        std::string shown = decoder.Decode(std::string_view(text).substr(0, cut));
+        shown += decoder.Decode(std::string_view(text).substr(cut));
+        EXPECT_EQ(shown, "\x84\xC4?");
+    }
+    TextClassifier unfinished;
+    unfinished.Add("ok \xE2\x94");
+    EXPECT_EQ(unfinished.Result(), TextEncoding::Cp437);
+}
+
 }  // namespace
 }  // namespace zeb::os

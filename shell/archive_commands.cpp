@@ -196,6 +196,10 @@ void Pack(PackKind kind) {
     const std::vector<std::string> list =
         FileListOf(app.directoryWindow().rows(), runState.fileMask, runState.fileAttributes,
                    runState.archiveName);
+    if (list.empty()) {  // an engine run would write an empty archive
+        Information(kNothingToPack);
+        return;
+    }
     if (const std::string* overlong = OverlongPath(list)) {
         ErrorBox(Format(kPathTooLong, {*overlong}));
         return;

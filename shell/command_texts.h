@@ -31,6 +31,8 @@ inline constexpr std::string_view kWritingRequest = "Erstelle Request Datei";
 // would replace the stub itself.
 inline constexpr std::string_view kPathTooLong = "Pfad zu lang: %s";
 inline constexpr std::string_view kStubIsTarget = "XTK.OVL kann nicht selbst das SFX-Archiv werden";
+// Ours: the marks name no file that could be packed (files gone since, or only the archive).
+inline constexpr std::string_view kNothingToPack = "  Keine Dateien zum Packen gefunden";
 
 // Extracting.
 inline constexpr std::string_view kTargetTitle = "Where to put files";
@@ -112,6 +114,12 @@ inline constexpr std::string_view kDeleting = "L\x94sche ";
 inline constexpr std::string_view kFileTooLarge = "       Datei zu gro\xE1";
 inline constexpr std::string_view kEditFileTitle = "Edit Datei";
 inline constexpr std::string_view kManualFileName = "MANUAL.DOC";
+// Ours: the editor's limit, and a file it would not save whole (opened in the viewer instead).
+inline constexpr std::string_view kEditorTooLarge =
+    "Datei zu gro\xE1 f\x81r den Editor (h\x94"
+    "chstens %d Bytes)";
+inline constexpr std::string_view kEditorViewOnly =
+    "Nur Ansicht: Zeichen, die Codepage 437 nicht kennt, stehen als ?";
 // Ours: copying into the directory the files come from.
 inline constexpr std::string_view kCopyOntoItself = "Quelle und Ziel sind dasselbe Verzeichnis";
 

@@ -300,7 +300,7 @@ void closeArchiveCommentEditor(DirectoryWindow& window) {
     shellApp()->disposeWindow(window.commentEditor);
     writeArchiveComment();
     os::Erase(commentFilePath());
-    window.readDirectory();
+    window.rereadDirectory();
     window.drawView();
 }
 

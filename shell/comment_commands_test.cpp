@@ -71,6 +71,33 @@ TEST_F(CommentCommands, EditedArchiveCommentIsWrittenBackWhenTheEditorCloses) {
     EXPECT_EQ(FileBytes("C:\\ARC.ZEB"), ArchiveBytes("Oh, hello", entries));
 }
 
+TEST_F(CommentCommands, EscOnChangedTextAsksBeforeTheEditorCloses) {
+    const struct {
+        char answer;
+        std::string_view stored;
+    } cases[] = {{'j', "Oh, hello"}, {'n', "hello"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        MakeFileBytes("C:\\ARC.ZEB", ArchiveBytes("hello", entries));
+        Start();
+        tui::ScriptedInput script(*app);
+        Focus("ARC.ZEB");
+        script.key(Key(AltFKey(8))).type("Oh, ").key(kEsc).then([&] {
+            EXPECT_TRUE(ShowsMessage("  Ge\x84nderten Text speichern?")) << screen.Dump();
+        });
+        // Esc in the question goes back to the text, which is still there.
+        script.key(kEsc).then([&] {
+            EXPECT_TRUE(app->viewerMode());
+            EXPECT_EQ(screen.Text(3, 2, 10), "Oh, hello");
+        });
+        script.key(kEsc).alt(c.answer).then([&] { EXPECT_FALSE(app->viewerMode()); });
+        app->run();
+        EXPECT_EQ(FileBytes("C:\\ARC.ZEB"), ArchiveBytes(c.stored, entries));
+        EXPECT_FALSE(os::Exists("D:\\COMMENT.&&&"));
+        app.reset();
+    }
+}
+
 TEST_F(CommentCommands, ClosingTheEditorWithoutSavingStoresTheTextItHad) {
     const struct {
         std::string_view archive, comment;
@@ -231,7 +258,7 @@ TEST_F(PrintCommands, DirectoryListingWithoutMarks) {
     });
     script.alt('j').then([&] {
         for (const std::string& row : app->directoryWindow().rows()) EXPECT_FALSE(IsMarked(row));
-        EXPECT_EQ(runState.selectedCount, 1);  // the counters are not recomputed
+        EXPECT_EQ(runState.selectedCount, 0);  // the counters follow the marks
     });
     app->run();
     std::string expected =
@@ -251,7 +278,11 @@ TEST_F(PrintCommands, ArchiveListingWithItsTotals) {
     script.key(kIns).key(kSpace).key(Key(CtrlFKey(6))).then([&] {
         EXPECT_TRUE(ShowsMessage("   Ist der Drcuekr bereit?"));
     });
-    script.alt('j').then([&] { EXPECT_FALSE(IsMarked(app->archiveWindow()->rows()[0])); });
+    script.alt('j').then([&] {
+        EXPECT_FALSE(IsMarked(app->archiveWindow()->rows()[0]));
+        EXPECT_EQ(runState.selectedCount, 0);
+        EXPECT_EQ(runState.selectedBytes, 0);
+    });
     app->run();
     EXPECT_EQ(Printed(),
               "\r\nZEB 2.3 File Compression Archiver Utility\r\n"

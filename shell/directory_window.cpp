@@ -18,6 +18,11 @@
 #include "support/screen_routines.h"
 
 namespace zeb {
+namespace {
+
+constexpr std::string_view kAllFiles = "*.*";
+
+}  // namespace
 
 DirectoryWindow::DirectoryWindow(bool twoColumns)
     : ListWindow({0, 0, 80, 23}, std::string(kDirectoryTitle), ListKind::Directory,
@@ -49,6 +54,36 @@ void DirectoryWindow::readDirectory() {
         runState.directoryFocus >= static_cast<int32_t>(listing.rows.size()))
         runState.directoryFocus = 0;
     showRows(std::move(listing.rows), runState.directoryFocus);
+}
+
+void DirectoryWindow::drawBackground(tui::Canvas& canvas) {
+    ListWindow::drawBackground(canvas);
+    const uint8_t attr = colour(tui::Role::FrameIcon);
+    const int bottom = height() - 1;
+    int right = width() - 2;
+    if (!runState.password.empty()) {
+        right -= static_cast<int>(kPasswordSetNote.size());
+        canvas.text(right, bottom, kPasswordSetNote, attr);
+    }
+    if (runState.fileMask != kAllFiles) {
+        const std::string note = Format(kFileMaskNote, {runState.fileMask});
+        canvas.text(2, bottom, note, attr, std::max(0, right - 3));
+    }
+}
+
+void DirectoryWindow::rereadDirectory() {
+    const std::string* row = focusedRow();
+    const std::string name = row != nullptr ? rowFileName(*row) : std::string();
+    runState.directoryFocus = list().focusedRow();
+    readDirectory();
+    if (name.empty()) return;
+    const std::vector<std::string>& now = rows();
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (rowFileName(now[i]) != name) continue;
+        runState.directoryFocus = static_cast<int32_t>(i);
+        list().focusRow(static_cast<int>(i));
+        return;
+    }
 }
 
 void DirectoryWindow::countMarks() {

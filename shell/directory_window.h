@@ -17,6 +17,9 @@ public:
 
     // Rebuilds the list from the disk: no marks, counters 0, the focus on directoryFocus.
     void readDirectory();
+    // readDirectory for the same directory: the focus stays on the focused row's file (on the
+    // same row number when that file is gone).
+    void rereadDirectory();
     // countSelection: selectedCount and selectedBytes from the marks.
     void countMarks() override;
     void downDir();  // cmDownDir
@@ -32,7 +35,12 @@ public:
     tui::Window* commentViewer = nullptr;
     tui::Window* commentEditor = nullptr;
 
-private:
+  protected:
+    // The frame, and on its bottom line an active file mask (any but "*.*") and a set password:
+    // both apply to every later command without showing anywhere else.
+    void drawBackground(tui::Canvas& canvas) override;
+
+  private:
     std::string directory_;
 };
 

@@ -17,6 +17,7 @@
 #include "shell/tui/file_dialog.h"
 #include "shell/tui/message_box.h"
 #include "support/fatal_exit.h"
+#include "support/format.h"
 #include "support/screen_routines.h"
 
 namespace zeb {
@@ -33,6 +34,27 @@ std::string WithBackslash(std::string path) {
 void EnterViewerCommands() {
     tui::disableCommands(tui::CommandSet::all());
     tui::enableCommand(cmCloseView);
+}
+
+// Says why the editor did not take the file; a file it would not save whole opens in the
+// viewer instead (returns true then).
+bool OpenInViewerInstead(DirectoryWindow& window, const std::string& path, int error) {
+    switch (error) {
+        case tui::kEditorFileTooLarge:
+            tui::messageBox(Format(kEditorTooLarge, {static_cast<long long>(tui::kMaxEditorFile)}),
+                            tui::MessageKind::Error);
+            return false;
+        case tui::kEditorViewOnly: {
+            std::unique_ptr<tui::TextViewerWindow> viewer =
+                openTextViewer(path, true, kEditorViewOnly);
+            if (viewer == nullptr) return false;
+            window.fileViewer = shellApp()->enterViewerMode(std::move(viewer), kViewerHelpContext);
+            return true;
+        }
+        default:
+            tui::messageBox(IoErrorText(error), tui::MessageKind::Error);
+            return false;
+    }
 }
 
 }  // namespace
@@ -88,7 +110,7 @@ void viewFile(DirectoryWindow& window) {
     const std::string* row = window.focusedRow();
     if (row == nullptr) return;
     EnterViewerCommands();
-    std::unique_ptr<tui::TextViewerWindow> viewer = openTextViewer(rowFileName(*row));
+    std::unique_ptr<tui::TextViewerWindow> viewer = openTextViewer(rowFileName(*row), true);
     ShellApp& app = *shellApp();
     if (viewer == nullptr) {
         app.restoreModeCommands();
@@ -113,26 +135,24 @@ void editFile(DirectoryWindow& window) {
         if (error != 0) {
             tui::messageBox(IoErrorText(error), tui::MessageKind::Error);
         } else if (!os::IsDirectory(*chosen)) {
-            auto editor = std::make_unique<tui::EditorWindow>(kDesktopArea, *chosen);
+            auto editor = std::make_unique<tui::EditorWindow>(kDesktopArea, *chosen, true);
             if (editor->valid()) {
                 window.fileEditor = app.enterViewerMode(std::move(editor), kEditorHelpContext);
                 return;
             }
+            if (OpenInViewerInstead(window, *chosen, editor->loadError())) return;
         }
     }
     app.restoreModeCommands();
     // A new file was made: show it.
-    if (chosen && os::Exists(*chosen)) {
-        runState.directoryFocus = window.list().focusedRow();
-        window.readDirectory();
-    }
+    if (chosen && os::Exists(*chosen)) window.rereadDirectory();
 }
 
 void showHelp() {
     ShellApp& app = *shellApp();
     if (app.viewerMode()) return;
     std::unique_ptr<tui::TextViewerWindow> viewer =
-        openTextViewer(runState.programDirectory + std::string(kManualFileName));
+        openTextViewer(runState.programDirectory + std::string(kManualFileName), true);
     if (viewer == nullptr) return;
     app.helpViewer = app.enterViewerMode(std::move(viewer), kViewerHelpContext);
 }

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "shell/archive_commands.h"
 #include "shell/testing/command_fixture.h"
+#include "shell/tui/editor.h"
 
 namespace zeb {
 namespace {
@@ -156,7 +159,9 @@ TEST_F(FileCommands, EditMakesANewFileAtOnce) {
         EXPECT_EQ(FileBytes("C:\\NEU.TXT"), "");
         EXPECT_TRUE(Shows("F2 Speichern"));
     });
-    script.type("unsaved").key(kEsc).then([&] {
+    script.type("unsaved").key(kEsc).then(
+        [&] { EXPECT_TRUE(ShowsMessage("  Ge\x84nderten Text speichern?")) << screen.Dump(); });
+    script.alt('n').then([&] {
         EXPECT_FALSE(app->viewerMode());
         EXPECT_GE(RowIndex("NEU.TXT"), 0);  // the directory was read again
     });
@@ -168,6 +173,100 @@ TEST_F(FileCommands, EditMakesANewFileAtOnce) {
     app->run();
     EXPECT_EQ(FileBytes("C:\\NEU.TXT"), "");
     EXPECT_EQ(FileBytes("C:\\F1.TXT"), "xcontents of C:\\F1.TXT");
+}
+
+TEST_F(FileCommands, ClosingAnEditorKeepsTheBarOnItsRow) {
+    MakeFileBytes("C:\\ARC.ZEB", ArchiveBytes("note", {Entry("ONE", "TXT", 10, 10)}));
+    const struct {
+        std::string_view focused;
+        KeySpec open;
+        std::string_view typed;
+    } cases[] = {
+        {"F3.TXT", ShiftFKey(8), "f3.txt\r"},   // the file editor, on the focused file
+        {"F4.TXT", ShiftFKey(8), "neu.txt\r"},  // a new file adds a row above the bar
+        {"ARC.ZEB", AltFKey(8), ""},            // the archive comment editor
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focused);
+        Start();
+        tui::ScriptedInput script(*app);
+        Focus(c.focused);
+        script.key(Key(c.open)).type(c.typed).key(kEsc).then([&] {
+            EXPECT_FALSE(app->viewerMode());
+            const std::string* row = app->directoryWindow().focusedRow();
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(rowFileName(*row), c.focused);
+        });
+        app->run();
+        app.reset();
+    }
+}
+
+TEST_F(FileCommands, AUtf8FileIsShownAndEditedThroughCodePage437AndSavedAsUtf8) {
+    MakeFileBytes("C:\\UTF.TXT",
+                  "Gr\xC3\xBC\xC3\x9F"
+                  "e \xE2\x94\x80\r\n");
+    Start();
+    tui::ScriptedInput script(*app);
+    Focus("UTF.TXT");
+    script.key(Key(ShiftFKey(7))).then([&] {
+        EXPECT_TRUE(app->viewerMode());
+        EXPECT_EQ(screen.Text(3, 2, 8), Utf8("Gr\x81\xE1"
+                                             "e \xC4"));
+    });
+    script.key(kEsc).key(Key(ShiftFKey(8))).type("utf.txt\r").then([&] {
+        EXPECT_EQ(screen.Text(3, 2, 8), Utf8("Gr\x81\xE1"
+                                             "e \xC4"));
+    });
+    script.type("\x84 ").key(kF2).key(kEsc);
+    app->run();
+    EXPECT_EQ(FileBytes("C:\\UTF.TXT"),
+              "\xC3\xA4 Gr\xC3\xBC\xC3\x9F"
+              "e \xE2\x94\x80\r\n");
+}
+
+TEST_F(FileCommands, WhatTheEditorAndTheViewerCannotTakeWhole) {
+    MakeFileBytes("C:\\EURO.TXT", "1 \xE2\x82\xAC\r\n");
+    std::string binary(21504, '\x90');
+    binary[2] = '\n';
+    binary[100] = '\x1A';
+    MakeFileBytes("C:\\BIN.DAT", binary);
+    MakeFileBytes("C:\\HUGE.TXT", "");
+    const std::optional<std::string> huge = os::HostPathOfDos("C:\\HUGE.TXT");
+    ASSERT_TRUE(huge);
+    std::filesystem::resize_file(*huge, tui::kMaxEditorFile + 1);  // sparse: nothing is read
+    Start();
+    tui::ScriptedInput script(*app);
+    // Characters code page 437 has no place for: view only, with a word.
+    script.key(Key(ShiftFKey(8))).type("euro.txt\r").then([&] {
+        EXPECT_TRUE(
+            ShowsMessage("Nur Ansicht: Zeichen, die Codepage 437 nicht kennt, stehen als ?"))
+            << screen.Dump();
+    });
+    script.key(kEnter).then([&] {
+        EXPECT_NE(app->directoryWindow().fileViewer, nullptr);
+        EXPECT_EQ(app->directoryWindow().fileEditor, nullptr);
+        EXPECT_EQ(screen.Text(3, 2, 4), "1 ?");
+    });
+    // Above the editor's limit: refused before reading.
+    script.key(kEsc).key(Key(ShiftFKey(8))).type("huge.txt\r").then([&] {
+        EXPECT_TRUE(
+            ShowsMessage("Datei zu gro\xE1 f\x81r den Editor (h\x94"
+                         "chstens 16777216 Bytes)"))
+            << screen.Dump();
+    });
+    script.key(kEnter).then([&] {
+        EXPECT_FALSE(app->viewerMode());
+        Focus("BIN.DAT");
+    });
+    // A Ctrl+Z in a binary: where the text stopped.
+    script.key(Key(ShiftFKey(7))).then([&] {
+        EXPECT_TRUE(ShowsMessage("Anzeige endet nach 100 von 21504 Bytes (Zeichen Strg+Z)"))
+            << screen.Dump();
+    });
+    script.key(kEnter).then([&] { EXPECT_TRUE(app->viewerMode()); });
+    app->run();
+    EXPECT_EQ(FileBytes("C:\\EURO.TXT"), "1 \xE2\x82\xAC\r\n");
 }
 
 TEST_F(FileCommands, HelpShowsTheManualOrSaysItIsMissing) {

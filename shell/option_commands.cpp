@@ -105,7 +105,10 @@ void sortOrder() {
     app.redraw();
 }
 
-void setPassword() { askPassword(); }
+void setPassword() {
+    askPassword();
+    shellApp()->directoryWindow().drawView();  // its frame says whether a password is set
+}
 
 void setFileMask(DirectoryWindow& window) {
     auto dialog =

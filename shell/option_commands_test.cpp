@@ -195,5 +195,38 @@ TEST_F(OptionCommands, SaveWritesTheFourRecordsWithoutThePasswordAndTheNextRunRe
     EXPECT_EQ(runState.fileMask, "*.TXT");
 }
 
+TEST_F(OptionCommands, ASavedMaskAndPasswordShowOnTheDirectoryFrame) {
+    const std::string mask = Utf8(" Dateimaske: *.TXT "), password = Utf8(" Passwort gesetzt ");
+    // Nothing in force: the bottom frame is plain.
+    Start();
+    EXPECT_EQ(screen.Text(24).find(mask), std::string::npos);
+    EXPECT_EQ(screen.Text(24).find(password), std::string::npos);
+    app.reset();
+
+    MakeFileBytes("D:\\ZEB\\ZEB.CNF",
+                  Records({"    0    0    0    0", "n   q", "geheim", "*.TXT"}));
+    MakeFileBytes("C:\\ARC.ZEB", ArchiveBytes("", {Entry("ONE", "TXT", 10, 10)}));
+    Start();
+    EXPECT_NE(screen.Text(24).find(mask), std::string::npos) << screen.Dump();
+    EXPECT_NE(screen.Text(24).find(password), std::string::npos) << screen.Dump();
+    EXPECT_EQ(screen.Text(3, 2, 30).rfind("Path C:\\", 0), 0u);  // the path line stays
+    tui::ScriptedInput script(*app);
+    script.command(cmFileMask).type("*.ZEB\r").then([&] {
+        EXPECT_NE(screen.Text(24).find(Utf8(" Dateimaske: *.ZEB ")), std::string::npos);
+        Focus("ARC.ZEB");
+    });
+    script.key(kIns).then([&] {  // still there in archive mode
+        EXPECT_TRUE(app->archiveMode());
+        EXPECT_NE(screen.Text(24).find(password), std::string::npos) << screen.Dump();
+    });
+    script.command(cmPassword).key(kEnd);
+    for (int i = 0; i < 6; ++i) script.key(tui::Key{8, tui::kScanBackspace});
+    script.key(kEnter).then([&] {
+        EXPECT_EQ(runState.password, "");
+        EXPECT_EQ(screen.Text(24).find(password), std::string::npos) << screen.Dump();
+    });
+    app->run();
+}
+
 }  // namespace
 }  // namespace zeb

@@ -77,6 +77,7 @@ void printDirectory(DirectoryWindow& window) {
     // Printer errors of a listing are not reported.
     os::PrintText(DirectoryPrintout(window.directory(), window.rows()));
     os::EndPrintJob();
+    window.countMarks();  // the printout took the marks away
     window.drawView();
 }
 
@@ -85,6 +86,7 @@ void printArchive(ArchiveWindow& window) {
     InfoWindow(kPrinting);
     os::PrintText(ArchivePrintout(runState.archiveName, window.rows(), window.totals()));
     os::EndPrintJob();
+    window.countMarks();
     window.drawView();
 }
 

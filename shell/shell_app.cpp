@@ -15,6 +15,7 @@
 #include "shell/shell_ending.h"
 #include "shell/shell_texts.h"
 #include "shell/tui/critical_error.h"
+#include "shell/tui/editor.h"
 #include "shell/tui/file_dialog.h"
 #include "shell/tui/message_box.h"
 #include "support/exchange_files.h"
@@ -206,13 +207,24 @@ void ShellApp::disposeWindow(tui::Window*& window) {
 
 void ShellApp::closeView() {
     DirectoryWindow& d = *directoryWindow_;
+    // Changed text of the editor about to close: saved, discarded, or the editor stays.
+    tui::Window* editor = nullptr;
+    if (helpViewer == nullptr && d.fileViewer == nullptr) {
+        if (d.fileEditor != nullptr)
+            editor = d.fileEditor;
+        else if (archiveMode())
+            editor = archiveWindow_->commentEditor;
+        else
+            editor = d.commentEditor;
+    }
+    if (auto* e = dynamic_cast<tui::EditorWindow*>(editor); e != nullptr && !e->mayClose()) return;
     if (helpViewer != nullptr) {
         disposeWindow(helpViewer);
     } else if (d.fileViewer != nullptr) {
         disposeWindow(d.fileViewer);
     } else if (d.fileEditor != nullptr) {
         disposeWindow(d.fileEditor);
-        d.readDirectory();  // the file may have changed
+        d.rereadDirectory();  // the file may have changed
     } else if (archiveMode()) {
         if (archiveWindow_->commentEditor != nullptr)
             closeEntryCommentEditor(*archiveWindow_);
@@ -247,12 +259,19 @@ void ShellApp::syncRunState() {
     }
 }
 
-std::unique_ptr<tui::TextViewerWindow> openTextViewer(std::string_view path) {
+std::unique_ptr<tui::TextViewerWindow> openTextViewer(std::string_view path, bool hostText,
+                                                      std::string_view lossyText) {
     std::vector<std::string> lines;
-    if (tui::readTextLines(path, lines) != 0) {
+    tui::TextRead read;
+    read.hostText = hostText;
+    if (tui::readTextLines(path, lines, &read) != 0) {
         tui::messageBox(Format(kCannotOpen, {path}), tui::MessageKind::Error);
         return nullptr;
     }
+    if (read.encoding == os::TextEncoding::Utf8Lossy) Information(lossyText);
+    if (read.stoppedEarly())
+        Information(Format(kViewerStopped, {static_cast<long long>(read.stoppedAt),
+                                            static_cast<long long>(read.size)}));
     return std::make_unique<tui::TextViewerWindow>(kDesktopArea, std::string(path),
                                                    std::move(lines));
 }

@@ -11,6 +11,7 @@
 #include "os/files.h"
 #include "shell/archive_window.h"
 #include "shell/directory_window.h"
+#include "shell/shell_texts.h"
 #include "shell/tui/application.h"
 #include "shell/tui/text_viewer.h"
 
@@ -73,8 +74,12 @@ private:
 ShellApp* shellApp();
 
 // openTextViewer: a viewer window over the desktop on a text file, titled with its name. When
-// the file cannot be opened, "Kann %s nicht öffnen." (error box) and nothing.
-std::unique_ptr<tui::TextViewerWindow> openTextViewer(std::string_view path);
+// the file cannot be opened, "Kann %s nicht öffnen." (error box) and nothing. A Ctrl+Z that
+// ends the text before the file's end, and characters of a host text (hostText: UTF-8 shown
+// through code page 437) that code page 437 cannot show, are said in an information box
+// (lossyText).
+std::unique_ptr<tui::TextViewerWindow> openTextViewer(std::string_view path, bool hostText = false,
+                                                      std::string_view lossyText = kViewerLossy);
 
 // What the start arguments say, or nothing for a wrong call (not exactly four arguments, or a
 // fourth that is not the launch word).

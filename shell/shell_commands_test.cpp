@@ -134,6 +134,40 @@ TEST_F(ArchiveCommands, PackingRefusalsSayWhyAndWriteNothing) {
     EXPECT_FALSE(os::Exists("C:\\NONE.ZEB"));
 }
 
+TEST_F(ArchiveCommands, NothingToPackWritesNoArchive) {
+    MakeFileBytes("C:\\SELF.ZEB", ArchiveBytes("", {}));
+    // Printing the listing takes the marks away, and the counters go with them.
+    Start();
+    tui::ScriptedInput script(*app);
+    Focus("TOP.TXT");
+    script.key(kSpace).command(cmPrintDirectory).alt('j').then([&] {
+        EXPECT_EQ(runState.selectedCount, 0);
+        EXPECT_EQ(runState.selectedBytes, 0);
+        EXPECT_TRUE(Shows(Utf8("Gew\x84hlte Datei: 0 ")));
+    });
+    script.key(Key(FKey(2))).then([&] {
+        EXPECT_TRUE(ShowsMessage("Es wurden keine Dateien gew\x84hlt")) << screen.Dump();
+    });
+    script.key(kEnter);
+    app->run();
+    EXPECT_FALSE(app->quitting());
+    EXPECT_FALSE(os::Exists("D:\\RQSTFZEB.&&&"));
+    app.reset();
+
+    // Marked is only the archive the files would go into.
+    Start();
+    tui::ScriptedInput again(*app);
+    Focus("SELF.ZEB");
+    again.key(kSpace).key(Key(FKey(2))).type("self.zeb\r").then([&] {
+        EXPECT_TRUE(ShowsMessage("  Keine Dateien zum Packen gefunden")) << screen.Dump();
+    });
+    again.key(kEnter);
+    app->run();
+    EXPECT_FALSE(app->quitting());
+    EXPECT_FALSE(os::Exists("D:\\RQSTFZEB.&&&"));
+    EXPECT_EQ(FileBytes("C:\\SELF.ZEB"), ArchiveBytes("", {}));
+}
+
 TEST_F(ArchiveCommands, TheMvaBoxHasItsThreeLinesAtItsPlace) {
     Start();
     tui::ScriptedInput script(*app);

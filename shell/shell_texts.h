@@ -23,6 +23,10 @@ inline constexpr std::string_view kArchiveHeaderTwo =
 inline constexpr std::string_view kPathLine = "Path %-70s ";
 inline constexpr std::string_view kDirectoryCounter =
     "              Gew\x84hlte Datei: %-5d           Gew\x84hlte Datei: %-9d";
+// Ours: what is in force although nothing else shows it, on the bottom frame of the directory
+// window (visible in archive mode too).
+inline constexpr std::string_view kPasswordSetNote = " Passwort gesetzt ";
+inline constexpr std::string_view kFileMaskNote = " Dateimaske: %s ";
 inline constexpr std::string_view kArchiveLine = "Archiv %-70s ";
 inline constexpr std::string_view kArchiveCounter =
     "           Gew\x84hlte Dateien: %-5d         Gew\x84hlte Dateien: %-9d";
@@ -71,5 +75,11 @@ inline constexpr std::string_view kEmptyDate = "  /  /  ";
 
 // The viewer.
 inline constexpr std::string_view kCannotOpen = "Kann %s nicht \x94" "ffnen.";
+// Ours: a Ctrl+Z ended the text with more bytes behind it, and UTF-8 with characters code
+// page 437 cannot show.
+inline constexpr std::string_view kViewerStopped =
+    "Anzeige endet nach %d von %d Bytes (Zeichen Strg+Z)";
+inline constexpr std::string_view kViewerLossy =
+    "Zeichen, die Codepage 437 nicht kennt, stehen als ?";
 
 }  // namespace zeb

@@ -1,6 +1,7 @@
 // shell_tmux_test.cpp — the real programs in a real terminal: the launcher started under tmux
 // runs the shell, which opens an archive, marks entries, closes it and quits; the terminal is
-// restored and the launcher's banner printed. Needs tmux.
+// restored and the launcher's banner printed. A second run shows saved settings that are in
+// force, prints a marked listing and leaves the editor with changed text. Needs tmux.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -51,10 +52,8 @@ class Tmux {
     std::string socket_, status_;
 };
 
-TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
-    ASSERT_FALSE(ShellOutput("command -v tmux").empty())
-        << "tmux is needed for the terminal tests (the CI script installs it)";
-    const fs::path root = os::testing::TempDir("shell-tmux");
+// A program directory of its own under root with the four programs, drive C: at root/c.
+void InstallPrograms(const fs::path& root, const std::string& moreConfig = "") {
     const fs::path program = root / "zebprog", c = root / "c";
     fs::create_directories(program);
     fs::create_directories(c);
@@ -64,7 +63,23 @@ TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
         fs::copy_file(from, program / name);
     }
     WriteHostText(program / "zebos.cnf", "drive C: " + c.string() + "\ndrive D: none\ndrive P: " +
-                                             program.string() + "\n");
+                                             program.string() + "\n" + moreConfig);
+}
+
+// Starts the launcher in C: in a tmux session "t" of 80x25; its exit code goes to status.
+void StartZeb(Tmux& tmux, const fs::path& root, const std::string& status) {
+    const std::string command = "cd " + ShellQuoted((root / "c").string()) + " && " +
+                                ShellQuoted((root / "zebprog" / "zeb").string()) + "; echo $? > " +
+                                ShellQuoted(status) + "; exec sleep 3600";
+    tmux.Run("-f /dev/null new-session -d -s t -x 80 -y 25 " + ShellQuoted(command));
+}
+
+TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
+    ASSERT_FALSE(ShellOutput("command -v tmux").empty())
+        << "tmux is needed for the terminal tests (the CI script installs it)";
+    const fs::path root = os::testing::TempDir("shell-tmux");
+    const fs::path c = root / "c";
+    ASSERT_NO_FATAL_FAILURE(InstallPrograms(root));
     std::vector<testing::TestEntry> entries(2);
     entries[0].name = "FIRST";
     entries[0].extension = "TXT";
@@ -77,10 +92,7 @@ TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
 
     const std::string status = (root / "status").string();
     Tmux tmux(root.string(), status);
-    const std::string command = "cd " + ShellQuoted(c.string()) + " && " +
-                                ShellQuoted((program / "zeb").string()) + "; echo $? > " +
-                                ShellQuoted(status) + "; exec sleep 3600";
-    tmux.Run("-f /dev/null new-session -d -s t -x 80 -y 25 " + ShellQuoted(command));
+    StartZeb(tmux, root, status);
 
     ASSERT_TRUE(tmux.WaitFor("Inhaltsverzeichnis")) << tmux.Screen();
     ASSERT_TRUE(tmux.WaitFor("TEST     ZEB")) << tmux.Screen();
@@ -162,6 +174,67 @@ TEST(ShellInTmux, TermToTheLauncherEndsTheShellAndRestoresTheTerminal) {
     EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
     EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
     EXPECT_FALSE(fs::exists(c / "LOCKZEB.&&&"));
+}
+
+TEST(ShellInTmux, ActiveSettingsShowCountersFollowMarksAndTheEditorAsks) {
+    ASSERT_FALSE(ShellOutput("command -v tmux").empty())
+        << "tmux is needed for the terminal tests (the CI script installs it)";
+    const fs::path root = os::testing::TempDir("shell-tmux-marks");
+    const fs::path c = root / "c", printer = root / "printer.txt";
+    ASSERT_NO_FATAL_FAILURE(InstallPrograms(root, "printer file " + printer.string() + "\n"));
+    WriteHostText(c / "NOTE.TXT", "keep me\r\n");
+    WriteHostText(c / "OTHER.DAT", "not listed under the mask");
+    // Saved settings with a password and a mask: both show on the directory window's frame.
+    std::string settings;
+    for (std::string_view text : {"    0    0    0    0", "n   q", "geheim", "*.TXT"}) {
+        std::string record(80, '\0');
+        record[0] = static_cast<char>(text.size());
+        record.replace(1, text.size(), text);
+        settings += record;
+    }
+    WriteHostText(root / "zebprog" / "ZEB.CNF", settings);
+    const std::string status = (root / "status").string();
+    Tmux tmux(root.string(), status);
+    StartZeb(tmux, root, status);
+    ASSERT_TRUE(tmux.WaitFor("NOTE     TXT")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor(" Dateimaske: *.TXT ")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor(" Passwort gesetzt ")) << tmux.Screen();
+    EXPECT_EQ(tmux.Screen().find("OTHER"), std::string::npos);
+
+    // Printing the listing takes the marks, and the counters follow; F2 then packs nothing.
+    tmux.Keys("Space");
+    ASSERT_TRUE(tmux.WaitFor("Gew\u00e4hlte Datei: 1 ")) << tmux.Screen();
+    tmux.Keys("C-F8");
+    ASSERT_TRUE(tmux.WaitFor("Ist der Drucker bereit?")) << tmux.Screen();
+    tmux.Keys("M-j");
+    ASSERT_TRUE(tmux.WaitFor("Gew\u00e4hlte Datei: 0 ")) << tmux.Screen();
+    tmux.Keys("F2");
+    ASSERT_TRUE(tmux.WaitFor("Es wurden keine Dateien gew\u00e4hlt")) << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("Es wurden keine Dateien", false)) << tmux.Screen();
+
+    // Changed text in the editor: Esc asks; Esc again goes back, "Nein" discards.
+    tmux.Keys("S-F8");
+    ASSERT_TRUE(tmux.WaitFor("Edit Datei")) << tmux.Screen();
+    tmux.Run("send-keys -t t -l note.txt");
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("F2 Speichern")) << tmux.Screen();
+    tmux.Run("send-keys -t t -l xyz");
+    ASSERT_TRUE(tmux.WaitFor("xyzkeep me")) << tmux.Screen();
+    tmux.Keys("Escape");
+    ASSERT_TRUE(tmux.WaitFor("Ge\u00e4nderten Text speichern?")) << tmux.Screen();
+    tmux.Keys("Escape");
+    ASSERT_TRUE(tmux.WaitFor("Ge\u00e4nderten Text speichern?", false)) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor("xyzkeep me")) << tmux.Screen();
+    tmux.Keys("Escape");
+    ASSERT_TRUE(tmux.WaitFor("Ge\u00e4nderten Text speichern?")) << tmux.Screen();
+    tmux.Keys("M-n");
+    ASSERT_TRUE(tmux.WaitFor("F2 Speichern", false)) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor("Inhaltsverzeichnis")) << tmux.Screen();
+    EXPECT_EQ(os::testing::ReadHostText(c / "NOTE.TXT"), "keep me\r\n");
+
+    tmux.Keys("M-x");
+    ASSERT_TRUE(tmux.WaitFor("ZEB beendet.")) << tmux.Screen();
 }
 
 }  // namespace

@@ -330,13 +330,14 @@ bool Editor::handleEvent(Event& event) {
     return true;
 }
 
-EditorWindow::EditorWindow(Rect bounds, std::string path)
-    : Window(bounds, path), path_(std::move(path)) {
+EditorWindow::EditorWindow(Rect bounds, std::string path, bool hostText)
+    : Window(bounds, path), path_(std::move(path)), hostText_(hostText) {
     const int w = width(), h = height();
     auto* v = insert(std::make_unique<ScrollBar>(Rect{w - 1, 1, w, h - 1}));
     auto* hb = insert(std::make_unique<ScrollBar>(Rect{std::min(18, w / 4), h - 1, w - 2, h}));
     editor_ = insert(std::make_unique<Editor>(Rect{1, 1, w - 1, h - 1}, hb, v));
-    valid_ = load() == 0;
+    loadError_ = load();
+    valid_ = loadError_ == 0;
 }
 
 int EditorWindow::load() {
@@ -347,7 +348,15 @@ int EditorWindow::load() {
         return 0;
     }
     if (error != 0) return error;
+    uint32_t size = 0;
+    error = os::Size(file, size);
+    if (error == 0 && size > kMaxEditorFile) error = kEditorFileTooLarge;
+    if (error != 0) {
+        os::Close(file);
+        return error;
+    }
     std::string bytes;
+    bytes.reserve(size);
     std::array<uint8_t, 32768> buffer;
     for (;;) {
         const os::IoResult r = os::Read(file, buffer);
@@ -359,18 +368,37 @@ int EditorWindow::load() {
         if (r.count < buffer.size()) break;
     }
     error = os::Close(file);
-    editor_->setText(bytes);
+    if (!hostText_) {
+        editor_->setText(bytes);
+        return error;
+    }
+    os::DecodedText text = os::DecodeText(bytes);
+    if (text.encoding == os::TextEncoding::Utf8Lossy) return kEditorViewOnly;
+    encoding_ = text.encoding;
+    editor_->setText(text.cp437);
     return error;
 }
 
 int EditorWindow::save() {
-    const int error = replaceFile(path_, editor_->text());
+    const int error = replaceFile(path_, os::EncodeText(editor_->text(), encoding_));
     if (error != 0) {
         messageBox(formatText(kCannotWriteText, {path_}), MessageKind::Error);
         return error;
     }
     editor_->modified = false;
     return 0;
+}
+
+bool EditorWindow::mayClose() {
+    if (!editor_->modified) return true;
+    switch (messageBox(kSaveChangesText, MessageKind::Question)) {
+        case cmYes:
+            return save() == 0;
+        case cmNo:
+            return true;
+        default:
+            return false;
+    }
 }
 
 void EditorWindow::idle() {

@@ -6,12 +6,20 @@
 #include <string_view>
 #include <vector>
 
+#include "os/codepage.h"
 #include "shell/tui/window.h"
 
 namespace zeb::tui {
 
 // Texts of the editor (code page 437).
 inline constexpr std::string_view kCannotWriteText = "Fehler beim Schreiben von %s.";
+inline constexpr std::string_view kSaveChangesText = "  Ge\x84nderten Text speichern?";
+
+// The largest file the editor takes; the whole file is held in memory.
+inline constexpr uint32_t kMaxEditorFile = 16 * 1024 * 1024;
+// What load() returns besides DOS error numbers.
+inline constexpr int kEditorFileTooLarge = -1;  // above kMaxEditorFile, nothing was read
+inline constexpr int kEditorViewOnly = -2;      // UTF-8 that code page 437 cannot show whole
 
 // Edits lines of text (a vector of lines, so large files stay fast). Keys: arrows, Home/End,
 // PgUp/PgDn, Ctrl+Home/Ctrl+End (start/end of text), Ctrl+Left/Right (word), typing (insert,
@@ -61,23 +69,29 @@ private:
 
 // An editor on a file (DOS path) in a window titled with the path; an indicator on the bottom
 // frame shows line:column and "*" while modified. F2 (cmSave, enabled while it is focused)
-// writes the file through os/files.h. Closing never asks and never saves: what was not saved
-// is discarded; onClose (of Window) lets the owner act.
+// writes the file through os/files.h. The owner asks mayClose() before it closes the window.
 class EditorWindow : public Window {
 public:
-    EditorWindow(Rect bounds, std::string path);
+    // hostText: a file of the host, whose UTF-8 is edited through code page 437 and saved as
+    // UTF-8 again (os/codepage.h); otherwise the bytes are edited as they are.
+    EditorWindow(Rect bounds, std::string path, bool hostText = false);
 
     bool handleEvent(Event& event) override;
     void idle() override;
 
-    // Reads the file; a missing file gives an empty text. Returns a DOS error number. The
-    // constructor loads; valid() is false when that failed (the owner then discards the
-    // window and says so).
+    // Reads the file; a missing file gives an empty text. Returns a DOS error number,
+    // kEditorFileTooLarge or kEditorViewOnly. The constructor loads; valid() is false when that
+    // failed and loadError() says why (the owner then discards the window and says so).
     int load();
     // Writes the text beside the file and renames it over the file, so a failure keeps the old
     // file whole; returns a DOS error number (and shows an error box on failure).
     int save();
     bool valid() const { return valid_; }
+    int loadError() const { return loadError_; }
+    // Whether the window may close now: unchanged text at once; changed text asks
+    // kSaveChangesText: Yes saves (and stays open when that failed), No discards, Abbruch and
+    // Esc go back to the text.
+    bool mayClose();
     Editor& editor() { return *editor_; }
     const std::string& path() const { return path_; }
 
@@ -87,7 +101,10 @@ protected:
 private:
     Editor* editor_;
     std::string path_;
+    bool hostText_;
+    os::TextEncoding encoding_ = os::TextEncoding::Cp437;
     bool valid_ = true;
+    int loadError_ = 0;
 };
 
 }  // namespace zeb::tui

@@ -1,15 +1,17 @@
 // editor_test.cpp — the editor: editing keys, F2 saves, closing discards, large files.
 #include "shell/tui/editor.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "os/dos.h"
 #include "os/files.h"
+#include "shell/tui/scripted_input.h"
 #include "shell/tui/status_line.h"
 #include "shell/tui/testing/tui_fixture.h"
 #include "shell/tui/text_viewer.h"
@@ -74,6 +76,37 @@ TEST_F(EditorTest, ClosingDiscardsWhatWasNotSaved) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(readHost(dir + "/A.TXT"), "keep");
     EXPECT_TRUE(app.desktop().children().empty());
+}
+
+TEST_F(EditorTest, ClosingChangedTextAsksToSaveDiscardOrGoBack) {
+    const struct {
+        const char* answer;
+        std::function<void(ScriptedInput&)> press;
+        bool closes;
+        std::string file;
+    } cases[] = {
+        {"Ja", [](ScriptedInput& s) { s.alt('j'); }, true, "new keep"},
+        {"Nein", [](ScriptedInput& s) { s.alt('n'); }, true, "keep"},
+        {"Esc", [](ScriptedInput& s) { s.key(27, 0x01); }, false, "keep"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        writeHost(dir + "/A.TXT", "keep");
+        EditorWindow* w = open("A.TXT");
+        EXPECT_TRUE(w->mayClose());  // unchanged: no question
+        typeText("new ");
+        ScriptedInput script(app);
+        script.then([&] {
+            EXPECT_NE(screen.Dump().find(utf8("Ge\x84nderten Text speichern?")), std::string::npos)
+                << screen.Dump();
+        });
+        c.press(script);
+        EXPECT_EQ(w->mayClose(), c.closes);
+        EXPECT_EQ(script.remaining(), 0u);
+        EXPECT_EQ(readHost(dir + "/A.TXT"), c.file);
+        EXPECT_EQ(w->editor().modified, c.answer != std::string("Ja"));
+        app.desktop().destroy(w);
+    }
 }
 
 TEST_F(EditorTest, OverwriteModeTabsAndDeleteJoin) {
@@ -201,14 +234,15 @@ TEST_F(EditorTest, LargeFileLoadsEditsAndSavesWhole) {
 TEST_F(EditorTest, ReadTextLinesCutsAndEndsLikeADosText) {
     writeHost(dir + "/V.TXT", std::string("a\tb\r\n") + std::string(300, 'x') + "\rlast\nafter\x1a" "hidden");
     std::vector<std::string> lines;
-    size_t longest = 0;
-    ASSERT_EQ(readTextLines("C:\\V.TXT", lines, &longest), 0);
+    TextRead read;
+    ASSERT_EQ(readTextLines("C:\\V.TXT", lines, &read), 0);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "a       b");
     EXPECT_EQ(lines[1], std::string(255, 'x'));
     EXPECT_EQ(lines[2], "last");
     EXPECT_EQ(lines[3], "after");
-    EXPECT_EQ(longest, 255u);
+    EXPECT_EQ(read.longest, 255u);
+    EXPECT_EQ(read.stoppedAt, 316u);  // where the Ctrl+Z is, with "hidden" behind it
     EXPECT_NE(readTextLines("C:\\MISSING.TXT", lines), 0);
 }
 

@@ -15,7 +15,9 @@ std::string_view titleOf(MessageKind kind) {
     switch (kind) {
     case MessageKind::Information: return kInformationTitle;
     case MessageKind::Error: return kErrorTitle;
-    case MessageKind::Confirmation: return kConfirmationTitle;
+    case MessageKind::Confirmation:
+    case MessageKind::Question:
+        return kConfirmationTitle;
     }
     return kInformationTitle;
 }
@@ -35,6 +37,8 @@ Command messageBoxRect(Rect bounds, std::string_view text, MessageKind kind) {
     std::vector<ButtonSpec> buttons;
     if (kind == MessageKind::Confirmation) {
         buttons = {{kYesText, cmYes}, {kNoText, cmNo}};
+    } else if (kind == MessageKind::Question) {
+        buttons = {{kYesText, cmYes}, {kNoText, cmNo}, {kCancelText, cmCancel}};
     } else {
         buttons = {{kOkText, cmOK}};
     }

@@ -15,6 +15,7 @@ enum class MessageKind {
     Information,   // "Information", button "~O~K"
     Error,         // "Fehler", button "~O~K"
     Confirmation,  // "Bestätigung", buttons "~J~a" and "~N~ein"
+    Question,      // "Bestätigung", buttons "~J~a", "~N~ein" and "Abbruch"
 };
 
 // Title and button texts (code page 437).
@@ -31,7 +32,8 @@ constexpr int kMessageBoxWidth = 40;
 constexpr int kMessageBoxHeight = 9;
 
 // Shows the text wrapped in a box and waits for a button. Returns cmOK (information, error),
-// cmYes or cmNo (confirmation), cmCancel after Esc; only cmYes counts as Yes.
+// cmYes or cmNo (confirmation), cmYes, cmNo or cmCancel (question), cmCancel after Esc; only
+// cmYes counts as Yes.
 Command messageBox(std::string_view text, MessageKind kind);
 // The text built by formatText first.
 Command messageBox(MessageKind kind, std::string_view format, std::initializer_list<FormatArg> args);

@@ -9,17 +9,57 @@
 
 namespace zeb::tui {
 
-int readTextLines(std::string_view path, std::vector<std::string>& lines, size_t* longest) {
+namespace {
+
+constexpr uint8_t kCtrlZ = 0x1A;
+
+// The encoding of a host text up to its first Ctrl+Z; the file is back at its start.
+int findEncoding(os::File& file, os::TextEncoding& encoding) {
+    std::array<uint8_t, 32768> buffer;
+    os::TextClassifier classifier;
+    for (;;) {
+        const os::IoResult r = os::Read(file, buffer);
+        if (r.error != 0) return r.error;
+        const auto* begin = buffer.data();
+        const auto* stop = std::find(begin, begin + r.count, kCtrlZ);
+        classifier.Add(std::string_view(reinterpret_cast<const char*>(begin),
+                                        static_cast<size_t>(stop - begin)));
+        if (stop != begin + r.count || r.count < buffer.size()) break;
+    }
+    encoding = classifier.Result();
+    return os::Seek(file, 0);
+}
+
+}  // namespace
+
+int readTextLines(std::string_view path, std::vector<std::string>& lines, TextRead* read) {
+    TextRead ignored;
+    TextRead& found = read != nullptr ? *read : ignored;
     lines.clear();
-    if (longest != nullptr) *longest = 0;
+    found.longest = 0;
+    found.size = 0;
+    found.stoppedAt = 0xFFFFFFFF;
+    found.encoding = os::TextEncoding::Cp437;
     os::File file;
     if (const int error = os::Open(file, path, os::Access::Read); error != 0) return error;
+    if (const int error = os::Size(file, found.size); error != 0) {
+        os::Close(file);
+        return error;
+    }
+    if (found.hostText) {
+        if (const int error = findEncoding(file, found.encoding); error != 0) {
+            os::Close(file);
+            return error;
+        }
+    }
+    os::TextDecoder decoder(found.encoding);
     std::array<uint8_t, 32768> buffer;
     std::string line;
     bool pendingCr = false, lineOpen = false, ended = false;
+    uint32_t offset = 0;
     auto finish = [&] {
         lines.push_back(line);
-        if (longest != nullptr) *longest = std::max(*longest, line.size());
+        found.longest = std::max(found.longest, line.size());
         line.clear();
         lineOpen = false;
     };
@@ -29,28 +69,42 @@ int readTextLines(std::string_view path, std::vector<std::string>& lines, size_t
             os::Close(file);
             return r.error;
         }
-        for (uint32_t i = 0; i < r.count && !ended; ++i) {
-            const uint8_t c = buffer[i];
+        const auto* begin = buffer.data();
+        const auto* stop = std::find(begin, begin + r.count, kCtrlZ);
+        if (stop != begin + r.count) {  // Ctrl+Z ends a DOS text
+            ended = true;
+            const uint32_t at = offset + static_cast<uint32_t>(stop - begin);
+            if (at + 1 < found.size) found.stoppedAt = at;
+        }
+        const std::string text = decoder.Decode(std::string_view(
+            reinterpret_cast<const char*>(begin), static_cast<size_t>(stop - begin)));
+        for (const char ch : text) {
+            const auto c = static_cast<uint8_t>(ch);
             if (pendingCr) {
                 pendingCr = false;
                 if (c == '\n') continue;  // CR LF is one line end
             }
             switch (c) {
-            case 0x1A: ended = true; break;  // Ctrl+Z ends a DOS text
-            case '\r': finish(); pendingCr = true; break;
-            case '\n': finish(); break;
-            case '\t':
-                lineOpen = true;
-                do {
-                    if (line.size() < kMaxViewerLine) line += ' ';
-                } while (line.size() % 8 != 0 && line.size() < kMaxViewerLine);
-                break;
-            default:
-                lineOpen = true;
-                if (line.size() < kMaxViewerLine) line += static_cast<char>(c);
-                break;
+                case '\r':
+                    finish();
+                    pendingCr = true;
+                    break;
+                case '\n':
+                    finish();
+                    break;
+                case '\t':
+                    lineOpen = true;
+                    do {
+                        if (line.size() < kMaxViewerLine) line += ' ';
+                    } while (line.size() % 8 != 0 && line.size() < kMaxViewerLine);
+                    break;
+                default:
+                    lineOpen = true;
+                    if (line.size() < kMaxViewerLine) line += static_cast<char>(c);
+                    break;
             }
         }
+        offset += r.count;
         if (r.count < buffer.size()) break;
     }
     if (lineOpen) finish();

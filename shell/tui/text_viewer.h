@@ -5,16 +5,31 @@
 #include <string_view>
 #include <vector>
 
+#include "os/codepage.h"
 #include "shell/tui/window.h"
 
 namespace zeb::tui {
 
 constexpr size_t kMaxViewerLine = 255;
 
+// How a text file is read, and what reading it found.
+struct TextRead {
+    // A file of the host: UTF-8 is shown through code page 437 (os/codepage.h). Otherwise the
+    // bytes are shown as they are (the comment file holds archive bytes).
+    bool hostText = false;
+    size_t longest = 0;  // the longest line
+    uint32_t size = 0;   // bytes in the file
+    // Where a Ctrl+Z ended the text while more bytes followed it (a Ctrl+Z as the last byte is
+    // the usual end of a DOS text); 0xFFFFFFFF when none did.
+    uint32_t stoppedAt = 0xFFFFFFFF;
+    os::TextEncoding encoding = os::TextEncoding::Cp437;
+    bool stoppedEarly() const { return stoppedAt != 0xFFFFFFFF; }
+};
+
 // Reads a text file (DOS path) into lines: CR LF, LF and CR end a line, Ctrl+Z ends the text,
 // each line is cut to 255 characters, tabs become blanks to the next multiple of 8. Returns a
-// DOS error number (0 = read). longest gets the length of the longest line.
-int readTextLines(std::string_view path, std::vector<std::string>& lines, size_t* longest = nullptr);
+// DOS error number (0 = read).
+int readTextLines(std::string_view path, std::vector<std::string>& lines, TextRead* read = nullptr);
 
 // Shows lines from the scroll position; rows past the last line are blank. Arrows, PgUp/PgDn,
 // Home/End (column), Ctrl+Home/Ctrl+End (first/last line), Ctrl+PgUp/PgDn, and the scroll bars.
