@@ -256,7 +256,7 @@ TEST_F(Packing, RewritingKeepsTheModeAndSparesReadOnlyAndLockedArchives) {
 
     // The lock of a command line that rewrites the archive: a file beside it, locked.
     const int held =
-        open((box.Host("C:\\") + "/.T.ZEB.lock.&&&").c_str(), O_RDONLY | O_CREAT, 0600);
+        open((box.Host("C:\\") + "/.T.ZEB.lock.&&&").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     for (const char* command : {"add", "update", "freshen"}) {
         SCOPED_TRACE(command);

@@ -144,6 +144,7 @@ LockResult LockIn(host::UniqueFd folder, const std::string& hostName, RewriteLoc
 constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr uint64_t kRandomRange = 18000;  // (PID_MAX_LIMIT + 1) * 18000 < 36^7
 constexpr size_t kNameDigits = 7;
+constexpr uint64_t kPidLimit = 4194304;  // PID_MAX_LIMIT: no process id is larger
 
 std::string BesideName(pid_t pid, uint64_t random) {
     uint64_t value = static_cast<uint64_t>(pid) * kRandomRange + random % kRandomRange;
@@ -163,7 +164,8 @@ pid_t OwnerOfBesideName(std::string_view name) {
         if (digit == std::string_view::npos) return 0;
         value = value * 36 + digit;
     }
-    return static_cast<pid_t>(value / kRandomRange);
+    const uint64_t pid = value / kRandomRange;
+    return pid <= kPidLimit ? static_cast<pid_t>(pid) : 0;
 }
 
 uint64_t RandomNumber() {
