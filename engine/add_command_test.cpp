@@ -2,10 +2,14 @@
 // the extracting commands.
 #include "engine/add_command.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/extract_command.h"
@@ -227,6 +231,45 @@ TEST_F(Packing, UpdateReplacesOnlyNewerFilesAndCountsTheRest) {
     EXPECT_EQ(r.Last().Find(2, " Updating T.ZEB "), 36 - 5 / 2);
     ExtractAll("C:\\T.ZEB");
     EXPECT_EQ(Get("C:\\BACK\\SUB\\B.DAT"), testing::Repeat("changed", 3000));
+}
+
+// The copy-back keeps the archive's mode, and never replaces a read-only archive or one that
+// another program rewrites just now.
+TEST_F(Packing, RewritingKeepsTheModeAndSparesReadOnlyAndLockedArchives) {
+    umask(022);
+    ASSERT_EQ(Run("add", "C:\\T.ZEB", {"A.TXT"}).exitCode, 0);
+    const std::string host = box.Host("C:\\T.ZEB");
+    chmod(host.c_str(), 0600);
+    ASSERT_EQ(Run("add", "C:\\T.ZEB", {"SUB\\B.DAT"}).exitCode, 0);
+    struct stat st {};
+    ASSERT_EQ(stat(host.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const Bytes before = Get("C:\\T.ZEB");
+
+    chmod(host.c_str(), 0444);
+    Options keys;
+    keys.feed = testing::Keys({"\r", "\r", "\r"});
+    const RunResult readOnly = Run("add", "C:\\T.ZEB", {"EMPTY"}, keys);
+    EXPECT_EQ(readOnly.exitCode, 1);
+    EXPECT_EQ(Get("C:\\T.ZEB"), before);
+    chmod(host.c_str(), 0600);
+
+    // The lock of a command line that rewrites the archive: a file beside it, locked.
+    const int held =
+        open((box.Host("C:\\") + "/.T.ZEB.lock.&&&").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    for (const char* command : {"add", "update", "freshen"}) {
+        SCOPED_TRACE(command);
+        const RunResult locked = Run(command, "C:\\T.ZEB", {"EMPTY"}, keys);
+        EXPECT_EQ(locked.exitCode, 0) << locked.err;
+        EXPECT_TRUE(std::any_of(locked.frames.begin(), locked.frames.end(), [](const Frame& f) {
+            return f.Contains("T.ZEB wird gerade von einem anderen Programm ge\u00e4ndert");
+        })) << locked.Last().Row(10);
+        EXPECT_EQ(Get("C:\\T.ZEB"), before);
+    }
+    close(held);
+    ASSERT_EQ(Run("add", "C:\\T.ZEB", {"EMPTY"}).exitCode, 0);
+    EXPECT_EQ(testing::ParseArchive(Get("C:\\T.ZEB")).entries.size(), 3u);
 }
 
 TEST_F(Packing, FreshenReplacesNewerFilesAndAddsNothing) {

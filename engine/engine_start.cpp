@@ -10,6 +10,7 @@
 #include "os/drives.h"
 #include "os/find.h"
 #include "os/process.h"
+#include "os/rewrite.h"
 #include "os/screen.h"
 #include "support/fatal_exit.h"
 #include "support/screen_routines.h"
@@ -209,6 +210,20 @@ int RunEngine(const std::vector<std::string_view>& parameters) {
     run.progress.command = run.command;
 
     SplitArchivePath(run);
+    // The commands that rewrite the archive hold its lock to the end, so that no other program
+    // (a second ZEB, the command line) rewrites it meanwhile and one of the changes is lost.
+    static os::RewriteLock lock;
+    if (run.command == "add" || run.command == "update" || run.command == "freshen") {
+        int error = 0;
+        if (os::LockForRewrite(run.archivePath, lock, false, error) ==
+            os::LockResult::HeldElsewhere) {
+            MessageWindow(run.archiveDisplayName + std::string(kArchiveInUse));
+            os::Close(run.request);
+            return 0;
+        }
+        // A lock that cannot be made: the directory cannot take the new archive either, which
+        // the command then reports.
+    }
     os::Search search;
     os::SearchRec found;
     if (os::FindFirst(run.archivePath, os::kAttrArchive, search, found) != 0) {

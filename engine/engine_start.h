@@ -14,6 +14,9 @@ namespace zeb {
 
 inline constexpr std::string_view kIncorrectStart = " Incorect start of program!";
 inline constexpr std::string_view kNotAnArchive = " ist kein ZEB-Archiv";
+// After the archive's display name: another program rewrites it just now.
+inline constexpr std::string_view kArchiveInUse =
+    " wird gerade von einem anderen Programm ge\x84ndert";
 inline constexpr std::string_view kCriticalChoice = "     (W)eiter (A)bbruch";
 inline constexpr int kCriticalLineColor = 140;  // blinking light red on black
 

@@ -10,6 +10,7 @@
 #include "engine/archive_format.h"
 #include "engine/request_file.h"
 #include "os/drives.h"
+#include "os/rewrite.h"
 #include "shell/archive_rewrite.h"
 #include "shell/archive_window.h"
 #include "shell/list_rows.h"
@@ -390,6 +391,14 @@ void deleteInArchive(ArchiveWindow& window) {
             return;
         }
         os::Close(writable);
+    }
+    // No other program may rewrite the archive between the listing and the copy-back.
+    os::RewriteLock lock;
+    int lockError = 0;
+    if (os::LockForRewrite(runState.archiveName, lock, false, lockError) ==
+        os::LockResult::HeldElsewhere) {
+        Information(Format(kArchiveInUse, {FileNameArg{NameAndExtension(runState.archiveName)}}));
+        return;
     }
     if (!archive.IsOpen()) CheckOrExit(os::Open(archive, runState.archiveName, os::Access::Read));
 

@@ -10,6 +10,7 @@
 #include "engine/archive_format.h"
 #include "engine/request_file.h"
 #include "os/drives.h"
+#include "os/rewrite.h"
 #include "shell/archive_commands.h"
 #include "shell/archive_rewrite.h"
 #include "shell/archive_window.h"
@@ -79,6 +80,13 @@ bool EntryAt(os::File& archive, uint32_t offset, std::string_view name, ArchiveE
 // back over the archive. The archive is left closed.
 void RewriteArchive(os::File& archive,
                     const std::function<RewriteStatus(os::File&, os::File&)>& build) {
+    os::RewriteLock lock;
+    int error = 0;
+    if (os::LockForRewrite(commentArchive, lock, false, error) == os::LockResult::HeldElsewhere) {
+        os::Close(archive);
+        Information(Format(kArchiveInUse, {FileNameArg{NameAndExtension(commentArchive)}}));
+        return;
+    }
     const std::string tempPath = WorkFilePath(runState.workDirectory, kTempArchiveName);
     os::File temp;
     ScopedOutputFile guard{temp, tempPath};

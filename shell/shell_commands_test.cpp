@@ -4,6 +4,7 @@
 
 #include "engine/archive_format.h"
 #include "engine/request_file.h"
+#include "os/rewrite.h"
 #include "shell/testing/command_fixture.h"
 
 namespace zeb {
@@ -403,17 +404,25 @@ TEST_F(DeleteInArchive, EscDuringTheCopyAndRefusalsLeaveTheArchiveUnchanged) {
     const struct {
         std::string_view name;
         std::string_view osKeys;
-        bool confirm, readOnly, mark;
+        bool confirm, readOnly, mark, locked;
         std::string_view text;
     } cases[] = {
-        {"Esc after the first copied entry", "\x1b[27u", true, false, true, ""},
-        {"confirmation declined", "", false, false, true, ""},
-        {"nothing marked", "", true, false, false, "Es wurden keine Dateien gew\x84hlt"},
-        {"read-only archive", "", true, true, true, "IO Error Zugriff verweigert"},
+        {"Esc after the first copied entry", "\x1b[27u", true, false, true, false, ""},
+        {"confirmation declined", "", false, false, true, false, ""},
+        {"nothing marked", "", true, false, false, false, "Es wurden keine Dateien gew\x84hlt"},
+        {"read-only archive", "", true, true, true, false, "IO Error Zugriff verweigert"},
+        {"rewritten by another program", "", true, false, true, true,
+         "von einem anderen Programm ge\x84ndert"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(os::SetAttributes("C:\\ARC.ZEB", c.readOnly ? 0x21 : 0x20), 0);
+        os::RewriteLock other;
+        int error = 0;
+        if (c.locked) {
+            ASSERT_EQ(os::LockForRewrite("C:\\ARC.ZEB", other, false, error),
+                      os::LockResult::Locked);
+        }
         Start();
         tui::ScriptedInput script(*app);
         if (c.mark) {

@@ -49,6 +49,8 @@ inline constexpr std::string_view kNotAnArchive = " %-12s ist kein ZEB-Archiv";
 inline constexpr std::string_view kRestoredNotAnArchive = "%-12s ist kein ZEB Archiv";
 inline constexpr std::string_view kNewerVersion = " ZEB %-3s oder h\x94her wird ben\x94tigt";
 inline constexpr std::string_view kArchiveDamaged = " Archiv %-12s ist zerst\x94rt";
+inline constexpr std::string_view kArchiveInUse =
+    " Archiv %-12s wird gerade von einem anderen Programm ge\x84ndert";
 
 // The change-directory dialog.
 inline constexpr std::string_view kChangeDirTitle = "Verzeichnis wechseln";
@@ -56,7 +58,9 @@ inline constexpr std::string_view kChangeDirInput = "~V~erzeichnisname";
 inline constexpr std::string_view kChangeDirTree = "Verzeichnis-~B~aum";
 inline constexpr std::string_view kChangeDirOk = "O~K~";
 inline constexpr std::string_view kChangeDirChange = "~W~echseln";
-inline constexpr std::string_view kChangeDirRevert = "~Z~ur\x81" "ck";
+inline constexpr std::string_view kChangeDirRevert =
+    "~Z~ur\x81"
+    "ck";
 inline constexpr std::string_view kChangeDirHelp = "Hilfe";
 
 // Selection dialogs.

@@ -16,7 +16,5 @@ inline constexpr std::string_view kDeleteListName = "delfZEB.&&&";
 inline constexpr std::string_view kCommentFileName = "Comment.&&&";
 // The launcher's lock on the work directory, held for the whole run.
 inline constexpr std::string_view kLockFileName = "lockZEB.&&&";
-// The new archive while it is written beside the old one, in the archive's directory.
-inline constexpr std::string_view kNewArchiveName = "newaZEB.&&&";
 
 }  // namespace zeb

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "os/drives.h"
+#include "os/rewrite.h"
 #include "support/exchange_files.h"
 #include "support/fatal_exit.h"
 #include "support/screen_routines.h"
@@ -74,14 +75,21 @@ TempCopyResult CopyTempArchive(os::File& archive, std::string_view archivePath, 
     }
 
     if (archive.IsOpen()) CheckOrExit(os::Close(archive));
-    const std::string newPath =
-        JoinDirectory(os::SplitPath(archivePath).directory, kNewArchiveName);
+    // DOS creates no file over a read-only one: the archive stays as it is.
+    {
+        os::File writable;
+        CheckOrExit(os::Open(writable, archivePath, os::Access::ReadWrite));
+        os::Close(writable);
+    }
+    const std::string directory = os::SplitPath(archivePath).directory;
+    os::RemoveStaleBeside(directory);
     {
         os::File fresh;
+        std::string newPath;
+        CheckOrExit(os::CreateBeside(fresh, directory, newPath));
         // Until the rename the old archive is the valid one: a fatal exit drops the new file,
         // and the temporary archive stays.
         ScopedOutputFile output{fresh, newPath};
-        CheckOrExit(os::Create(fresh, newPath));
         auto& buffer = CopyBuffer();
         for (;;) {
             const os::IoResult r = os::Read(temp, std::span<uint8_t>(buffer.data(), buffer.size()));
@@ -92,6 +100,7 @@ TempCopyResult CopyTempArchive(os::File& archive, std::string_view archivePath, 
             CheckOrExit(w.error);
             if (w.count != r.count) DiskFullExit();
         }
+        CheckOrExit(os::TakeOverIdentity(archivePath, fresh));
         CheckOrExit(os::Flush(fresh));
         CheckOrExit(os::Close(fresh));
         CheckOrExit(os::Rename(newPath, archivePath));

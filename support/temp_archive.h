@@ -23,8 +23,10 @@ std::string NotEnoughSpaceText(std::string_view workDirectory, int archiveDrive)
 enum class TempCopyResult { Replaced, NotEnoughSpace };
 
 // Replaces the archive by the temporary archive of the work directory and erases that. The new
-// contents are written beside the archive, flushed, and renamed over it, so at every moment
-// either the old or the new archive is whole. The archive file is closed first; callers that
+// contents are written beside the archive into a new private file (os/rewrite.h), given the
+// archive's owner, mode and extended attributes, flushed, and renamed over it, so at every
+// moment either the old or the new archive is whole. A read-only archive is an I/O error
+// (access denied) before anything is written. The archive file is closed first; callers that
 // go on reopen it. When the temporary archive is not smaller than the free space of the archive
 // drive, shows a message and changes nothing (the temporary archive stays).
 TempCopyResult CopyTempArchive(os::File& archive, std::string_view archivePath, int archiveDrive,

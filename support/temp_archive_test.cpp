@@ -2,7 +2,12 @@
 #include "support/temp_archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,6 +40,20 @@ std::string GetHost(const std::string& path) {
 }
 
 bool HostExists(const std::string& path) { return std::filesystem::exists(path); }
+
+// The names in a host folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 // Work directory C:\ ; archives on C: or on a small floppy A:.
 class TempArchive : public ::testing::Test {
@@ -97,9 +116,75 @@ TEST_F(TempArchive, CopyReplacesTheArchiveAndErasesTheTemporaryArchive) {
     EXPECT_EQ(CopyTempArchive(archive, "C:\\SUB.ZEB", 3, "C:\\"), TempCopyResult::Replaced);
     EXPECT_FALSE(archive.IsOpen());
     EXPECT_EQ(GetHost(c_ + "/SUB.ZEB"), fresh);
-    EXPECT_FALSE(HostExists(c_ + "/tmpaZEB.&&&"));
-    EXPECT_FALSE(HostExists(c_ + "/NEWAZEB.&&&"));
+    EXPECT_EQ(Names(c_), std::vector<std::string>{"SUB.ZEB"});
     EXPECT_EQ(screen_.Text(10, 29, 51), "Kopiere Temporär-Archiv");
+}
+
+TEST_F(TempArchive, TheNewArchiveKeepsModeAndAttributesAndNoPlantedFileIsWrittenThrough) {
+    umask(022);
+    const struct {
+        mode_t mode;
+        bool planted;
+    } cases[] = {{0600, false}, {0640, true}, {0755, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PutHost(c_ + "/OLD.ZEB", Pattern(2000, 11));
+        chmod((c_ + "/OLD.ZEB").c_str(), c.mode);
+        const bool attributes =
+            setxattr((c_ + "/OLD.ZEB").c_str(), "user.zeb.note", "kept", 4, 0) == 0;
+        // Another user's file and a hard link to it where the copy-back once wrote its fixed name.
+        PutHost(c_ + "/victim", "victim");
+        if (c.planted) std::filesystem::create_hard_link(c_ + "/victim", c_ + "/NEWAZEB.&&&");
+        const std::string fresh = Pattern(3000, 12);
+        PutHost(c_ + "/tmpaZEB.&&&", fresh);
+        os::File archive;
+        ASSERT_EQ(os::Open(archive, "C:\\OLD.ZEB", os::Access::ReadWrite), 0);
+        EXPECT_EQ(CopyTempArchive(archive, "C:\\OLD.ZEB", 3, "C:\\"), TempCopyResult::Replaced);
+        EXPECT_EQ(GetHost(c_ + "/OLD.ZEB"), fresh);
+        EXPECT_EQ(ModeOf(c_ + "/OLD.ZEB"), c.mode);
+        if (attributes) {
+            char value[8] = {};
+            EXPECT_EQ(getxattr((c_ + "/OLD.ZEB").c_str(), "user.zeb.note", value, sizeof value), 4);
+        }
+        EXPECT_EQ(GetHost(c_ + "/victim"), "victim");
+        std::filesystem::remove(c_ + "/NEWAZEB.&&&");
+        std::filesystem::remove(c_ + "/victim");
+        EXPECT_EQ(Names(c_), std::vector<std::string>{"OLD.ZEB"});
+    }
+}
+
+TEST_F(TempArchive, AReadOnlyArchiveIsNeverReplaced) {
+    const std::string old = Pattern(2000, 13);
+    PutHost(c_ + "/RO.ZEB", old);
+    chmod((c_ + "/RO.ZEB").c_str(), 0444);
+    PutHost(c_ + "/tmpaZEB.&&&", Pattern(3000, 14));
+    os::File archive;
+    ASSERT_EQ(os::Open(archive, "C:\\RO.ZEB", os::Access::Read), 0);
+    screen_.QueueKeys("\r\r");
+    EXPECT_EXIT(CopyTempArchive(archive, "C:\\RO.ZEB", 3, "C:\\"), ::testing::ExitedWithCode(1),
+                "");
+    EXPECT_EQ(GetHost(c_ + "/RO.ZEB"), old);
+    EXPECT_EQ(ModeOf(c_ + "/RO.ZEB"), 0444u);
+    EXPECT_EQ(Names(c_), (std::vector<std::string>{"RO.ZEB", "tmpaZEB.&&&"}));
+}
+
+// A file a killed copy-back left beside the archive goes once its process has ended.
+TEST_F(TempArchive, AStaleNewArchiveOfAnEndedProcessIsRemoved) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    uint64_t value = static_cast<uint64_t>(pid) * 18000 + 77;
+    std::string stale = "Z0000000.&&&";
+    for (size_t i = 8; i-- > 1; value /= 36)
+        stale[i] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[value % 36];
+    PutHost(c_ + "/" + stale, Pattern(500, 15));
+    chmod((c_ + "/" + stale).c_str(), 0600);
+    PutHost(c_ + "/OLD.ZEB", Pattern(2000, 16));
+    PutHost(c_ + "/tmpaZEB.&&&", Pattern(100, 17));
+    os::File archive;
+    EXPECT_EQ(CopyTempArchive(archive, "C:\\OLD.ZEB", 3, "C:\\"), TempCopyResult::Replaced);
+    EXPECT_EQ(Names(c_), std::vector<std::string>{"OLD.ZEB"});
 }
 
 TEST_F(TempArchive, TemporaryArchiveAsLargeAsTheFreeSpaceIsRefused) {
@@ -118,7 +203,7 @@ TEST_F(TempArchive, TemporaryArchiveAsLargeAsTheFreeSpaceIsRefused) {
         EXPECT_FALSE(archive.IsOpen());
         EXPECT_EQ(GetHost(a_ + "/OLD.ZEB"), old);
         EXPECT_TRUE(HostExists(c_ + "/tmpaZEB.&&&"));
-        EXPECT_FALSE(HostExists(a_ + "/NEWAZEB.&&&"));
+        EXPECT_EQ(Names(a_), std::vector<std::string>{"OLD.ZEB"});
         const std::string text = NotEnoughSpaceText("C:\\", 1);
         EXPECT_EQ(text, "Nicht genug Speicher zum kopieren von C:\\ TMPAZEB.&&& nach A:");
         EXPECT_EQ(
@@ -148,7 +233,7 @@ TEST_F(TempArchive, ShortWriteKeepsTheOldArchiveAndTheTemporaryArchive) {
                 "");
     EXPECT_EQ(GetHost(a_ + "/OLD.ZEB"), old);
     EXPECT_TRUE(HostExists(c_ + "/tmpaZEB.&&&"));
-    EXPECT_FALSE(HostExists(a_ + "/NEWAZEB.&&&"));
+    EXPECT_EQ(Names(a_), std::vector<std::string>{"OLD.ZEB"});
 }
 
 TEST_F(TempArchive, MissingTemporaryArchiveIsAnIoError) {

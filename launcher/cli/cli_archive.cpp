@@ -26,8 +26,6 @@ std::string& Activity() {
     return activity;
 }
 
-int createdArchiveAction = -1;
-
 void OnFatalExit(int ioResult) {
     if (Interrupted()) {
         Complain("interrupted");
@@ -48,6 +46,13 @@ bool HasExtension(std::string_view host) {
     const std::string_view name = slash == std::string_view::npos ? host : host.substr(slash + 1);
     const size_t dot = name.rfind('.');
     return dot != std::string_view::npos && dot > 0;
+}
+
+// The folder of a host path, "." for a bare name.
+std::string HostFolderOf(const std::string& host) {
+    const size_t slash = host.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : host.substr(0, slash);
 }
 
 }  // namespace
@@ -148,6 +153,7 @@ std::optional<ArchiveTarget> LocateArchive(const std::string& hostPath,
     }
     if (dos && os::Exists(*dos)) {
         target.dos = *dos;
+        target.directory = os::SplitPath(*dos).directory;
         target.existed = true;
         return target;
     }
@@ -158,28 +164,71 @@ std::optional<ArchiveTarget> LocateArchive(const std::string& hostPath,
         code = kExitCannotOpen;
         return std::nullopt;
     }
-    if (const int error = os::CreateHostEntry(target.host, false); error != 0) {
-        Complain("cannot create '" + shown + "': " +
-                 (error == os::kInvalidDrive ? std::string("no drive of zebos.cnf maps it")
-                                             : ErrorText(error)));
+    std::optional<std::string> folder = DosPathOf(HostFolderOf(target.host));
+    if (!folder || !os::IsDirectory(*folder)) {
+        Complain(
+            "cannot create '" + shown + "': " +
+            (folder ? ErrorText(os::kPathNotFound) : std::string("no drive of zebos.cnf maps it")));
         code = kExitCannotOpen;
         return std::nullopt;
     }
-    dos = DosPathOf(target.host);
-    if (!dos) {
-        Complain("cannot create '" + shown + "'");
-        code = kExitCannotOpen;
-        return std::nullopt;
-    }
-    target.dos = *dos;
-    const std::string made = *dos;
-    createdArchiveAction = os::AtExit([made] { os::Erase(made); });
+    if (folder->back() != '\\') *folder += '\\';
+    target.directory = *folder;
+    target.dos = dos.value_or(std::string());
     return target;
 }
 
-void KeepCreatedArchive() {
-    if (createdArchiveAction >= 0) os::CancelAtExit(createdArchiveAction);
-    createdArchiveAction = -1;
+int LockArchive(ArchiveTarget& target, std::string_view defaultExtension, bool create,
+                os::RewriteLock& lock) {
+    const std::string shown = PrintableHost(target.host);
+    int error = 0;
+    auto take = [&](bool wait) {
+        return target.existed ? os::LockForRewrite(target.dos, lock, wait, error)
+                              : os::LockHostForRewrite(target.host, lock, wait, error);
+    };
+    if (take(false) == os::LockResult::HeldElsewhere) {
+        Complain("waiting: another program is changing '" + shown + "'");
+        if (take(true) != os::LockResult::Locked && Interrupted()) {
+            Complain("interrupted");
+            return kExitInterrupted;
+        }
+        // The other program may have made, replaced or removed it meanwhile.
+        int code = 0;
+        const std::optional<ArchiveTarget> again =
+            LocateArchive(target.host, defaultExtension, create, code);
+        if (!again) return code;
+        target = *again;
+    }
+    // A lock that cannot be made: the folder takes no new file either, which is said then.
+    if (target.existed) {
+        os::File writable;
+        if (const int denied = os::Open(writable, target.dos, os::Access::ReadWrite); denied != 0) {
+            uint8_t attributes = 0;
+            const bool readOnly = os::GetAttributes(target.dos, attributes) == 0 &&
+                                  (attributes & os::kAttrReadOnly) != 0;
+            Complain("cannot change '" + shown +
+                     "': " + (readOnly ? std::string("it is read-only") : ErrorText(denied)));
+            return kExitCannotOpen;
+        }
+    }
+    return 0;
+}
+
+int PlaceArchive(const ArchiveTarget& target, os::File& written, const std::string& writtenPath) {
+    const std::string shown = PrintableHost(target.host);
+    SetActivity("replacing '" + shown + "'");
+    CheckOrExit(target.existed ? os::TakeOverIdentity(target.dos, written)
+                               : os::GiveNewFileMode(written));
+    CheckOrExit(os::Flush(written));
+    CheckOrExit(os::Close(written));
+    const int error = target.existed ? os::Rename(writtenPath, target.dos)
+                                     : os::RenameToHostName(writtenPath, target.host);
+    if (error != 0) {
+        Complain("cannot " + std::string(target.existed ? "replace '" : "create '") + shown +
+                 "': " + ErrorText(error));
+        return ExitCodeOfError(error);
+    }
+    return 0;
 }
 
 int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
@@ -264,17 +313,14 @@ uint32_t StubLength() {
     return size;
 }
 
-std::string BesideName(std::string_view dosDirectory, std::string_view extension) {
-    static uint32_t counter = 0;
-    std::string directory(dosDirectory);
-    if (!directory.empty() && directory.back() != '\\') directory += '\\';
-    for (;;) {
-        char name[16];
-        const uint32_t id = (static_cast<uint32_t>(::getpid()) * 16 + counter++) & 0xFFFFFF;
-        std::snprintf(name, sizeof name, "ZB%06X", static_cast<unsigned>(id));
-        const std::string path = directory + name + std::string(extension);
-        if (!os::Exists(path) && !os::IsDirectory(path)) return path;
+int CreateBesideFile(os::File& file, std::string_view dosDirectory, std::string_view shown,
+                     std::string& path) {
+    os::RemoveStaleBeside(dosDirectory);
+    if (const int error = os::CreateBeside(file, dosDirectory, path); error != 0) {
+        Complain("cannot create a file beside '" + std::string(shown) + "': " + ErrorText(error));
+        return ExitCodeOfError(error);
     }
+    return 0;
 }
 
 PendingFiles::PendingFiles() : action_(os::AtExit([this] { EraseAll(); })) {}

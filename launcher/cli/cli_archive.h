@@ -12,6 +12,7 @@
 #include "launcher/cli/cli_exit.h"
 #include "launcher/cli/cli_options.h"
 #include "os/files.h"
+#include "os/rewrite.h"
 
 namespace zeb::cli {
 
@@ -33,19 +34,27 @@ std::string RequestPathOf(std::string_view fullDos);
 
 // The archive of a run.
 struct ArchiveTarget {
-    std::string host;  // as given, with the default extension when it had none
-    std::string dos;   // full DOS path
+    std::string host;       // as given, with the default extension when it had none
+    std::string dos;        // full DOS path; empty for a new archive whose name has only an alias
+    std::string directory;  // DOS path of the folder that holds it, with its trailing backslash
     bool existed = false;
 };
 // Finds the archive named on the command line. A name without extension gets the default
-// extension unless a file of that very name exists. With create, a missing archive is made
-// empty under its exact host name (erased again when the run fails). Complains and returns
-// none with the exit code set when it cannot.
+// extension unless a file of that very name exists. With create, a missing archive is fine:
+// it is written beside and takes its exact host name only when complete (PlaceArchive).
+// Complains and returns none with the exit code set when it cannot.
 std::optional<ArchiveTarget> LocateArchive(const std::string& hostPath,
                                            std::string_view defaultExtension, bool create,
                                            int& code);
-// The archive now holds its complete new contents: the empty file made for it stays.
-void KeepCreatedArchive();
+// Takes the rewrite lock of the archive for the rest of the run, waiting (with a note on
+// standard error) while another program rewrites it; the archive is then looked up again.
+// Refuses a read-only archive. Complains and returns the exit code, or 0.
+int LockArchive(ArchiveTarget& target, std::string_view defaultExtension, bool create,
+                os::RewriteLock& lock);
+// The new contents, complete in a file beside the archive, take the archive's place: over the
+// old archive, with its owner, mode and extended attributes, or under the new archive's exact
+// host name. Complains and returns the exit code, or 0.
+int PlaceArchive(const ArchiveTarget& target, os::File& written, const std::string& writtenPath);
 
 // An archive opened for reading, its header checked: the signature (at 0, or behind the
 // self-extractor stub of a self-extracting file), the version and the comment.
@@ -65,9 +74,10 @@ std::string StubPath();
 // Length of the stub that self-extracting files made here begin with; 0 when there is none.
 uint32_t StubLength();
 
-// A new file in a DOS directory (with its trailing backslash) that no other file has the name
-// of: the new contents of an archive while they are written.
-std::string BesideName(std::string_view dosDirectory, std::string_view extension = ".&&&");
+// A new file beside others in a DOS directory (os::CreateBeside), its DOS path in path, after
+// stale ones of ended runs are removed. Complains and returns the exit code, or 0.
+int CreateBesideFile(os::File& file, std::string_view dosDirectory, std::string_view shown,
+                     std::string& path);
 
 // Files written under names of their own until they are complete: erased at every end of the
 // run (a fatal exit, a signal, or this going out of scope) unless Keep was called.

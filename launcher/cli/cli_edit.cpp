@@ -31,30 +31,23 @@ void CopyRange(os::File& archive, os::File& out, uint32_t from, uint32_t to) {
 // file keeps its stub in front and its executable bit.
 template <typename Fill>
 int Rebuild(const ArchiveTarget& target, OpenedArchive& arc, Fill fill) {
-    const std::string tempPath = BesideName(os::SplitPath(target.dos).directory);
     PendingFiles temp;
-    temp.Add(tempPath);
     os::File out;
+    std::string tempPath;
     SetActivity("writing beside '" + PrintableHost(target.host) + "'");
-    if (const int error = os::Create(out, tempPath); error != 0) {
-        Complain("cannot create a file beside '" + PrintableHost(target.host) +
-                 "': " + ErrorText(error));
-        return ExitCodeOfError(error);
-    }
+    if (const int code =
+            CreateBesideFile(out, target.directory, PrintableHost(target.host), tempPath);
+        code != 0)
+        return code;
+    temp.Add(tempPath);
     CopyRange(arc.file, out, 0, arc.base);
     const int code = Interrupted() ? kExitInterrupted : fill(out);
     if (code != 0 || Interrupted()) {
         os::Close(out);
         return code != 0 ? code : kExitInterrupted;
     }
-    CheckOrExit(os::Flush(out));
-    CheckOrExit(os::Close(out));
-    if (arc.base != 0) CheckOrExit(os::MakeExecutable(tempPath));
     os::Close(arc.file);
-    if (const int error = os::Rename(tempPath, target.dos); error != 0) {
-        Complain("cannot replace '" + PrintableHost(target.host) + "': " + ErrorText(error));
-        return ExitCodeOfError(error);
-    }
+    if (const int code = PlaceArchive(target, out, tempPath); code != 0) return code;
     temp.Keep();
     return 0;
 }
@@ -72,14 +65,16 @@ int RunDelete(const Options& o) {
     int code = 0;
     std::optional<ArchiveTarget> target = LocateArchive(o.archive, ".zeb", false, code);
     if (!target) return code;
-    OpenedArchive arc;
-    if (const int error = OpenArchive(*target, arc); error != 0) return error;
     const std::optional<std::vector<std::string>> patterns = GivenNames(o, "entry names", code);
     if (!patterns) return code;
     if (patterns->empty()) {
         Complain("no entry names given");
         return kExitUsage;
     }
+    os::RewriteLock lock;
+    if (const int locked = LockArchive(*target, ".zeb", false, lock); locked != 0) return locked;
+    OpenedArchive arc;
+    if (const int error = OpenArchive(*target, arc); error != 0) return error;
     EntrySelection selection(*patterns, o.excludes);
     Outcome outcome;
     const std::string shownArchive = PrintableHost(target->host);
@@ -200,6 +195,10 @@ int RunComment(const Options& o) {
             comment.resize(kMaxArchiveComment);
         }
     }
+    os::RewriteLock lock;
+    if (const int locked = LockArchive(*target, ".zeb", false, lock); locked != 0) return locked;
+    os::Close(arc.file);
+    if (const int error = OpenArchive(*target, arc); error != 0) return error;
     const uint32_t firstEntry = arc.FirstEntry();
     const int rebuilt = Rebuild(*target, arc, [&](os::File& out) {
         WriteHeaderAndComment(out, arc.header, comment);

@@ -111,10 +111,11 @@ class FixedVolumes : public VolumeSink {
     bool ChangeVolume(os::File& archive, EntryHeader* continuation,
                       uint32_t& headerPosition) override {
         if (Interrupted()) return false;
-        const std::string next = BesideName(directory_, ".&&&");
+        std::string next;
+        CheckOrExit(os::CreateBeside(archive, directory_, next));
+        CheckOrExit(os::GiveNewFileMode(archive));  // a volume of the set, not a private file
         temps_.Add(next);
         SetActivity("writing volume " + std::to_string(temps_.Paths().size()));
-        CheckOrExit(os::Create(archive, next));
         WriteOrExit(archive, Bytes(EncodeArchiveHeader(ArchiveHeader{})));
         headerPosition = kArchiveHeaderSize;
         bytesLeft = static_cast<int32_t>(size_ - kArchiveHeaderSize);
@@ -149,7 +150,7 @@ class Packing {
     int FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used);
     void Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb);
     int PackVolumes();
-    int Finish(const std::string& tempPath);
+    int Finish(os::File& out, const std::string& tempPath);
     // True, after a complaint, when the archive written so far outgrows its 32-bit offsets.
     bool Outgrown(os::File& out);
     void EraseMoved();
@@ -169,6 +170,7 @@ class Packing {
     size_t kept_ = 0;
     std::optional<std::string> newComment_;
     CodecMemory memory_;
+    os::RewriteLock lock_;  // held to the end of the run
 };
 
 int Packing::Prepare() {
@@ -204,6 +206,10 @@ int Packing::Prepare() {
         LocateArchive(o_.archive, sea_ ? ".exe" : ".zeb", kind_ != Kind::Freshen, code);
     if (!target) return code;
     target_ = *target;
+    if (const int locked =
+            LockArchive(target_, sea_ ? ".exe" : ".zeb", kind_ != Kind::Freshen, lock_);
+        locked != 0)
+        return locked;
     if (target_.existed && (sea_ || o_.volumeSize) && o_.overwrite != Overwrite::Always) {
         Complain("'" + PrintableHost(target_.host) + "' exists; " +
                  (sea_ ? "a self-extracting file" : "a volume set") +
@@ -382,15 +388,15 @@ int Packing::PackInto(os::File& out) {
     return Outgrown(out) ? kExitUsage : 0;
 }
 
-int Packing::Finish(const std::string& tempPath) {
+int Packing::Finish(os::File& out, const std::string& tempPath) {
     line_.Clear();
     if (old_.file.IsOpen()) os::Close(old_.file);
-    SetActivity("replacing '" + PrintableHost(target_.host) + "'");
-    if (const int error = os::Rename(tempPath, target_.dos); error != 0) {
-        Complain("cannot replace '" + PrintableHost(target_.host) + "': " + ErrorText(error));
-        return ExitCodeOfError(error);
+    if (const int code = PlaceArchive(target_, out, tempPath); code != 0) return code;
+    if (sea_) {
+        const std::string placed =
+            target_.existed ? target_.dos : DosPathOf(target_.host).value_or(std::string());
+        CheckOrExit(placed.empty() ? os::kFileNotFound : os::MakeExecutable(placed));
     }
-    KeepCreatedArchive();
     return 0;
 }
 
@@ -411,15 +417,16 @@ void Packing::EraseMoved() {
 int Packing::PackVolumes() {
     const os::PathParts parts = os::SplitPath(target_.dos);
     PendingFiles temps;
-    FixedVolumes volumes(parts.directory, *o_.volumeSize, temps);
+    FixedVolumes volumes(target_.directory, *o_.volumeSize, temps);
     os::File out;
-    temps.Add(BesideName(parts.directory, ".&&&"));
+    std::string firstPath;
     SetActivity("writing volume 1");
-    if (const int error = os::Create(out, temps.Paths().front()); error != 0) {
-        Complain("cannot create a file beside '" + PrintableHost(target_.host) +
-                 "': " + ErrorText(error));
-        return ExitCodeOfError(error);
-    }
+    if (const int code =
+            CreateBesideFile(out, target_.directory, PrintableHost(target_.host), firstPath);
+        code != 0)
+        return code;
+    temps.Add(firstPath);
+    CheckOrExit(os::GiveNewFileMode(out));
     ArchiveHeader header;
     header.fileCount = SelectedCount(items_);
     header.byteTotal = SelectedBytes(items_);
@@ -460,20 +467,32 @@ int Packing::PackVolumes() {
     const std::vector<std::string> written = temps.Paths();
     for (size_t i = 0; i < written.size(); ++i) {
         std::string hostName = target_.host;
+        if (i == 0 && !target_.existed) {
+            // A new set: the first volume takes the exact name given, and never another's.
+            if (const int error = os::RenameToHostName(written[0], target_.host); error != 0) {
+                Complain("cannot create '" + PrintableHost(target_.host) +
+                         "': " + ErrorText(error));
+                return ExitCodeOfError(error);
+            }
+            final = DosPathOf(target_.host).value_or(std::string());
+            shown.push_back(PrintableHost(hostName));
+            continue;
+        }
         if (i > 0) {
             const os::PathParts last = os::SplitPath(final);
             const std::string extension = NextVolumeExtension(last.extension);
             final = last.directory + last.name + extension;
             hostName = hostFolder + hostBase + extension;
-            // A name the user typed keeps its letters in the later volumes too.
-            if (plainBase && !os::Exists(final)) os::CreateHostEntry(hostName, false);
             if (!plainBase) hostName = os::HostPathOfDos(final).value_or(hostName);
         }
-        if (const int error = os::Rename(written[i], final); error != 0) {
+        // A name the user typed keeps its letters in the later volumes too.
+        const bool typed = i > 0 && plainBase && !os::Exists(final);
+        const int error =
+            typed ? os::RenameToHostName(written[i], hostName) : os::Rename(written[i], final);
+        if (error != 0) {
             Complain("cannot name volume " + std::to_string(i + 1) + ": " + ErrorText(error));
             return ExitCodeOfError(error);
         }
-        if (i == 0) KeepCreatedArchive();
         shown.push_back(PrintableHost(
             plainBase || i == 0 ? hostName : os::HostPathOfDos(final).value_or(hostName)));
     }
@@ -492,25 +511,21 @@ int Packing::Run() {
         outcome_.Raise(kExitOk);
         return outcome_.Code();
     }
-    const std::string tempPath = BesideName(os::SplitPath(target_.dos).directory);
     PendingFiles temp;
-    temp.Add(tempPath);
     os::File out;
+    std::string tempPath;
     SetActivity("writing beside '" + PrintableHost(target_.host) + "'");
-    if (const int error = os::Create(out, tempPath); error != 0) {
-        Complain("cannot create a file beside '" + PrintableHost(target_.host) +
-                 "': " + ErrorText(error));
-        return ExitCodeOfError(error);
-    }
+    if (const int code =
+            CreateBesideFile(out, target_.directory, PrintableHost(target_.host), tempPath);
+        code != 0)
+        return code;
+    temp.Add(tempPath);
     if (const int code = PackInto(out); code != 0) {
         if (code == kExitInterrupted) Complain("interrupted; the archive is left as it was");
         os::Close(out);
         return code;
     }
-    CheckOrExit(os::Flush(out));
-    CheckOrExit(os::Close(out));
-    if (sea_) CheckOrExit(os::MakeExecutable(tempPath));
-    if (const int code = Finish(tempPath); code != 0) return code;
+    if (const int code = Finish(out, tempPath); code != 0) return code;
     temp.Keep();
     EraseMoved();
     if (!o_.quiet) {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1107,6 +1109,166 @@ TEST_F(ZebCli, CtrlCWhilePackingRemovesTheHalfWrittenArchive) {
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_EQ(Get("x.zeb"), before);
     EXPECT_EQ(testing::HostTree(cwd), (std::vector<std::string>{"a.txt", "big.bin", "x.zeb"}));
+}
+
+// ---- The archive's own file ----------------------------------------------------------------
+
+mode_t ModeOf(const std::string& host) {
+    struct stat st {};
+    return stat(host.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST_F(ZebCli, RewritesKeepTheArchivesModeAndAttributesAndSpareAReadOnlyArchive) {
+    umask(022);
+    Put("a.txt", testing::Repeat("a", 300));
+    Put("b.txt", testing::Repeat("b", 300));
+    Put("note", testing::Repeat("note ", 10));
+    const struct {
+        std::vector<std::string> args;
+    } commands[] = {
+        {{"a", "-q", "x.zeb", "b.txt"}}, {{"u", "-q", "x.zeb", "a.txt"}},
+        {{"f", "-q", "x.zeb", "a.txt"}}, {{"d", "-q", "x.zeb", "B.TXT"}},
+        {{"c", "-q", "x.zeb", "note"}},  {{"m", "-q", "x.zeb", "b.txt"}},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.args[0]);
+        ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt", "b.txt"}).exitCode, 0);
+        if (!Has("b.txt")) Put("b.txt", testing::Repeat("b", 300));
+        chmod(C("x.zeb").c_str(), 0600);
+        const bool attributes = setxattr(C("x.zeb").c_str(), "user.zeb.note", "kept", 4, 0) == 0;
+        const ChildResult r = Zeb(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(ModeOf(C("x.zeb")), 0600u);
+        if (attributes) {
+            char value[8] = {};
+            EXPECT_EQ(getxattr(C("x.zeb").c_str(), "user.zeb.note", value, sizeof value), 4);
+        }
+        if (!Has("b.txt")) Put("b.txt", testing::Repeat("b", 300));
+
+        chmod(C("x.zeb").c_str(), 0444);
+        const Bytes before = Get("x.zeb");
+        const ChildResult refused = Zeb(c.args);
+        EXPECT_EQ(refused.exitCode, 6) << refused.err;
+        EXPECT_NE(refused.err.find("cannot change 'x.zeb': it is read-only"), std::string::npos)
+            << refused.err;
+        EXPECT_EQ(Get("x.zeb"), before);
+        EXPECT_EQ(ModeOf(C("x.zeb")), 0444u);
+        EXPECT_TRUE(Has("b.txt"));  // m moved nothing
+        chmod(C("x.zeb").c_str(), 0644);
+        std::filesystem::remove(C("x.zeb"));
+    }
+    EXPECT_EQ(testing::HostTree(box.Drive('C')),
+              (std::vector<std::string>{"a.txt", "b.txt", "note"}));
+}
+
+// A run started while the archive's lock is held, its standard error read as it comes.
+struct WaitingRun {
+    pid_t pid = -1;
+    int err = -1;
+    std::string said;
+    // Reads standard error until the text shows up or the run closes it.
+    bool Says(std::string_view text) {
+        char buffer[256];
+        while (said.find(text) == std::string::npos) {
+            const ssize_t n = read(err, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            said.append(buffer, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    int Wait() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(err);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+WaitingRun Start(const std::string& zeb, const std::string& cwd,
+                 const std::vector<std::string>& args) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(zeb.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(zeb.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    return WaitingRun{pid, pipeFds[0], {}};
+}
+
+TEST_F(ZebCli, TwoChangesAtOnceWaitForEachOtherAndBothCount) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        Put(name, testing::Repeat(name, 50));
+    ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt", "b.txt", "c.txt"}).exitCode, 0);
+    WriteConfig();
+    const std::string zeb = box.ProgramDir() + "/zeb";
+    const std::string cwd = box.Drive('C');
+    // Another program rewrites x.zeb: it holds the lock file beside it.
+    const int held = open(C(".x.zeb.lock.&&&").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    WaitingRun first = Start(zeb, cwd, {"d", "-q", "x.zeb", "A.TXT"});
+    ASSERT_TRUE(first.Says("waiting: another program is changing 'x.zeb'")) << first.said;
+    WaitingRun second = Start(zeb, cwd, {"a", "-q", "x.zeb", "d.txt"});
+    ASSERT_TRUE(second.Says("waiting")) << second.said;
+    WaitingRun third = Start(zeb, cwd, {"d", "-q", "x.zeb", "C.TXT"});
+    ASSERT_TRUE(third.Says("waiting")) << third.said;
+    const Bytes before = Get("x.zeb");
+    unlink(C(".x.zeb.lock.&&&").c_str());  // as a holder lets go
+    close(held);
+    EXPECT_EQ(first.Wait(), 0) << first.said;
+    EXPECT_EQ(second.Wait(), 0) << second.said;
+    EXPECT_EQ(third.Wait(), 0) << third.said;
+    std::vector<std::string> names;
+    for (const auto& e : testing::ParseArchive(Get("x.zeb")).entries)
+        names.push_back(EntryDisplayName(e.header));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"B.TXT", "D.TXT"}));
+    EXPECT_EQ(testing::HostTree(cwd),
+              (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "d.txt", "x.zeb"}));
+
+    // A new archive killed while it waits leaves nothing behind, not even an empty file.
+    const int again = open(C(".y.zeb.lock.&&&").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(again, LOCK_EX), 0);
+    WaitingRun killed = Start(zeb, cwd, {"a", "-q", "y.zeb", "a.txt"});
+    ASSERT_TRUE(killed.Says("waiting")) << killed.said;
+    kill(killed.pid, SIGKILL);
+    killed.Wait();
+    EXPECT_FALSE(Has("y.zeb"));
+    unlink(C(".y.zeb.lock.&&&").c_str());
+    close(again);
+    EXPECT_EQ(Zeb({"a", "-q", "y.zeb", "a.txt"}).exitCode, 0);
+}
+
+TEST_F(ZebCli, FilesLeftBesideByAKilledRunAreRemovedByTheNextOne) {
+    Put("a.txt", testing::Repeat("a", 300));
+    ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    int status = 0;
+    waitpid(gone, &status, 0);
+    // The name a run of that process gives the file beside: 'Z', pid * 18000 + random in base 36.
+    uint64_t value = static_cast<uint64_t>(gone) * 18000 + 5;
+    std::string stale = "Z0000000.&&&";
+    for (size_t i = 8; i-- > 1; value /= 36)
+        stale[i] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[value % 36];
+    Put(stale, testing::Repeat("half an archive", 100));
+    chmod(C(stale).c_str(), 0600);
+    Put("ZZZZZZZZ.&&&", testing::Repeat("someone else's", 10));
+    EXPECT_EQ(Zeb({"d", "-q", "x.zeb", "NONE"}).exitCode, 1);  // nothing to delete: no rewrite
+    EXPECT_TRUE(Has(stale));
+    ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
+    EXPECT_FALSE(Has(stale));
+    EXPECT_TRUE(Has("ZZZZZZZZ.&&&"));
 }
 
 // ---- The password diagnosis ----------------------------------------------------------------

@@ -360,10 +360,10 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
             outcome_.Raise(kExitWrongPassword);
             return SkipParts(entry, position, volumeSize);
         }
-        const std::string tempPath = BesideName(os::SplitPath(*outputPath).directory);
+        std::string tempPath;
+        CheckOrExit(os::CreateBeside(out, os::SplitPath(*outputPath).directory, tempPath));
         temp.Add(tempPath);
         SetActivity("writing '" + shown + "'");
-        CheckOrExit(os::Create(out, tempPath));
     }
     SetActivity("reading '" + name + "'");
     line_.SetName(name);
@@ -411,6 +411,7 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
         const std::string shown = ShownOutput(*outputPath);
         if (good) {
             os::SetFileTime(out, last.timeStamp);
+            CheckOrExit(os::GiveNewFileMode(out));  // made private while it was incomplete
             CheckOrExit(os::Close(out));
             if (os::Exists(*outputPath)) os::SetAttributes(*outputPath, os::kAttrArchive);
             SetActivity("replacing '" + shown + "'");

@@ -15,11 +15,6 @@
 
 namespace zeb::os {
 
-struct FileAccess {
-    static int& Fd(File& file) { return file.fd_; }
-    static std::string& PathOf(File& file) { return file.path_; }
-};
-
 namespace {
 
 constexpr uint32_t kClusterSize = 512;

@@ -13,7 +13,18 @@
 #include <vector>
 
 #include "os/config.h"
+#include "os/files.h"
 #include "os/posix/dos_error.h"
+
+namespace zeb::os {
+
+// The descriptor and DOS path behind a File, for the posix services.
+struct FileAccess {
+    static int& Fd(File& file) { return file.fd_; }
+    static std::string& PathOf(File& file) { return file.path_; }
+};
+
+}  // namespace zeb::os
 
 namespace zeb::os::host {
 

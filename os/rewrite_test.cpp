@@ -1,0 +1,192 @@
+// rewrite_test.cpp — the rewrite lock, files made beside an archive, stale ones of ended
+// processes, and the identity a replacement takes over.
+#include "os/rewrite.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "os/drives.h"
+#include "os/testing/testing.h"
+
+namespace zeb::os {
+namespace {
+
+using testing::ScopedDrives;
+using testing::TempDir;
+
+void HostFile(const std::string& path, std::string_view content, mode_t mode = 0644) {
+    std::ofstream(path, std::ios::binary) << content;
+    chmod(path.c_str(), mode);
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// The name CreateBeside gives a file of a process: 'Z', seven base-36 digits of
+// pid * 18000 + random, ".&&&".
+std::string BesideName(pid_t pid, uint64_t random) {
+    uint64_t value = static_cast<uint64_t>(pid) * 18000 + random;
+    std::string digits(7, '0');
+    for (size_t i = 7; i-- > 0; value /= 36)
+        digits[i] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[value % 36];
+    return "Z" + digits + ".&&&";
+}
+
+// The id of a process that has ended and been reaped.
+pid_t EndedProcess() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+
+class Rewrite : public ::testing::Test {
+  protected:
+    Rewrite() { umask(022); }
+    std::string c = TempDir("rewrite_c");
+    ScopedDrives drives{{'C', c}};
+};
+
+TEST_F(Rewrite, ASecondLockIsRefusedUntilTheFirstIsReleasedEvenAcrossARename) {
+    HostFile(c + "/backup.zeb", "old");
+    RewriteLock first, second;
+    int error = 0;
+    ASSERT_EQ(LockForRewrite("C:\\BACKUP.ZEB", first, false, error), LockResult::Locked);
+    EXPECT_TRUE(first.Held());
+    EXPECT_TRUE(std::filesystem::exists(c + "/.backup.zeb.lock.&&&"));
+    // The copy-back renames a new file over the archive: the lock stays with the name.
+    HostFile(c + "/new", "new");
+    std::filesystem::rename(c + "/new", c + "/backup.zeb");
+    EXPECT_EQ(LockHostForRewrite(c + "/backup.zeb", second, false, error),
+              LockResult::HeldElsewhere);
+    EXPECT_FALSE(second.Held());
+    first.Release();
+    EXPECT_EQ(Names(c), (std::set<std::string>{"backup.zeb"}));
+    EXPECT_EQ(LockHostForRewrite(c + "/backup.zeb", second, false, error), LockResult::Locked);
+    // An archive that is still to be made is locked by the name it will get.
+    RewriteLock fresh, again;
+    EXPECT_EQ(LockForRewrite("C:\\NEW.ZEB", fresh, false, error), LockResult::Locked);
+    EXPECT_EQ(LockForRewrite("C:\\NEW.ZEB", again, false, error), LockResult::HeldElsewhere);
+    fresh.Release();
+    EXPECT_EQ(LockForRewrite("C:\\NEW.ZEB", again, true, error), LockResult::Locked);
+}
+
+TEST_F(Rewrite, ALockFileThatIsALinkIsNeverFollowed) {
+    HostFile(c + "/target", "keep");
+    HostFile(c + "/a.zeb", "archive");
+    std::filesystem::create_symlink(c + "/target", c + "/.a.zeb.lock.&&&");
+    RewriteLock lock;
+    int error = 0;
+    EXPECT_EQ(LockForRewrite("C:\\A.ZEB", lock, false, error), LockResult::Failed);
+    EXPECT_NE(error, 0);
+    std::ifstream in(c + "/target");
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "keep");
+}
+
+TEST_F(Rewrite, FilesBesideAreNewPrivateAndNamedUnpredictably) {
+    std::filesystem::create_directory(c + "/sub");
+    File one, two;
+    std::string onePath, twoPath;
+    ASSERT_EQ(CreateBeside(one, "C:\\SUB\\", onePath), 0);
+    ASSERT_EQ(CreateBeside(two, "C:\\SUB", twoPath), 0);
+    EXPECT_NE(onePath, twoPath);
+    EXPECT_EQ(onePath.substr(0, 7), "C:\\SUB\\");
+    const std::set<std::string> names = Names(c + "/sub");
+    ASSERT_EQ(names.size(), 2u);
+    const std::string low = BesideName(getpid(), 0), high = BesideName(getpid(), 17999);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name.size(), 12u);  // a plain 8.3 name: it moves no alias of the folder
+        EXPECT_GE(name, low);
+        EXPECT_LE(name, high);
+        EXPECT_EQ(ModeOf(c + "/sub/" + name), 0600u);
+        EXPECT_EQ(onePath == "C:\\SUB\\" + name || twoPath == "C:\\SUB\\" + name, true);
+    }
+    EXPECT_EQ(
+        Write(one, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("abc"), 3)).count, 3u);
+    EXPECT_EQ(Close(one), 0);
+    EXPECT_TRUE(Exists(onePath));
+    EXPECT_EQ(Erase(onePath), 0);
+}
+
+TEST_F(Rewrite, OnlyFilesOfEndedProcessesThatNobodyHoldsAreRemoved) {
+    const pid_t gone = EndedProcess();
+    const std::string stale = BesideName(gone, 1);
+    const std::string mine = BesideName(getpid(), 2);
+    const std::string parents = BesideName(getppid(), 3);
+    const std::string held = BesideName(gone, 4);
+    const std::string other = BesideName(gone, 5).substr(1) + "Q";  // not a name of ours
+    const std::string link = BesideName(gone, 6);
+    for (const std::string& name : {stale, mine, parents, held, other})
+        HostFile(c + "/" + name, "x", 0600);
+    std::filesystem::create_symlink(c + "/" + mine, c + "/" + link);
+    const int holder = open((c + "/" + held).c_str(), O_RDONLY);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    EXPECT_EQ(RemoveStaleBeside("C:\\"), 1);
+    std::set<std::string> expected{mine, parents, held, other, link};
+    EXPECT_EQ(Names(c), expected);
+    close(holder);
+    EXPECT_EQ(RemoveStaleBeside("C:\\"), 1);
+    expected.erase(held);
+    EXPECT_EQ(Names(c), expected);
+}
+
+TEST_F(Rewrite, AReplacementTakesOverModeAndExtendedAttributes) {
+    HostFile(c + "/OLD.ZEB", "old", 0640);
+    const bool attributes = setxattr((c + "/OLD.ZEB").c_str(), "user.zeb.note", "kept", 4, 0) == 0;
+    File fresh;
+    std::string path;
+    ASSERT_EQ(CreateBeside(fresh, "C:\\", path), 0);
+    ASSERT_EQ(TakeOverIdentity("C:\\OLD.ZEB", fresh), 0);
+    EXPECT_EQ(TakeOverIdentity("C:\\MISSING.ZEB", fresh), kFileNotFound);
+    ASSERT_EQ(Close(fresh), 0);
+    const std::string host = *HostPathOfDos(path);
+    EXPECT_EQ(ModeOf(host), 0640u);
+    if (attributes) {
+        char value[16] = {};
+        EXPECT_EQ(getxattr(host.c_str(), "user.zeb.note", value, sizeof value), 4);
+        EXPECT_STREQ(value, "kept");
+    }
+    File made;
+    ASSERT_EQ(CreateBeside(made, "C:\\", path), 0);
+    ASSERT_EQ(GiveNewFileMode(made), 0);
+    EXPECT_EQ(ModeOf(*HostPathOfDos(path)), 0644u);
+}
+
+TEST_F(Rewrite, RenamingToAHostNameNeverReplaces) {
+    File fresh;
+    std::string path;
+    ASSERT_EQ(CreateBeside(fresh, "C:\\", path), 0);
+    ASSERT_EQ(Close(fresh), 0);
+    HostFile(c + "/taken.zeb", "taken");
+    EXPECT_EQ(RenameToHostName(path, c + "/taken.zeb"), kFileExists);
+    EXPECT_TRUE(Exists(path));
+    EXPECT_EQ(RenameToHostName(path, c + "/my backup.zeb"), 0);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(Names(c), (std::set<std::string>{"my backup.zeb", "taken.zeb"}));
+    EXPECT_TRUE(DosPathOfHost(c + "/my backup.zeb").has_value());
+}
+
+}  // namespace
+}  // namespace zeb::os
