@@ -101,7 +101,7 @@ class ZebCli : public ::testing::Test {
     }
     // The request list the shell writes for the folder SRC of PutTree, from C:\.
     const std::vector<std::string> kTreeList = {"SRC\\A.TXT", "SRC\\B.BIN", "SRC\\EMPTY",
-                                                "SRC\\LONGFI~1.TEX", "SRC\\SUB\\C.TXT"};
+                                                "SRC\\LON~RPHM.TEX", "SRC\\SUB\\C.TXT"};
     // The selected files and bytes of that list, as the shell counts them into record 4.
     void CountTree(RequestHeader& header) const {
         int32_t total = 0;
@@ -128,7 +128,7 @@ TEST_P(Identity, AddWritesTheEnginesBytes) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(Get("cli.zeb"), engine);
-    EXPECT_NE(r.out.find("src/long file name.text  as  SRC\\LONGFI~1.TEX"), std::string::npos)
+    EXPECT_NE(r.out.find("src/long file name.text  as  SRC\\LON~RPHM.TEX"), std::string::npos)
         << r.out;
 }
 
@@ -256,7 +256,7 @@ TEST_F(ZebCli, VolumeSetIsTestedAndExtractedFromItsFirstVolume) {
     EXPECT_NE(t.out.find("6 entries tested: 6 OK"), std::string::npos) << t.out;
     const ChildResult x = Zeb({"x", "set.zeb", "-o", "out"});
     ASSERT_EQ(x.exitCode, 0) << x.err;
-    EXPECT_EQ(Get("out/SRC/LONGFI~1.TEX"), Get("src/long file name.text"));
+    EXPECT_EQ(Get("out/SRC/LON~RPHM.TEX"), Get("src/long file name.text"));
     EXPECT_EQ(Get("out/SRC/SUB/C.TXT"), Get("src/sub/c.txt"));
     EXPECT_EQ(Get("out/SRC/B.BIN"), Get("src/b.bin"));
     EXPECT_EQ(Get("out/SRC/R.BIN"), Get("src/r.bin"));
@@ -427,7 +427,7 @@ TEST_F(ZebCli, OddNamesFromStandardInput) {
     const ParsedArchive a = testing::ParseArchive(Get("nul.zeb"));
     ASSERT_EQ(a.entries.size(), odd.size() + 1);
     EXPECT_EQ(EntryDisplayName(a.entries[2].header), "\x8ERGER.TXT");  // Ä in code page 437
-    EXPECT_NE(n.out.find("odd/with blank.txt  as  ODD\\WITHBL~1.TXT"), std::string::npos) << n.out;
+    EXPECT_NE(n.out.find("odd/with blank.txt  as  ODD\\WIT~RE91.TXT"), std::string::npos) << n.out;
     EXPECT_NE(n.out.find("odd/line?break  as  "), std::string::npos) << n.out;
     // Every file comes back with its bytes.
     ASSERT_EQ(Zeb({"x", "-q", "nul.zeb", "-o", "back"}).exitCode, 0);

@@ -68,11 +68,11 @@ int FindFirst(std::string_view pattern, uint8_t attributeMask, Search& search, S
                 search.results.push_back(RecordOf(name, plain));
         }
     }
-    for (const host::Entry& entry : view->entries) {
-        if (!MatchesWildcard(entry.dosName, wildcard)) continue;
-        const std::optional<host::EntryInfo> info = host::Inspect(inside.Get(), entry.hostName);
+    for (const auto& [hostName, dosName] : view->names.Views()) {
+        if (!MatchesWildcard(dosName, wildcard)) continue;
+        const std::optional<host::EntryInfo> info = host::Inspect(inside.Get(), hostName);
         if (!info || !MaskAdmits(info->attributes, attributeMask)) continue;
-        search.results.push_back(RecordOf(entry.dosName, *info));
+        search.results.push_back(RecordOf(dosName, *info));
     }
     return FindNext(search, out);
 }
