@@ -499,6 +499,26 @@ TEST_F(ZebCli, UpdateAndSelfExtractingNamesKeepTheTypedHostName) {
     EXPECT_EQ(Zeb({"t", "-q", "My Backup"}).exitCode, 0);  // the extension is found
 }
 
+// A long name's entry is found again by its alias however many files join the folder.
+TEST_F(ZebCli, UpdateAfterANewLongNameReplacesNoOtherEntry) {
+    Put("tree/longfilename1.txt", testing::Repeat("1", 100));
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "tree"}).exitCode, 0);
+    const ParsedArchive before = testing::ParseArchive(Get("x.zeb"));
+    ASSERT_EQ(before.entries.size(), 1u);
+    const std::string alias = EntryDisplayName(before.entries[0].header);
+    Put("tree/longfilename0.txt", testing::Repeat("0", 200), FixedTime() + 3600);
+    const ChildResult u = Zeb({"u", "-r", "x.zeb", "tree"});
+    ASSERT_EQ(u.exitCode, 0) << u.err;
+    std::map<std::string, uint32_t> sizes;
+    for (const auto& e : testing::ParseArchive(Get("x.zeb")).entries)
+        sizes[EntryDisplayName(e.header)] = e.header.uncompressedSize;
+    ASSERT_EQ(sizes.size(), 2u) << u.out;
+    EXPECT_EQ(sizes[alias], 100u) << alias;
+    fs::create_directories(C("out"));
+    ASSERT_EQ(Zeb({"x", "-q", "x.zeb", "-o", "out"}).exitCode, 0);
+    EXPECT_EQ(Get("out/TREE/" + alias), testing::Repeat("1", 100));
+}
+
 TEST_F(ZebCli, LinksAreNeitherPackedNorFollowed) {
     Put("outside/secret.txt", testing::Repeat("secret", 60));
     Put("tree/a.txt", testing::Repeat("a", 60));
