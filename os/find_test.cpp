@@ -116,6 +116,27 @@ TEST_F(SearchTest, RecordsCarryAttributesSizeAndTime) {
     EXPECT_EQ(rec.attributes, kAttrHidden | kAttrArchive);
 }
 
+TEST_F(SearchTest, NamesWithoutWildcardsFindTheirOwnEntryAsDosCutsThem) {
+    const struct {
+        const char* pattern;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"C:\\plain.txt", {"PLAIN.TXT"}},
+        {"C:\\PLAIN.TXTX", {"PLAIN.TXT"}},
+        {"C:\\PLAIN", {}},
+        {"C:\\rea~q3n2.txt", {"REA~Q3N2.TXT"}},
+        {"C:\\SUB\\B.DAT", {"B.DAT"}},
+        {"C:\\A.B.C", {}},
+        {"C:\\PLAIN.TXT.", {"PLAIN.TXT"}},
+        {"C:\\SUB", {}},  // a directory needs its bit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(Names(c.pattern, 0x21), c.found);
+    }
+    EXPECT_EQ(Names("C:\\SUB", 0x10), (std::vector<std::string>{"SUB"}));
+}
+
 TEST_F(SearchTest, SubdirectoriesListDotAndDotDot) {
     EXPECT_EQ(Names("C:\\SUB\\*.*", 0x10), (std::vector<std::string>{".", "..", "B.DAT", "INNER"}));
     EXPECT_EQ(Names("C:\\SUB\\*.*", 0x21), (std::vector<std::string>{"B.DAT"}));
