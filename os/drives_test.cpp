@@ -77,7 +77,7 @@ TEST(CurrentDirectory, FollowsTheHostsCurrentDirectory) {
     EXPECT_EQ(CurrentDrive(), kDriveC);
     EXPECT_EQ(CurrentDirectory(), "C:\\");
     ASSERT_EQ(chdir((c + "/Work/long directory name").c_str()), 0);  // behind our back
-    EXPECT_EQ(CurrentDirectory(), "C:\\WORK\\LONGDI~1");
+    EXPECT_EQ(CurrentDirectory(), "C:\\WORK\\LON~X79K");
     ASSERT_EQ(chdir(a.c_str()), 0);
     EXPECT_EQ(CurrentDrive(), kDriveA);
     EXPECT_EQ(CurrentDirectory(), "A:\\");
@@ -188,14 +188,14 @@ TEST(HostPaths, BothWaysThroughTheView) {
     ScopedDrives drives{{'C', c}};
     const std::string canonical = std::filesystem::canonical(c).string();
     EXPECT_EQ(DosPathOfHost(c + "/Projects/long project name/notes.txt"),
-              "C:\\PROJECTS\\LONGPR~1\\NOTES.TXT");
+              "C:\\PROJECTS\\LON~EA1U\\NOTES.TXT");
     EXPECT_EQ(DosPathOfHost(canonical + "/Projects/./x/../long project name"),
-              "C:\\PROJECTS\\LONGPR~1");
+              "C:\\PROJECTS\\LON~EA1U");
     EXPECT_EQ(DosPathOfHost(c + "/Projects/new.zeb"), "C:\\PROJECTS\\NEW.ZEB");  // to be made
     EXPECT_EQ(DosPathOfHost(c + "/Projects/a long new name.zeb"), std::nullopt);
     EXPECT_EQ(DosPathOfHost(c), "C:\\");
     EXPECT_EQ(DosPathOfHost("/proc/self"), std::nullopt);  // D: is not in this table
-    EXPECT_EQ(HostPathOfDos("C:\\projects\\longpr~1\\NOTES.TXT"),
+    EXPECT_EQ(HostPathOfDos("C:\\projects\\lon~ea1u\\NOTES.TXT"),
               c + "/Projects/long project name/notes.txt");
     EXPECT_EQ(HostPathOfDos("C:\\PROJECTS\\NEW.ZEB"), c + "/Projects/NEW.ZEB");
     EXPECT_EQ(HostPathOfDos("C:\\NONE\\NEW.ZEB"), std::nullopt);

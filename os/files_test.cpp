@@ -76,7 +76,7 @@ TEST_F(FilesTest, LookupsGoThroughTheViewWithoutRegardToCase) {
         EXPECT_EQ(Read(f, buffer).count, 5u);
         EXPECT_EQ(Close(f), 0);
     }
-    ASSERT_EQ(Open(f, "C:\\ALONGN~1.TEX", Access::Read), 0);
+    ASSERT_EQ(Open(f, "C:\\ALO~6K62.TEX", Access::Read), 0);
     EXPECT_EQ(Read(f, buffer).count, 4u);
     Close(f);
     // Writing to a found name keeps the host's name.
@@ -193,7 +193,7 @@ TEST_F(FilesTest, AttributesMapToWriteBitsDotNamesAndStoredBits) {
     uint8_t attr = 0;
     EXPECT_EQ(GetAttributes("C:\\PLAIN.TXT", attr), 0);
     EXPECT_EQ(attr, kAttrArchive);
-    EXPECT_EQ(GetAttributes("C:\\HIDDEN~1", attr), 0);
+    EXPECT_EQ(GetAttributes("C:\\HID~8LHF", attr), 0);
     EXPECT_EQ(attr, kAttrArchive | kAttrHidden);
     EXPECT_EQ(GetAttributes("C:\\SUB", attr), 0);
     EXPECT_EQ(attr, kAttrDirectory);  // a plain directory is exactly 0x10

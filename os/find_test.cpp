@@ -90,30 +90,51 @@ class SearchTest : public ::testing::Test {
 };
 
 TEST_F(SearchTest, MasksAdmitHiddenAndDirectoriesOnlyWhenAsked) {
-    EXPECT_EQ(Names("C:\\*.*", 0x21), (std::vector<std::string>{"PLAIN.TXT", "READON~1.TXT"}));
+    EXPECT_EQ(Names("C:\\*.*", 0x21), (std::vector<std::string>{"PLAIN.TXT", "REA~Q3N2.TXT"}));
     EXPECT_EQ(Names("C:\\*.*", 0x27),
-              (std::vector<std::string>{"PROFIL~1", "PLAIN.TXT", "READON~1.TXT"}));
+              (std::vector<std::string>{"PRO~1BE5", "PLAIN.TXT", "REA~Q3N2.TXT"}));
     EXPECT_EQ(Names("C:\\*.*", 0x10),
-              (std::vector<std::string>{"PLAIN.TXT", "READON~1.TXT", "SUB"}));
-    EXPECT_EQ(Names("C:\\*.*", 0x37),
-              (std::vector<std::string>{"GIT~1", "PROFIL~1", "PLAIN.TXT", "READON~1.TXT", "SUB"}));
-    EXPECT_EQ(Names("C:\\*.*", 0x20), (std::vector<std::string>{"PLAIN.TXT", "READON~1.TXT"}));
+              (std::vector<std::string>{"PLAIN.TXT", "REA~Q3N2.TXT", "SUB"}));
+    EXPECT_EQ(Names("C:\\*.*", 0x37), (std::vector<std::string>{"GIT~FKBP", "PRO~1BE5", "PLAIN.TXT",
+                                                                "REA~Q3N2.TXT", "SUB"}));
+    EXPECT_EQ(Names("C:\\*.*", 0x20), (std::vector<std::string>{"PLAIN.TXT", "REA~Q3N2.TXT"}));
 }
 
 TEST_F(SearchTest, RecordsCarryAttributesSizeAndTime) {
     Search search;
     SearchRec rec;
-    ASSERT_EQ(FindFirst("C:\\READON~1.TXT", 0x27, search, rec), 0);
+    ASSERT_EQ(FindFirst("C:\\REA~Q3N2.TXT", 0x27, search, rec), 0);
     EXPECT_EQ(rec.attributes, kAttrReadOnly | kAttrArchive);
     EXPECT_EQ(rec.size, 1u);
     EXPECT_NE(rec.time, 0u);
     EXPECT_EQ(FindNext(search, rec), kNoMoreFiles);
     ASSERT_EQ(FindFirst("C:\\*.*", 0x37, search, rec), 0);
-    EXPECT_EQ(rec.name, "GIT~1");
+    EXPECT_EQ(rec.name, "GIT~FKBP");
     EXPECT_EQ(rec.attributes, kAttrHidden | kAttrDirectory);
     ASSERT_EQ(FindNext(search, rec), 0);
-    EXPECT_EQ(rec.name, "PROFIL~1");
+    EXPECT_EQ(rec.name, "PRO~1BE5");
     EXPECT_EQ(rec.attributes, kAttrHidden | kAttrArchive);
+}
+
+TEST_F(SearchTest, NamesWithoutWildcardsFindTheirOwnEntryAsDosCutsThem) {
+    const struct {
+        const char* pattern;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"C:\\plain.txt", {"PLAIN.TXT"}},
+        {"C:\\PLAIN.TXTX", {"PLAIN.TXT"}},
+        {"C:\\PLAIN", {}},
+        {"C:\\rea~q3n2.txt", {"REA~Q3N2.TXT"}},
+        {"C:\\SUB\\B.DAT", {"B.DAT"}},
+        {"C:\\A.B.C", {}},
+        {"C:\\PLAIN.TXT.", {"PLAIN.TXT"}},
+        {"C:\\SUB", {}},  // a directory needs its bit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(Names(c.pattern, 0x21), c.found);
+    }
+    EXPECT_EQ(Names("C:\\SUB", 0x10), (std::vector<std::string>{"SUB"}));
 }
 
 TEST_F(SearchTest, SubdirectoriesListDotAndDotDot) {
@@ -190,8 +211,10 @@ TEST_F(SearchTest, AliasesAreTheSameInEveryListingAndProcess) {
 }
 
 TEST_F(SearchTest, ViewsKeptUpByOurChangesEqualFreshOnes) {
-    for (const char* name : {"longname1.txt", "longname2.txt", "readme.txt"})
+    // README.TXT and readme.txt are case twins: readme.txt has an alias until README.TXT goes.
+    for (const char* name : {"longname1.txt", "longname2.txt", "readme.txt", "README.TXT"})
         HostFile(c + "/" + name);
+    std::string longname1 = "longname1.txt";
     const auto fresh = [] {
         host::ForgetViews();
         return Names("C:\\*.*", 0x37);
@@ -200,26 +223,64 @@ TEST_F(SearchTest, ViewsKeptUpByOurChangesEqualFreshOnes) {
         SCOPED_TRACE(step);
         const std::vector<std::string> kept = Names("C:\\*.*", 0x37);
         EXPECT_EQ(kept, fresh());
+        EXPECT_EQ(HostPathOfDos("C:\\LON~0X7T.TXT"), c + "/" + longname1);  // never moves
     };
     Names("C:\\*.*", 0x37);
     File f;
-    ASSERT_EQ(Create(f, "C:\\LONGNA~3.TXT"), 0);
+    ASSERT_EQ(Create(f, "C:\\NEW.TXT"), 0);
     Close(f);
     check("create");
-    ASSERT_EQ(Erase("C:\\LONGNA~1.TXT"), 0);  // longname2.txt moves up to ~1
+    ASSERT_EQ(Erase("C:\\LON~PHEW.TXT"), 0);  // longname2.txt
     check("erase");
-    EXPECT_TRUE(Exists("C:\\LONGNA~1.TXT"));
-    ASSERT_EQ(Rename("C:\\README.TXT", "C:\\LONGNA~2.TXT"), 0);
+    ASSERT_EQ(Rename("C:\\NEW.TXT", "C:\\OTHER.TXT"), 0);
     check("rename");
     ASSERT_EQ(MakeDirectory("C:\\ZDIR"), 0);
     check("make directory");
     ASSERT_EQ(RemoveDirectory("C:\\ZDIR"), 0);
     check("remove directory");
-    ASSERT_EQ(Create(f, "C:\\LONGNA~1.TXT", CreateKind::Private), 0);  // replaces longname2.txt
+    ASSERT_EQ(Erase("C:\\README.TXT"), 0);
+    check("erase a case twin");
+    EXPECT_EQ(HostPathOfDos("C:\\README.TXT"), c + "/readme.txt");
+    ASSERT_EQ(Create(f, "C:\\LON~0X7T.TXT", CreateKind::Private), 0);  // replaces longname1.txt
     Close(f);
+    longname1 = "LON~0X7T.TXT";
     check("private create");
-    EXPECT_TRUE(std::filesystem::exists(c + "/LONGNA~1.TXT"));
-    EXPECT_FALSE(std::filesystem::exists(c + "/longname2.txt"));
+    EXPECT_TRUE(std::filesystem::exists(c + "/LON~0X7T.TXT"));
+    EXPECT_FALSE(std::filesystem::exists(c + "/longname1.txt"));
+}
+
+TEST_F(SearchTest, AnAliasStaysWhileOtherNamesComeAndGo) {
+    HostFile(c + "/longfilename1.txt");
+    const std::optional<std::string> alias = DosPathOfHost(c + "/longfilename1.txt");
+    ASSERT_TRUE(alias);
+    HostFile(c + "/longfilename0.txt");  // behind our back, sorting first
+    EXPECT_EQ(DosPathOfHost(c + "/longfilename1.txt"), alias);
+    host::ForgetViews();
+    EXPECT_EQ(DosPathOfHost(c + "/longfilename1.txt"), alias);
+    ASSERT_EQ(CreateHostEntry(c + "/longfilename.txt", false), 0);  // through our own change
+    EXPECT_EQ(DosPathOfHost(c + "/longfilename1.txt"), alias);
+    ASSERT_EQ(Erase(*DosPathOfHost(c + "/longfilename0.txt")), 0);
+    EXPECT_EQ(DosPathOfHost(c + "/longfilename1.txt"), alias);
+    EXPECT_EQ(HostPathOfDos(*alias), c + "/longfilename1.txt");
+}
+
+TEST_F(SearchTest, APlainNameWinsOverAnAliasThatWouldEqualIt) {
+    // "LON~0X7T.TXT" is the first alias of longname1.txt.
+    HostFile(c + "/longname1.txt");
+    EXPECT_EQ(DosPathOfHost(c + "/longname1.txt"), "C:\\LON~0X7T.TXT");
+    std::ofstream(c + "/lon~0x7t.txt") << "xy";  // behind our back
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept view" : "fresh view");
+        if (!kept) host::ForgetViews();
+        EXPECT_EQ(DosPathOfHost(c + "/lon~0x7t.txt"), "C:\\LON~0X7T.TXT");
+        EXPECT_EQ(DosPathOfHost(c + "/longname1.txt"), "C:\\LON~M7H2.TXT");
+        Search search;
+        SearchRec rec;
+        ASSERT_EQ(FindFirst("C:\\LON~0X7T.TXT", 0x27, search, rec), 0);
+        EXPECT_EQ(rec.size, 2u);
+        ASSERT_EQ(FindFirst("C:\\LON~M7H2.TXT", 0x27, search, rec), 0);
+        EXPECT_EQ(rec.size, 1u);
+    }
 }
 
 }  // namespace

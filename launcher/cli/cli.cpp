@@ -53,7 +53,7 @@ Without -y or -n an existing file is asked about when standard input is a termin
 otherwise it is kept and reported (exit code 1): a script is never stopped by a question.
 
 Names: long host names are packed under the 8.3 names the shell shows (aliases such as
-LONGFI~1.TXT); -v and the messages say which host file became which name.
+LON~DNH6.TXT); -v and the messages say which host file became which name.
 
 The password protects no data. The files are not encrypted: the password only changes
 the stored 4-byte check value, and anyone can unpack the data without it. The check

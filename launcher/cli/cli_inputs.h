@@ -14,7 +14,7 @@
 namespace zeb::cli {
 
 struct PackItem {
-    std::string request;  // the DOS path a request record would hold ("SUB\LONGFI~1.TXT")
+    std::string request;  // the DOS path a request record would hold ("SUB\LON~DNH6.TXT")
     std::string host;     // the host path it came from, as it is shown (printable)
     std::string full;     // the full DOS path
     uint32_t size = 0;

@@ -105,7 +105,7 @@ class ZebCli : public ::testing::Test {
     }
     // The request list the shell writes for the folder SRC of PutTree, from C:\.
     const std::vector<std::string> kTreeList = {"SRC\\A.TXT", "SRC\\B.BIN", "SRC\\EMPTY",
-                                                "SRC\\LONGFI~1.TEX", "SRC\\SUB\\C.TXT"};
+                                                "SRC\\LON~RPHM.TEX", "SRC\\SUB\\C.TXT"};
     // The selected files and bytes of that list, as the shell counts them into record 4.
     void CountTree(RequestHeader& header) const {
         int32_t total = 0;
@@ -132,7 +132,7 @@ TEST_P(Identity, AddWritesTheEnginesBytes) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(Get("cli.zeb"), engine);
-    EXPECT_NE(r.out.find("src/long file name.text  as  SRC\\LONGFI~1.TEX"), std::string::npos)
+    EXPECT_NE(r.out.find("src/long file name.text  as  SRC\\LON~RPHM.TEX"), std::string::npos)
         << r.out;
 }
 
@@ -346,7 +346,7 @@ TEST_F(ZebCli, VolumeSetIsTestedAndExtractedFromItsFirstVolume) {
     EXPECT_NE(t.out.find("6 entries tested: 6 OK"), std::string::npos) << t.out;
     const ChildResult x = Zeb({"x", "set.zeb", "-o", "out"});
     ASSERT_EQ(x.exitCode, 0) << x.err;
-    EXPECT_EQ(Get("out/SRC/LONGFI~1.TEX"), Get("src/long file name.text"));
+    EXPECT_EQ(Get("out/SRC/LON~RPHM.TEX"), Get("src/long file name.text"));
     EXPECT_EQ(Get("out/SRC/SUB/C.TXT"), Get("src/sub/c.txt"));
     EXPECT_EQ(Get("out/SRC/B.BIN"), Get("src/b.bin"));
     EXPECT_EQ(Get("out/SRC/R.BIN"), Get("src/r.bin"));
@@ -518,7 +518,7 @@ TEST_F(ZebCli, OddNamesFromStandardInput) {
     const ParsedArchive a = testing::ParseArchive(Get("nul.zeb"));
     ASSERT_EQ(a.entries.size(), odd.size() + 1);
     EXPECT_EQ(EntryDisplayName(a.entries[2].header), "\x8ERGER.TXT");  // Ä in code page 437
-    EXPECT_NE(n.out.find("odd/with blank.txt  as  ODD\\WITHBL~1.TXT"), std::string::npos) << n.out;
+    EXPECT_NE(n.out.find("odd/with blank.txt  as  ODD\\WIT~RE91.TXT"), std::string::npos) << n.out;
     EXPECT_NE(n.out.find("odd/line?break  as  "), std::string::npos) << n.out;
     // Every file comes back with its bytes.
     ASSERT_EQ(Zeb({"x", "-q", "nul.zeb", "-o", "back"}).exitCode, 0);
@@ -713,6 +713,26 @@ TEST_F(ZebCli, UpdateAndSelfExtractingNamesKeepTheTypedHostName) {
     EXPECT_TRUE(Has("Setup Program.exe"));
     EXPECT_EQ(Zeb({"t", "-q", "Setup Program.exe"}).exitCode, 0);
     EXPECT_EQ(Zeb({"t", "-q", "My Backup"}).exitCode, 0);  // the extension is found
+}
+
+// A long name's entry is found again by its alias however many files join the folder.
+TEST_F(ZebCli, UpdateAfterANewLongNameReplacesNoOtherEntry) {
+    Put("tree/longfilename1.txt", testing::Repeat("1", 100));
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "tree"}).exitCode, 0);
+    const ParsedArchive before = testing::ParseArchive(Get("x.zeb"));
+    ASSERT_EQ(before.entries.size(), 1u);
+    const std::string alias = EntryDisplayName(before.entries[0].header);
+    Put("tree/longfilename0.txt", testing::Repeat("0", 200), FixedTime() + 3600);
+    const ChildResult u = Zeb({"u", "-r", "x.zeb", "tree"});
+    ASSERT_EQ(u.exitCode, 0) << u.err;
+    std::map<std::string, uint32_t> sizes;
+    for (const auto& e : testing::ParseArchive(Get("x.zeb")).entries)
+        sizes[EntryDisplayName(e.header)] = e.header.uncompressedSize;
+    ASSERT_EQ(sizes.size(), 2u) << u.out;
+    EXPECT_EQ(sizes[alias], 100u) << alias;
+    fs::create_directories(C("out"));
+    ASSERT_EQ(Zeb({"x", "-q", "x.zeb", "-o", "out"}).exitCode, 0);
+    EXPECT_EQ(Get("out/TREE/" + alias), testing::Repeat("1", 100));
 }
 
 TEST_F(ZebCli, LinksAreNeitherPackedNorFollowed) {

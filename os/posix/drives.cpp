@@ -112,10 +112,10 @@ std::optional<std::string> DosPathBelow(int drive, const std::vector<std::string
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(directory.Get());
         if (view == nullptr) return std::nullopt;
-        const host::Entry* entry = view->FindHost(parts[i]);
+        const std::optional<host::Entry> entry = view->FindHost(parts[i]);
         const bool last = i + 1 == parts.size();
         if (i > 0) dos += '\\';
-        if (entry == nullptr) {
+        if (!entry) {
             if (!last || !allowMissingLast) return std::nullopt;
             const std::optional<std::string> plain = host::PlainDosName(parts[i]);
             if (!plain) return std::nullopt;
@@ -347,7 +347,7 @@ int CreateHostEntry(std::string_view hostPath, bool directory) {
     }
     const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
     if (view == nullptr) return kPathNotFound;
-    if (view->FindHost(name) != nullptr) return kFileExists;
+    if (view->FindHost(name)) return kFileExists;
     for (;;) {
         const int injected = host::InjectedErrno(at.drive, host::ErrnoUse::Modify);
         int result = -1;

@@ -69,11 +69,20 @@ int FindFirst(std::string_view pattern, uint8_t attributeMask, Search& search, S
                 search.results.push_back(RecordOf(name, plain));
         }
     }
-    for (const host::Entry& entry : view->entries) {
-        if (!MatchesWildcard(entry.dosName, wildcard)) continue;
-        const std::optional<host::EntryInfo> info = host::Inspect(inside.Get(), entry.hostName);
-        if (!info || !MaskAdmits(info->attributes, attributeMask)) continue;
-        search.results.push_back(RecordOf(entry.dosName, *info));
+    const auto add = [&](const std::string& hostName, const std::string& dosName) {
+        if (!MatchesWildcard(dosName, wildcard)) return;
+        const std::optional<host::EntryInfo> info = host::Inspect(inside.Get(), hostName);
+        if (!info || !MaskAdmits(info->attributes, attributeMask)) return;
+        search.results.push_back(RecordOf(dosName, *info));
+    };
+    // A name without wildcards finds at most its own entry: looked up, not searched for.
+    const std::optional<std::string> exact = wildcard.find_first_of("*?") == std::string::npos
+                                                 ? host::NormalizeDosName(wildcard)
+                                                 : std::nullopt;
+    if (exact) {
+        if (const std::string* hostName = view->names.HostNameOf(*exact)) add(*hostName, *exact);
+    } else {
+        for (const auto& [hostName, dosName] : view->names.Views()) add(hostName, dosName);
     }
     return FindNext(search, out);
 }

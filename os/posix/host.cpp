@@ -46,19 +46,6 @@ bool SettledBefore(const timespec& stamp, const timespec& listedAt) {
     return ns > 100000000;
 }
 
-// Gives every entry its DOS name from the host names, in their order.
-void Renumber(DirectoryView& view) {
-    std::vector<std::string> names;
-    names.reserve(view.entries.size());
-    for (const Entry& e : view.entries) names.push_back(e.hostName);
-    std::vector<std::string> views = DosViews(names);
-    view.byDosName.clear();
-    for (size_t i = 0; i < view.entries.size(); ++i) {
-        view.byDosName.emplace(views[i], view.entries[i].hostName);
-        view.entries[i].dosName = std::move(views[i]);
-    }
-}
-
 std::shared_ptr<DirectoryView> ReadView(int directoryFd) {
     const int fd = fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return nullptr;
@@ -71,6 +58,7 @@ std::shared_ptr<DirectoryView> ReadView(int directoryFd) {
     }
     rewinddir(dir);
     auto view = std::make_shared<DirectoryView>();
+    std::vector<std::string> names;
     while (const dirent* d = readdir(dir)) {
         const std::string_view name = d->d_name;
         if (name == "." || name == "..") continue;
@@ -80,13 +68,11 @@ std::shared_ptr<DirectoryView> ReadView(int directoryFd) {
             if (fstatat(directoryFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             type = S_ISREG(st.st_mode) ? DT_REG : (S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN);
         }
-        if (type == DT_REG || type == DT_DIR)
-            view->entries.push_back(Entry{std::string(name), {}, type == DT_DIR});
+        if (type == DT_DIR) view->directories.emplace(name);
+        if (type == DT_REG || type == DT_DIR) names.emplace_back(name);
     }
     closedir(dir);
-    std::sort(view->entries.begin(), view->entries.end(),
-              [](const Entry& a, const Entry& b) { return a.hostName < b.hostName; });
-    Renumber(*view);
+    view->names = FolderNames(names);
     return view;
 }
 
@@ -140,16 +126,17 @@ UniqueFd::~UniqueFd() {
     if (fd_ >= 0) close(fd_);
 }
 
-const Entry* DirectoryView::Find(std::string_view dosName) const {
-    const auto it = byDosName.find(std::string(dosName));
-    return it == byDosName.end() ? nullptr : FindHost(it->second);
+std::optional<Entry> DirectoryView::Find(const std::string& dosName) const {
+    const std::string* host = names.HostNameOf(dosName);
+    return host == nullptr ? std::nullopt : FindHost(*host);
 }
 
-const Entry* DirectoryView::FindHost(std::string_view hostName) const {
-    const auto it =
-        std::lower_bound(entries.begin(), entries.end(), hostName,
-                         [](const Entry& e, std::string_view name) { return e.hostName < name; });
-    return it != entries.end() && it->hostName == hostName ? &*it : nullptr;
+std::optional<Entry> DirectoryView::FindHost(std::string_view hostName) const {
+    const std::string* dos = names.DosNameOf(hostName);
+    if (dos == nullptr) return std::nullopt;
+    std::string host(hostName);
+    const bool directory = directories.count(host) != 0;
+    return Entry{std::move(host), *dos, directory};
 }
 
 std::shared_ptr<const DirectoryView> ViewOf(int directoryFd) {
@@ -177,21 +164,7 @@ void NoteAdded(int directoryFd, const std::string& hostName, bool directory) {
     struct stat st {};
     CachedView* c = CachedFor(directoryFd, st);
     if (c == nullptr || c->view == nullptr) return;
-    DirectoryView& view = *c->view;
-    if (view.FindHost(hostName) == nullptr) {
-        const auto at = std::lower_bound(
-            view.entries.begin(), view.entries.end(), hostName,
-            [](const Entry& e, const std::string& name) { return e.hostName < name; });
-        const std::optional<std::string> plain = PlainDosName(hostName);
-        if (plain && view.byDosName.count(*plain) == 0) {
-            // A free plain name moves no other name: plain names and aliases stay as they were.
-            view.entries.insert(at, Entry{hostName, *plain, directory});
-            view.byDosName.emplace(*plain, hostName);
-        } else {
-            view.entries.insert(at, Entry{hostName, {}, directory});
-            Renumber(view);
-        }
-    }
+    if (c->view->names.Add(hostName) && directory) c->view->directories.insert(hostName);
     TakeTimes(*c, directoryFd);
 }
 
@@ -199,14 +172,7 @@ void NoteRemoved(int directoryFd, const std::string& hostName) {
     struct stat st {};
     CachedView* c = CachedFor(directoryFd, st);
     if (c == nullptr || c->view == nullptr) return;
-    DirectoryView& view = *c->view;
-    const auto it =
-        std::lower_bound(view.entries.begin(), view.entries.end(), hostName,
-                         [](const Entry& e, const std::string& name) { return e.hostName < name; });
-    if (it != view.entries.end() && it->hostName == hostName) {
-        view.entries.erase(it);
-        Renumber(view);  // a freed name can change the names after it
-    }
+    if (c->view->names.Remove(hostName)) c->view->directories.erase(hostName);
     TakeTimes(*c, directoryFd);
 }
 
@@ -272,13 +238,13 @@ int Locate(std::string_view dosPath, Location& out) {
         if (!name) return kPathNotFound;
         const std::shared_ptr<const DirectoryView> view = ViewOf(out.directory.Get());
         if (view == nullptr) return kPathNotFound;
-        const Entry* entry = view->Find(*name);
+        const std::optional<Entry> entry = view->Find(*name);
         if (i + 1 == parts.size()) {
             out.name = *name;
-            if (entry != nullptr) out.entry = *entry;
+            out.entry = entry;
             return 0;
         }
-        if (entry == nullptr || !entry->directory) return kPathNotFound;
+        if (!entry || !entry->directory) return kPathNotFound;
         const int fd = openat(out.directory.Get(), entry->hostName.c_str(),
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return errno == EACCES ? kAccessDenied : kPathNotFound;

@@ -9,12 +9,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "os/config.h"
 #include "os/files.h"
 #include "os/posix/dos_error.h"
+#include "os/posix/names.h"
 
 namespace zeb::os {
 
@@ -56,10 +57,10 @@ struct Entry {
     bool directory = false;
 };
 struct DirectoryView {
-    std::vector<Entry> entries;                              // sorted by host name
-    std::unordered_map<std::string, std::string> byDosName;  // DOS name -> host name
-    const Entry* Find(std::string_view dosName) const;
-    const Entry* FindHost(std::string_view hostName) const;
+    FolderNames names;                            // host name -> DOS name, in host-name order
+    std::unordered_set<std::string> directories;  // host names of the subdirectories
+    std::optional<Entry> Find(const std::string& dosName) const;
+    std::optional<Entry> FindHost(std::string_view hostName) const;
 };
 
 // The view of an open directory; cached while the directory is unchanged. Null on a read error

@@ -1,9 +1,10 @@
-// names_test.cpp — the DOS view of host names: plain names, aliases, case twins.
+// names_test.cpp — the DOS view of host names: plain names, aliases, case twins, clashes.
 #include "os/posix/names.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace zeb::os::host {
 namespace {
@@ -57,50 +58,80 @@ TEST(DosViews, ValidNamesAreSeenUpperCased) {
     EXPECT_EQ(ViewOf(names, "Ärger.txt"), "\x8ERGER.TXT");
 }
 
-TEST(DosViews, OtherNamesGetAliasesInHostNameOrder) {
+TEST(DosViews, OtherNamesGetAliasesOfThreeCharactersTildeAndFourOfAHash) {
     const std::vector<std::string> names{
         "longfilename2.text", "longfilename1.text", ".profile", "my file.txt", "archive.tar.gz",
         "a+b=c.txt",          "日本.txt",           "...",      "trailing.",   "name.html",
     };
-    EXPECT_EQ(ViewOf(names, "longfilename1.text"), "LONGFI~1.TEX");
-    EXPECT_EQ(ViewOf(names, "longfilename2.text"), "LONGFI~2.TEX");
-    EXPECT_EQ(ViewOf(names, ".profile"), "PROFIL~1");
-    EXPECT_EQ(ViewOf(names, "my file.txt"), "MYFILE~1.TXT");
-    EXPECT_EQ(ViewOf(names, "archive.tar.gz"), "ARCHIV~1.GZ");
-    EXPECT_EQ(ViewOf(names, "a+b=c.txt"), "A_B_C~1.TXT");
-    EXPECT_EQ(ViewOf(names, "日本.txt"), "__~1.TXT");
-    EXPECT_EQ(ViewOf(names, "..."), "_~1");
-    EXPECT_EQ(ViewOf(names, "trailing."), "TRAILI~1");
-    EXPECT_EQ(ViewOf(names, "name.html"), "NAME~1.HTM");
+    // Fixed values: an alias must be the same on every machine and in every version.
+    EXPECT_EQ(ViewOf(names, "longfilename1.text"), "LON~EPFY.TEX");
+    EXPECT_EQ(ViewOf(names, "longfilename2.text"), "LON~G424.TEX");
+    EXPECT_EQ(ViewOf(names, ".profile"), "PRO~1BE5");
+    EXPECT_EQ(ViewOf(names, "my file.txt"), "MYF~W4DK.TXT");
+    EXPECT_EQ(ViewOf(names, "archive.tar.gz"), "ARC~ZXYY.GZ");
+    EXPECT_EQ(ViewOf(names, "a+b=c.txt"), "A_B~NK73.TXT");
+    EXPECT_EQ(ViewOf(names, "日本.txt"), "__~NC1S.TXT");
+    EXPECT_EQ(ViewOf(names, "..."), "_~HC0S");
+    EXPECT_EQ(ViewOf(names, "trailing."), "TRA~W93T");
+    EXPECT_EQ(ViewOf(names, "name.html"), "NAM~8ZPS.HTM");
+    for (const std::string& name : names) EXPECT_EQ(ViewOf(names, name), AliasOf(name)) << name;
+}
+
+TEST(DosViews, AnAliasDependsOnlyOnItsOwnName) {
+    const std::string alias = ViewOf({"longfilename1.txt"}, "longfilename1.txt");
+    std::vector<std::string> names{"longfilename1.txt", "longfilename0.txt", "LONGFILE.TXT"};
+    for (int i = 2; i < 200; ++i) names.push_back("longfilename" + std::to_string(i) + ".txt");
+    EXPECT_EQ(ViewOf(names, "longfilename1.txt"), alias);
 }
 
 TEST(DosViews, CaseTwinsTheFirstInOrderKeepsThePlainName) {
     // Bytewise order puts upper case first.
     const std::vector<std::string> names{"readme.txt", "README.TXT", "ReadMe.Txt"};
     EXPECT_EQ(ViewOf(names, "README.TXT"), "README.TXT");
-    EXPECT_EQ(ViewOf(names, "ReadMe.Txt"), "README~1.TXT");
-    EXPECT_EQ(ViewOf(names, "readme.txt"), "README~2.TXT");
+    EXPECT_EQ(ViewOf(names, "ReadMe.Txt"), AliasOf("ReadMe.Txt"));
+    EXPECT_EQ(ViewOf(names, "readme.txt"), AliasOf("readme.txt"));
 }
 
-TEST(DosViews, AliasesSkipNamesThatArePlainElsewhere) {
-    const std::vector<std::string> names{"longname.text", "LONGNA~1.TEX", "longname2.text"};
-    EXPECT_EQ(ViewOf(names, "LONGNA~1.TEX"), "LONGNA~1.TEX");
-    EXPECT_EQ(ViewOf(names, "longname.text"), "LONGNA~2.TEX");
-    EXPECT_EQ(ViewOf(names, "longname2.text"), "LONGNA~3.TEX");
+TEST(DosViews, ClashesTheFirstInOrderKeepsItsAliasAndPlainNamesWin) {
+    // "longname1008.txt" and "longname299.txt" have the same first alias, LON~ESB4.TXT;
+    // "lon~esb4.txt" is that alias as a plain name, "LON~M7H2.TXT" the second of longname1.txt.
+    ASSERT_EQ(AliasOf("longname1008.txt"), "LON~ESB4.TXT");
+    ASSERT_EQ(AliasOf("longname299.txt"), "LON~ESB4.TXT");
+    const struct {
+        std::vector<std::string> names;
+        std::vector<std::string> views;  // of the names in the same order
+    } cases[] = {
+        {{"longname299.txt", "longname1008.txt"}, {"LON~KA9M.TXT", "LON~ESB4.TXT"}},
+        {{"lon~esb4.txt", "longname1008.txt"}, {"LON~ESB4.TXT", AliasOf("longname1008.txt", 1)}},
+        {{"longname1.txt", "LON~0X7T.TXT"}, {"LON~M7H2.TXT", "LON~0X7T.TXT"}},
+        {{"longname1.txt", "lon~m7h2.txt", "LON~0X7T.TXT"},
+         {AliasOf("longname1.txt", 2), "LON~M7H2.TXT", "LON~0X7T.TXT"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> order = c.names;
+        std::sort(order.begin(), order.end());
+        do {  // the order the names come in does not matter
+            SCOPED_TRACE(::testing::PrintToString(order));
+            for (size_t i = 0; i < c.names.size(); ++i)
+                EXPECT_EQ(ViewOf(order, c.names[i]), c.views[i]);
+            FolderNames folder;
+            for (const std::string& name : order) folder.Add(name);
+            for (size_t i = 0; i < c.names.size(); ++i)
+                EXPECT_EQ(*folder.DosNameOf(c.names[i]), c.views[i]);
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
 }
 
-TEST(DosViews, LongNumbersShortenTheBase) {
+TEST(DosViews, ManyClashesStillGiveUniqueNames) {
     std::vector<std::string> names;
-    for (int i = 0; i < 120; ++i) names.push_back("verylongname" + std::to_string(1000 + i));
-    const std::vector<std::string> sorted = Sorted(names);
-    const std::vector<std::string> views = DosViews(sorted);
-    EXPECT_EQ(views[0], "VERYLO~1");
-    EXPECT_EQ(views[9], "VERYL~10");
-    EXPECT_EQ(views[99], "VERY~100");
+    for (int i = 0; i < 3000; ++i) names.push_back("longname" + std::to_string(i) + ".txt");
+    names.push_back("lon~esb4.txt");
+    const std::vector<std::string> views = DosViews(names);
     std::vector<std::string> unique = views;
     std::sort(unique.begin(), unique.end());
     EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end());
-    for (const std::string& v : views) EXPECT_LE(v.size(), 8u) << v;
+    for (const std::string& v : views) EXPECT_EQ(NormalizeDosName(v), v) << v;
+    EXPECT_EQ(AliasOf("longname1.txt", 64), "~XM5QMKT.TXT");  // past the short attempts
 }
 
 TEST(DosViews, EveryViewIsAValidUniqueShortName) {
@@ -117,6 +148,34 @@ TEST(DosViews, SameNamesGiveTheSameViewsEveryTime) {
     const std::vector<std::string> names =
         Sorted({"zeta long name.txt", "alpha long name.txt", "Alpha Long Name.txt", "b"});
     EXPECT_EQ(DosViews(names), DosViews(names));
+}
+
+// Names kept up through additions and removals equal those computed afresh for the same set:
+// a pool full of clashes (case twins, shared first aliases, plain names equal to aliases).
+TEST(FolderNames, KeptUpViewsEqualFreshOnes) {
+    const std::vector<std::string> pool{
+        "longname1008.txt", "longname299.txt", "lon~esb4.txt", "LON~KA9M.TXT", "longname1.txt",
+        "LON~0X7T.TXT",     "lon~m7h2.txt",    "readme.txt",   "README.TXT",   "ReadMe.Txt",
+        "plain.txt",        "a long name",     "x~1.txt",
+    };
+    FolderNames kept;
+    std::set<std::string> present;
+    uint32_t state = 12345;
+    for (int step = 0; step < 3000; ++step) {
+        state = state * 1103515245 + 12345;
+        const std::string& name = pool[(state >> 16) % pool.size()];
+        if (present.count(name) != 0) {
+            EXPECT_TRUE(kept.Remove(name));
+            present.erase(name);
+        } else {
+            EXPECT_TRUE(kept.Add(name));
+            present.insert(name);
+        }
+        const FolderNames fresh(std::vector<std::string>(present.begin(), present.end()));
+        ASSERT_EQ(kept.Views(), fresh.Views()) << "step " << step << ": " << name;
+        for (const auto& [host, dos] : kept.Views()) ASSERT_EQ(*kept.HostNameOf(dos), host);
+    }
+    EXPECT_FALSE(kept.Remove("not there"));
 }
 
 TEST(HostNameOf, IsTheDosNameInUtf8) {
