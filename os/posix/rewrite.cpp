@@ -239,8 +239,9 @@ int CreateBeside(File& file, std::string_view dosDirectory, std::string& dosPath
         flock(fd, LOCK_EX | LOCK_NB);
         host::NoteAdded(folder.Get(), name, false);
         const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
-        const host::Entry* entry = view ? view->FindHost(name) : nullptr;
-        if (entry == nullptr) {  // no DOS view of it: it could not be named again
+        const std::optional<host::Entry> entry =
+            view ? view->FindHost(name) : std::optional<host::Entry>();
+        if (!entry) {  // no DOS view of it: it could not be named again
             unlinkat(folder.Get(), name.c_str(), 0);
             host::NoteRemoved(folder.Get(), name);
             close(fd);
