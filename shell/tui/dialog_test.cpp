@@ -50,6 +50,29 @@ TEST_F(TuiTest, InputLineStopsAtItsMaximumAndMasksPasswords) {
     EXPECT_EQ(shown, utf8("\x11***********  "));
 }
 
+TEST_F(TuiTest, InputLineOpensShowingItsStart) {
+    const struct {
+        const char* opening;
+        const char* shown;   // the 14 cells of the line when the dialog opens
+        const char* result;  // after Right and Backspace
+    } cases[] = {
+        {"abcdefghijkl", " abcdefghijkl ", "abcdefghijk"},  // fills the line: not scrolled
+        {"abcdefghijklmnop", " abcdefghijkl\x10", "bcdefghijklmnop"},  // cursor on its start
+        {"  /  /  ", "   /  /       ", "  /  / "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opening);
+        std::string value = c.opening, shown;
+        input.then([&] { shown = text(13, 24, 37); })
+            .key(0, kScanRight)
+            .key(8, kScanBackspace)
+            .type("\r");
+        executeDialog(passwordDialog(0, 20), value);
+        EXPECT_EQ(shown, utf8(c.shown));
+        EXPECT_EQ(value, c.result);
+    }
+}
+
 TEST_F(TuiTest, InputLineEditingKeys) {
     const struct {
         const char* opening;
