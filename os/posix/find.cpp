@@ -68,9 +68,11 @@ int FindFirst(std::string_view pattern, uint8_t attributeMask, Search& search, S
                 search.results.push_back(RecordOf(name, plain));
         }
     }
+    host::XattrSupport xattrs;
     for (const host::Entry& entry : view->entries) {
         if (!MatchesWildcard(entry.dosName, wildcard)) continue;
-        const std::optional<host::EntryInfo> info = host::Inspect(inside.Get(), entry.hostName);
+        const std::optional<host::EntryInfo> info =
+            host::Inspect(inside.Get(), entry.hostName, &xattrs);
         if (!info || !MaskAdmits(info->attributes, attributeMask)) continue;
         search.results.push_back(RecordOf(entry.dosName, *info));
     }
