@@ -2,8 +2,10 @@
 //
 // Builds a directory of 65535 files and an archive of 65535 entries in a temporary drive table,
 // then times readDirectory and listArchive with their sort keys, and the shell showing them.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,8 +39,8 @@ std::string Name(int i) {
 }  // namespace
 
 int main() {
-    os::testing::ScopedDrives drives{{'C', os::testing::TempDir("bench-c")},
-                                     {'D', os::testing::TempDir("bench-d")}};
+    const std::string hostC = os::testing::TempDir("bench-c");
+    os::testing::ScopedDrives drives{{'C', hostC}, {'D', os::testing::TempDir("bench-d")}};
     os::testing::HeadlessScreen screen;
     os::MakeDirectory("C:\\BIG");
     os::MakeDirectory("D:\\ZEB");
@@ -53,6 +55,15 @@ int main() {
         os::Close(file);
     }
     os::ChangeDirectory("C:\\BIG");
+
+    // The same folder listed by ls -l, for comparison (three runs, the fastest).
+    double ls = 1e9;
+    for (int i = 0; i < 3; ++i)
+        ls = std::min(ls, Seconds([&] {
+                          const std::string command = "ls -l '" + hostC + "/BIG' > /dev/null";
+                          if (std::system(command.c_str()) != 0) std::printf("ls -l failed\n");
+                      }));
+    std::printf("ls -l of the folder:       %.3f s\n", ls);
 
     // The directory searches alone, as both passes make them.
     for (uint8_t mask : {uint8_t{0x10}, uint8_t{0x21}}) {

@@ -116,6 +116,16 @@ std::string ParseLine(std::string_view line, PlatformConfig& config) {
         config.screenLog = std::string(rest);
         return {};
     }
+    if (SameWord(keyword, "screen")) {
+        if (SameWord(rest, "centre") || SameWord(rest, "center")) {
+            config.screenCentred = true;
+        } else if (SameWord(rest, "corner")) {
+            config.screenCentred = false;
+        } else {
+            return "\"screen centre\" or \"screen corner\" expected";
+        }
+        return {};
+    }
     return "unknown setting \"" + std::string(keyword) + "\"";
 }
 

@@ -20,6 +20,7 @@ struct PlatformConfig {
     std::string printerTarget;  // command line or host file
     std::optional<uint32_t> memory;
     std::string screenLog;  // host path, empty = none
+    bool screenCentred = true;  // on a larger terminal; false: its top left corner
 };
 
 // The defaults: C: = home directory, D: = "/", A: and B: unmapped.

@@ -28,8 +28,10 @@ TEST(ParsePlatformConfig, ReadsEverySetting) {
         "drive E: /mnt/e Capacity 720000\n"
         "  printer command lpr -P office  \n"
         "memory 300000\n"
-        "screenlog /tmp/screen.log\n";
+        "screenlog /tmp/screen.log\n"
+        "screen Corner\n";
     PlatformConfig config = DefaultPlatformConfig();
+    EXPECT_TRUE(config.screenCentred);
     std::string error;
     ASSERT_TRUE(ParsePlatformConfig(text, "zebos.cnf", config, error)) << error;
     EXPECT_EQ(config.drives[0].hostRoot, "/tmp/floppy");
@@ -45,6 +47,7 @@ TEST(ParsePlatformConfig, ReadsEverySetting) {
     EXPECT_EQ(config.printerTarget, "lpr -P office");
     EXPECT_EQ(config.memory, 300000u);
     EXPECT_EQ(config.screenLog, "/tmp/screen.log");
+    EXPECT_FALSE(config.screenCentred);
 }
 
 TEST(ParsePlatformConfig, LaterLinesWin) {
@@ -95,8 +98,10 @@ TEST(ParsePlatformConfig, ABadLineNamesFileLineAndFault) {
          "/p/zebos.cnf, line 1: memory must be a number of bytes from 0 to 4294967295"},
         {"screenlog log.txt\n", "/p/zebos.cnf, line 1: screen log must be an absolute path"},
         {"colour blue\n", "/p/zebos.cnf, line 1: unknown setting \"colour\""},
+        {"screen left\n", "/p/zebos.cnf, line 1: \"screen centre\" or \"screen corner\" expected"},
         // A zero byte would cut the path; a lone carriage return inside a line is no line end.
-        {"memory 1\ndrive C: /srv\0/etc\n"sv, "/p/zebos.cnf, line 2: control character in the line"},
+        {"memory 1\ndrive C: /srv\0/etc\n"sv,
+         "/p/zebos.cnf, line 2: control character in the line"},
         {"screenlog /tmp/a\rb\n", "/p/zebos.cnf, line 1: control character in the line"},
         {"printer command lp\x1b[2J\n", "/p/zebos.cnf, line 1: control character in the line"},
     };

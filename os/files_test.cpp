@@ -14,6 +14,7 @@
 
 #include "os/critical.h"
 #include "os/drives.h"
+#include "os/find.h"
 #include "os/testing/testing.h"
 
 namespace zeb::os {
@@ -245,6 +246,18 @@ TEST_F(FilesTest, HiddenAndSystemAreKeptInExtendedAttributes) {
     ASSERT_EQ(setxattr((c + "/SYS.BIN").c_str(), "user.DOSATTRIB", samba, sizeof samba - 1, 0), 0);
     EXPECT_EQ(GetAttributes("C:\\SYS.BIN", attr), 0);
     EXPECT_EQ(attr, kAttrHidden | kAttrArchive);
+    // A value longer than the first read takes is read in full.
+    std::string longer("0x02\0", 5);
+    longer.append(100, '\x01');
+    ASSERT_EQ(setxattr((c + "/SYS.BIN").c_str(), "user.DOSATTRIB", longer.data(), longer.size(), 0),
+              0);
+    EXPECT_EQ(GetAttributes("C:\\SYS.BIN", attr), 0);
+    EXPECT_EQ(attr, kAttrHidden);
+    Search search;
+    SearchRec found;
+    EXPECT_EQ(FindFirst("C:\\SYS.BIN", kAttrHidden, search, found), 0);
+    EXPECT_EQ(found.attributes, kAttrHidden);
+    EXPECT_EQ(FindFirst("C:\\SYS.BIN", kAttrArchive, search, found), kNoMoreFiles);
 }
 
 TEST_F(FilesTest, MakeExecutableSetsExecuteWhereReadIs) {

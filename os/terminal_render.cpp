@@ -1,6 +1,8 @@
 // terminal_render.cpp — changed cells of the screen model as terminal output.
 #include "os/terminal_render.h"
 
+#include <algorithm>
+
 #include "os/screen_model.h"
 
 namespace zeb::os {
@@ -19,15 +21,37 @@ void AppendSgr(std::string& out, uint8_t attr) {
     out += 'm';
 }
 
-void AppendMove(std::string& out, int column, int row) {
+void AppendMove(std::string& out, int column, int row, ScreenOrigin origin) {
     out += "\x1b[";
-    out += std::to_string(row);
+    out += std::to_string(row + origin.row);
     out += ';';
-    out += std::to_string(column);
+    out += std::to_string(column + origin.column);
     out += 'H';
 }
 
 }  // namespace
+
+ScreenOrigin OriginFor(int terminalColumns, int terminalRows, bool centred) {
+    if (!centred) return {};
+    return {std::max(0, (terminalColumns - kScreenColumns) / 2),
+            std::max(0, (terminalRows - kScreenRows) / 2)};
+}
+
+bool MouseToScreen(MouseEvent& mouse, ScreenOrigin origin) {
+    const int column = mouse.column - origin.column, row = mouse.row - origin.row;
+    const bool inside = column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
+    if (!inside && mouse.kind != MouseEvent::Kind::Up && mouse.kind != MouseEvent::Kind::Move)
+        return false;
+    mouse.column = std::clamp(column, 1, kScreenColumns);
+    mouse.row = std::clamp(row, 1, kScreenRows);
+    return true;
+}
+
+void TerminalRenderer::SetOrigin(ScreenOrigin origin) {
+    if (origin == origin_) return;
+    origin_ = origin;
+    known_ = false;
+}
 
 std::string TerminalRenderer::Render(const Cell (&cells)[kScreenRows][kScreenColumns],
                                      int cursorColumn, int cursorRow, bool cursorVisible) {
@@ -42,7 +66,7 @@ std::string TerminalRenderer::Render(const Cell (&cells)[kScreenRows][kScreenCol
         for (int column = 0; column < kScreenColumns; ++column) {
             const Cell& cell = cells[row][column];
             if (!full && cell == shown_[row][column]) continue;
-            if (atRow != row || atColumn != column) AppendMove(out, column + 1, row + 1);
+            if (atRow != row || atColumn != column) AppendMove(out, column + 1, row + 1, origin_);
             if (cell.attr != attr_) {
                 AppendSgr(out, cell.attr);
                 attr_ = cell.attr;
@@ -57,7 +81,7 @@ std::string TerminalRenderer::Render(const Cell (&cells)[kScreenRows][kScreenCol
     known_ = true;
     if (cursorVisible) {
         if (cursorColumn != cursorColumn_ || cursorRow != cursorRow_ || !out.empty())
-            AppendMove(out, cursorColumn, cursorRow);
+            AppendMove(out, cursorColumn, cursorRow, origin_);
         if (!cursorVisible_ || full) out += "\x1b[?25h";
     } else if (cursorVisible_ || full) {
         out += "\x1b[?25l";

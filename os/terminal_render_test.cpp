@@ -88,5 +88,55 @@ TEST(TerminalRenderer, InvalidateRedrawsEverything) {
     EXPECT_EQ(out.substr(out.size() - 12), "\x1b[1;1H\x1b[?25h");
 }
 
+TEST(TerminalRenderer, AnOriginMovesEveryCellAndTheCursor) {
+    Screen screen;
+    TerminalRenderer renderer;
+    renderer.Render(screen.cells, 1, 1, false);
+    renderer.SetOrigin({20, 7});  // 120x40, centred
+    const std::string full = renderer.Render(screen.cells, 3, 2, true);
+    EXPECT_EQ(full.substr(0, 8), "\x1b[0m\x1b[2J");  // the terminal is cleared once, in full
+    EXPECT_NE(full.find("\x1b[8;21H"), std::string::npos);
+    EXPECT_NE(full.find("\x1b[32;21H"), std::string::npos);
+    EXPECT_EQ(full.find("\x1b[1;1H"), std::string::npos);
+    EXPECT_EQ(full.substr(full.size() - 13), "\x1b[9;23H\x1b[?25h");
+    screen.At(80, 25) = Cell{'z', 0x07};
+    EXPECT_EQ(renderer.Render(screen.cells, 3, 2, true), "\x1b[32;100Hz\x1b[9;23H");
+    renderer.SetOrigin({20, 7});
+    EXPECT_EQ(renderer.Render(screen.cells, 3, 2, true), "");  // the same origin: nothing to do
+}
+
+TEST(ScreenOrigin, CentredOnALargerTerminalOrInTheCorner) {
+    EXPECT_EQ(OriginFor(80, 25, true), (ScreenOrigin{0, 0}));
+    EXPECT_EQ(OriginFor(120, 40, true), (ScreenOrigin{20, 7}));
+    EXPECT_EQ(OriginFor(81, 26, true), (ScreenOrigin{0, 0}));
+    EXPECT_EQ(OriginFor(120, 40, false), (ScreenOrigin{0, 0}));
+}
+
+TEST(ScreenOrigin, MouseReportsBecomeScreenCells) {
+    using Kind = MouseEvent::Kind;
+    const struct {
+        Kind kind;
+        int column, row;
+        bool kept;
+        int screenColumn, screenRow;
+    } cases[] = {
+        {Kind::Down, 21, 8, true, 1, 1},  {Kind::Down, 100, 32, true, 80, 25},
+        {Kind::Down, 20, 8, false, 0, 0}, {Kind::WheelUp, 60, 33, false, 0, 0},
+        {Kind::Up, 5, 39, true, 1, 25},   {Kind::Move, 119, 1, true, 80, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.column) + "," + std::to_string(c.row));
+        MouseEvent mouse;
+        mouse.kind = c.kind;
+        mouse.column = c.column;
+        mouse.row = c.row;
+        EXPECT_EQ(MouseToScreen(mouse, {20, 7}), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(mouse.column, c.screenColumn);
+            EXPECT_EQ(mouse.row, c.screenRow);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zeb::os

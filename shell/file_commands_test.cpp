@@ -330,7 +330,7 @@ TEST(Manual, NamesEveryMenuItemAndKeyOfTheShell) {
     for (const MenuSpec& menu : MenuBarSpec())
         EXPECT_NE(text.find(plain(menu.label)), std::string::npos);
     for (std::string_view word :
-         {"Alt+Ins", "F12", "zeb.cnf", "zebos.cnf", "printer file", "drive A:", "capacity",
+         {"Alt+Ins", "F12", "ZEB.CNF", "zebos.cnf", "printer file", "drive A:", "capacity",
           "MANUAL.DOC", "XTK.OVL", "rqstfZEB.&&&", "tmpaZEB.&&&", "Comment.&&&", "ZEBPRINT.TXT"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 }

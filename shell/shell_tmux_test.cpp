@@ -237,5 +237,173 @@ TEST(ShellInTmux, ActiveSettingsShowCountersFollowMarksAndTheEditorAsks) {
     ASSERT_TRUE(tmux.WaitFor("ZEB beendet.")) << tmux.Screen();
 }
 
+// Screen cells of UTF-8 text: its code points.
+size_t Cells(const std::string& text) {
+    size_t n = 0;
+    for (const char ch : text) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    return n;
+}
+
+// A program directory of its own with C: mapped to a folder, the launcher started in it under
+// tmux at the given size, and the exit status read when it ends.
+class TerminalRun {
+  public:
+    TerminalRun(const std::string& name, const std::string& cnfLines, int columns = 80,
+                int rows = 25)
+        : root(os::testing::TempDir(name)),
+          program(root / "zebprog"),
+          c(root / "c"),
+          status((root / "status").string()),
+          tmux(root.string(), status) {
+        fs::create_directories(program);
+        fs::create_directories(c);
+        for (const char* file : {"zeb", "MZEB.ovl", "RZEB.ovl", "XTK.OVL"})
+            fs::copy_file(fs::path(ZEB_PROGRAM_DIR) / file, program / file);
+        WriteHostText(program / "zebos.cnf", "drive C: " + c.string() +
+                                                 "\ndrive D: none\ndrive P: " + program.string() +
+                                                 "\n" + cnfLines);
+        size = "-x " + std::to_string(columns) + " -y " + std::to_string(rows);
+    }
+    void Start() {
+        const std::string command = "cd " + ShellQuoted(c.string()) + " && " +
+                                    ShellQuoted((program / "zeb").string()) + "; echo $? > " +
+                                    ShellQuoted(status) + "; exec sleep 3600";
+        tmux.Run("-f /dev/null new-session -d -s t " + size + " " + ShellQuoted(command));
+    }
+    // One line of the pane (0-based), without its line end.
+    std::string Line(int index) {
+        const std::string screen = tmux.Screen();
+        size_t at = 0;
+        for (int i = 0; i < index && at != std::string::npos; ++i) {
+            at = screen.find('\n', at);
+            if (at != std::string::npos) ++at;
+        }
+        if (at == std::string::npos) return {};
+        return screen.substr(at, screen.find('\n', at) - at);
+    }
+    // Alt+X, then the exit status of the launcher.
+    int Quit() {
+        tmux.Keys("M-x");
+        for (int i = 0; i < 2000 && !fs::exists(status); ++i) ::usleep(10000);
+        std::ifstream in(status);
+        int code = -1;
+        in >> code;
+        return code;
+    }
+
+    fs::path root, program, c;
+    std::string status, size;
+    Tmux tmux;
+};
+
+TEST(ShellInTmux, ALargerTerminalShowsTheScreenInItsMiddleAndClicksFindIt) {
+    ASSERT_FALSE(ShellOutput("command -v tmux").empty()) << "tmux is needed";
+    TerminalRun run("shell-tmux-large", "", 120, 40);
+    run.Start();
+    ASSERT_TRUE(run.tmux.WaitFor("Inhaltsverzeichnis")) << run.tmux.Screen();
+    const std::string margin(20, ' ');
+    EXPECT_EQ(run.Line(0), "");
+    EXPECT_EQ(run.Line(7).substr(0, 29), margin + "  Datei  ") << run.tmux.Screen();
+    EXPECT_EQ(run.Line(31).substr(0, 22), margin + " F") << run.tmux.Screen();  // status line
+    // A click on "Datei" at screen column 3, row 1 opens its menu.
+    run.tmux.Run("send-keys -t t -l " + ShellQuoted("\x1b[<0;23;8M\x1b[<0;23;8m"));
+    ASSERT_TRUE(run.tmux.WaitFor("Add to archive")) << run.tmux.Screen();
+    run.tmux.Keys("Escape");
+    ASSERT_TRUE(run.tmux.WaitFor("Add to archive", false)) << run.tmux.Screen();
+    // A click beside the screen does nothing.
+    run.tmux.Run("send-keys -t t -l " + ShellQuoted("\x1b[<0;3;8M\x1b[<0;3;8m"));
+    run.tmux.Run("resize-window -t t -x 80 -y 25");
+    for (int i = 0; i < 500 && run.Line(0).substr(0, 7) != "  Datei"; ++i) ::usleep(10000);
+    EXPECT_EQ(run.Line(0).substr(0, 7), "  Datei") << run.tmux.Screen();
+    EXPECT_EQ(run.tmux.Screen().find("Add to archive"), std::string::npos);
+    EXPECT_EQ(run.Quit(), 0);
+}
+
+TEST(ShellInTmux, TheCriticalErrorQuestionIsAloneOnADimmedScreen) {
+    ASSERT_FALSE(ShellOutput("command -v tmux").empty()) << "tmux is needed";
+    // A: is a floppy folder that is not there: the drive is not ready.
+    TerminalRun run("shell-tmux-critical",
+                    "drive A: " + os::testing::TempDir("shell-tmux-nofloppy") + "/missing\n");
+    run.Start();
+    ASSERT_TRUE(run.tmux.WaitFor("Inhaltsverzeichnis")) << run.tmux.Screen();
+    run.tmux.Keys("F5");
+    ASSERT_TRUE(run.tmux.WaitFor("Verzeichnis wechseln")) << run.tmux.Screen();
+    run.tmux.Run("send-keys -t t -l " + ShellQuoted("A:\\"));
+    run.tmux.Keys("Enter");
+    const std::string question = " Laufwerk ist nicht bereit  (W)iederholen  (A)bbruch";
+    ASSERT_TRUE(run.tmux.WaitFor(question)) << run.tmux.Screen();
+    const auto colours = [&] {  // the colour changes of rows 1 to 24, in order
+        const std::string screen = run.tmux.Run("capture-pane -p -e -t t -S 0 -E 23");
+        std::string codes;
+        for (size_t at = screen.find("\x1b["); at != std::string::npos;
+             at = screen.find("\x1b[", at + 1))
+            codes += screen.substr(at + 1, screen.find('m', at) - at);
+        return codes;
+    };
+    EXPECT_EQ(colours(), "[90m[40m");  // dark grey on black, every cell
+    EXPECT_EQ(run.tmux.Run("display -p -t t '#{cursor_x} #{cursor_y} #{cursor_flag}'"),
+              std::to_string(question.size()) + " 24 1\n");
+    run.tmux.Keys("Enter");  // the dialog's OK does not answer the question
+    ::usleep(200000);
+    EXPECT_EQ(run.Line(24).find(question), 0u);
+    EXPECT_EQ(colours(), "[90m[40m");
+    run.tmux.Keys("a");
+    ASSERT_TRUE(run.tmux.WaitFor(question, false)) << run.tmux.Screen();
+    ASSERT_TRUE(run.tmux.WaitFor("Verzeichnis wechseln")) << run.tmux.Screen();
+    EXPECT_NE(colours(), "[90m[40m");
+    run.tmux.Keys("Enter");   // the error box
+    run.tmux.Keys("Escape");  // the dialog
+    ASSERT_TRUE(run.tmux.WaitFor("Verzeichnis wechseln", false)) << run.tmux.Screen();
+    EXPECT_EQ(run.Quit(), 0);
+}
+
+TEST(ShellInTmux, ALongMessageWidensItsFrame) {
+    ASSERT_FALSE(ShellOutput("command -v tmux").empty()) << "tmux is needed";
+    const fs::path floppy = fs::path(os::testing::TempDir("shell-tmux-floppy"));
+    TerminalRun run("shell-tmux-long", "drive A: " + floppy.string() + " capacity 60000\n");
+    // Deleting the small entry leaves a temporary archive larger than the floppy's free space.
+    WriteHostText(floppy / "T.ZEB",
+                  testing::ArchiveBytes("", {testing::Entry("SMALL", "TXT", 100, 100),
+                                             testing::Entry("BIG", "BIN", 40000, 40000)}));
+    const std::string archive = os::testing::ReadHostText(floppy / "T.ZEB");
+    run.Start();
+    ASSERT_TRUE(run.tmux.WaitFor("Inhaltsverzeichnis")) << run.tmux.Screen();
+    run.tmux.Keys("F5");
+    ASSERT_TRUE(run.tmux.WaitFor("Verzeichnis wechseln")) << run.tmux.Screen();
+    run.tmux.Run("send-keys -t t -l " + ShellQuoted("A:\\"));
+    run.tmux.Keys("Enter");
+    ASSERT_TRUE(run.tmux.WaitFor("T        ZEB")) << run.tmux.Screen();
+    run.tmux.Keys("IC");
+    ASSERT_TRUE(run.tmux.WaitFor("SMALL    TXT")) << run.tmux.Screen();
+    run.tmux.Keys("Space");
+    run.tmux.Keys("C-F5");
+    ASSERT_TRUE(run.tmux.WaitFor("Ja")) << run.tmux.Screen();
+    run.tmux.Keys("j");
+    const std::string text = "Nicht genug Speicher zum kopieren von C:\\ TMPAZEB.&&& nach A:";
+    ASSERT_TRUE(run.tmux.WaitFor(text)) << run.tmux.Screen();
+    // Columns 9 to 71: the frame one column beyond either end of the text.
+    const std::string bar = [] {
+        std::string s;
+        for (int i = 0; i < 61; ++i) s += "\xe2\x95\x90";
+        return s;
+    }();
+    const std::string row8 = run.Line(7), row10 = run.Line(9), row12 = run.Line(11);
+    const size_t top = row8.find("\xe2\x95\x94" + bar + "\xe2\x95\x97");
+    const size_t middle = row10.find("\xe2\x95\x91" + text + "\xe2\x95\x91");
+    const size_t bottom = row12.find("\xe2\x95\x9a" + bar + "\xe2\x95\x9d");
+    ASSERT_NE(top, std::string::npos) << run.tmux.Screen();
+    ASSERT_NE(middle, std::string::npos) << run.tmux.Screen();
+    ASSERT_NE(bottom, std::string::npos) << run.tmux.Screen();
+    EXPECT_EQ(Cells(row8.substr(0, top)), 8u);
+    EXPECT_EQ(Cells(row10.substr(0, middle)), 8u);
+    EXPECT_EQ(Cells(row12.substr(0, bottom)), 8u);
+    run.tmux.Keys("Enter");
+    ASSERT_TRUE(run.tmux.WaitFor(text, false)) << run.tmux.Screen();
+    EXPECT_EQ(os::testing::ReadHostText(floppy / "T.ZEB"), archive);  // nothing changed
+    run.tmux.Keys("S-IC");
+    ASSERT_TRUE(run.tmux.WaitFor("Archivinhalt", false)) << run.tmux.Screen();
+    EXPECT_EQ(run.Quit(), 0);
+}
+
 }  // namespace
 }  // namespace zeb

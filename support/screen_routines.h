@@ -31,8 +31,20 @@ void MessageWindow(std::string_view text);
 void InfoWindow(std::string_view text);
 
 // The window of both: columns 10 to 70 of rows 8 to 12 cleared in the background, a white
-// double frame, the text from column 40 - length / 2 of row 10 (long texts overwrite the
-// frame). The output window is left as the whole screen.
+// double frame, the text from column 40 - length / 2 of row 10. A text wider than the frame
+// widens it to one column beyond either end; one wider than 78 columns is broken at blanks
+// into lines of at most 78, each centred the same way, from row 10 - (lines - 1) / 2, the
+// frame growing downwards and upwards to hold them. The output window is left as the whole
+// screen.
 void DrawFramedWindow(int background, std::string_view text, int textColor);
+
+// The frame DrawFramedWindow draws for a text (1-based, inclusive) and the row of its first
+// line.
+struct FramedWindowBounds {
+    int left, top, right, bottom;
+    int firstRow;
+    bool operator==(const FramedWindowBounds&) const = default;
+};
+FramedWindowBounds FramedWindowFor(std::string_view text);
 
 }  // namespace zeb

@@ -71,15 +71,59 @@ TEST(InfoWindow, BlackTextAndNoKeyWait) {
     EXPECT_TRUE(os::KeyPressed());  // the key is still there
 }
 
-TEST(MessageWindow, LongTextsOverwriteTheFrame) {
+TEST(MessageWindow, ALongTextWidensTheFrame) {
     HeadlessScreen screen;
+    FillBlue();
     screen.QueueKeys("\r\r");
-    const std::string text(64, 'x');
+    const std::string text = "Nicht genug Speicher zum kopieren von C:\\ TMPAZEB.&&& nach A:";
+    ASSERT_EQ(text.size(), 61u);
     MessageWindow(text);
-    EXPECT_EQ(screen.Text(10, 8, 8), "x");  // 40 - 32
-    EXPECT_EQ(screen.Text(10, 71, 71), "x");
-    EXPECT_EQ(screen.Text(10, 72, 72), " ");
-    EXPECT_EQ(screen.Foreground(10, 70), os::kRed);
+    EXPECT_EQ(screen.Text(10, 9, 71), "║" + text + "║") << screen.Dump();  // 40 - 30
+    EXPECT_EQ(screen.Text(8, 9, 9), "╔");
+    EXPECT_EQ(screen.Text(8, 71, 71), "╗");
+    EXPECT_EQ(screen.Text(12, 9, 9), "╚");
+    EXPECT_EQ(screen.Text(12, 71, 71), "╝");
+    EXPECT_EQ(screen.Background(10, 8), os::kBlue);
+    EXPECT_EQ(screen.Background(10, 72), os::kBlue);
+    EXPECT_EQ(screen.Foreground(10, 10), os::kRed);
+}
+
+TEST(FramedWindow, GrowsOnlyForTextsThatDoNotFit) {
+    const struct {
+        size_t length;
+        FramedWindowBounds bounds;
+    } cases[] = {
+        {0, {10, 8, 70, 12, 10}}, {59, {10, 8, 70, 12, 10}},  // fills the frame exactly
+        {60, {9, 8, 70, 12, 10}},                             // columns 10 to 69
+        {61, {9, 8, 71, 12, 10}}, {78, {1, 8, 80, 12, 10}},
+        {79, {1, 8, 80, 12, 10}},  // two lines, rows 10 and 11
+        {200, {1, 8, 80, 12, 9}},  // three lines, rows 9 to 11
+        {255, {1, 8, 80, 13, 9}},  // four lines, rows 9 to 12
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        EXPECT_EQ(FramedWindowFor(std::string(c.length, 'x')), c.bounds);
+    }
+}
+
+TEST(InfoWindow, AVeryLongTextIsBrokenAtBlanksNeverCut) {
+    HeadlessScreen screen;
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += "Wort" + std::to_string(i % 10) + " ";
+    text.pop_back();  // 119 characters: two lines
+    InfoWindow(text);
+    const FramedWindowBounds b = FramedWindowFor(text);
+    EXPECT_EQ(b, (FramedWindowBounds{1, 8, 79, 12, 10}));  // 77 and 41 characters
+    std::string shown;  // the lines joined again by one blank
+    for (int row = b.firstRow; row <= b.firstRow + 1; ++row) {
+        std::string line = screen.Text(row, b.left + 1, b.right - 1);
+        line.erase(0, line.find_first_not_of(' '));
+        line.erase(line.find_last_not_of(' ') + 1);
+        shown += (shown.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(shown, text) << screen.Dump();
+    EXPECT_EQ(screen.Text(11, 1, 1), "║");
+    EXPECT_EQ(screen.Text(11, 79, 79), "║");
 }
 
 TEST(ShowStatusLine, WritesRow25OnBlackWithTheCursorHidden) {

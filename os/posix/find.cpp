@@ -69,9 +69,10 @@ int FindFirst(std::string_view pattern, uint8_t attributeMask, Search& search, S
                 search.results.push_back(RecordOf(name, plain));
         }
     }
+    host::XattrSupport xattrs;
     const auto add = [&](const std::string& hostName, const std::string& dosName) {
         if (!MatchesWildcard(dosName, wildcard)) return;
-        const std::optional<host::EntryInfo> info = host::Inspect(inside.Get(), hostName);
+        const std::optional<host::EntryInfo> info = host::Inspect(inside.Get(), hostName, &xattrs);
         if (!info || !MaskAdmits(info->attributes, attributeMask)) return;
         search.results.push_back(RecordOf(dosName, *info));
     };

@@ -112,7 +112,13 @@ struct EntryInfo {
     int64_t modified = 0;  // host seconds
     mode_t mode = 0;
 };
-std::optional<EntryInfo> Inspect(int directoryFd, const std::string& hostName);
+// Filled in by Inspect while a directory is walked: once its file system turned out to keep no
+// extended attributes, the entries after are not asked.
+struct XattrSupport {
+    bool none = false;
+};
+std::optional<EntryInfo> Inspect(int directoryFd, const std::string& hostName,
+                                 XattrSupport* support = nullptr);
 // Sets read-only through the write bits and keeps the other bits in user.DOSATTRIB where the
 // file system has extended attributes. Returns a DOS error number.
 int ApplyAttributes(int drive, int directoryFd, const std::string& hostName, uint8_t attributes);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "os/config.h"
 #include "os/posix/host.h"
 #include "os/process.h"
 #include "os/screen_model.h"
@@ -200,6 +201,8 @@ class TerminalBackend : public ScreenBackend {
             if (terminal.resized || terminal.resumed) PresentScreen();
             if (std::optional<InputEvent> event = Decode()) {
                 if (!sizeOk_) continue;  // nothing is visible: keys would act blindly
+                if (event->kind == InputEvent::Kind::Mouse && !MouseToScreen(event->mouse, origin_))
+                    continue;
                 return event;
             }
             int wait = timeoutMs < 0
@@ -222,7 +225,10 @@ class TerminalBackend : public ScreenBackend {
             }
             if (timeoutMs >= 0 && spentMs() >= timeoutMs) {
                 std::optional<InputEvent> event = Decode();
-                return sizeOk_ ? event : std::nullopt;
+                if (!sizeOk_ || (event && event->kind == InputEvent::Kind::Mouse &&
+                                 !MouseToScreen(event->mouse, origin_)))
+                    return std::nullopt;
+                return event;
             }
         }
     }
@@ -260,6 +266,10 @@ class TerminalBackend : public ScreenBackend {
             rows_ = rows;
         }
         sizeOk_ = columns_ >= kScreenColumns && rows_ >= kScreenRows;
+        if (sizeOk_) {
+            origin_ = OriginFor(columns_, rows_, CurrentPlatformConfig().screenCentred);
+            renderer_.SetOrigin(origin_);
+        }
         return sizeOk_;
     }
 
@@ -281,6 +291,7 @@ class TerminalBackend : public ScreenBackend {
     KeyDecoder decoder_;
     std::chrono::steady_clock::time_point lastTick_;
     TerminalRenderer renderer_;
+    ScreenOrigin origin_;
     int columns_ = kScreenColumns, rows_ = kScreenRows;
     bool sizeOk_ = true;
     bool messageShown_ = false;

@@ -1,8 +1,10 @@
 // critical_error.cpp — the application's critical-error handler.
 #include "shell/tui/critical_error.h"
 
+#include <algorithm>
 #include <array>
 
+#include "os/devices.h"
 #include "os/dos.h"
 #include "os/keyboard.h"
 #include "os/screen.h"
@@ -31,6 +33,17 @@ const std::string& textFor(int code) {
 }
 
 constexpr uint8_t kQuestionAttr = 0x4F;  // white on red
+constexpr uint8_t kInactiveAttr = 0x08;  // dark grey on black: the screen that waits
+constexpr uint16_t kVisibleCursor = 0x0607;
+
+using ScreenCopy = std::array<std::array<os::Cell, os::kScreenColumns>, os::kScreenRows>;
+
+ScreenCopy copyScreen() {
+    ScreenCopy copy;
+    for (int r = 1; r <= os::kScreenRows; ++r)
+        for (int c = 1; c <= os::kScreenColumns; ++c) copy[r - 1][c - 1] = os::GetCell(c, r);
+    return copy;
+}
 
 }  // namespace
 
@@ -40,14 +53,20 @@ void installCriticalErrorHandler(CriticalErrorTexts t) {
 }
 
 os::CriticalAnswer askCriticalError(int code) {
+    // Everything but the question is dimmed, the cursor waits behind it and the bell rings:
+    // no key reaches the screen underneath until the question is answered.
     const int row = os::kScreenRows;
-    std::array<os::Cell, os::kScreenColumns> saved;
-    for (int c = 1; c <= os::kScreenColumns; ++c) saved[c - 1] = os::GetCell(c, row);
+    const ScreenCopy saved = copyScreen();
     const uint16_t shape = os::GetCursorShape();
     const std::string line = " " + textFor(code) + texts().question;
+    for (int r = 1; r < row; ++r)
+        for (int c = 1; c <= os::kScreenColumns; ++c)
+            os::PutCell(c, r, os::Cell{saved[r - 1][c - 1].ch, kInactiveAttr});
     for (int c = 1; c <= os::kScreenColumns; ++c) os::PutCell(c, row, os::Cell{' ', kQuestionAttr});
     os::PutText(1, row, line, kQuestionAttr);
-    os::SetCursorShape(0x2000);
+    os::SetCursorShape(kVisibleCursor);
+    os::SetCursorPosition(std::min(os::kScreenColumns, static_cast<int>(line.size()) + 1), row);
+    os::Sound(400, 100);
     os::PresentScreen();
     const char retry = os::DosUpper(texts().retryLetter);
     const char fail = os::DosUpper(texts().failLetter);
@@ -69,7 +88,8 @@ os::CriticalAnswer askCriticalError(int code) {
         }
         if (e->isKey(kKeyEsc) || (c != 0 && c == fail)) break;
     }
-    for (int c = 1; c <= os::kScreenColumns; ++c) os::PutCell(c, row, saved[c - 1]);
+    for (int r = 1; r <= row; ++r)
+        for (int c = 1; c <= os::kScreenColumns; ++c) os::PutCell(c, r, saved[r - 1][c - 1]);
     os::SetCursorShape(shape);
     os::PresentScreen();
     return answer;

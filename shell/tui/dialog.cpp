@@ -161,8 +161,17 @@ void InputLine::setText(std::string text) {
 void InputLine::setData(const FieldValue& value) {
     if (const auto* s = std::get_if<std::string>(&value)) {
         setText(*s);
+        showStart();
         if (isFocused()) selectAll_ = !text_.empty();
     }
+}
+
+void InputLine::showStart() {
+    // A text that fills the line exactly keeps the cursor behind it, on the arrow cell, which
+    // stays blank as nothing follows.
+    const int size = static_cast<int>(text_.size());
+    first_ = 0;
+    cursor_ = size <= std::max(1, width() - 2) ? size : 0;
 }
 
 void InputLine::adjustFirst() {
@@ -174,10 +183,7 @@ void InputLine::adjustFirst() {
 
 void InputLine::focusChanged(bool focused) {
     selectAll_ = focused && !text_.empty();
-    if (focused) {
-        cursor_ = static_cast<int>(text_.size());
-        adjustFirst();
-    }
+    if (focused) showStart();
 }
 
 void InputLine::draw(Canvas& canvas) {

@@ -74,7 +74,8 @@ public:
 };
 
 // One line of text input, at most maxLength characters. The text shows one cell in, scrolled
-// to keep the cursor visible ("<" / ">" mark hidden text). Gaining the focus selects all:
+// to keep the cursor visible ("<" / ">" mark hidden text). Gaining the focus selects all and
+// shows the start of the text, the cursor behind it when it fits, else on its first character:
 // typing then replaces the text. Ins switches insert and overwrite. A mask character shows in
 // place of every character (passwords).
 class InputLine : public View {
@@ -100,6 +101,7 @@ public:
 private:
     void insertChar(uint8_t ch);
     void adjustFirst();
+    void showStart();
     std::string text_;
     int maxLength_;
     char mask_;

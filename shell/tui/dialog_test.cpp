@@ -50,6 +50,29 @@ TEST_F(TuiTest, InputLineStopsAtItsMaximumAndMasksPasswords) {
     EXPECT_EQ(shown, utf8("\x11***********  "));
 }
 
+TEST_F(TuiTest, InputLineOpensShowingItsStart) {
+    const struct {
+        const char* opening;
+        const char* shown;   // the 14 cells of the line when the dialog opens
+        const char* result;  // after Right and Backspace
+    } cases[] = {
+        {"abcdefghijkl", " abcdefghijkl ", "abcdefghijk"},  // fills the line: not scrolled
+        {"abcdefghijklmnop", " abcdefghijkl\x10", "bcdefghijklmnop"},  // cursor on its start
+        {"  /  /  ", "   /  /       ", "  /  / "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opening);
+        std::string value = c.opening, shown;
+        input.then([&] { shown = text(13, 24, 37); })
+            .key(0, kScanRight)
+            .key(8, kScanBackspace)
+            .type("\r");
+        executeDialog(passwordDialog(0, 20), value);
+        EXPECT_EQ(shown, utf8(c.shown));
+        EXPECT_EQ(value, c.result);
+    }
+}
+
 TEST_F(TuiTest, InputLineEditingKeys) {
     const struct {
         const char* opening;
@@ -266,6 +289,47 @@ TEST_F(TuiTest, ThreeLineErrorBoxAtItsPlace) {
     EXPECT_EQ(rows[3].substr(5, 47), "        kann nur auf Disketten erstellt werden ");
     EXPECT_EQ(rows[4].substr(5, 42), "          und Archiv darf nicht existieren");
     EXPECT_EQ(rows[9].substr(0, 3), utf8("\xc8"));
+}
+
+TEST_F(TuiTest, MessageBoxGrowsToHoldItsText) {
+    std::string path = "C:\\";
+    for (int i = 0; i < 6; ++i) path += "VERZEICH\\";
+    path += "DATEI.TXT";  // 66 characters without a blank
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "Wort ";
+    const struct {
+        std::string text;
+        Rect bounds;
+    } cases[] = {
+        {"Kann X nicht \x94"
+         "ffnen.",
+         {20, 7, 60, 16}},  // fits: the box as specified
+        {"Kann " + path +
+             " nicht \x94"
+             "ffnen.",
+         {5, 7, 76, 16}},         // as wide as the path
+        {many, {20, 6, 60, 17}},  // six lines of seven words
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(messageBoxBounds({20, 7, 60, 16}, c.text), c.bounds);
+        std::string shown;
+        input.then([&] {
+            const Rect b = c.bounds;
+            for (int row = b.ay + 2; row < b.by - 3; ++row) {  // screen row = desktop row + 2
+                std::string line = text(row + 2, b.ax + 4, b.bx - 2);
+                line.erase(line.find_last_not_of(' ') + 1);
+                if (!line.empty()) shown += (shown.empty() ? "" : " ") + line;
+            }
+            EXPECT_EQ(text(b.ay + 2, b.ax + 1, b.ax + 1), utf8("\xc9"));
+            EXPECT_EQ(text(b.ay + 4, b.bx, b.bx), utf8("\xba"));  // the frame is whole
+        });
+        input.type("\r");
+        messageBox(c.text, MessageKind::Error);
+        std::string expected = c.text;
+        expected.erase(expected.find_last_not_of(' ') + 1);
+        EXPECT_EQ(shown, utf8(expected));
+    }
 }
 
 TEST(WrapText, BreaksAtBlanksKeepsLeadingBlanksAndLineBreaks) {

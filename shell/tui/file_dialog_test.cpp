@@ -1,15 +1,17 @@
 // file_dialog_test.cpp — file dialog, change-directory dialog, critical-error handler.
 #include "shell/tui/file_dialog.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "os/drives.h"
+#include "os/screen.h"
 #include "shell/tui/critical_error.h"
 #include "shell/tui/dialog.h"
+#include "shell/tui/message_box.h"
 #include "shell/tui/testing/tui_fixture.h"
 
 namespace zeb::tui {
@@ -159,13 +161,51 @@ TEST_F(TuiTest, CriticalErrorAsksOnTheBottomRowAndRestoresIt) {
     t.notReady = "Laufwerk nicht bereit";
     t.question = " (W)eiter (A)bbruch";
     installCriticalErrorHandler(t);
-    app.redraw();
-    const std::string before = text(25);
-    std::string during;
-    input.then([&] { during = text(25, 1, 41); }).type("w");
-    EXPECT_EQ(os::GetCriticalErrorHandler()(os::kCritDriveNotReady), os::CriticalAnswer::Retry);
+    const auto attrs = [&] {
+        std::vector<int> a;
+        for (int row = 1; row <= 25; ++row) a.push_back(attr(row, 40));
+        return a;
+    };
+    // Asked while a message box waits for its OK.
+    std::string before, after, during;
+    std::vector<int> attrsBefore, attrsDuring, attrsAfter;
+    int cursorColumn = 0, cursorRow = 0;
+    bool cursorShown = false;
+    os::CriticalAnswer answer = os::CriticalAnswer::Fail;
+    input
+        .then([&] {
+            before = screen.Dump();
+            attrsBefore = attrs();
+            answer = os::GetCriticalErrorHandler()(os::kCritDriveNotReady);
+            after = screen.Dump();
+            attrsAfter = attrs();
+        })
+        .then([&] {
+            during = text(25, 1, 41);
+            attrsDuring = attrs();
+            cursorColumn = os::WhereX();
+            cursorRow = os::WhereY();
+            cursorShown = os::CursorVisible();
+        })
+        .type("\r")  // not an answer: the question keeps waiting
+        .type("w")
+        .type("\r");
+    EXPECT_EQ(messageBox("Kann X nicht \x94"
+                         "ffnen.",
+                         MessageKind::Error),
+              cmOK);
+    EXPECT_EQ(answer, os::CriticalAnswer::Retry);
     EXPECT_EQ(during, " Laufwerk nicht bereit (W)eiter (A)bbruch");
-    EXPECT_EQ(text(25), before);
+    std::vector<int> dimmed(24, 0x08);  // only the question stands out
+    dimmed.push_back(0x4F);
+    EXPECT_EQ(attrsDuring, dimmed);
+    EXPECT_TRUE(cursorShown);  // and the cursor waits behind it
+    EXPECT_EQ(cursorColumn, 42);
+    EXPECT_EQ(cursorRow, 25);
+    EXPECT_EQ(after, before);  // the screen underneath comes back as it was
+    EXPECT_EQ(attrsAfter, attrsBefore);
+    EXPECT_NE(before.find("Kann X nicht"), std::string::npos);
+
     input.type("x").key(27, kScanEsc);
     EXPECT_EQ(askCriticalError(os::kCritWriteProtected), os::CriticalAnswer::Fail);
     EXPECT_EQ(askCriticalError(os::kCritReadFault), os::CriticalAnswer::Fail);  // input ended

@@ -1,6 +1,7 @@
 // message_box.cpp — message boxes.
 #include "shell/tui/message_box.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "shell/tui/application.h"
@@ -22,11 +23,44 @@ std::string_view titleOf(MessageKind kind) {
     return kInformationTitle;
 }
 
+// Columns and rows of a box that are not its text: the frame and a blank column on either
+// side; the title row, a blank row, the buttons and the bottom frame.
+constexpr int kTextMarginColumns = 5, kTextMarginRows = 5;
+constexpr int kDesktopColumns = 80;
+
+int widestWord(std::string_view text) {
+    int widest = 0, run = 0;
+    for (const char c : text) {
+        run = (c == ' ' || c == '\r' || c == '\n') ? 0 : run + 1;
+        widest = std::max(widest, run);
+    }
+    return widest;
+}
+
+int grownOrigin(int origin, int grownBy, int size, int room) {
+    return std::clamp(origin - grownBy / 2, 0, std::max(0, room - size));
+}
+
 }  // namespace
+
+Rect messageBoxBounds(Rect bounds, std::string_view text) {
+    int w = bounds.width(), h = bounds.height();
+    w = std::max(w, std::min(kDesktopColumns, widestWord(text) + kTextMarginColumns));
+    const auto rowsNeeded = [&] {
+        return static_cast<int>(wrapText(text, w - kTextMarginColumns).size());
+    };
+    while (rowsNeeded() > h - kTextMarginRows && h < kDesktopRows) ++h;
+    while (rowsNeeded() > h - kTextMarginRows && w < kDesktopColumns) ++w;
+    if (w == bounds.width() && h == bounds.height()) return bounds;
+    const int x = grownOrigin(bounds.ax, w - bounds.width(), w, kDesktopColumns);
+    const int y = grownOrigin(bounds.ay, h - bounds.height(), h, kDesktopRows);
+    return {x, y, x + w, y + h};
+}
 
 Command messageBoxRect(Rect bounds, std::string_view text, MessageKind kind) {
     Application* app = application();
     if (app == nullptr) return cmCancel;
+    bounds = messageBoxBounds(bounds, text);
     auto dialog = std::make_unique<Dialog>(bounds, std::string(titleOf(kind)));
     const int w = bounds.width(), h = bounds.height();
     dialog->insert(std::make_unique<StaticText>(Rect{3, 2, w - 2, h - 3}, std::string(text)));

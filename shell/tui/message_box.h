@@ -39,6 +39,10 @@ Command messageBox(std::string_view text, MessageKind kind);
 Command messageBox(MessageKind kind, std::string_view format, std::initializer_list<FormatArg> args);
 // The same box at given bounds relative to the desktop (the 60x10 three-line error box).
 Command messageBoxRect(Rect bounds, std::string_view text, MessageKind kind);
+// Where a box of the given bounds is drawn for the text: as given when the wrapped text fits;
+// otherwise wide enough for its longest word and tall enough for its lines (then wider, at the
+// desktop's height), grown about its centre and kept on the desktop.
+Rect messageBoxBounds(Rect bounds, std::string_view text);
 
 // Whether a message-box answer counts as Yes.
 inline bool isYes(Command answer) { return answer == cmYes; }
