@@ -231,7 +231,12 @@ int RunEngine(const std::vector<std::string_view>& parameters) {
         CheckOrExit(os::Create(run.archive, run.archivePath));
     } else {
         run.archiveExisted = true;
-        CheckOrExit(os::Open(run.archive, run.archivePath, os::Access::ReadWrite));
+        // Commands that only read an archive open it for reading, so a read-only archive can
+        // still be listed, tested and unpacked.
+        const bool readsOnly = run.command == "extract" || run.command == "extractpath" ||
+                               run.command == "test" || run.command == "extractmva";
+        CheckOrExit(os::Open(run.archive, run.archivePath,
+                             readsOnly ? os::Access::Read : os::Access::ReadWrite));
         uint32_t size = 0;
         CheckOrExit(os::Size(run.archive, size));
         if (size < kArchiveHeaderSize) {

@@ -126,6 +126,27 @@ TEST_F(ExtractCommand, TargetWithBackslashAndRootTarget) {
     EXPECT_EQ(r.WorkLines(), (std::vector<std::string>{"", "C:\\ALPHA.TXT   CRC OK"}));
 }
 
+// A read-only archive is only read by these commands: it can still be tested and unpacked.
+TEST_F(ExtractCommand, ReadOnlyArchiveIsTestedAndExtracted) {
+    const RawEntry a = testing::StoredEntry("ALPHA", "TXT", "", alpha);
+    const Bytes archive = testing::BuildArchive({a});
+    for (const std::string_view command : {"test", "extract", "extractpath"}) {
+        SCOPED_TRACE(std::string(command));
+        fs::remove(box.Host("C:\\T.ZEB"));
+        testing::WriteHostFile(box.Host("C:\\T.ZEB"), archive);
+        fs::permissions(box.Host("C:\\T.ZEB"), fs::perms::owner_read | fs::perms::group_read);
+        RequestHeader header = testing::MakeHeader(command, "C:\\T.ZEB", "C:\\OUT");
+        header.numbers.fileCount = 1;
+        header.numbers.byteTotal = static_cast<int32_t>(alpha.size());
+        const RunResult r = testing::RunEngine(box, header, Offsets(archive), "C:\\", {}, "");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.WorkLines().back().substr(r.WorkLines().back().size() - 6), "CRC OK");
+        EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\T.ZEB")), archive);
+        fs::permissions(box.Host("C:\\T.ZEB"), fs::perms::owner_all);
+    }
+    EXPECT_EQ(testing::ReadHostFile(box.Host("C:\\OUT\\ALPHA.TXT")), alpha);
+}
+
 TEST_F(ExtractCommand, TestChecksWithoutWriting) {
     RawEntry a = testing::StoredEntry("ALPHA", "TXT", "", alpha);
     RawEntry bad = testing::StoredEntry("BAD", "DAT", "SUB\\", beta);
