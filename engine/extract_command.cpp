@@ -5,9 +5,9 @@
 #include <string>
 
 #include "codec/codec_memory.h"
-#include "codec/extract_entry.h"
+#include "archive/extract_entry.h"
 #include "engine/commands.h"
-#include "engine/output_path.h"
+#include "archive/output_path.h"
 #include "engine/request_file.h"
 #include "engine/volumes.h"
 #include "os/devices.h"

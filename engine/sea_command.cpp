@@ -5,7 +5,7 @@
 #include <string>
 
 #include "codec/codec_memory.h"
-#include "codec/compress_entry.h"
+#include "archive/compress_entry.h"
 #include "engine/add_command.h"
 #include "engine/commands.h"
 #include "engine/extract_command.h"

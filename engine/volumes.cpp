@@ -9,7 +9,7 @@
 #include "engine/add_command.h"
 #include "engine/commands.h"
 #include "engine/extract_command.h"
-#include "engine/output_path.h"
+#include "archive/output_path.h"
 #include "engine/request_file.h"
 #include "os/devices.h"
 #include "os/dos.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "codec/compress_entry.h"
-#include "codec/extract_entry.h"
-#include "engine/archive_format.h"
+#include "archive/compress_entry.h"
+#include "archive/extract_entry.h"
+#include "archive/archive_format.h"
 #include "engine/engine_state.h"
 #include "engine/progress_window.h"
 #include "os/files.h"

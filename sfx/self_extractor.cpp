@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "codec/codec_memory.h"
-#include "codec/extract_entry.h"
-#include "engine/archive_format.h"
-#include "engine/output_path.h"
+#include "archive/extract_entry.h"
+#include "archive/archive_format.h"
+#include "archive/output_path.h"
 #include "engine/progress_window.h"
 #include "os/devices.h"
 #include "os/drives.h"

@@ -12,7 +12,7 @@
 #include "codec/pack.h"
 #include "codec/ultra.h"
 #include "codec/unpack.h"
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "engine/request_file.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "codec/codec_memory.h"
-#include "codec/compress_entry.h"
-#include "codec/extract_entry.h"
+#include "archive/compress_entry.h"
+#include "archive/extract_entry.h"
 #include "engine/add_command.h"
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "engine/request_file.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "codec/codec_memory.h"
-#include "codec/extract_entry.h"
-#include "engine/archive_format.h"
-#include "engine/output_path.h"
+#include "archive/extract_entry.h"
+#include "archive/archive_format.h"
+#include "archive/output_path.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"
 #include "launcher/cli/cli_host.h"

@@ -1,5 +1,5 @@
 // extract_entry.cpp — the entry extraction driver.
-#include "codec/extract_entry.h"
+#include "archive/extract_entry.h"
 
 #include <cstring>
 

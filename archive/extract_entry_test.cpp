@@ -1,6 +1,6 @@
 // extract_entry_test.cpp — the extraction driver on real files: refills, output, test mode,
 // check value, progress, Esc, damage, volume changes and the judge rule.
-#include "codec/extract_entry.h"
+#include "archive/extract_entry.h"
 
 #include <gtest/gtest.h>
 

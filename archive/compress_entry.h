@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "codec/codec_memory.h"
-#include "codec/entry_progress.h"
-#include "engine/archive_format.h"
+#include "archive/entry_progress.h"
+#include "archive/archive_format.h"
 #include "os/files.h"
 
 namespace zeb {

@@ -1,6 +1,6 @@
 // compress_entry.cpp — CompressEntry: header written provisional then final, the file read in
 // chunks, each block compressed or stored, split across volumes when the set needs it.
-#include "codec/compress_entry.h"
+#include "archive/compress_entry.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "codec/codec_memory.h"
-#include "codec/entry_progress.h"
+#include "archive/entry_progress.h"
 #include "codec/stream_format.h"
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "os/files.h"
 
 namespace zeb {

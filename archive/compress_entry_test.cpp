@@ -1,6 +1,6 @@
 // compress_entry_test.cpp — CompressEntry on real files: the entry's header and path, its
 // blocks, password, progress and ratio, Esc, and the split across volumes.
-#include "codec/compress_entry.h"
+#include "archive/compress_entry.h"
 
 #include <gtest/gtest.h>
 
