@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "archive/program_memory.h"
 #include "codec/codec_memory.h"
 #include "archive/extract_entry.h"
 #include "archive/archive_format.h"
@@ -128,7 +129,7 @@ bool SelfExtractor::HasProtectedEntries() {
 }
 
 void SelfExtractor::UnpackAll() {
-    if (UnpackingMemorySetup(codec_, Method::Normal) != SetupResult::Ready) {
+    if (UnpackingMemorySetup(codec_, Method::Normal, ProgramMemory()) != SetupResult::Ready) {
         MessageWindow(kSfxNotEnoughMemory);
         os::Close(self_);
         return;

@@ -8,6 +8,7 @@
 #include "codec/codec_memory.h"
 #include "archive/compress_entry.h"
 #include "archive/extract_entry.h"
+#include "archive/program_memory.h"
 #include "engine/add_command.h"
 #include "archive/archive_format.h"
 #include "engine/request_file.h"
@@ -245,7 +246,7 @@ int Packing::Prepare() {
     // Ultra is the command line's own: a request letter names only the engine's five.
     const Method method =
         o_.method == 'u' ? Method::Ultra : static_cast<Method>(MethodOfLetter(o_.method));
-    if (CodecMemorySetup(memory_, method, true) != SetupResult::Ready) {
+    if (CodecMemorySetup(memory_, method, true, ProgramMemory()) != SetupResult::Ready) {
         Complain("not enough memory for the packing buffers");
         return kExitNoMemory;
     }

@@ -10,6 +10,7 @@
 #include "archive/extract_entry.h"
 #include "archive/archive_format.h"
 #include "archive/output_path.h"
+#include "archive/program_memory.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"
 #include "launcher/cli/cli_host.h"
@@ -243,7 +244,7 @@ int Unpacking::Prepare() {
         targetDirectory_ = *dos;
     }
     if (const int error = OpenArchive(target_, arc_); error != 0) return error;
-    if (CodecMemorySetup(memory_, Method::Normal, false) != SetupResult::Ready) {
+    if (CodecMemorySetup(memory_, Method::Normal, false, ProgramMemory()) != SetupResult::Ready) {
         Complain("not enough memory for the unpacking buffers");
         return kExitNoMemory;
     }
