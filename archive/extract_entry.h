@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "codec/codec_memory.h"
-#include "archive/entry_progress.h"
-#include "codec/stream_format.h"
 #include "archive/archive_format.h"
+#include "archive/entry_progress.h"
+#include "codec/codec_memory.h"
+#include "codec/stream_format.h"
 #include "os/files.h"
+#include "support/io_fault.h"
 
 namespace zeb {
 
@@ -44,11 +45,13 @@ struct ExtractResult {
     uint32_t bytesDone = 0;   // of this entry
     bool broken = false;      // Esc at a block end, or a volume change broken off
     bool damaged = false;     // the data is damaged or ends early: the entry fails its check
+    IoFault fault;            // a read or write failed: the entry stopped there
 };
 
 // Unpacks one entry with the decoding buffers of the memory setup (history and the input
-// buffer of 32003 bytes). Fatal read and write errors end the program (IoErrorExit,
-// DiskFullExit); everything else returns. Counts the file as done unless broken.
+// buffer of 32003 bytes). A read that fails all its attempts, or a write that fails or falls
+// short, stops the entry with result.fault set. Counts the file as done unless broken or
+// faulted.
 ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job);
 
 // The judge rule after a normal return: good when the data was whole and the computed value

@@ -195,6 +195,7 @@ void RunExtractCommand(EngineRun& run) {
         job.progress = &progress;
         job.volumes = &volumes;
         const ExtractResult result = ExtractEntry(run.codec, job);
+        ExitOnFault(result.fault);
         if (result.broken) {
             run.userBreak = true;
             os::Close(run.archive);

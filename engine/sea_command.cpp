@@ -51,7 +51,7 @@ void RunCreateSeaCommand(EngineRun& run) {
         CheckOrExit(os::SeekRecord(run.request, index));
         CheckOrExit(ReadTextRecord(run.request, record));
         if (record.empty()) continue;
-        CompressEntry(compress, run.archive, record);
+        ExitOnFault(CompressEntry(compress, run.archive, record));
         AddToDeleteList(run, deleteList, record);
         if (compress.breakFlag) {
             run.userBreak = true;

@@ -153,7 +153,7 @@ void RunCreateMvaCommand(EngineRun& run) {
         CheckOrExit(os::SeekRecord(run.request, index));
         CheckOrExit(ReadTextRecord(run.request, record));
         if (record.empty()) continue;
-        CompressEntry(compress, run.archive, record);
+        ExitOnFault(CompressEntry(compress, run.archive, record));
         AddToDeleteList(run, deleteList, record);
         if (compress.breakFlag) {
             // Esc between blocks leaves a volume half written; Esc at the prompt leaves only
@@ -322,6 +322,7 @@ void RunExtractMvaCommand(EngineRun& run) {
             job.progress = &progress;
             job.volumes = &volumes;
             const ExtractResult result = ExtractEntry(run.codec, job);
+            ExitOnFault(result.fault);
             if (result.broken) {
                 run.userBreak = true;
                 os::Close(run.archive);

@@ -199,6 +199,7 @@ void SelfExtractor::Unpack(const ArchiveEntry& entry) {
     job.flags = header.flags;
     job.progress = &progress_;
     const ExtractResult result = ExtractEntry(codec_, job);
+    ExitOnFault(result.fault);
     if (result.broken) {
         os::Close(self_);
         written.CloseAndErase();

@@ -258,7 +258,7 @@ void Packing::Pack(CompressRun& run, os::File& out, const PackItem& item, std::s
     line_.SetName(item.host);
     uint32_t before = 0;
     CheckOrExit(os::Size(out, before));
-    CompressEntry(run, out, item.request);
+    ExitOnFault(CompressEntry(run, out, item.request));
     if (run.breakFlag) return;
     uint32_t after = 0;
     CheckOrExit(os::Size(out, after));

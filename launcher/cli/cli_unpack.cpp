@@ -378,6 +378,7 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
     job.progress = &progress_;
     job.volumes = &*volumes_;
     const ExtractResult result = ExtractEntry(memory_, job);
+    ExitOnFault(result.fault);
     if (result.broken) {
         if (out.IsOpen()) os::Close(out);
         if (Interrupted()) return false;
