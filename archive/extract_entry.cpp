@@ -55,6 +55,8 @@ ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
                 } else if (!job.volumes->NextVolume(*job.archive, partFlags)) {
                     result.broken = true;
                     return result;
+                } else {
+                    ++result.volumeChanges;
                 }
             }
             break;
@@ -77,6 +79,7 @@ ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
                 result.bytesDone = static_cast<uint32_t>(done);
                 return result;
             }
+            ++result.volumeChanges;
             got += ReadWithRetry(*job.archive, input + keep + got, want - got, result.fault);
             if (result.fault) return result;
         }

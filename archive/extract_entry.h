@@ -28,6 +28,8 @@ class VolumeSource {
     // change was broken off (Esc at the prompt, a damaged volume); the driver returns with its
     // break flag set.
     virtual bool NextVolume(os::File& archive, uint8_t& partFlags) = 0;
+    // The continuation header of the part read last (valid after a change).
+    virtual const EntryHeader& PartHeader() const = 0;
 };
 
 struct ExtractJob {
@@ -46,6 +48,7 @@ struct ExtractResult {
     bool broken = false;      // Esc at a block end, or a volume change broken off
     bool damaged = false;     // the data is damaged or ends early: the entry fails its check
     IoFault fault;            // a read or write failed: the entry stopped there
+    int volumeChanges = 0;    // volumes the entry went on to
 };
 
 // Unpacks one entry with the decoding buffers of the memory setup (history and the input

@@ -44,6 +44,8 @@ class FakeVolumes : public VolumeSource {
         ++next;
         return true;
     }
+    const EntryHeader& PartHeader() const override { return part; }
+    EntryHeader part;
 };
 
 class ExtractEntryTest : public ::testing::Test {

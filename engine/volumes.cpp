@@ -10,6 +10,7 @@
 #include "engine/commands.h"
 #include "engine/extract_command.h"
 #include "archive/output_path.h"
+#include "archive/unpack_entry.h"
 #include "engine/request_file.h"
 #include "os/devices.h"
 #include "os/dos.h"
@@ -22,7 +23,6 @@
 namespace zeb {
 namespace {
 
-constexpr uint8_t kStoredAttributes = 0x27;
 
 }  // namespace
 
@@ -312,16 +312,9 @@ void RunExtractMvaCommand(EngineRun& run) {
                 progress.WriteText(comment);
                 progress.NewLine();
             }
-            CheckOrExit(os::Seek(run.archive, entry.dataOffset));
-            const int changesBefore = volumes.Changes();
-            ExtractJob job;
-            job.archive = &run.archive;
-            job.output = &out;
-            job.uncompressedSize = size;
-            job.flags = first.flags;
-            job.progress = &progress;
-            job.volumes = &volumes;
-            const ExtractResult result = ExtractEntry(run.codec, job);
+            const UnpackedEntry unpacked = UnpackEntry(run.codec, run.archive, entry, &out,
+                                                       &progress, &volumes, run.key, passwordGiven);
+            const ExtractResult& result = unpacked.result;
             ExitOnFault(result.fault);
             if (result.broken) {
                 run.userBreak = true;
@@ -333,18 +326,17 @@ void RunExtractMvaCommand(EngineRun& run) {
                     ShowProblems(progress, tally, false);
                 return;
             }
-            EntryHeader last = first;
+            const EntryHeader& last = unpacked.last;
             uint32_t partStart = entry.offset;
-            if (volumes.Changes() != changesBefore) {
-                last = volumes.PartHeader();
+            if (result.volumeChanges != 0) {
                 volumeSize = volumes.VolumeSize();
                 partStart = kArchiveHeaderSize;
             }
             const int column = static_cast<int>(outputPath.size()) + 5;
-            if (EntryCheckGood(result, last, run.key, passwordGiven)) {
-                os::SetFileTime(out, last.timeStamp);
+            if (unpacked.good) {
+                StampOutput(out, last);
                 CheckOrExit(os::Close(out));
-                os::SetAttributes(outputPath, last.attributes & kStoredAttributes);
+                GiveStoredAttributes(outputPath, last);
                 progress.MoveToColumn(column);
                 progress.WriteText(kCrcOkMva);
             } else {

@@ -61,7 +61,7 @@ class VolumeReader : public VolumeSource {
     // The last change found the next volume damaged (not broken off with Esc).
     bool FoundDamage() const { return damaged_; }
     // The continuation header of the part read last (valid after a change).
-    const EntryHeader& PartHeader() const { return header_; }
+    const EntryHeader& PartHeader() const override { return header_; }
 
   private:
     std::string path_;
