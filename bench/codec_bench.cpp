@@ -31,7 +31,7 @@
 #include "codec/codec_memory.h"
 #include "codec/decoder.h"
 #include "codec/unpack.h"
-#include "os/memory.h"
+#include "codec/memory_budget.h"
 #ifdef ZEB_BENCH_PACK
 #include "codec/pack.h"
 #endif
@@ -139,9 +139,9 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(raw), repeats);
     std::printf("%-22s %11s %8s %10s %10s\n", "", "packed", "ratio", "pack MB/s", "decode MB/s");
 
-    os::SetMemoryBudget(1u << 30);
+    BlockPool pool(1u << 30);
     CodecMemory decoding;
-    if (CodecMemorySetup(decoding, Method::Normal, false) != SetupResult::Ready) return 1;
+    if (CodecMemorySetup(decoding, Method::Normal, false, pool) != SetupResult::Ready) return 1;
     bool allGood = true;
 
 #ifdef ZEB_BENCH_PACK
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     for (const auto& m : methods) {
         if (!wanted(m.run)) continue;
         CodecMemory packing;
-        if (CodecMemorySetup(packing, m.method, true) != SetupResult::Ready) return 1;
+        if (CodecMemorySetup(packing, m.method, true, pool) != SetupResult::Ready) return 1;
         std::vector<PackedEntry> packed(files.size());
         const int packRepeats = m.method == Method::Max || m.method == Method::Ultra ? 1 : repeats;
         const double packSeconds = BestOf(packRepeats, [&] {

@@ -11,7 +11,7 @@
 
 #include "codec/codec_memory.h"
 #include "codec/pack.h"
-#include "os/memory.h"
+#include "codec/memory_budget.h"
 
 int main(int argc, char** argv) {
     using namespace zeb;
@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
     static const char* const names[] = {"Super Fast", "Fast", "LessMem", "Normal", "Max"};
     for (int m = 0; m <= 4; ++m) {
         CodecMemory memory;
-        os::SetMemoryBudget(1u << 30);
-        if (CodecMemorySetup(memory, static_cast<Method>(m), true) != SetupResult::Ready) return 1;
+        BlockPool pool(1u << 30);
+        if (CodecMemorySetup(memory, static_cast<Method>(m), true, pool) != SetupResult::Ready) return 1;
         size_t packed = 0;
         const auto start = std::chrono::steady_clock::now();
         for (const auto& f : files) packed += PackData(memory, f).blocks.size();

@@ -8,14 +8,15 @@
 
 namespace zeb {
 
-SetupResult CodecMemorySetup(CodecMemory& memory, Method method, bool packing) {
-    if (!packing) return UnpackingMemorySetup(memory, method);
+SetupResult CodecMemorySetup(CodecMemory& memory, Method method, bool packing,
+                             MemoryBudget& budget) {
+    if (!packing) return UnpackingMemorySetup(memory, method, budget);
     memory.method = method;
     memory.packing = true;
     memory.superFastMark = false;
     const bool planes = method != Method::LessMem;
-    if (!TakeBlock(memory.history, kHistoryBlock)) return SetupResult::NotEnoughMemory;
-    if (!TakeBlock(memory.output, kOutputBlock)) return SetupResult::NotEnoughMemory;
+    if (!TakeBlock(budget, memory.history, kHistoryBlock)) return SetupResult::NotEnoughMemory;
+    if (!TakeBlock(budget, memory.output, kOutputBlock)) return SetupResult::NotEnoughMemory;
     if (method == Method::Ultra) {
         // Ultra keeps its trees and parses in a workspace of its own, not in the DOS blocks.
         if (!OnParagraph(memory.history) || !OnParagraph(memory.output))
@@ -24,11 +25,11 @@ SetupResult CodecMemorySetup(CodecMemory& memory, Method method, bool packing) {
         return SetupResult::Ready;
     }
     if (planes) {
-        if (!TakeBlock(memory.planeA, kPlaneBlock)) return SetupResult::NotEnoughMemory;
-        if (!TakeBlock(memory.planeB, kPlaneBlock)) return SetupResult::NotEnoughMemory;
+        if (!TakeBlock(budget, memory.planeA, kPlaneBlock)) return SetupResult::NotEnoughMemory;
+        if (!TakeBlock(budget, memory.planeB, kPlaneBlock)) return SetupResult::NotEnoughMemory;
     }
     uint8_t* heads = nullptr;
-    if (!TakeBlock(heads, kHeadBlock)) return SetupResult::NotEnoughMemory;
+    if (!TakeBlock(budget, heads, kHeadBlock)) return SetupResult::NotEnoughMemory;
     memory.heads = reinterpret_cast<uint16_t*>(heads);
     if (!OnParagraph(memory.history) || !OnParagraph(memory.output))
         return SetupResult::NotParagraphAligned;

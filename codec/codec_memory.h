@@ -1,7 +1,10 @@
-// codec_memory.h — the codec's buffers, allocated once per run against the memory budget.
+// codec_memory.h — the codec's buffers, allocated once per run against a memory budget the
+// caller passes in.
 #pragma once
 
 #include <cstdint>
+
+#include "codec/memory_budget.h"
 
 namespace zeb {
 
@@ -43,11 +46,14 @@ struct CodecMemory {
 };
 
 // Allocates the blocks for a command (packing: every command word but "test..."/"extr...")
-// and fills the method's tables. Blocks already allocated stay allocated on a failure.
-SetupResult CodecMemorySetup(CodecMemory& memory, Method method, bool packing);
+// and fills the method's tables, taking the blocks from the budget. Blocks already allocated
+// stay allocated on a failure. Memories set up from separate budgets share nothing: two of them
+// may pack or unpack at once in two threads.
+SetupResult CodecMemorySetup(CodecMemory& memory, Method method, bool packing,
+                             MemoryBudget& budget);
 
-// The same as CodecMemorySetup(memory, method, false): history and output only, no tables.
-// It needs none of the encoder, so the self-extractor links without it.
-SetupResult UnpackingMemorySetup(CodecMemory& memory, Method method);
+// The same as CodecMemorySetup(memory, method, false, budget): history and output only, no
+// tables. It needs none of the encoder, so the self-extractor links without it.
+SetupResult UnpackingMemorySetup(CodecMemory& memory, Method method, MemoryBudget& budget);
 
 }  // namespace zeb

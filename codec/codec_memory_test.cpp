@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "codec/code_emission.h"
 #include "codec/encoder_testing.h"
 #include "codec/pack.h"
-#include "os/memory.h"
 
 namespace zeb {
 namespace {
@@ -16,10 +17,18 @@ constexpr uint32_t kDecoding = kHistoryBlock + kOutputBlock;
 constexpr uint32_t kLessMemPacking = kDecoding + kHeadBlock;
 constexpr uint32_t kPacking = kLessMemPacking + 2 * kPlaneBlock;
 
-SetupResult SetupWith(uint32_t budget, Method method, bool packing, CodecMemory& memory) {
-    os::SetMemoryBudget(budget);
-    return CodecMemorySetup(memory, method, packing);
+// Every setup draws on a budget of its own; the memories of a test stay valid to its end.
+MemoryBudget& NewBudget(uint32_t bytes) {
+    static std::deque<BlockPool> pools;
+    return pools.emplace_back(bytes);
 }
+MemoryBudget* lastBudget = nullptr;
+
+SetupResult SetupWith(uint32_t budget, Method method, bool packing, CodecMemory& memory) {
+    lastBudget = &NewBudget(budget);
+    return CodecMemorySetup(memory, method, packing, *lastBudget);
+}
+uint32_t Left() { return lastBudget->Available(); }
 
 TEST(CodecMemorySetup, PackingNeedsAllFiveBlocksButForLessMem) {
     const struct {
@@ -41,7 +50,7 @@ TEST(CodecMemorySetup, PackingNeedsAllFiveBlocksButForLessMem) {
         CodecMemory memory;
         EXPECT_EQ(SetupWith(c.budget, c.method, true, memory), c.result);
         if (c.result == SetupResult::Ready) {
-            EXPECT_EQ(os::MemAvail(), 0u);
+            EXPECT_EQ(Left(), 0u);
         }
     }
 }
@@ -54,7 +63,7 @@ TEST(CodecMemorySetup, ExtractingAndTestingTakeOnlyHistoryAndOutput) {
         EXPECT_NE(memory.output, nullptr);
         EXPECT_EQ(memory.planeA, nullptr);
         EXPECT_EQ(memory.heads, nullptr);
-        EXPECT_EQ(os::MemAvail(), 0u);
+        EXPECT_EQ(Left(), 0u);
     }
     CodecMemory memory;
     EXPECT_EQ(SetupWith(kDecoding - 1, Method::Normal, false, memory),
@@ -70,10 +79,10 @@ TEST(UnpackingMemorySetup, TakesWhatTheSetupForExtractingTakes) {
             SCOPED_TRACE(budget);
             CodecMemory shared, own;
             const SetupResult expected = SetupWith(budget, m, false, shared);
-            const uint32_t left = os::MemAvail();
-            os::SetMemoryBudget(budget);
-            EXPECT_EQ(UnpackingMemorySetup(own, m), expected);
-            EXPECT_EQ(os::MemAvail(), left);
+            const uint32_t left = Left();
+            lastBudget = &NewBudget(budget);
+            EXPECT_EQ(UnpackingMemorySetup(own, m, *lastBudget), expected);
+            EXPECT_EQ(Left(), left);
             EXPECT_EQ(own.history != nullptr, shared.history != nullptr);
             EXPECT_EQ(own.output != nullptr, shared.output != nullptr);
             EXPECT_EQ(own.planeA, nullptr);
@@ -92,7 +101,7 @@ TEST(CodecMemorySetup, BlocksTakenBeforeAFailureStayTaken) {
     EXPECT_EQ(SetupWith(budget, Method::Normal, true, memory), SetupResult::NotEnoughMemory);
     EXPECT_NE(memory.planeA, nullptr);
     EXPECT_EQ(memory.planeB, nullptr);
-    EXPECT_EQ(os::MemAvail(), 100u);
+    EXPECT_EQ(Left(), 100u);
 }
 
 TEST(CodecMemorySetup, FillsClassTablesAndMarksSuperFast) {

@@ -22,16 +22,6 @@ zeb_add_test(codec_encoder_test
   LIBS zeb_codec)
 target_compile_definitions(codec_encoder_test PRIVATE ZEB_CORPUS_DIR="${ZEB_CODEC_CORPUS_DIR}")
 
-if(TARGET zeb_entry)
-  target_sources(zeb_entry PRIVATE compress_entry.cpp)
-  if(TARGET zeb_os_testing)
-    zeb_add_test(codec_compress_entry_test compress_entry_test.cpp encoder_testing.cpp
-      LIBS zeb_entry zeb_os_testing)
-    target_compile_definitions(codec_compress_entry_test PRIVATE
-      ZEB_CORPUS_DIR="${ZEB_CODEC_CORPUS_DIR}")
-  endif()
-endif()
-
 # Packing speed of the five methods: encoder_bench FILE...
 add_executable(encoder_bench ${CMAKE_SOURCE_DIR}/bench/encoder_bench.cpp)
 target_link_libraries(encoder_bench PRIVATE zeb_codec)

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "codec/stream_format.h"
-#include "os/memory.h"
 
 namespace zeb::encoder_test {
 
@@ -18,8 +17,8 @@ CodecMemory& PackingMemory(Method method) {
     static bool ready[5] = {};
     const auto i = static_cast<size_t>(method);
     if (!ready[i]) {
-        os::SetMemoryBudget(1u << 30);
-        ready[i] = CodecMemorySetup(memories[i], method, true) == SetupResult::Ready;
+        static BlockPool pool(1u << 30);
+        ready[i] = CodecMemorySetup(memories[i], method, true, pool) == SetupResult::Ready;
     }
     return memories[i];
 }
@@ -28,8 +27,8 @@ CodecMemory& UnpackingMemory() {
     static CodecMemory memory;
     static bool ready = false;
     if (!ready) {
-        os::SetMemoryBudget(1u << 30);
-        ready = CodecMemorySetup(memory, Method::Normal, false) == SetupResult::Ready;
+        static BlockPool pool(1u << 30);
+        ready = CodecMemorySetup(memory, Method::Normal, false, pool) == SetupResult::Ready;
     }
     return memory;
 }

@@ -3,14 +3,14 @@
 
 #include <cstdint>
 
-#include "os/memory.h"
+#include "codec/memory_budget.h"
 
 namespace zeb {
 
 // A block is taken only when the free memory holds that very block.
-inline bool TakeBlock(uint8_t*& block, uint32_t bytes) {
-    if (os::MemAvail() < bytes) return false;
-    block = static_cast<uint8_t*>(os::AllocateBlock(bytes));
+inline bool TakeBlock(MemoryBudget& budget, uint8_t*& block, uint32_t bytes) {
+    if (budget.Available() < bytes) return false;
+    block = static_cast<uint8_t*>(budget.Allocate(bytes));
     return block != nullptr;
 }
 

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 #include "codec/pack.h"
 #include "codec/testing/codec_testing.h"
 #include "codec/testing/reference_decoder.h"
 #include "codec/unpack.h"
-#include "os/memory.h"
 
 namespace zeb {
 namespace {
@@ -19,8 +19,8 @@ CodecMemory& Packing(Method method) {
     static std::map<Method, CodecMemory> memories;
     auto [it, fresh] = memories.try_emplace(method);
     if (fresh) {
-        os::SetMemoryBudget(1u << 30);
-        EXPECT_EQ(CodecMemorySetup(it->second, method, true), SetupResult::Ready);
+        static BlockPool pool(1u << 30);
+        EXPECT_EQ(CodecMemorySetup(it->second, method, true, pool), SetupResult::Ready);
     }
     return it->second;
 }
@@ -105,6 +105,50 @@ TEST(RoundTripGolden, HundredAsDecodeFromEveryMethodsBlock) {
     for (const auto& c : cases) {
         const PackedEntry packed = PackData(Packing(c.method), data);
         EXPECT_EQ(testing::ToHex(packed.blocks), c.hex);
+    }
+}
+
+// Two entries packed and unpacked at once in two threads, each with a memory of its own budget,
+// give the bytes they give one after the other.
+TEST(RoundTripThreads, TwoEntriesAtOnceGiveTheBytesOfOneAfterTheOther) {
+    const struct {
+        Method method;
+        ByteVector input;
+    } jobs[] = {
+        {Method::Normal, testing::SampleText(300000, 31)},
+        {Method::Fast, [] {
+             ByteVector v = testing::RandomBytes(120000, 32);
+             const ByteVector text = testing::SampleText(180000, 33);
+             v.insert(v.end(), text.begin(), text.end());
+             return v;
+         }()},
+    };
+    PackedEntry alone[2];
+    for (int i = 0; i < 2; ++i) alone[i] = PackData(Packing(jobs[i].method), jobs[i].input);
+    for (int round = 0; round < 3; ++round) {
+        PackedEntry packed[2];
+        UnpackResult unpacked[2];
+        auto work = [&](int i) {
+            BlockPool pool(1u << 20);
+            CodecMemory packing, unpacking;
+            if (CodecMemorySetup(packing, jobs[i].method, true, pool) != SetupResult::Ready ||
+                CodecMemorySetup(unpacking, Method::Normal, false, pool) != SetupResult::Ready)
+                return;
+            packed[i] = PackData(packing, jobs[i].input);
+            unpacked[i] = UnpackData(unpacking, packed[i].blocks,
+                                     static_cast<uint32_t>(jobs[i].input.size()),
+                                     (packed[i].flags & kFixedTablesFlag) != 0);
+        };
+        std::thread first(work, 0), second(work, 1);
+        first.join();
+        second.join();
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(packed[i].blocks == alone[i].blocks);
+            EXPECT_EQ(packed[i].checkValue, alone[i].checkValue);
+            EXPECT_FALSE(unpacked[i].damaged);
+            EXPECT_TRUE(unpacked[i].bytes == jobs[i].input);
+        }
     }
 }
 

@@ -11,7 +11,6 @@
 #include "codec/testing/codec_testing.h"
 #include "codec/testing/reference_decoder.h"
 #include "codec/unpack.h"
-#include "os/memory.h"
 
 namespace zeb {
 namespace {
@@ -22,8 +21,8 @@ CodecMemory& Packing(Method method) {
     static CodecMemory memories[6];
     CodecMemory& m = memories[static_cast<int>(method)];
     if (m.history == nullptr) {
-        os::SetMemoryBudget(1u << 30);
-        EXPECT_EQ(CodecMemorySetup(m, method, true), SetupResult::Ready);
+        static BlockPool pool(1u << 30);
+        EXPECT_EQ(CodecMemorySetup(m, method, true, pool), SetupResult::Ready);
     }
     return m;
 }

@@ -5,12 +5,12 @@
 
 namespace zeb {
 
-SetupResult UnpackingMemorySetup(CodecMemory& memory, Method method) {
+SetupResult UnpackingMemorySetup(CodecMemory& memory, Method method, MemoryBudget& budget) {
     memory.method = method;
     memory.packing = false;
     memory.superFastMark = false;
-    if (!TakeBlock(memory.history, kHistoryBlock)) return SetupResult::NotEnoughMemory;
-    if (!TakeBlock(memory.output, kOutputBlock)) return SetupResult::NotEnoughMemory;
+    if (!TakeBlock(budget, memory.history, kHistoryBlock)) return SetupResult::NotEnoughMemory;
+    if (!TakeBlock(budget, memory.output, kOutputBlock)) return SetupResult::NotEnoughMemory;
     if (!OnParagraph(memory.history) || !OnParagraph(memory.output))
         return SetupResult::NotParagraphAligned;
     if (method == Method::SuperFast) memory.superFastMark = true;

@@ -14,7 +14,6 @@
 
 #include "codec/codec_memory.h"
 #include "codec/unpack.h"
-#include "os/memory.h"
 #ifdef ZEB_CODEC_PACK
 #include "codec/pack.h"
 #endif
@@ -63,8 +62,9 @@ int Pack(std::string_view letter, const char* in, const char* out) {
     std::vector<uint8_t> input;
     if (!ReadHostFile(in, input)) return Fail(std::string("cannot read ") + in);
     if (input.size() > 0xFFFFFFFFu) return Fail("input larger than 4 GB");
+    BlockPool pool(1u << 30);
     CodecMemory memory;
-    if (CodecMemorySetup(memory, static_cast<Method>(method), true) != SetupResult::Ready)
+    if (CodecMemorySetup(memory, static_cast<Method>(method), true, pool) != SetupResult::Ready)
         return Fail("not enough memory");
     const PackedEntry packed = PackData(memory, input);
     if (!WriteHostFile(out, packed.blocks)) return Fail(std::string("cannot write ") + out);
@@ -81,8 +81,9 @@ int Unpack(bool fixed, std::string_view sizeText, const char* in, const char* ou
     if (error != std::errc() || end != sizeText.data() + sizeText.size()) return Usage();
     std::vector<uint8_t> blocks;
     if (!ReadHostFile(in, blocks)) return Fail(std::string("cannot read ") + in);
+    BlockPool pool(1u << 30);
     CodecMemory memory;
-    if (CodecMemorySetup(memory, Method::Normal, false) != SetupResult::Ready)
+    if (CodecMemorySetup(memory, Method::Normal, false, pool) != SetupResult::Ready)
         return Fail("not enough memory");
     const UnpackResult r = UnpackData(memory, blocks, size, fixed);
     if (r.damaged) return Fail(std::string("damaged stream in ") + in + ", nothing written");
@@ -92,7 +93,6 @@ int Unpack(bool fixed, std::string_view sizeText, const char* in, const char* ou
 }
 
 int Run(int argc, char** argv) {
-    os::SetMemoryBudget(1u << 30);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
 #ifdef ZEB_CODEC_PACK
     if (args.size() == 4 && args[0] == "pack") return Pack(args[1], argv[3], argv[4]);

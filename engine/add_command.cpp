@@ -195,7 +195,7 @@ bool Adding::FirstPass() {
         }
         if (kind_ == AddKind::Add ||
             static_cast<int32_t>(disk.time) > static_cast<int32_t>(entry.header.timeStamp)) {
-            CompressEntry(compress, *out_, record);
+            ExitOnFault(CompressEntry(compress, *out_, record));
             AddToDeleteList(run_, deleteList_, record);
             if (compress.breakFlag) {
                 run_.userBreak = true;
@@ -220,7 +220,7 @@ bool Adding::SecondPass() {
     CompressRun compress = MakeCompressRun(run_);
     for (const std::string& record : list_) {
         if (record.empty()) continue;
-        CompressEntry(compress, *out_, record);
+        ExitOnFault(CompressEntry(compress, *out_, record));
         AddToDeleteList(run_, deleteList_, record);
         if (compress.breakFlag) {
             run_.userBreak = true;

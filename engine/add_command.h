@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "codec/compress_entry.h"
+#include "archive/compress_entry.h"
 #include "engine/engine_state.h"
 #include "os/files.h"
 

@@ -6,22 +6,17 @@ set(ZEB_ENGINE_COMMAND_SOURCES
   extract_command.cpp
   sea_command.cpp
   volumes.cpp)
-set(ZEB_ENGINE_COMMAND_LIBS zeb_output_path zeb_entry zeb_codec)
-
-# Output paths below the target directory: shared by the engine and the self-extractor.
-add_library(zeb_output_path STATIC output_path.cpp)
-target_link_libraries(zeb_output_path PUBLIC zeb_archive zeb_os)
+set(ZEB_ENGINE_COMMAND_LIBS zeb_archive zeb_codec)
 
 # Helpers for tests that run the real programs.
 add_library(zeb_engine_testing STATIC testing/engine_testing.cpp)
-target_link_libraries(zeb_engine_testing PUBLIC zeb_archive zeb_codec zeb_os_testing)
+target_link_libraries(zeb_engine_testing PUBLIC zeb_engine_shared zeb_archive zeb_codec zeb_os_testing)
 target_compile_definitions(zeb_engine_testing PRIVATE
   ZEB_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEB_PROGRAM_DIR="${ZEB_PROGRAM_DIR}")
 
 zeb_add_test(engine_command_test
-  output_path_test.cpp
   extract_command_test.cpp
   add_command_test.cpp
   volumes_test.cpp
-  LIBS zeb_engine_testing zeb_engine_core zeb_output_path zeb_os_testing)
+  LIBS zeb_engine_testing zeb_engine_core zeb_os_testing)
 zeb_test_runs_programs(engine_command_test zeb_engine)

@@ -3,13 +3,14 @@
 
 #include <string>
 
+#include "archive/program_memory.h"
 #include "engine/extract_command.h"
 #include "support/screen_routines.h"
 
 namespace zeb {
 
 bool StartCommand(EngineRun& run, bool packing, std::string_view title, int centre) {
-    if (CodecMemorySetup(run.codec, static_cast<Method>(run.method), packing) !=
+    if (CodecMemorySetup(run.codec, static_cast<Method>(run.method), packing, ProgramMemory()) !=
         SetupResult::Ready) {
         MessageWindow(kNotEnoughMemory);
         os::Close(run.archive);

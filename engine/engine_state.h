@@ -5,7 +5,7 @@
 #include <string>
 
 #include "codec/codec_memory.h"
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "engine/progress_window.h"
 #include "os/dos.h"
 #include "os/files.h"

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "codec/codec_memory.h"
-#include "codec/extract_entry.h"
+#include "archive/extract_entry.h"
 #include "engine/commands.h"
-#include "engine/output_path.h"
+#include "archive/output_path.h"
+#include "archive/unpack_entry.h"
 #include "engine/request_file.h"
 #include "engine/volumes.h"
 #include "os/devices.h"
@@ -20,8 +21,6 @@
 
 namespace zeb {
 namespace {
-
-constexpr uint8_t kStoredAttributes = 0x27;  // read-only, hidden, system, archive
 
 enum class Answer { Overwrite, Skip, Break };
 
@@ -185,16 +184,11 @@ void RunExtractCommand(EngineRun& run) {
             WriteComment(progress, comment);
         }
 
-        CheckOrExit(os::Seek(run.archive, entry.dataOffset));
-        const int changesBefore = volumes.Changes();
-        ExtractJob job;
-        job.archive = &run.archive;
-        job.output = test ? nullptr : &out;
-        job.uncompressedSize = size;
-        job.flags = entry.header.flags;
-        job.progress = &progress;
-        job.volumes = &volumes;
-        const ExtractResult result = ExtractEntry(run.codec, job);
+        const UnpackedEntry unpacked =
+            UnpackEntry(run.codec, run.archive, entry, test ? nullptr : &out, &progress, &volumes,
+                        run.key, passwordGiven);
+        const ExtractResult& result = unpacked.result;
+        ExitOnFault(result.fault);
         if (result.broken) {
             run.userBreak = true;
             os::Close(run.archive);
@@ -207,14 +201,13 @@ void RunExtractCommand(EngineRun& run) {
             return;
         }
         // A split entry is judged, stamped and given attributes by its last part.
-        const bool changed = volumes.Changes() != changesBefore;
-        const EntryHeader& last = changed ? volumes.PartHeader() : entry.header;
-        const bool good = EntryCheckGood(result, last, run.key, passwordGiven);
+        const bool changed = result.volumeChanges != 0;
+        const bool good = unpacked.good;
         if (!test) {
             if (good) {
-                os::SetFileTime(out, last.timeStamp);
+                StampOutput(out, unpacked.last);
                 CheckOrExit(os::Close(out));
-                os::SetAttributes(outputPath, last.attributes & kStoredAttributes);
+                GiveStoredAttributes(outputPath, unpacked.last);
             } else {
                 written->CloseAndErase();
             }

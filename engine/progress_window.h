@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "codec/entry_progress.h"
+#include "archive/entry_progress.h"
 
 namespace zeb {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "codec/codec_memory.h"
-#include "codec/compress_entry.h"
+#include "archive/compress_entry.h"
 #include "engine/add_command.h"
 #include "engine/commands.h"
 #include "engine/extract_command.h"
@@ -51,7 +51,7 @@ void RunCreateSeaCommand(EngineRun& run) {
         CheckOrExit(os::SeekRecord(run.request, index));
         CheckOrExit(ReadTextRecord(run.request, record));
         if (record.empty()) continue;
-        CompressEntry(compress, run.archive, record);
+        ExitOnFault(CompressEntry(compress, run.archive, record));
         AddToDeleteList(run, deleteList, record);
         if (compress.breakFlag) {
             run.userBreak = true;

@@ -9,7 +9,8 @@
 #include "engine/add_command.h"
 #include "engine/commands.h"
 #include "engine/extract_command.h"
-#include "engine/output_path.h"
+#include "archive/output_path.h"
+#include "archive/unpack_entry.h"
 #include "engine/request_file.h"
 #include "os/devices.h"
 #include "os/dos.h"
@@ -22,7 +23,6 @@
 namespace zeb {
 namespace {
 
-constexpr uint8_t kStoredAttributes = 0x27;
 
 }  // namespace
 
@@ -153,7 +153,7 @@ void RunCreateMvaCommand(EngineRun& run) {
         CheckOrExit(os::SeekRecord(run.request, index));
         CheckOrExit(ReadTextRecord(run.request, record));
         if (record.empty()) continue;
-        CompressEntry(compress, run.archive, record);
+        ExitOnFault(CompressEntry(compress, run.archive, record));
         AddToDeleteList(run, deleteList, record);
         if (compress.breakFlag) {
             // Esc between blocks leaves a volume half written; Esc at the prompt leaves only
@@ -312,16 +312,10 @@ void RunExtractMvaCommand(EngineRun& run) {
                 progress.WriteText(comment);
                 progress.NewLine();
             }
-            CheckOrExit(os::Seek(run.archive, entry.dataOffset));
-            const int changesBefore = volumes.Changes();
-            ExtractJob job;
-            job.archive = &run.archive;
-            job.output = &out;
-            job.uncompressedSize = size;
-            job.flags = first.flags;
-            job.progress = &progress;
-            job.volumes = &volumes;
-            const ExtractResult result = ExtractEntry(run.codec, job);
+            const UnpackedEntry unpacked = UnpackEntry(run.codec, run.archive, entry, &out,
+                                                       &progress, &volumes, run.key, passwordGiven);
+            const ExtractResult& result = unpacked.result;
+            ExitOnFault(result.fault);
             if (result.broken) {
                 run.userBreak = true;
                 os::Close(run.archive);
@@ -332,18 +326,17 @@ void RunExtractMvaCommand(EngineRun& run) {
                     ShowProblems(progress, tally, false);
                 return;
             }
-            EntryHeader last = first;
+            const EntryHeader& last = unpacked.last;
             uint32_t partStart = entry.offset;
-            if (volumes.Changes() != changesBefore) {
-                last = volumes.PartHeader();
+            if (result.volumeChanges != 0) {
                 volumeSize = volumes.VolumeSize();
                 partStart = kArchiveHeaderSize;
             }
             const int column = static_cast<int>(outputPath.size()) + 5;
-            if (EntryCheckGood(result, last, run.key, passwordGiven)) {
-                os::SetFileTime(out, last.timeStamp);
+            if (unpacked.good) {
+                StampOutput(out, last);
                 CheckOrExit(os::Close(out));
-                os::SetAttributes(outputPath, last.attributes & kStoredAttributes);
+                GiveStoredAttributes(outputPath, last);
                 progress.MoveToColumn(column);
                 progress.WriteText(kCrcOkMva);
             } else {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "codec/compress_entry.h"
-#include "codec/extract_entry.h"
-#include "engine/archive_format.h"
+#include "archive/compress_entry.h"
+#include "archive/extract_entry.h"
+#include "archive/archive_format.h"
 #include "engine/engine_state.h"
 #include "engine/progress_window.h"
 #include "os/files.h"
@@ -61,7 +61,7 @@ class VolumeReader : public VolumeSource {
     // The last change found the next volume damaged (not broken off with Esc).
     bool FoundDamage() const { return damaged_; }
     // The continuation header of the part read last (valid after a change).
-    const EntryHeader& PartHeader() const { return header_; }
+    const EntryHeader& PartHeader() const override { return header_; }
 
   private:
     std::string path_;

@@ -3,10 +3,12 @@
 
 #include <optional>
 
+#include "archive/program_memory.h"
 #include "codec/codec_memory.h"
-#include "codec/extract_entry.h"
-#include "engine/archive_format.h"
-#include "engine/output_path.h"
+#include "archive/extract_entry.h"
+#include "archive/archive_format.h"
+#include "archive/output_path.h"
+#include "archive/unpack_entry.h"
 #include "engine/progress_window.h"
 #include "os/devices.h"
 #include "os/drives.h"
@@ -22,7 +24,6 @@ namespace zeb {
 namespace {
 
 constexpr int kBadFormat = 11;  // DOS "invalid format": no program image to stand behind
-constexpr uint8_t kStoredAttributes = 0x27;
 constexpr size_t kMaxLine = 79;
 
 // One line from the keyboard with echo; Backspace takes back a character. Hidden input
@@ -128,7 +129,7 @@ bool SelfExtractor::HasProtectedEntries() {
 }
 
 void SelfExtractor::UnpackAll() {
-    if (UnpackingMemorySetup(codec_, Method::Normal) != SetupResult::Ready) {
+    if (UnpackingMemorySetup(codec_, Method::Normal, ProgramMemory()) != SetupResult::Ready) {
         MessageWindow(kSfxNotEnoughMemory);
         os::Close(self_);
         return;
@@ -190,24 +191,19 @@ void SelfExtractor::Unpack(const ArchiveEntry& entry) {
     CheckOrExit(os::Create(out, plan.path));
     ScopedOutputFile written(out, plan.path);
     // Entries of a self-extracting archive carry no comment; one that does is passed over.
-    CheckOrExit(os::Seek(self_, entry.dataOffset));
-    ExtractJob job;
-    job.archive = &self_;
-    job.output = &out;
-    job.uncompressedSize = header.uncompressedSize;
-    job.flags = header.flags;
-    job.progress = &progress_;
-    const ExtractResult result = ExtractEntry(codec_, job);
-    if (result.broken) {
+    const UnpackedEntry unpacked =
+        UnpackEntry(codec_, self_, entry, &out, &progress_, nullptr, key_, passwordGiven_);
+    ExitOnFault(unpacked.result.fault);
+    if (unpacked.result.broken) {
         os::Close(self_);
         written.CloseAndErase();
         return;
     }
     const int column = static_cast<int>(plan.path.size()) + 5;
-    if (EntryCheckGood(result, header, key_, passwordGiven_)) {
-        os::SetFileTime(out, header.timeStamp);
+    if (unpacked.good) {
+        StampOutput(out, header);
         CheckOrExit(os::Close(out));
-        os::SetAttributes(plan.path, header.attributes & kStoredAttributes);
+        GiveStoredAttributes(plan.path, header);
         progress_.MoveToColumn(column);
         progress_.WriteText(kSfxCrcOk);
     } else {

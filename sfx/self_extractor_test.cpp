@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <iterator>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "engine/extract_command.h"
 #include "engine/sea_command.h"
 #include "engine/testing/engine_testing.h"

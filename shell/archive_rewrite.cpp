@@ -5,7 +5,7 @@
 #include <array>
 #include <span>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "support/fatal_exit.h"
 #include "support/temp_archive.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "engine/request_file.h"
 #include "os/drives.h"
 #include "os/rewrite.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "os/files.h"
 #include "os/testing/testing.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "os/find.h"
 
 namespace zeb {

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "engine/request_file.h"
 #include "os/drives.h"
 #include "shell/list_rows.h"

@@ -8,7 +8,7 @@ add_library(zeb_shell_core STATIC
   listing.cpp
   run_state.cpp
   selection.cpp)
-target_link_libraries(zeb_shell_core PUBLIC zeb_archive zeb_os)
+target_link_libraries(zeb_shell_core PUBLIC zeb_engine_shared zeb_archive zeb_os)
 
 # The windows, dialogs and commands on the framework.
 add_library(zeb_shell STATIC
@@ -26,10 +26,10 @@ add_library(zeb_shell STATIC
   selection_dialogs.cpp
   shell_app.cpp
   shell_ending.cpp)
-target_link_libraries(zeb_shell PUBLIC zeb_shell_core zeb_tui zeb_support zeb_archive zeb_os)
+target_link_libraries(zeb_shell PUBLIC zeb_shell_core zeb_tui zeb_support zeb_engine_shared zeb_archive zeb_os)
 
 add_library(zeb_shell_testing STATIC testing/shell_fixtures.cpp)
-target_link_libraries(zeb_shell_testing PUBLIC zeb_archive zeb_os GTest::gtest)
+target_link_libraries(zeb_shell_testing PUBLIC zeb_engine_shared zeb_archive zeb_os GTest::gtest)
 
 zeb_add_test(shell_core_test
   command_table_test.cpp
@@ -56,7 +56,7 @@ target_link_libraries(shell_bench PRIVATE zeb_shell zeb_shell_testing zeb_os_tes
 zeb_add_test(shell_process_test shell_process_test.cpp
   ${CMAKE_SOURCE_DIR}/engine/testing/engine_testing.cpp
   ${CMAKE_SOURCE_DIR}/engine/testing/child_process.cpp
-  LIBS zeb_archive zeb_codec zeb_os_testing)
+  LIBS zeb_engine_shared zeb_archive zeb_codec zeb_os_testing)
 zeb_test_runs_programs(shell_process_test mzeb zeb_launcher_program zeb_engine zeb_sfx)
 
 # The commands of the menus driven by keys in process.
@@ -65,5 +65,5 @@ zeb_add_test(shell_commands_test shell_commands_test.cpp option_commands_test.cp
   LIBS zeb_shell zeb_shell_testing zeb_os_testing)
 
 # The whole system in a real terminal: needs tmux and every program of the program directory.
-zeb_add_test(e2e_tmux_test e2e_tmux_test.cpp LIBS zeb_archive zeb_os_testing)
+zeb_add_test(e2e_tmux_test e2e_tmux_test.cpp LIBS zeb_engine_shared zeb_archive zeb_os_testing)
 zeb_test_runs_programs(e2e_tmux_test mzeb zeb_launcher_program zeb_engine zeb_sfx)

@@ -2,7 +2,7 @@
 // they write, byte for byte, their refusals, and the archive changes the shell makes itself.
 #include <gtest/gtest.h>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "engine/request_file.h"
 #include "os/rewrite.h"
 #include "shell/testing/command_fixture.h"

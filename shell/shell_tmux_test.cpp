@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "os/dos.h"
 #include "os/testing/testing.h"
 #include "shell/testing/shell_fixtures.h"

@@ -106,6 +106,11 @@ void DiskFullExit() {
     ClearScreenAndExit();
 }
 
+void ExitOnFault(const IoFault& fault) {
+    if (fault.diskFull) DiskFullExit();
+    if (fault.ioResult != 0) IoErrorExit(fault.ioResult);
+}
+
 void CheckOrExit(int ioResult) {
     if (ioResult != 0) IoErrorExit(ioResult);
 }

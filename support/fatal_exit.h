@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "os/files.h"
+#include "support/io_fault.h"
 
 namespace zeb {
 
@@ -33,6 +34,9 @@ bool CriticalAbort();
 // screen and ends the program with exit code 1.
 [[noreturn]] void DiskFullExit();
 
+// The fatal exit of a fault: DiskFullExit for a full disk, else IoErrorExit; nothing without
+// one.
+void ExitOnFault(const IoFault& fault);
 // Ends the program through IoErrorExit when a DOS call returned an error (not 0).
 void CheckOrExit(int ioResult);
 // Writes all bytes or ends the program: an error through IoErrorExit, a short write (a full

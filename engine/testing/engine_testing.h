@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "engine/request_file.h"
 #include "os/testing/testing.h"
 
@@ -32,7 +32,7 @@ std::string Join(const std::vector<std::string>& lines);  // with line ends, for
 std::string Cp437(std::string_view text);
 Bytes RandomBytes(size_t bytes, uint32_t seed);
 
-// A file of the source tree ("engine/archive_format.cpp"): real text for the tests.
+// A file of the source tree ("archive/archive_format.cpp"): real text for the tests.
 Bytes SourceFile(std::string_view relativePath);
 
 // A request file on the host: records 1 to 8, then the list.

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "launcher/cli/cli_exit.h"
 #include "launcher/cli/cli_options.h"
 #include "os/files.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"
 #include "launcher/cli/cli_host.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_host.h"
 #include "launcher/cli/cli_select.h"

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "codec/codec_memory.h"
+#include "archive/program_memory.h"
 #include "codec/methods.h"
 #include "codec/pack.h"
 #include "codec/ultra.h"
 #include "codec/unpack.h"
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "engine/request_file.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"
@@ -84,7 +85,7 @@ class MethodProbe {
     bool Ready() {
         if (!tried_) {
             tried_ = true;
-            ready_ = CodecMemorySetup(memory_, Method::Fast, true) == SetupResult::Ready;
+            ready_ = CodecMemorySetup(memory_, Method::Fast, true, ProgramMemory()) == SetupResult::Ready;
         }
         return ready_;
     }

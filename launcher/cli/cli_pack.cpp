@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "codec/codec_memory.h"
-#include "codec/compress_entry.h"
-#include "codec/extract_entry.h"
+#include "archive/compress_entry.h"
+#include "archive/extract_entry.h"
+#include "archive/program_memory.h"
 #include "engine/add_command.h"
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "engine/request_file.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"
@@ -245,7 +246,7 @@ int Packing::Prepare() {
     // Ultra is the command line's own: a request letter names only the engine's five.
     const Method method =
         o_.method == 'u' ? Method::Ultra : static_cast<Method>(MethodOfLetter(o_.method));
-    if (CodecMemorySetup(memory_, method, true) != SetupResult::Ready) {
+    if (CodecMemorySetup(memory_, method, true, ProgramMemory()) != SetupResult::Ready) {
         Complain("not enough memory for the packing buffers");
         return kExitNoMemory;
     }
@@ -257,7 +258,7 @@ void Packing::Pack(CompressRun& run, os::File& out, const PackItem& item, std::s
     line_.SetName(item.host);
     uint32_t before = 0;
     CheckOrExit(os::Size(out, before));
-    CompressEntry(run, out, item.request);
+    ExitOnFault(CompressEntry(run, out, item.request));
     if (run.breakFlag) return;
     uint32_t after = 0;
     CheckOrExit(os::Size(out, after));

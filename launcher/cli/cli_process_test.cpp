@@ -21,7 +21,7 @@
 #include <map>
 #include <memory>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "engine/request_file.h"
 #include "engine/testing/child_process.h"
 #include "engine/testing/engine_testing.h"
@@ -97,7 +97,7 @@ class ZebCli : public ::testing::Test {
     }
     // Files that every packing test uses: text, binary, empty, a long name, a subfolder.
     void PutTree() {
-        Put("src/a.txt", testing::SourceFile("engine/archive_format.cpp"));
+        Put("src/a.txt", testing::SourceFile("archive/archive_format.cpp"));
         Put("src/b.bin", testing::RandomBytes(40000, 7));
         Put("src/empty", {});
         Put("src/long file name.text", testing::Repeat("many lines of text\r\n", 70000));
@@ -157,7 +157,7 @@ TEST_F(ZebCli, UpdateFreshenAndReplaceGiveTheEnginesBytes) {
     RequestHeader add = testing::MakeHeader("add", "C:\\BASE.ZEB");
     const Bytes base = Engine(add, kTreeList);
     // One file newer, one older, one new.
-    Put("src/a.txt", testing::SourceFile("engine/output_path.cpp"), FixedTime() + 3600);
+    Put("src/a.txt", testing::SourceFile("archive/output_path.cpp"), FixedTime() + 3600);
     Put("src/b.bin", testing::RandomBytes(1000, 9), FixedTime() - 3600);
     Put("src/new.txt", testing::Repeat("new\r\n", 100));
     const std::vector<std::string> list = {"SRC\\A.TXT", "SRC\\B.BIN", "SRC\\NEW.TXT"};
@@ -233,7 +233,7 @@ TEST_F(ZebCli, UltraArchivesAreReadByTheEngineAndTheStub) {
         {"S31999.TXT", testing::Repeat("line\r\nof text\r\n", 31999)},
         {"S32001.TXT", testing::Repeat("a line\r\n", 32001)},
         {"S63999.DAT", testing::Repeat("data without line ends ", 63999)},
-        {"S64001.TXT", testing::SourceFile("engine/archive_format.cpp")},
+        {"S64001.TXT", testing::SourceFile("archive/archive_format.cpp")},
     };
     files.back().second.resize(64001, '\n');
 #ifdef ZEB_CORPUS_DIR
@@ -398,7 +398,7 @@ TEST_F(ZebCli, ListShowsThePrintedColumnsAndTotals) {
 }
 
 TEST_F(ZebCli, TechnicalListTellsTheMethodAndTheFields) {
-    Put("t.txt", testing::SourceFile("engine/archive_format.cpp"));
+    Put("t.txt", testing::SourceFile("archive/archive_format.cpp"));
     for (const char method : {'s', 'f', 'l', 'n', 'm', 'u'}) {
         SCOPED_TRACE(method);
         fs::remove(C("m.zeb"));

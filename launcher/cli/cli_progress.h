@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "codec/entry_progress.h"
+#include "archive/entry_progress.h"
 #include "launcher/cli/cli_host.h"
 
 namespace zeb::cli {

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "codec/codec_memory.h"
-#include "codec/extract_entry.h"
-#include "engine/archive_format.h"
-#include "engine/output_path.h"
+#include "archive/extract_entry.h"
+#include "archive/archive_format.h"
+#include "archive/output_path.h"
+#include "archive/program_memory.h"
+#include "archive/unpack_entry.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"
 #include "launcher/cli/cli_host.h"
@@ -25,8 +27,6 @@
 
 namespace zeb::cli {
 namespace {
-
-constexpr uint8_t kStoredAttributes = 0x27;  // read-only, hidden, system, archive
 
 // The next volume of a set, opened without a question; a missing or damaged volume ends the
 // entry as broken, and says which.
@@ -69,7 +69,7 @@ class SetReader : public VolumeSource {
     }
     int Changes() const { return changes_; }
     uint32_t VolumeSize() const { return size_; }
-    const EntryHeader& PartHeader() const { return header_; }
+    const EntryHeader& PartHeader() const override { return header_; }
 
     std::string missing, damaged;  // DOS path of the volume that stopped the set
 
@@ -243,7 +243,7 @@ int Unpacking::Prepare() {
         targetDirectory_ = *dos;
     }
     if (const int error = OpenArchive(target_, arc_); error != 0) return error;
-    if (CodecMemorySetup(memory_, Method::Normal, false) != SetupResult::Ready) {
+    if (CodecMemorySetup(memory_, Method::Normal, false, ProgramMemory()) != SetupResult::Ready) {
         Complain("not enough memory for the unpacking buffers");
         return kExitNoMemory;
     }
@@ -367,16 +367,11 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
     }
     SetActivity("reading '" + name + "'");
     line_.SetName(name);
-    CheckOrExit(os::Seek(arc_.file, entry.dataOffset));
-    const int changesBefore = volumes_->Changes();
-    ExtractJob job;
-    job.archive = &arc_.file;
-    job.output = test_ ? nullptr : &out;
-    job.uncompressedSize = first.uncompressedSize;
-    job.flags = first.flags;
-    job.progress = &progress_;
-    job.volumes = &*volumes_;
-    const ExtractResult result = ExtractEntry(memory_, job);
+    const UnpackedEntry unpacked =
+        UnpackEntry(memory_, arc_.file, entry, test_ ? nullptr : &out, &progress_, &*volumes_,
+                    key_.value_or(PasswordKey{}), key_.has_value());
+    const ExtractResult& result = unpacked.result;
+    ExitOnFault(result.fault);
     if (result.broken) {
         if (out.IsOpen()) os::Close(out);
         if (Interrupted()) return false;
@@ -388,8 +383,8 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
                    "volume '" + ShownOutput(volumes_->damaged) + "' of the set is damaged");
         return false;
     }
-    const bool changed = volumes_->Changes() != changesBefore;
-    const EntryHeader& last = changed ? volumes_->PartHeader() : first;
+    const bool changed = result.volumeChanges != 0;
+    const EntryHeader& last = unpacked.last;
     uint32_t partStart = entry.offset;
     if (changed) {
         volumeSize = volumes_->VolumeSize();
@@ -406,11 +401,11 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
     tested.check.protectedEntry = tested.protectedEntry;
     tested.check.stored = last.checkValue;
     tested.check.computed = result.checkValue;
-    const bool good = EntryCheckGood(result, last, key_.value_or(PasswordKey{}), key_.has_value());
+    const bool good = unpacked.good;
     if (!test_) {
         const std::string shown = ShownOutput(*outputPath);
         if (good) {
-            os::SetFileTime(out, last.timeStamp);
+            StampOutput(out, last);
             CheckOrExit(os::GiveNewFileMode(out));  // made private while it was incomplete
             CheckOrExit(os::Close(out));
             if (os::Exists(*outputPath)) os::SetAttributes(*outputPath, os::kAttrArchive);
@@ -420,7 +415,7 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
                 outcome_.Raise(ExitCodeOfError(error));
             } else {
                 temp.Keep();
-                os::SetAttributes(*outputPath, last.attributes & kStoredAttributes);
+                GiveStoredAttributes(*outputPath, last);
                 tested.extracted = true;
                 ++extracted_;
                 Say("extract  " + shown + (o_.verbose > 0 ? "  from  " + name : std::string()));

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 
 namespace zeb::cli {
 

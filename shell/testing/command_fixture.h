@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "engine/request_file.h"
 #include "os/codepage.h"
 #include "os/config.h"

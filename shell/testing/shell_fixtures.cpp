@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/files.h"

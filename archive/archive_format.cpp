@@ -1,5 +1,5 @@
 // archive_format.cpp — encoding, names, keys and the entry walker of the archive container.
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // archive_format_test.cpp — header bytes, names, stored paths, keys and the entry walker.
-#include "engine/archive_format.h"
+#include "archive/archive_format.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "archive/archive_format.h"
+#include "archive/entry_progress.h"
 #include "codec/codec_memory.h"
-#include "codec/entry_progress.h"
-#include "engine/archive_format.h"
 #include "os/files.h"
+#include "support/io_fault.h"
 
 namespace zeb {
 
@@ -45,9 +46,10 @@ struct CompressRun {
 
 // Packs the file at sourcePath (a DOS path as the request holds it) into a new entry appended
 // to the archive. On return the entry is complete, or run.breakFlag is set (Esc after a block
-// or at a volume prompt; the entry stays as last written). I/O errors end the program through
-// IoErrorExit, short writes through DiskFullExit.
-void CompressEntry(CompressRun& run, os::File& archive, std::string_view sourcePath);
+// or at a volume prompt; the entry stays as last written). An I/O error or a short write stops
+// the entry where it happened and is returned; the caller ends the program or cleans up.
+[[nodiscard]] IoFault CompressEntry(CompressRun& run, os::File& archive,
+                                    std::string_view sourcePath);
 
 // "0.000" for an empty file, else packed / size with three decimals.
 std::string RatioText(uint32_t packed, uint32_t uncompressedSize);

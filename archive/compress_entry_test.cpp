@@ -1,6 +1,6 @@
 // compress_entry_test.cpp — CompressEntry on real files: the entry's header and path, its
 // blocks, password, progress and ratio, Esc, and the split across volumes.
-#include "codec/compress_entry.h"
+#include "archive/compress_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -82,13 +82,36 @@ class CompressEntryTest : public ::testing::Test {
         run.memory = &encoder_test::PackingMemory(method);
         os::File archive;
         EXPECT_EQ(os::Open(archive, "C:\\ARC.ZEB", os::Access::ReadWrite), 0);
-        CompressEntry(run, archive, path);
+        EXPECT_FALSE(CompressEntry(run, archive, path));
         if (archive.IsOpen()) {
             EXPECT_EQ(os::Close(archive), 0);
         }
         return ReadDos("C:\\ARC.ZEB");
     }
 };
+
+TEST_F(CompressEntryTest, AMissingSourceAndAFullDiskStopTheEntryWithTheirFault) {
+    run.memory = &encoder_test::PackingMemory(Method::Normal);
+    os::File archive;
+    ASSERT_EQ(os::Open(archive, "C:\\ARC.ZEB", os::Access::ReadWrite), 0);
+    const IoFault missing = CompressEntry(run, archive, "C:\\NONE.TXT");
+    EXPECT_NE(missing.ioResult, 0);
+    EXPECT_FALSE(missing.diskFull);
+    EXPECT_EQ(progress.entries, 0);
+    ASSERT_EQ(os::Close(archive), 0);
+
+    WriteDos("C:\\ARC.ZEB", Bytes(kArchiveHeaderSize, 0));
+    WriteDos("C:\\BIG.BIN", encoder_test::RandomBytes(90000, 3, 8));
+    ASSERT_EQ(os::Open(archive, "C:\\ARC.ZEB", os::Access::ReadWrite), 0);
+    {
+        os::testing::ScopedFault fault(os::testing::ScopedFault::Kind::DiskFullAfter, 3, 20000);
+        const IoFault full = CompressEntry(run, archive, "C:\\BIG.BIN");
+        EXPECT_TRUE(full.diskFull);
+        EXPECT_EQ(full.ioResult, 0);
+    }
+    EXPECT_EQ(progress.entries, 0);
+    os::Close(archive);
+}
 
 TEST_F(CompressEntryTest, WritesHeaderPathAndTheBlocksOfPackData) {
     const Bytes data = Join({encoder_test::RandomBytes(40000, 1, 6), Bytes(30000, 'z')});

@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "archive/archive_format.h"
+#include "archive/entry_progress.h"
 #include "codec/codec_memory.h"
-#include "codec/entry_progress.h"
 #include "codec/stream_format.h"
-#include "engine/archive_format.h"
 #include "os/files.h"
+#include "support/io_fault.h"
 
 namespace zeb {
 
@@ -27,6 +28,8 @@ class VolumeSource {
     // change was broken off (Esc at the prompt, a damaged volume); the driver returns with its
     // break flag set.
     virtual bool NextVolume(os::File& archive, uint8_t& partFlags) = 0;
+    // The continuation header of the part read last (valid after a change).
+    virtual const EntryHeader& PartHeader() const = 0;
 };
 
 struct ExtractJob {
@@ -44,11 +47,14 @@ struct ExtractResult {
     uint32_t bytesDone = 0;   // of this entry
     bool broken = false;      // Esc at a block end, or a volume change broken off
     bool damaged = false;     // the data is damaged or ends early: the entry fails its check
+    IoFault fault;            // a read or write failed: the entry stopped there
+    int volumeChanges = 0;    // volumes the entry went on to
 };
 
 // Unpacks one entry with the decoding buffers of the memory setup (history and the input
-// buffer of 32003 bytes). Fatal read and write errors end the program (IoErrorExit,
-// DiskFullExit); everything else returns. Counts the file as done unless broken.
+// buffer of 32003 bytes). A read that fails all its attempts, or a write that fails or falls
+// short, stops the entry with result.fault set. Counts the file as done unless broken or
+// faulted.
 ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job);
 
 // The judge rule after a normal return: good when the data was whole and the computed value

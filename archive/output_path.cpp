@@ -1,5 +1,5 @@
 // output_path.cpp — output paths of extracted entries and their folders.
-#include "engine/output_path.h"
+#include "archive/output_path.h"
 
 #include "os/drives.h"
 #include "os/files.h"

@@ -1,13 +1,12 @@
 // extract_entry_test.cpp — the extraction driver on real files: refills, output, test mode,
 // check value, progress, Esc, damage, volume changes and the judge rule.
-#include "codec/extract_entry.h"
+#include "archive/extract_entry.h"
 
 #include <gtest/gtest.h>
 
 #include "codec/testing/block_writer.h"
 #include "codec/testing/codec_testing.h"
 #include "os/testing/testing.h"
-#include "support/fatal_exit.h"
 
 namespace zeb {
 namespace {
@@ -45,6 +44,8 @@ class FakeVolumes : public VolumeSource {
         ++next;
         return true;
     }
+    const EntryHeader& PartHeader() const override { return part; }
+    EntryHeader part;
 };
 
 class ExtractEntryTest : public ::testing::Test {
@@ -236,25 +237,25 @@ TEST_F(ExtractEntryTest, ABrokenOffVolumeChangeSetsTheBreakFlag) {
     EXPECT_EQ(progress.entries, 0);
 }
 
-TEST_F(ExtractEntryTest, ReadErrorsAndAFullDiskEndTheProgram) {
+TEST_F(ExtractEntryTest, ReadErrorsAndAFullDiskStopTheEntryWithTheirFault) {
     const ByteVector data = testing::SampleText(50000, 14);
     WriteDos("C:\\ARC.BIN", testing::EncodeEntry(data, false, false));
-    EXPECT_EXIT(
-        {
-            os::testing::HeadlessScreen screen;
-            screen.QueueKeys("    ");
-            os::testing::ScopedFault fault(os::testing::ScopedFault::Kind::ReadError, 3);
-            Extract(0, 50000, 0, true);
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(
-        {
-            os::testing::HeadlessScreen screen;
-            screen.QueueKeys("    ");
-            os::testing::ScopedFault fault(os::testing::ScopedFault::Kind::DiskFullAfter, 3, 1000);
-            Extract(0, 50000, 0, false);
-        },
-        ::testing::ExitedWithCode(1), "");
+    {
+        os::testing::ScopedFault fault(os::testing::ScopedFault::Kind::ReadError, 3);
+        const ExtractResult r = Extract(0, 50000, 0, true);
+        EXPECT_NE(r.fault.ioResult, 0);
+        EXPECT_FALSE(r.fault.diskFull);
+        EXPECT_EQ(r.bytesDone, 0u);
+    }
+    EXPECT_EQ(progress.entries, 0);
+    {
+        os::testing::ScopedFault fault(os::testing::ScopedFault::Kind::DiskFullAfter, 3, 1000);
+        const ExtractResult r = Extract(0, 50000, 0, false);
+        EXPECT_TRUE(r.fault.diskFull);
+        EXPECT_EQ(r.fault.ioResult, 0);
+        EXPECT_LT(r.bytesDone, 50000u);
+    }
+    EXPECT_EQ(progress.entries, 0);
 }
 
 TEST(EntryCheckGood, FollowsThePasswordRule) {

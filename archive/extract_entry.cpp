@@ -1,36 +1,35 @@
 // extract_entry.cpp — the entry extraction driver.
-#include "codec/extract_entry.h"
+#include "archive/extract_entry.h"
 
 #include <cstring>
 
 #include "codec/decoder.h"
-#include "support/fatal_exit.h"
 
 namespace zeb {
 namespace {
 
-// Reads up to bytes.size() bytes; a failed read is retried from the same position, and the
-// last failure ends the program. Returns the count read (short only at the end of the file).
-uint32_t ReadWithRetry(os::File& archive, uint8_t* into, uint32_t want) {
+// Reads up to `want` bytes into `into`; a failed read is retried from the same position, and
+// the last failure is the fault. Returns the count read (short only at the end of the file).
+uint32_t ReadWithRetry(os::File& archive, uint8_t* into, uint32_t want, IoFault& fault) {
     uint32_t position = 0;
-    if (const int error = os::Position(archive, position); error != 0) IoErrorExit(error);
+    if (const int error = os::Position(archive, position); error != 0) {
+        fault = IoFault::Io(error);
+        return 0;
+    }
     int error = 0;
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         if (attempt > 0) {
-            if (const int seekError = os::Seek(archive, position); seekError != 0)
-                IoErrorExit(seekError);
+            if (const int seekError = os::Seek(archive, position); seekError != 0) {
+                fault = IoFault::Io(seekError);
+                return 0;
+            }
         }
         const os::IoResult r = os::Read(archive, {into, want});
         if (r.error == 0) return r.count;
         error = r.error;
     }
-    IoErrorExit(error);
-}
-
-void WriteOrExit(os::File& file, const uint8_t* bytes, uint32_t count) {
-    const os::IoResult r = os::Write(file, {bytes, count});
-    if (r.error != 0) IoErrorExit(r.error);
-    if (r.count != count) DiskFullExit();
+    fault = IoFault::Io(error);
+    return 0;
 }
 
 }  // namespace
@@ -56,6 +55,8 @@ ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
                 } else if (!job.volumes->NextVolume(*job.archive, partFlags)) {
                     result.broken = true;
                     return result;
+                } else {
+                    ++result.volumeChanges;
                 }
             }
             break;
@@ -64,7 +65,8 @@ ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
         const uint32_t keep = held - used;
         std::memmove(input, input + used, keep);
         const uint32_t want = kMaxBlockBytes - keep;
-        uint32_t got = ended ? 0 : ReadWithRetry(*job.archive, input + keep, want);
+        uint32_t got = ended ? 0 : ReadWithRetry(*job.archive, input + keep, want, result.fault);
+        if (result.fault) return result;
         // A short read of a part that goes on continues on the next volume, as often as the
         // volumes stay shorter than the refill.
         while (got < want && (partFlags & EntryFlags::kContinuesOnNext) != 0) {
@@ -77,7 +79,9 @@ ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
                 result.bytesDone = static_cast<uint32_t>(done);
                 return result;
             }
-            got += ReadWithRetry(*job.archive, input + keep + got, want - got);
+            ++result.volumeChanges;
+            got += ReadWithRetry(*job.archive, input + keep + got, want - got, result.fault);
+            if (result.fault) return result;
         }
         held = keep + got;
         const BlockOutput block = UnpackBlock(decoder, input, held, memory.history);
@@ -85,7 +89,10 @@ ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
             result.damaged = true;
             break;
         }
-        if (job.output != nullptr) WriteOrExit(*job.output, block.bytes, block.count);
+        if (job.output != nullptr) {
+            result.fault = WriteAll(*job.output, {block.bytes, block.count});
+            if (result.fault) return result;
+        }
         UpdateCheckValue(result.checkValue, {block.bytes, block.count});
         done += block.count;
         result.bytesDone = static_cast<uint32_t>(done);

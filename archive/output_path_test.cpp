@@ -1,5 +1,5 @@
 // output_path_test.cpp — output paths stay below the target directory.
-#include "engine/output_path.h"
+#include "archive/output_path.h"
 
 #include <gtest/gtest.h>
 

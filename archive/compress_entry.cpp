@@ -1,6 +1,6 @@
 // compress_entry.cpp — CompressEntry: header written provisional then final, the file read in
 // chunks, each block compressed or stored, split across volumes when the set needs it.
-#include "codec/compress_entry.h"
+#include "archive/compress_entry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,30 +8,29 @@
 
 #include "codec/pack.h"
 #include "os/dos.h"
-#include "support/fatal_exit.h"
 
 namespace zeb {
 
 namespace {
 
-// Writes all bytes or ends the program; nothing to write writes nothing.
-void WriteOrExit(os::File& file, const uint8_t* bytes, uint32_t count) {
-    if (count != 0) zeb::WriteOrExit(file, std::span<const uint8_t>(bytes, count));
-}
-
 // The source file in chunks. Reads stop at the size taken when the file was opened, so the
-// entry's size, check value and blocks always describe the same bytes.
+// entry's size, check value and blocks always describe the same bytes. A failed read ends the
+// chunks (Read gives 0) and is kept as the fault.
 struct FileSource {
     os::File& file;
     uint32_t size;      // taken at open
     uint32_t done = 0;  // bytes read
     uint32_t position = 0;
+    IoFault fault;
 
-    bool AtEnd() { return done >= size || os::AtEnd(file); }
+    bool AtEnd() { return fault || done >= size || os::AtEnd(file); }
     uint32_t Read(uint8_t* to, uint32_t max) {
         const uint32_t want = std::min(max, size - done);
         const os::IoResult r = os::Read(file, {to, want});
-        CheckOrExit(r.error);
+        if (r.error != 0) {
+            fault = IoFault::Io(r.error);
+            return 0;
+        }
         done += r.count;
         position += r.count;
         return r.count;
@@ -39,38 +38,52 @@ struct FileSource {
     // The chunk once more, for a stored block.
     void ReadAgain(uint8_t* to, uint32_t count) {
         position -= count;
-        CheckOrExit(os::Seek(file, position));
+        if (const int error = os::Seek(file, position); error != 0) {
+            fault = IoFault::Io(error);
+            return;
+        }
         const os::IoResult r = os::Read(file, {to, count});
-        CheckOrExit(r.error);
-        if (r.count != count) IoErrorExit(os::kDiskReadError);  // the file shrank meanwhile
+        if (r.error != 0)
+            fault = IoFault::Io(r.error);
+        else if (r.count != count)
+            fault = IoFault::Io(os::kDiskReadError);  // the file shrank meanwhile
         position += count;
     }
 };
 
 // The archive side of one entry: writes blocks, and in a multiple-volume set rewrites the
-// header and changes the volume where the disk is full.
+// header and changes the volume where the disk is full. A failed write stops the entry and is
+// kept as the fault, as is a failed read of the source found before a block is written.
 struct EntryWriter {
     CompressRun& run;
     os::File& archive;
     EntryHeader& header;
+    const FileSource* source = nullptr;  // once the file is open
     uint32_t headerPosition = 0;
     uint32_t headerSize = 0;  // 35 + path length; 35 on a continuation volume
     uint32_t packed = 0;      // bytes of this entry's blocks on the current volume
     uint8_t flags = 0;
+    IoFault fault;
 
-    void WriteHeader() {
+    bool Failed(IoFault f) {
+        fault = f;
+        return static_cast<bool>(fault);
+    }
+    bool Failed(int ioResult) { return Failed(IoFault::Io(ioResult)); }
+
+    bool WriteHeader() {
         header.entryLength = headerSize + packed;
         header.flags = flags;
-        CheckOrExit(os::Seek(archive, headerPosition));
+        if (Failed(os::Seek(archive, headerPosition))) return false;
         const EntryHeaderBytes bytes = EncodeEntryHeader(header);
-        WriteOrExit(archive, bytes.data(), kEntryHeaderSize);
+        return !Failed(WriteAll(archive, bytes));
     }
     // Ends this part of the entry on the current volume and goes on after a continuation
-    // header on the next one. False when the user broke off at the prompt.
+    // header on the next one. False when the user broke off at the prompt or a write failed.
     bool ContinueOnNextVolume() {
         flags |= EntryFlags::kContinuesOnNext;
-        WriteHeader();
-        CheckOrExit(os::Close(archive));
+        if (!WriteHeader()) return false;
+        if (Failed(os::Close(archive))) return false;
         if (!run.volumes->ChangeVolume(archive, &header, headerPosition)) {
             run.breakFlag = true;
             return false;
@@ -82,9 +95,10 @@ struct EntryWriter {
     }
 
     bool WriteBlock(const uint8_t* block, uint32_t size) {
+        if (source != nullptr && Failed(source->fault)) return false;
         VolumeSink* const volumes = run.volumes;
         if (volumes == nullptr) {
-            WriteOrExit(archive, block, size);
+            if (Failed(WriteAll(archive, {block, size}))) return false;
             packed += size;
             return true;
         }
@@ -92,15 +106,15 @@ struct EntryWriter {
             // The disk takes what it can; a short write is accepted here.
             const auto first = static_cast<uint32_t>(std::max<int32_t>(volumes->bytesLeft, 0));
             const os::IoResult r = os::Write(archive, {block, first});
-            CheckOrExit(r.error);
+            if (Failed(r.error)) return false;
             packed += r.count;
             if (!ContinueOnNextVolume()) return false;
-            WriteOrExit(archive, block + r.count, size - r.count);
+            if (Failed(WriteAll(archive, {block + r.count, size - r.count}))) return false;
             packed = size - r.count;
             volumes->bytesLeft -= static_cast<int32_t>(size - r.count);
             return true;
         }
-        WriteOrExit(archive, block, size);
+        if (Failed(WriteAll(archive, {block, size}))) return false;
         packed += size;
         volumes->bytesLeft -= static_cast<int32_t>(size);
         if (volumes->bytesLeft < kVolumeReserve) return ContinueOnNextVolume();
@@ -126,13 +140,13 @@ std::string RatioText(uint32_t packed, uint32_t uncompressedSize) {
     return text;
 }
 
-void CompressEntry(CompressRun& run, os::File& archive, std::string_view sourcePath) {
+IoFault CompressEntry(CompressRun& run, os::File& archive, std::string_view sourcePath) {
     CodecMemory& memory = *run.memory;
     EntryProgress& progress = *run.progress;
 
     uint32_t end = 0;
-    CheckOrExit(os::Size(archive, end));
-    CheckOrExit(os::Seek(archive, end));
+    if (const int error = os::Size(archive, end); error != 0) return IoFault::Io(error);
+    if (const int error = os::Seek(archive, end); error != 0) return IoFault::Io(error);
     const StoredNames names = StoredNamesOf(sourcePath);
     EntryHeader header = ProvisionalEntryHeader(names);
     EntryWriter writer{run, archive, header};
@@ -142,25 +156,29 @@ void CompressEntry(CompressRun& run, os::File& archive, std::string_view sourceP
     if (run.volumes != nullptr &&
         static_cast<int64_t>(writer.headerSize) >= run.volumes->bytesLeft) {
         // The entry begins on the next volume as an ordinary entry.
-        CheckOrExit(os::Close(archive));
+        if (const int error = os::Close(archive); error != 0) return IoFault::Io(error);
         if (!run.volumes->ChangeVolume(archive, nullptr, writer.headerPosition)) {
             run.breakFlag = true;
-            return;
+            return {};
         }
     }
     const EntryHeaderBytes provisional = EncodeEntryHeader(header);
-    WriteOrExit(archive, provisional.data(), kEntryHeaderSize);
-    WriteOrExit(archive, reinterpret_cast<const uint8_t*>(names.path.data()), header.pathLength);
+    if (const IoFault f = WriteAll(archive, provisional)) return f;
+    if (const IoFault f = WriteAll(
+            archive, {reinterpret_cast<const uint8_t*>(names.path.data()), header.pathLength}))
+        return f;
     if (run.volumes != nullptr) run.volumes->bytesLeft -= static_cast<int32_t>(writer.headerSize);
 
     uint8_t attributes = 0;
-    CheckOrExit(os::GetAttributes(sourcePath, attributes));
+    if (const int error = os::GetAttributes(sourcePath, attributes); error != 0)
+        return IoFault::Io(error);
     os::File source;
-    CheckOrExit(os::Open(source, sourcePath, os::Access::Read));
+    if (const int error = os::Open(source, sourcePath, os::Access::Read); error != 0)
+        return IoFault::Io(error);
     uint32_t size = 0;
-    CheckOrExit(os::Size(source, size));
+    if (const int error = os::Size(source, size); error != 0) return IoFault::Io(error);
     uint32_t timeStamp = 0;
-    CheckOrExit(os::GetFileTime(source, timeStamp));
+    if (const int error = os::GetFileTime(source, timeStamp); error != 0) return IoFault::Io(error);
     header.attributes = attributes;
     header.uncompressedSize = size;
     header.timeStamp = timeStamp;
@@ -170,8 +188,12 @@ void CompressEntry(CompressRun& run, os::File& archive, std::string_view sourceP
     progress.WriteText(sourcePath);
 
     FileSource reader{source, size};
+    writer.source = &reader;
     CheckValue checksum{};
-    if (!PackBlocks(memory, reader, writer, checksum)) return;  // broken off
+    const bool whole = PackBlocks(memory, reader, writer, checksum);
+    if (reader.fault) return reader.fault;
+    if (writer.fault) return writer.fault;
+    if (!whole) return {};  // broken off
 
     // A file that shrank while it was read is stored as read.
     header.uncompressedSize = reader.done;
@@ -180,13 +202,14 @@ void CompressEntry(CompressRun& run, os::File& archive, std::string_view sourceP
         checksum = XorKey(checksum, run.passwordKey);
     }
     header.checkValue = checksum;
-    writer.WriteHeader();
-    CheckOrExit(os::Close(source));
+    if (!writer.WriteHeader()) return writer.fault;
+    if (const int error = os::Close(source); error != 0) return IoFault::Io(error);
 
     progress.MoveToColumn(sourcePath.size() < 38 ? 40 : 65);
     progress.WriteText(kRatioText);
     progress.WriteText(RatioText(writer.packed, header.uncompressedSize));
     progress.EntryDone();
+    return {};
 }
 
 }  // namespace zeb
