@@ -21,7 +21,7 @@ struct FileSource {
     uint32_t size;      // taken at open
     uint32_t done = 0;  // bytes read
     uint32_t position = 0;
-    IoFault fault;
+    IoFault fault{};
 
     bool AtEnd() { return fault || done >= size || os::AtEnd(file); }
     uint32_t Read(uint8_t* to, uint32_t max) {
@@ -63,7 +63,7 @@ struct EntryWriter {
     uint32_t headerSize = 0;  // 35 + path length; 35 on a continuation volume
     uint32_t packed = 0;      // bytes of this entry's blocks on the current volume
     uint8_t flags = 0;
-    IoFault fault;
+    IoFault fault{};
 
     bool Failed(IoFault f) {
         fault = f;
