@@ -27,6 +27,6 @@ zeb_add_test(engine_command_test
 zeb_test_runs_programs(engine_command_test zeb_engine)
 
 # The kept reference archives through every reader and writer: engine, command line, stub.
-zeb_add_test(reference_archive_test reference_archive_test.cpp testing/child_process.cpp
+zeb_add_test(reference_archive_test reference_archive_test.cpp
   LIBS zeb_engine_testing zeb_os_testing)
 zeb_test_runs_programs(reference_archive_test zeb_engine zeb_launcher_program zeb_sfx)
