@@ -40,9 +40,10 @@ bool UnpackIsConsistent(std::span<const uint8_t> input) {
 
 namespace {
 
-// Packing memory per method, set up once per process; its blocks are never freed.
+// Packing memory per method, set up once per process; its blocks are never freed and stay
+// reachable to the end (the leak check at exit would report the Ultra workspace otherwise).
 CodecMemory* Packing(Method method) {
-    static std::map<Method, CodecMemory> memories;
+    static auto& memories = *new std::map<Method, CodecMemory>;
     auto [it, fresh] = memories.try_emplace(method);
     if (fresh) {
         os::SetMemoryBudget(1u << 30);
