@@ -14,6 +14,7 @@ add_library(zeb_cli STATIC
   cli/cli_text.cpp
   cli/cli_unpack.cpp
   cli/cli_verdict.cpp
+  cli/host_entry.cpp
   ${CMAKE_SOURCE_DIR}/sfx/stub_length.cpp)
 target_link_libraries(zeb_cli PUBLIC zeb_engine_core zeb_shell_core zeb_output_path zeb_entry zeb_codec
   zeb_archive zeb_support zeb_os)
@@ -29,3 +30,8 @@ if(DEFINED ZEB_CODEC_CORPUS_DIR)
 endif()
 
 zeb_add_test(cli_unit_test cli/cli_unit_test.cpp LIBS zeb_cli zeb_os_testing)
+
+zeb_add_test(host_entry_test cli/host_entry_test.cpp LIBS zeb_cli zeb_os_testing)
+# libFuzzer target of the host table reader (-DZEB_FUZZ=ON, clang); its kept inputs are
+# replayed by host_entry_test.
+zeb_add_fuzz_target(host_entry_fuzz cli/host_entry_fuzz.cpp LIBS zeb_cli)
