@@ -15,6 +15,7 @@ add_library(zeb_cli STATIC
   cli/cli_unpack.cpp
   cli/cli_verdict.cpp
   cli/host_entry.cpp
+  cli/host_files.cpp
   ${CMAKE_SOURCE_DIR}/sfx/stub_length.cpp)
 target_link_libraries(zeb_cli PUBLIC zeb_engine_core zeb_shell_core zeb_output_path zeb_entry zeb_codec
   zeb_archive zeb_support zeb_os)

@@ -202,11 +202,11 @@ int RunList(const Options& o) {
             ++filesFound;
             bytesFound += entry.header.uncompressedSize;
         }
-        totals.totalOriginal += entry.header.uncompressedSize;
         if (IsPassedOver(entry.header)) continue;
         const EntryHeader& h = entry.header;
         const std::string display = EntryDisplayName(h);
         if (!selection.Selects(entry.path, display)) continue;
+        totals.totalOriginal += entry.header.uncompressedSize;
         totals.totalCompressed += entry.dataLength;
         ++totals.entryCount;
         std::string row = ArchiveRowOf(entry);

@@ -52,6 +52,14 @@ void SetTime(const std::string& hostPath, time_t when) {
     ASSERT_EQ(utimensat(AT_FDCWD, hostPath.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << hostPath;
 }
 
+// The entries of an archive as every reader sees them: the host entry is passed over.
+ParsedArchive OrdinaryEntries(const Bytes& archive, uint32_t base = 0) {
+    ParsedArchive parsed = testing::ParseArchive(archive, base);
+    std::erase_if(parsed.entries,
+                  [](const testing::ParsedEntry& e) { return IsPassedOver(e.header); });
+    return parsed;
+}
+
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 bool HasControlBytes(std::string_view text) {
@@ -128,7 +136,8 @@ TEST_P(Identity, AddWritesTheEnginesBytes) {
     RequestHeader header = testing::MakeHeader("add", "C:\\ENG.ZEB");
     header.options.methodLetter = GetParam();
     const Bytes engine = Engine(header, kTreeList);
-    const ChildResult r = Zeb({"a", "-m", std::string(1, GetParam()), "-r", "cli.zeb", "src"});
+    const ChildResult r =
+        Zeb({"a", "--dos", "-m", std::string(1, GetParam()), "-r", "cli.zeb", "src"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(Get("cli.zeb"), engine);
@@ -146,8 +155,8 @@ TEST_F(ZebCli, PasswordAndCommentGiveTheEnginesBytes) {
     header.password = "Geheim";
     header.commentFile = "NOTE.TXT";
     const Bytes engine = Engine(header, {"SRC\\A.TXT", "SRC\\B.BIN"});
-    const ChildResult r = Zeb({"a", "--password-file", "pw", "--comment", "note.txt", "cli.zeb",
-                               "src/a.txt", "src/b.bin"});
+    const ChildResult r = Zeb({"a", "--dos", "--password-file", "pw", "--comment", "note.txt",
+                               "cli.zeb", "src/a.txt", "src/b.bin"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Get("cli.zeb"), engine);
 }
@@ -167,7 +176,8 @@ TEST_F(ZebCli, UpdateFreshenAndReplaceGiveTheEnginesBytes) {
         const Bytes engine = Engine(testing::MakeHeader(command, "C:\\ENG.ZEB"), list);
         testing::WriteHostFile(C("cli.zeb"), base);
         const std::string letter(1, command[0]);
-        const ChildResult r = Zeb({letter, "cli.zeb", "src/a.txt", "src/b.bin", "src/new.txt"});
+        const ChildResult r =
+            Zeb({letter, "--dos", "cli.zeb", "src/a.txt", "src/b.bin", "src/new.txt"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(Get("cli.zeb"), engine);
         EXPECT_NE(engine, base);
@@ -191,7 +201,7 @@ TEST_F(ZebCli, EntriesArePairedByStoredPathAndName) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.out.find("replace  proj/b/Makefile"), std::string::npos) << r.out;
         std::vector<std::string> names;
-        for (const auto& e : testing::ParseArchive(Get("proj.zeb")).entries)
+        for (const auto& e : OrdinaryEntries(Get("proj.zeb")).entries)
             names.push_back(e.path + EntryDisplayName(e.header));
         EXPECT_EQ(names, (std::vector<std::string>{"PROJ\\A\\MAKEFILE", "PROJ\\B\\MAKEFILE"}));
         fs::remove_all(C("back"));
@@ -246,7 +256,7 @@ TEST_F(ZebCli, UltraArchivesAreReadByTheEngineAndTheStub) {
     for (const auto& [name, bytes] : files) Put("u/" + name, bytes);
     ASSERT_EQ(Zeb({"a", "-q", "-r", "-m", "u", "ult.zeb", "u"}).exitCode, 0);
     ASSERT_EQ(Zeb({"s", "-q", "-r", "-m", "u", "ult.exe", "u"}).exitCode, 0);
-    const ParsedArchive parsed = testing::ParseArchive(Get("ult.zeb"));
+    const ParsedArchive parsed = OrdinaryEntries(Get("ult.zeb"));
     ASSERT_TRUE(parsed.ok);
     ASSERT_EQ(parsed.entries.size(), files.size());
     std::vector<std::string> offsets;
@@ -372,7 +382,7 @@ TEST_F(ZebCli, ListShowsThePrintedColumnsAndTotals) {
     ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "A.TXT", "EMPTY"}).exitCode, 0);
     const ChildResult r = Zeb({"l", "x.zeb"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const ParsedArchive parsed = testing::ParseArchive(Get("x.zeb"));
+    const ParsedArchive parsed = OrdinaryEntries(Get("x.zeb"));
     ASSERT_EQ(parsed.entries.size(), 2u);
     const uint32_t packed = parsed.entries[0].header.entryLength - 35;
     char ratio[16], row[100], totals[100];
@@ -458,10 +468,10 @@ TEST_F(ZebCli, ExtractWithAndWithoutPathsKeepsTimesAndRefusesToOverwrite) {
 TEST_F(ZebCli, DeleteRemovesOnlyTheNamedEntries) {
     PutTree();
     ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "src"}).exitCode, 0);
-    const ParsedArchive before = testing::ParseArchive(Get("x.zeb"));
+    const ParsedArchive before = OrdinaryEntries(Get("x.zeb"));
     const ChildResult d = Zeb({"d", "x.zeb", "src/sub/c.txt", "*.BIN"});
     ASSERT_EQ(d.exitCode, 0) << d.err;
-    const ParsedArchive after = testing::ParseArchive(Get("x.zeb"));
+    const ParsedArchive after = OrdinaryEntries(Get("x.zeb"));
     ASSERT_EQ(after.entries.size(), before.entries.size() - 2);
     // What is left is the old bytes, in the old order.
     const Bytes old = Get("x.zeb");
@@ -475,13 +485,13 @@ TEST_F(ZebCli, CommentIsShownSetAndCleared) {
     ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
     Put("note", Bytes{'H', 'i', '\n', 0xC3, 0xA4, '\n'});  // "Hi", "ä" in UTF-8
     ASSERT_EQ(Zeb({"c", "x.zeb", "note"}).exitCode, 0);
-    const ParsedArchive parsed = testing::ParseArchive(Get("x.zeb"));
+    const ParsedArchive parsed = OrdinaryEntries(Get("x.zeb"));
     EXPECT_EQ(parsed.comment, "Hi\r\n\x84\r\n");  // DOS line ends, code page 437
     EXPECT_EQ(Zeb({"c", "x.zeb"}).out, "Hi\n\xC3\xA4\n");
     EXPECT_EQ(Zeb({"c", "x.zeb", "-"}, "from input").exitCode, 0);
-    EXPECT_EQ(testing::ParseArchive(Get("x.zeb")).comment, "from input");
+    EXPECT_EQ(OrdinaryEntries(Get("x.zeb")).comment, "from input");
     EXPECT_EQ(Zeb({"c", "--clear", "x.zeb"}).exitCode, 0);
-    EXPECT_EQ(testing::ParseArchive(Get("x.zeb")).header.commentLength, 0);
+    EXPECT_EQ(OrdinaryEntries(Get("x.zeb")).header.commentLength, 0);
     EXPECT_EQ(Zeb({"t", "x.zeb"}).exitCode, 0);
 }
 
@@ -515,7 +525,7 @@ TEST_F(ZebCli, OddNamesFromStandardInput) {
     const ChildResult n = Zeb({"a", "-@", "--null", "-v", "nul.zeb"}, nul);
     ASSERT_EQ(n.exitCode, 0) << n.err;
     EXPECT_FALSE(HasControlBytes(n.out)) << n.out;
-    const ParsedArchive a = testing::ParseArchive(Get("nul.zeb"));
+    const ParsedArchive a = OrdinaryEntries(Get("nul.zeb"));
     ASSERT_EQ(a.entries.size(), odd.size() + 1);
     EXPECT_EQ(EntryDisplayName(a.entries[2].header), "\x8ERGER.TXT");  // Ä in code page 437
     EXPECT_NE(n.out.find("odd/with blank.txt  as  ODD\\WIT~RE91.TXT"), std::string::npos) << n.out;
@@ -524,7 +534,7 @@ TEST_F(ZebCli, OddNamesFromStandardInput) {
     ASSERT_EQ(Zeb({"x", "-q", "nul.zeb", "-o", "back"}).exitCode, 0);
     EXPECT_EQ(Get("back/ODD/-DASH.TXT"), Get("odd/-dash.txt"));
     EXPECT_EQ(Zeb({"t", "lines.zeb"}).exitCode, 0);
-    EXPECT_EQ(testing::ParseArchive(Get("lines.zeb")).entries.size(), odd.size());
+    EXPECT_EQ(OrdinaryEntries(Get("lines.zeb")).entries.size(), odd.size());
     // "--" ends the options: a file named like an option.
     EXPECT_EQ(Zeb({"a", "-q", "dash.zeb", "--", "odd/-dash.txt"}).exitCode, 0);
 }
@@ -559,12 +569,12 @@ TEST_F(ZebCli, ExclusionsAndTheWalkOrder) {
     const ChildResult r = Zeb({"a", "-r", "-x", "*.o", "-x", "*/skip/*", "x.zeb", "w"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> names;
-    for (const auto& e : testing::ParseArchive(Get("x.zeb")).entries)
+    for (const auto& e : OrdinaryEntries(Get("x.zeb")).entries)
         names.push_back(e.path + EntryDisplayName(e.header));
     // Each level's files before the files of its subfolders; dot files only with -H.
     EXPECT_EQ(names, (std::vector<std::string>{"W\\Z.TXT", "W\\DEEP\\B.TXT"}));
     ASSERT_EQ(Zeb({"a", "-q", "-r", "-H", "h.zeb", "w"}).exitCode, 0);
-    EXPECT_EQ(testing::ParseArchive(Get("h.zeb")).entries.size(), 5u);
+    EXPECT_EQ(OrdinaryEntries(Get("h.zeb")).entries.size(), 5u);
     // Patterns for the other commands may come from standard input as well.
     const ChildResult l = Zeb({"l", "-@", "h.zeb"}, "*.o\n");
     EXPECT_NE(l.out.find("Total:     1 file(s)"), std::string::npos) << l.out;
@@ -584,7 +594,7 @@ TEST_F(ZebCli, OneBadNameAmongManyIsPassedOver) {
          {"'missing.txt' passed over", "'link.txt' passed over", "'fifo' passed over"})
         EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
     std::vector<std::string> names;
-    for (const auto& e : testing::ParseArchive(Get("x.zeb")).entries)
+    for (const auto& e : OrdinaryEntries(Get("x.zeb")).entries)
         names.push_back(e.path + EntryDisplayName(e.header));
     EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT", "TREE\\C.TXT"}));
     EXPECT_EQ(Zeb({"t", "-q", "x.zeb"}).exitCode, 0);
@@ -614,7 +624,7 @@ TEST_F(ZebCli, PathsAndSizesThatAnEntryCannotHoldArePassedOver) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("long.txt' passed over: its folders are longer than"), std::string::npos)
         << r.err;
-    const ParsedArchive parsed = testing::ParseArchive(Get("deep/x.zeb"));
+    const ParsedArchive parsed = OrdinaryEntries(Get("deep/x.zeb"));
     ASSERT_EQ(parsed.entries.size(), 1u);
     EXPECT_EQ(parsed.entries[0].path.size(), 67u);
     EXPECT_EQ(EntryDisplayName(parsed.entries[0].header), "FITS.TXT");
@@ -650,7 +660,7 @@ TEST_F(ZebCli, ExclusionsApplyToEveryCommandAndEveryStart) {
     fs::create_directories(C("out"));
     const auto entries = [&](const std::string& archive) {
         std::vector<std::string> names;
-        for (const auto& e : testing::ParseArchive(Get(archive)).entries)
+        for (const auto& e : OrdinaryEntries(Get(archive)).entries)
             names.push_back(e.path + EntryDisplayName(e.header));
         return names;
     };
@@ -719,14 +729,14 @@ TEST_F(ZebCli, UpdateAndSelfExtractingNamesKeepTheTypedHostName) {
 TEST_F(ZebCli, UpdateAfterANewLongNameReplacesNoOtherEntry) {
     Put("tree/longfilename1.txt", testing::Repeat("1", 100));
     ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "tree"}).exitCode, 0);
-    const ParsedArchive before = testing::ParseArchive(Get("x.zeb"));
+    const ParsedArchive before = OrdinaryEntries(Get("x.zeb"));
     ASSERT_EQ(before.entries.size(), 1u);
     const std::string alias = EntryDisplayName(before.entries[0].header);
     Put("tree/longfilename0.txt", testing::Repeat("0", 200), FixedTime() + 3600);
     const ChildResult u = Zeb({"u", "-r", "x.zeb", "tree"});
     ASSERT_EQ(u.exitCode, 0) << u.err;
     std::map<std::string, uint32_t> sizes;
-    for (const auto& e : testing::ParseArchive(Get("x.zeb")).entries)
+    for (const auto& e : OrdinaryEntries(Get("x.zeb")).entries)
         sizes[EntryDisplayName(e.header)] = e.header.uncompressedSize;
     ASSERT_EQ(sizes.size(), 2u) << u.out;
     EXPECT_EQ(sizes[alias], 100u) << alias;
@@ -742,7 +752,7 @@ TEST_F(ZebCli, LinksAreNeitherPackedNorFollowed) {
     ASSERT_EQ(symlink(C("outside").c_str(), C("tree/dirlink").c_str()), 0);
     const ChildResult r = Zeb({"a", "-r", "x.zeb", "tree"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(testing::ParseArchive(Get("x.zeb")).entries.size(), 1u);
+    EXPECT_EQ(OrdinaryEntries(Get("x.zeb")).entries.size(), 1u);
     EXPECT_EQ(Zeb({"a", "y.zeb", "tree/link.txt"}).exitCode, 1);
     EXPECT_FALSE(Has("y.zeb"));
 }
@@ -793,9 +803,9 @@ TEST_F(ZebCli, EveryFailureHasItsExitCode) {
     Put("a.txt", testing::Repeat("text ", 2000));
     Put("r.bin", testing::RandomBytes(5000, 3));
     fs::create_directories(C("dir"));
-    ASSERT_EQ(Zeb({"a", "-q", "good.zeb", "a.txt", "r.bin"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "-q", "--dos", "good.zeb", "a.txt", "r.bin"}).exitCode, 0);
     const Bytes good = Get("good.zeb");
-    const ParsedArchive parsed = testing::ParseArchive(good);
+    const ParsedArchive parsed = OrdinaryEntries(good);
     // A byte of the stored random block changed: the data decodes, its check value differs.
     Bytes changed = good;
     changed[parsed.entries[1].offset + 35 + 3 + 100] ^= 0x55;
@@ -848,7 +858,7 @@ TEST_F(ZebCli, ContinuationMarkWithoutAVolumeBeforeIsDamage) {
     PutTree();
     ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "src"}).exitCode, 0);
     Bytes bytes = Get("x.zeb");
-    const ParsedArchive parsed = testing::ParseArchive(bytes);
+    const ParsedArchive parsed = OrdinaryEntries(bytes);
     ASSERT_EQ(parsed.entries.size(), 5u);
     bytes[parsed.entries[1].offset + 15] |= EntryFlags::kContinuesPrevious;
     testing::WriteHostFile(C("x.zeb"), bytes);
@@ -882,7 +892,7 @@ TEST_F(ZebCli, SelfExtractingFileCutAtAnEntryBoundaryIsDamage) {
     const Bytes whole = Get("cli.exe");
     const uint32_t stub =
         static_cast<uint32_t>(testing::ReadHostFile(box.ProgramDir() + "/XTK.OVL").size());
-    const ParsedArchive parsed = testing::ParseArchive(whole, stub);
+    const ParsedArchive parsed = OrdinaryEntries(whole, stub);
     ASSERT_EQ(parsed.header.fileCount, 5);
     ASSERT_EQ(parsed.entries.size(), 5u);
     testing::WriteHostFile(C("cut.exe"),
@@ -905,9 +915,9 @@ TEST_F(ZebCli, SelfExtractingFileCutAtAnEntryBoundaryIsDamage) {
 TEST_F(ZebCli, JsonCarriesTheDamage) {
     Put("a.txt", testing::Repeat("text ", 2000));
     Put("r.bin", testing::RandomBytes(5000, 3));
-    ASSERT_EQ(Zeb({"a", "-q", "good.zeb", "a.txt", "r.bin"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "-q", "--dos", "good.zeb", "a.txt", "r.bin"}).exitCode, 0);
     const Bytes good = Get("good.zeb");
-    const uint32_t second = testing::ParseArchive(good).entries[1].offset;
+    const uint32_t second = OrdinaryEntries(good).entries[1].offset;
     testing::WriteHostFile(C("short.zeb"), Bytes(good.begin(), good.end() - 10));
     const std::string damage = "\"damage\":[{\"offset\":" + std::to_string(second) + ",\"text\":\"";
     for (const char* command : {"t", "l"}) {
@@ -1249,7 +1259,7 @@ TEST_F(ZebCli, TwoChangesAtOnceWaitForEachOtherAndBothCount) {
     EXPECT_EQ(second.Wait(), 0) << second.said;
     EXPECT_EQ(third.Wait(), 0) << third.said;
     std::vector<std::string> names;
-    for (const auto& e : testing::ParseArchive(Get("x.zeb")).entries)
+    for (const auto& e : OrdinaryEntries(Get("x.zeb")).entries)
         names.push_back(EntryDisplayName(e.header));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"B.TXT", "D.TXT"}));
@@ -1316,7 +1326,7 @@ TEST_F(ZebCli, ProtectedEntriesAreJudgedWithoutThePassword) {
 
     // One entry damaged: its key disagrees with the others', with or without the password.
     Bytes archive = Get("p.zeb");
-    const ParsedArchive parsed = testing::ParseArchive(archive);
+    const ParsedArchive parsed = OrdinaryEntries(archive);
     archive[parsed.entries[1].offset + 35 + 3 + 500] ^= 0x01;
     testing::WriteHostFile(C("p.zeb"), archive);
     const ChildResult damaged = Zeb({"t", "p.zeb"});
