@@ -189,7 +189,7 @@ TEST_F(ZebCli, UpdateFreshenAndReplaceGiveTheEnginesBytes) {
 TEST_F(ZebCli, EntriesArePairedByStoredPathAndName) {
     Put("proj/a/Makefile", testing::Repeat("all: a\n", 20));
     Put("proj/b/Makefile", testing::Repeat("all: b\n", 20));
-    ASSERT_EQ(Zeb({"a", "-q", "-r", "proj.zeb", "proj"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "-r", "proj.zeb", "proj"}).exitCode, 0);
     const Bytes a = Get("proj/a/Makefile");
     time_t when = FixedTime();
     for (const char* command : {"a", "u", "f"}) {
@@ -197,7 +197,7 @@ TEST_F(ZebCli, EntriesArePairedByStoredPathAndName) {
         const Bytes b = testing::Repeat(std::string("all: b, ") + command + "\n", 30);
         when += 3600;  // newer each time
         Put("proj/b/Makefile", b, when);
-        const ChildResult r = Zeb({command, "proj.zeb", "proj/b/Makefile"});
+        const ChildResult r = Zeb({command, "--dos", "proj.zeb", "proj/b/Makefile"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.out.find("replace  proj/b/Makefile"), std::string::npos) << r.out;
         std::vector<std::string> names;
@@ -379,7 +379,7 @@ TEST_F(ZebCli, TooSmallVolumesAreRefused) {
 TEST_F(ZebCli, ListShowsThePrintedColumnsAndTotals) {
     Put("A.TXT", testing::Repeat("abc", 3000));
     Put("EMPTY", {});
-    ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "A.TXT", "EMPTY"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "x.zeb", "A.TXT", "EMPTY"}).exitCode, 0);
     const ChildResult r = Zeb({"l", "x.zeb"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const ParsedArchive parsed = OrdinaryEntries(Get("x.zeb"));
@@ -438,7 +438,7 @@ TEST_F(ZebCli, TechnicalListTellsTheMethodAndTheFields) {
 
 TEST_F(ZebCli, ExtractWithAndWithoutPathsKeepsTimesAndRefusesToOverwrite) {
     PutTree();
-    ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "src"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "-r", "x.zeb", "src"}).exitCode, 0);
     const ChildResult x = Zeb({"x", "x.zeb", "-o", "out"});
     ASSERT_EQ(x.exitCode, 0) << x.err;
     EXPECT_EQ(Get("out/SRC/SUB/C.TXT"), Get("src/sub/c.txt"));
@@ -498,7 +498,7 @@ TEST_F(ZebCli, CommentIsShownSetAndCleared) {
 TEST_F(ZebCli, MoveErasesWhatItPacked) {
     Put("m/a.txt", testing::Repeat("a", 100));
     Put("m/b.txt", testing::Repeat("b", 100));
-    const ChildResult r = Zeb({"m", "-r", "x.zeb", "m"});
+    const ChildResult r = Zeb({"m", "--dos", "-r", "x.zeb", "m"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(Has("m/a.txt"));
     EXPECT_FALSE(Has("m/b.txt"));
@@ -520,9 +520,9 @@ TEST_F(ZebCli, OddNamesFromStandardInput) {
     Put("odd/line\nbreak", testing::Repeat("n", 10));
     nul += std::string("odd/line\nbreak") + '\0';
 
-    const ChildResult r = Zeb({"a", "-@", "lines.zeb"}, lines);
+    const ChildResult r = Zeb({"a", "--dos", "-@", "lines.zeb"}, lines);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const ChildResult n = Zeb({"a", "-@", "--null", "-v", "nul.zeb"}, nul);
+    const ChildResult n = Zeb({"a", "--dos", "-@", "--null", "-v", "nul.zeb"}, nul);
     ASSERT_EQ(n.exitCode, 0) << n.err;
     EXPECT_FALSE(HasControlBytes(n.out)) << n.out;
     const ParsedArchive a = OrdinaryEntries(Get("nul.zeb"));
@@ -536,7 +536,7 @@ TEST_F(ZebCli, OddNamesFromStandardInput) {
     EXPECT_EQ(Zeb({"t", "lines.zeb"}).exitCode, 0);
     EXPECT_EQ(OrdinaryEntries(Get("lines.zeb")).entries.size(), odd.size());
     // "--" ends the options: a file named like an option.
-    EXPECT_EQ(Zeb({"a", "-q", "dash.zeb", "--", "odd/-dash.txt"}).exitCode, 0);
+    EXPECT_EQ(Zeb({"a", "--dos", "-q", "dash.zeb", "--", "odd/-dash.txt"}).exitCode, 0);
 }
 
 TEST_F(ZebCli, HostileEntryNamesNeverReachTheTerminal) {
@@ -682,7 +682,7 @@ TEST_F(ZebCli, ExclusionsApplyToEveryCommandAndEveryStart) {
         SCOPED_TRACE(std::string(p.start) + " -x " + p.exclude);
         const std::string archive = "out/" + std::to_string(++run) + ".zeb";
         const ChildResult r =
-            Zeb({"a", "-q", "-r", "../" + archive, p.start, "-x", p.exclude}, "", C("w"));
+            Zeb({"a", "--dos", "-q", "-r", "../" + archive, p.start, "-x", p.exclude}, "", C("w"));
         EXPECT_EQ(r.exitCode, p.packed.empty() ? 1 : 0) << r.err;
         if (p.packed.empty()) {
             EXPECT_FALSE(Has(archive));
@@ -691,7 +691,7 @@ TEST_F(ZebCli, ExclusionsApplyToEveryCommandAndEveryStart) {
         }
     }
 
-    ASSERT_EQ(Zeb({"a", "-q", "-r", "all.zeb", "w"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "-r", "all.zeb", "w"}).exitCode, 0);
     const ChildResult l = Zeb({"l", "all.zeb", "-x", "*.TXT"});
     EXPECT_NE(l.out.find("Total:     1 file(s)"), std::string::npos) << l.out;
     const ChildResult t = Zeb({"t", "all.zeb", "-x", "w/docs"});
@@ -728,12 +728,12 @@ TEST_F(ZebCli, UpdateAndSelfExtractingNamesKeepTheTypedHostName) {
 // A long name's entry is found again by its alias however many files join the folder.
 TEST_F(ZebCli, UpdateAfterANewLongNameReplacesNoOtherEntry) {
     Put("tree/longfilename1.txt", testing::Repeat("1", 100));
-    ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "tree"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "-r", "x.zeb", "tree"}).exitCode, 0);
     const ParsedArchive before = OrdinaryEntries(Get("x.zeb"));
     ASSERT_EQ(before.entries.size(), 1u);
     const std::string alias = EntryDisplayName(before.entries[0].header);
     Put("tree/longfilename0.txt", testing::Repeat("0", 200), FixedTime() + 3600);
-    const ChildResult u = Zeb({"u", "-r", "x.zeb", "tree"});
+    const ChildResult u = Zeb({"u", "--dos", "-r", "x.zeb", "tree"});
     ASSERT_EQ(u.exitCode, 0) << u.err;
     std::map<std::string, uint32_t> sizes;
     for (const auto& e : OrdinaryEntries(Get("x.zeb")).entries)
@@ -763,7 +763,7 @@ TEST_F(ZebCli, LinksFifosAndDevicesAtOutputNamesAreKept) {
     fs::create_directories(C("outside/folder"));
     for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
         Put(std::string("tree/") + name, testing::Repeat(name, 30));
-    ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "tree"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "-r", "x.zeb", "tree"}).exitCode, 0);
     // e.txt is the one plain name: it is extracted.
     const auto plant = [&](const std::string& folder) {
         fs::create_directories(C(folder));
@@ -856,7 +856,7 @@ TEST_F(ZebCli, EveryFailureHasItsExitCode) {
 // volume it is damage, and the entry is reported, not skipped.
 TEST_F(ZebCli, ContinuationMarkWithoutAVolumeBeforeIsDamage) {
     PutTree();
-    ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "src"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "-r", "x.zeb", "src"}).exitCode, 0);
     Bytes bytes = Get("x.zeb");
     const ParsedArchive parsed = OrdinaryEntries(bytes);
     ASSERT_EQ(parsed.entries.size(), 5u);
@@ -1309,7 +1309,8 @@ TEST_F(ZebCli, ProtectedEntriesAreJudgedWithoutThePassword) {
     Put("three.txt", testing::Repeat("third ", 500));
     Put("pw", testing::Repeat("Secret7", 7));
     Put("wrong", testing::Repeat("Other", 5));
-    ASSERT_EQ(Zeb({"a", "-q", "--password-file", "pw", "p.zeb", "one.txt", "two.bin", "three.txt"})
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "--password-file", "pw", "p.zeb", "one.txt", "two.bin",
+                   "three.txt"})
                   .exitCode,
               0);
     const ChildResult keyless = Zeb({"t", "p.zeb"});

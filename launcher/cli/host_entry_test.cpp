@@ -204,6 +204,8 @@ TEST(HostTable, LinksStayInsideTheirRoot) {
 
 TEST(HostTable, DosViewsOfHostNames) {
     EXPECT_TRUE(os::CouldBeDosViewOf("readme.txt", "README.TXT"));
+    EXPECT_TRUE(os::CouldBeDosViewOf("My Document.final.txt", "MYD~KJPK.TXT"));
+    EXPECT_TRUE(os::CouldBeDosViewOf("Readme.Txt", "REA~7W7Y.TXT"));
     EXPECT_TRUE(os::CouldBeDosViewOf("long file name.text", "LON~RPHM.TEX"));
     // After a clash: another hash, and after many '~' and seven characters.
     EXPECT_TRUE(os::CouldBeDosViewOf("long file name.text", "LON~Z9Z9.TEX"));

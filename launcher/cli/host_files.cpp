@@ -39,6 +39,13 @@ std::string DisplayOf(const StoredNames& names) {
     return names.extension.empty() ? names.name : names.name + "." + names.extension;
 }
 
+// The DOS path of an existing file or folder of exactly this host name (not a case twin).
+std::optional<std::string> ExactDosPath(const std::string& hostPath) {
+    const std::optional<std::string> dos = os::DosPathOfHost(hostPath);
+    if (!dos || !os::Exists(*dos) || os::HostPathOfDos(*dos) != hostPath) return std::nullopt;
+    return dos;
+}
+
 void Warn(const std::string& text, Outcome& outcome) {
     Complain("warning: " + text);
     outcome.Raise(kExitWarning);
@@ -117,7 +124,8 @@ std::string HostPathBelowRoot(std::string_view fullDos) {
     std::string cwd = os::CurrentDirectory();
     while (cwd.size() > 3 && cwd.back() == '\\') cwd.pop_back();
     if (full == cwd) return {};
-    std::string_view request = RequestPathOf(full);
+    const std::string requestPath = RequestPathOf(full);
+    std::string_view request = requestPath;
     if (request.size() >= 2 && request[1] == ':') request.remove_prefix(2);
     while (!request.empty() && (request.front() == '\\' || request.front() == '.'))
         request.remove_prefix(1);
@@ -249,9 +257,9 @@ std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostR
     }
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         const std::string child = (*host == "/" ? "" : *host) + "/" + parts[i];
-        std::optional<std::string> below = os::DosPathOfHost(child);
+        std::optional<std::string> below = ExactDosPath(child);
         if (!below) {
-            if (os::CreateHostEntry(child, true) != 0 || !(below = os::DosPathOfHost(child))) {
+            if (os::CreateHostEntry(child, true) != 0 || !(below = ExactDosPath(child))) {
                 reason =
                     "a folder of its path cannot be made (a link, FIFO or device may stand "
                     "there)";
@@ -268,7 +276,7 @@ std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostR
     out.dosDirectory = dos;
     out.hostName = parts.back();
     out.hostPath = (*host == "/" ? "" : *host) + "/" + parts.back();
-    out.existing = os::DosPathOfHost(out.hostPath);
+    out.existing = ExactDosPath(out.hostPath);
     if (out.existing && os::IsDirectory(*out.existing)) {
         reason = "a folder stands in its place";
         return std::nullopt;
