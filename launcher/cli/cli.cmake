@@ -24,7 +24,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/zeb.1 DESTINATION share/man/man1)
 
 zeb_add_test(cli_process_test cli/cli_process_test.cpp
   ${CMAKE_SOURCE_DIR}/engine/testing/child_process.cpp
-  LIBS zeb_engine_testing zeb_archive zeb_os_testing)
+  LIBS zeb_cli zeb_engine_testing zeb_archive zeb_os_testing)
 zeb_test_runs_programs(cli_process_test zeb_launcher_program zeb_engine zeb_sfx)
 if(DEFINED ZEB_CODEC_CORPUS_DIR)
   target_compile_definitions(cli_process_test PRIVATE ZEB_CORPUS_DIR="${ZEB_CODEC_CORPUS_DIR}")

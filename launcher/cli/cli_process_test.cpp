@@ -25,6 +25,7 @@
 #include "engine/request_file.h"
 #include "engine/testing/child_process.h"
 #include "engine/testing/engine_testing.h"
+#include "launcher/cli/host_entry.h"
 
 namespace zeb {
 namespace {
@@ -1353,6 +1354,194 @@ TEST_F(ZebCli, HelpSaysThePasswordProtectsNoData) {
     EXPECT_NE(r.out.find("The password protects no data"), std::string::npos);
     EXPECT_NE(r.out.find("130 interrupted"), std::string::npos);
     EXPECT_EQ(Zeb({"a", "--help"}).exitCode, 0);
+}
+
+}  // namespace
+}  // namespace zeb
+
+namespace zeb {
+namespace {
+
+// ---- The host entry ---------------------------------------------------------------------------
+
+class HostEntryCli : public ZebCli {
+  protected:
+    // A tree of what Linux files are: long and UTF-8 names, case twins, blanks, dots, modes, a
+    // nanosecond time, links in and out, an empty folder.
+    void PutHostTree() {
+        const std::map<std::string, std::string> files = {{"tree/My Document.final.txt", "long"},
+                                                          {"tree/Grüße.txt", "umlaut"},
+                                                          {"tree/日本.txt", "cjk"},
+                                                          {"tree/README.TXT", "1"},
+                                                          {"tree/Readme.Txt", "2"},
+                                                          {"tree/readme.txt", "3"},
+                                                          {"tree/a.b.c.d", "dots"},
+                                                          {"tree/secret", "0600"},
+                                                          {"tree/run.sh", "#!/bin/sh\n"},
+                                                          {"tree/sub dir/inner file.txt", "deep"}};
+        for (const auto& [name, text] : files) Put(name, Bytes(text.begin(), text.end()));
+        chmod(C("tree/secret").c_str(), 0600);
+        chmod(C("tree/run.sh").c_str(), 0755);
+        const timespec times[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+        utimensat(AT_FDCWD, C("tree/secret").c_str(), times, 0);
+        fs::create_directories(C("tree/empty folder"));
+        fs::create_symlink("../run.sh", C("tree/sub dir/link in"));
+        fs::create_symlink("../../outside", C("tree/link out"));
+    }
+};
+
+// Names, modes, times and links of the tree as they stand below a folder.
+std::map<std::string, std::string> Describe(const std::string& root) {
+    std::map<std::string, std::string> seen;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        lstat(e.path().c_str(), &st);
+        std::string text = std::to_string(st.st_mode) + " ";
+        if (S_ISLNK(st.st_mode)) {
+            text += "-> " + fs::read_symlink(e.path()).string();
+        } else if (S_ISREG(st.st_mode)) {
+            text += std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
+                    " " + Text(testing::ReadHostFile(e.path().string()));
+        }
+        seen[fs::relative(e.path(), root).string()] = text;
+    }
+    return seen;
+}
+
+TEST_F(HostEntryCli, ATreeComesBackWholeInAnotherTimeZone) {
+    PutHostTree();
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "t.zeb", "tree"}).exitCode, 0);
+    const ChildResult list = Zeb({"l", "t.zeb"});
+    EXPECT_NE(list.out.find("tree/My Document.final.txt"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("tree/日本.txt"), std::string::npos) << list.out;
+    EXPECT_EQ(Zeb({"l", "--dos", "t.zeb"}).out.find("tree/"), std::string::npos);
+    const ChildResult one = Zeb({"l", "t.zeb", "My Doc*"});
+    EXPECT_NE(one.out.find(" 1 file(s)"), std::string::npos) << one.out;
+
+    const char* zone = getenv("TZ");
+    const std::string saved = zone != nullptr ? zone : "";
+    setenv("TZ", "Pacific/Kiritimati", 1);
+    const ChildResult x = Zeb({"x", "-o", "out", "t.zeb"});
+    zone != nullptr ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
+    EXPECT_EQ(x.exitCode, 1) << x.err;  // the link that points outside is refused
+    EXPECT_NE(x.err.find("link 'tree/link out' -> '../../outside' not made"), std::string::npos)
+        << x.err;
+    std::map<std::string, std::string> original = Describe(C("tree"));
+    original.erase("link out");
+    std::map<std::string, std::string> back = Describe(C("out/tree"));
+    // Folders get new times; files, modes, links and the empty folder are the same.
+    for (auto* m : {&original, &back})
+        for (const char* folder : {"sub dir", "empty folder"}) (*m)[folder] = "folder";
+    EXPECT_EQ(back, original);
+
+    ASSERT_EQ(Zeb({"x", "--links", "-o", "all", "t.zeb"}).exitCode, 0);
+    EXPECT_EQ(fs::read_symlink(C("all/tree/link out")).string(), "../../outside");
+}
+
+TEST_F(HostEntryCli, EngineAndStubPassTheHostEntryOver) {
+    PutHostTree();
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "t.zeb", "tree"}).exitCode, 0);
+    const Bytes archive = Get("t.zeb");
+    const ParsedArchive all = testing::ParseArchive(archive);
+    ASSERT_TRUE(all.ok);
+    ASSERT_TRUE(IsPassedOver(all.entries.back().header));
+    std::vector<std::string> offsets;
+    for (const auto& e : all.entries) offsets.push_back(OffsetRecord(e.offset));
+    const testing::RunResult tested =
+        testing::RunEngine(box, testing::MakeHeader("test", "C:\\T.ZEB"), offsets, "C:\\");
+    ASSERT_EQ(tested.exitCode, 0) << tested.err;
+    const std::vector<std::string> lines = tested.WorkLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.ends_with("CRC OK"); }),
+              static_cast<long>(all.entries.size() - 1))
+        << testing::Join(lines);
+    fs::create_directories(C("ENG"));
+    ASSERT_EQ(testing::RunEngine(box, testing::MakeHeader("extractpath", "C:\\T.ZEB", "C:\\ENG"),
+                                 offsets, "C:\\")
+                  .exitCode,
+              0);
+    EXPECT_FALSE(Has("ENG/ZEBHOST.TAB"));
+    EXPECT_EQ(Text(Get("ENG/TREE/SECRET")), "0600");
+
+    // The stub in front of the same archive.
+    Bytes exe = testing::ReadHostFile(box.ProgramDir() + "/XTK.OVL");
+    exe.insert(exe.end(), archive.begin(), archive.end());
+    testing::WriteHostFile(C("t.exe"), exe);
+    chmod(C("t.exe").c_str(), 0755);
+    fs::create_directories(C("OUT"));
+    testing::WriteHostFile(C("zebos.cnf"), box.ConfigText());
+    const testing::RunResult stub = testing::RunProgram(
+        box, C("t.exe"), {"C:\\OUT"}, box.Drive('C'), testing::Keys({"\r", "x", "x", "x"}));
+    ASSERT_EQ(stub.exitCode, 0) << stub.err;
+    EXPECT_FALSE(Has("OUT/ZEBHOST.TAB"));
+    EXPECT_EQ(Text(Get("OUT/TREE/SECRET")), "0600");
+
+    // An engine rewrite drops it, and the command line falls back to the 8.3 names.
+    Put("new.txt", Bytes{'n'});
+    ASSERT_EQ(testing::RunEngine(box, testing::MakeHeader("add", "C:\\T.ZEB"), {"NEW.TXT"}, "C:\\")
+                  .exitCode,
+              0);
+    EXPECT_FALSE(IsPassedOver(testing::ParseArchive(Get("t.zeb")).entries.back().header));
+    const ChildResult x = Zeb({"x", "-o", "dos", "t.zeb"});
+    EXPECT_EQ(x.exitCode, 0) << x.err;
+    EXPECT_TRUE(Has("dos/TREE/SECRET"));
+}
+
+TEST_F(HostEntryCli, HostileHostTablesFallBackToTheShortNames) {
+    Put("a.txt", Bytes{'a'});
+    Put("b.txt", Bytes{'b'});
+    ASSERT_EQ(Zeb({"a", "-q", "--dos", "h.zeb", "a.txt", "b.txt"}).exitCode, 0);
+    const Bytes plain = Get("h.zeb");
+    const struct {
+        std::string hostPath, message;
+    } cases[] = {
+        {"../a.txt", "a '..' part in its host path"},
+        {"/tmp/a.txt", "an absolute host path"},
+        {"x//a.txt", "an empty part"},
+        {std::string("a\0.txt", 6), "a NUL byte"},
+        {"other.txt", "disagrees with its entry's name"},
+    };
+    CodecMemory memory;
+    ASSERT_EQ(CodecMemorySetup(memory, Method::Normal, true), SetupResult::Ready);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        cli::HostTableWriter writer;
+        cli::HostRecord r;
+        r.dosName = "A.TXT";
+        r.hostPath = c.hostPath;
+        r.mode = 0644;
+        writer.Add(r);
+        r.dosName = "B.TXT";
+        r.hostPath = "b.txt";
+        writer.Add(r);
+        const std::vector<uint8_t> table = writer.Finish();
+        Bytes archive = plain;
+        const std::vector<uint8_t> entry = cli::HostEntryBytes(memory, table);
+        archive.insert(archive.end(), entry.begin(), entry.end());
+        testing::WriteHostFile(C("h2.zeb"), archive);
+        fs::remove_all(C("out"));
+        const ChildResult x = Zeb({"x", "-o", "out", "h2.zeb"});
+        EXPECT_EQ(x.exitCode, 1);
+        EXPECT_NE(x.err.find(c.message), std::string::npos) << x.err;
+        EXPECT_EQ(Text(Get("out/A.TXT")), "a");  // its 8.3 name, inside the target
+        EXPECT_EQ(Text(Get("out/b.txt")), "b");
+        EXPECT_FALSE(Has("a.txt.1"));
+    }
+    // A table cut short: its check value fails, every name falls back.
+    Bytes cut = plain;
+    cli::HostTableWriter writer;
+    cli::HostRecord r;
+    r.dosName = "A.TXT";
+    r.hostPath = "a.txt";
+    writer.Add(r);
+    std::vector<uint8_t> table = writer.Finish();
+    table.resize(table.size() - 6);
+    const std::vector<uint8_t> entry = cli::HostEntryBytes(memory, table);
+    cut.insert(cut.end(), entry.begin(), entry.end());
+    testing::WriteHostFile(C("cut.zeb"), cut);
+    const ChildResult l = Zeb({"l", "cut.zeb"});
+    EXPECT_EQ(l.exitCode, 1);
+    EXPECT_NE(l.err.find("the host table fails its check value"), std::string::npos) << l.err;
 }
 
 }  // namespace
