@@ -239,7 +239,7 @@ void ShellApp::closeView() {
     redraw();
 }
 
-void ShellApp::exitShell() { endShellWithRequest("quit"); }
+void ShellApp::exitShell() { endShellWithRequest(kRequestQuit); }
 
 void ShellApp::changeDir() {
     if (!tui::changeDirDialog()) return;
