@@ -138,22 +138,28 @@ std::string ArchiveDisplayName(std::string_view name, std::string_view extension
     return display;
 }
 
+EngineRequest ParseEngineRequest(const std::array<std::string, kHeaderRecordCount>& records) {
+    EngineRequest parsed;
+    parsed.command = records[kCommandRecord - 1];
+    parsed.archivePath = records[kArchiveRecord - 1];
+    parsed.targetDirectory = records[kTargetRecord - 1];
+    const RequestNumbers numbers = ParseNumbersRecord(records[kNumbersRecord - 1]);
+    parsed.selectedFiles = static_cast<uint16_t>(numbers.fileCount);
+    parsed.selectedBytes = numbers.byteTotal;
+    parsed.attributeMask = AttributeMaskOf(numbers.fileTypes);
+    const RequestOptions options = ParseOptionsRecord(records[kOptionsRecord - 1]);
+    parsed.method = MethodOfLetter(options.methodLetter);
+    parsed.deleteAfter = options.deleteAfter;
+    parsed.askBeforeOverwrite = options.askBeforeOverwrite;
+    parsed.password = records[kPasswordRecord - 1].substr(0, kMaxPassword);
+    parsed.key = FoldPasswordKey(parsed.password);
+    parsed.commentFile = records[kCommentRecord - 1];
+    return parsed;
+}
+
 void ApplyRequestRecords(EngineRun& run,
                          const std::array<std::string, kHeaderRecordCount>& records) {
-    run.command = records[kCommandRecord - 1];
-    run.archivePath = records[kArchiveRecord - 1];
-    run.targetDirectory = records[kTargetRecord - 1];
-    const RequestNumbers numbers = ParseNumbersRecord(records[kNumbersRecord - 1]);
-    run.selectedFiles = static_cast<uint16_t>(numbers.fileCount);
-    run.selectedBytes = numbers.byteTotal;
-    run.attributeMask = AttributeMaskOf(numbers.fileTypes);
-    const RequestOptions options = ParseOptionsRecord(records[kOptionsRecord - 1]);
-    run.method = MethodOfLetter(options.methodLetter);
-    run.deleteAfter = options.deleteAfter;
-    run.askBeforeOverwrite = options.askBeforeOverwrite;
-    run.password = records[kPasswordRecord - 1].substr(0, kMaxPassword);
-    run.key = FoldPasswordKey(run.password);
-    run.commentFile = records[kCommentRecord - 1];
+    static_cast<EngineRequest&>(run) = ParseEngineRequest(records);
 }
 
 void SplitArchivePath(EngineRun& run) {

@@ -37,7 +37,9 @@ os::CriticalAnswer EngineCriticalHandler(int code);
 // Name plus extension, at most 12 characters, a trailing dot removed.
 std::string ArchiveDisplayName(std::string_view name, std::string_view extension);
 
-// Takes records 1 to 8 into the run (numbers, options, password and key). Record 8 is ignored.
+// The request of records 1 to 8 (numbers, options, password and key). Record 8 is ignored.
+EngineRequest ParseEngineRequest(const std::array<std::string, kHeaderRecordCount>& records);
+// Takes the request of records 1 to 8 into the run.
 void ApplyRequestRecords(EngineRun& run,
                          const std::array<std::string, kHeaderRecordCount>& records);
 // Splits the archive path into directory, name, extension, drive and display name.
