@@ -30,11 +30,9 @@
 
 #include "codec/codec_memory.h"
 #include "codec/decoder.h"
+#include "codec/pack.h"
 #include "codec/unpack.h"
 #include "codec/memory_budget.h"
-#ifdef ZEB_BENCH_PACK
-#include "codec/pack.h"
-#endif
 
 namespace fs = std::filesystem;
 using namespace zeb;
@@ -85,12 +83,13 @@ bool DecodeEntry(CodecMemory& memory, const std::vector<uint8_t>& blocks, uint8_
     return done == original.size();
 }
 
-double Mbps(uint64_t bytes, double seconds) { return bytes / 1e6 / seconds; }
+double Mbps(uint64_t bytes, double seconds) { return static_cast<double>(bytes) / 1e6 / seconds; }
 
 void Row(const char* what, uint64_t raw, uint64_t packed, double packSeconds,
          double decodeSeconds) {
     std::printf("%-22s %11llu %7.2f%% %10.1f %10.1f\n", what,
-                static_cast<unsigned long long>(packed), 100.0 * packed / raw,
+                static_cast<unsigned long long>(packed),
+                100.0 * static_cast<double>(packed) / static_cast<double>(raw),
                 packSeconds > 0 ? Mbps(raw, packSeconds) : 0.0,
                 decodeSeconds > 0 ? Mbps(raw, decodeSeconds) : 0.0);
 }
@@ -144,7 +143,6 @@ int main(int argc, char** argv) {
     if (CodecMemorySetup(decoding, Method::Normal, false, pool) != SetupResult::Ready) return 1;
     bool allGood = true;
 
-#ifdef ZEB_BENCH_PACK
     const struct {
         Method method;
         const char* name;
@@ -188,7 +186,6 @@ int main(int argc, char** argv) {
         }
         Row(m.name, raw, packedBytes, packSeconds, decodeSeconds);
     }
-#endif
 
     for (const int level : {1, 6, 9}) {
         if (!wanted(static_cast<char>('0' + level))) continue;

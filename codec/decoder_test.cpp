@@ -386,7 +386,8 @@ TEST(Decoder, AgreesWithThePlainTwinOnMutatedAndRandomStreams) {
         const bool useFixed = round % 2 == 1;
         ByteVector blocks = useFixed ? fixed : dynamic;
         const int flips = 1 + static_cast<int>(rng() % 4);
-        for (int i = 0; i < flips; ++i) blocks[rng() % blocks.size()] ^= 1u << (rng() % 8);
+        for (int i = 0; i < flips; ++i)
+            blocks[rng() % blocks.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
         UnpackBoth(blocks, static_cast<uint32_t>(text.size()), useFixed);
     }
     for (int round = 0; round < 300; ++round) {
@@ -394,7 +395,7 @@ TEST(Decoder, AgreesWithThePlainTwinOnMutatedAndRandomStreams) {
         ByteVector blocks = testing::RandomBytes(3 + rng() % 3000, static_cast<uint32_t>(round));
         blocks[0] = static_cast<uint8_t>(rng() % 4);
         blocks[2] = static_cast<uint8_t>(rng() % 0x7E);
-        UnpackBoth(blocks, 1 + rng() % 40000, round % 3 == 0);
+        UnpackBoth(blocks, static_cast<uint32_t>(1 + rng() % 40000), round % 3 == 0);
     }
 }
 
