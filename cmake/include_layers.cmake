@@ -28,7 +28,7 @@ set(also_launcher cli)
 set(also_shell shell/tui)
 
 # Headers of the archive layer that still sit in another folder.
-set(archive_headers engine/archive_format.h engine/output_path.h sfx/stub_length.h)
+set(archive_headers sfx/stub_length.h)
 
 # Single headers a folder may include although their folder is not below it: the request file
 # is the protocol between the front ends and the engine. The rest wait for the archive layer
@@ -38,7 +38,6 @@ set(allowed_headers
   "shell -> engine/request_file.h"
   "launcher -> engine/request_file.h"
   "cli -> engine/request_file.h"
-  "codec -> engine/archive_format.h"
   "cli -> engine/add_command.h"
   "cli -> shell/listing.h"
   "cli -> shell/list_rows.h"
