@@ -132,7 +132,7 @@ inline uint32_t NearestPair(const uint8_t* h, uint32_t lowest, uint32_t highest,
 
 // One look at the newest position with cur's hash, then the run check; the run replaces the
 // candidate whatever the lengths. A length below 3 is no match.
-inline Match SingleProbe(const MatchFinder& f, uint32_t cur) {
+[[gnu::always_inline]] inline Match SingleProbe(const MatchFinder& f, uint32_t cur) {
     const uint8_t* h = f.history;
     const uint32_t q = f.heads[HashAt(h, cur)];
     if (q >= kEmptyMark || h[q] != h[cur] || h[q + 1] != h[cur + 1]) return {};
