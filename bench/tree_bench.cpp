@@ -3,7 +3,7 @@
 //
 //   tree_bench [COUNT [DEPTH [BRANCHES]]]    (default: 100000 files, 20 levels, 50 branches)
 //
-// The tree: BRANCHES chains of DEPTH nested folders below "T" ("T\07\D\D\..."); every folder of
+// The tree: BRANCHES chains of DEPTH nested folders below "T" ("T\007\D\D\..."); every folder of
 // every chain holds an equal share of the COUNT files (small text files of 20 to 200 bytes,
 // plain 8.3 names). The names are short so that the deepest path stays within DOS's 79
 // characters. zeb runs in a scratch folder: a program directory with a copy of zeb and a zebos.cnf
