@@ -265,6 +265,7 @@ int MakeDirectory(std::string_view path) {
         if (injected == 0 &&
             mkdirat(at.directory.Get(), host::HostNameOf(at.name).c_str(), 0777) == 0) {
             host::NoteAdded(at.directory.Get(), host::HostNameOf(at.name), true);
+            host::NoteMadeFolder(at.directory.Get(), host::HostNameOf(at.name));
             return 0;
         }
         bool retry = false;

@@ -5,6 +5,7 @@
 #include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
@@ -26,7 +27,15 @@ namespace {
 // Folders kept (each one inotify watch) and, of them, how many hold a descriptor; a kept folder
 // without one is opened again below its drive root in one call.
 constexpr size_t kMaxKept = 2048;
-constexpr size_t kMaxOpen = 128;
+// Descriptors for kept folders: half of what the process may open, at most 1024.
+size_t MaxOpen() {
+    static const size_t limit = [] {
+        struct rlimit r {};
+        if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return size_t{128};
+        return std::clamp<size_t>(static_cast<size_t>(r.rlim_cur) / 2, 16, 1024);
+    }();
+    return limit;
+}
 // The folder itself moved or went, or an entry of it was removed or renamed or had something
 // renamed over it: nothing else can take a folder's place.
 // A created entry can change which host name an alias or a case twin stands for.
@@ -150,7 +159,7 @@ void DropKept(const std::string& key) {
 // A descriptor for a kept folder below a root; the one used longest ago is closed for it.
 void Opened(Kept& k, FolderFd fd) {
     State& s = Folders();
-    if (s.open.size() >= kMaxOpen) {
+    if (s.open.size() >= MaxOpen()) {
         Kept* oldest = s.open.front();
         CloseKept(*oldest);
     }

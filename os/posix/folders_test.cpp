@@ -194,11 +194,12 @@ TEST_F(KeptFoldersTest, FoldersTheProgramRenamesOrRemovesAreLetGo) {
     EXPECT_EQ(Listing(c), "Z/B/ONE.TXT ");
 }
 
-// More folders than keep a descriptor: those opened again must still be the same folders.
+// More folders than keep a descriptor (at most 1024): those opened again must still be the same
+// folders.
 TEST_F(KeptFoldersTest, AFolderOpenedAgainIsTheOneThatWasKept) {
     ScopedDrives drives{{'C', c.string()}};
     ASSERT_EQ(MakeDirectory("C:\\M"), 0);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 1100; ++i) {
         const std::string dir = "C:\\M\\D" + std::to_string(i);
         ASSERT_EQ(MakeDirectory(dir), 0);
         ASSERT_EQ(WriteDosFile(dir + "\\F.TXT", "f"), 0);

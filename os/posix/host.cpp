@@ -85,6 +85,22 @@ CachedView* CachedFor(int directoryFd, struct stat& st) {
     return it == cache.end() ? nullptr : &it->second;
 }
 
+// Views are let go all at once when there are too many or they name too many entries.
+constexpr size_t kMaxViews = 4096;
+constexpr size_t kMaxViewNames = size_t{1} << 18;
+
+void Remember(const ViewKey& key, const CachedView& entry) {
+    static size_t names = 0;
+    auto& cache = ViewCache();
+    const size_t count = entry.view->names.Views().size();
+    if (cache.size() >= kMaxViews || names + count > kMaxViewNames) {
+        cache.clear();
+        names = 0;
+    }
+    names += count;
+    cache[key] = entry;
+}
+
 // After a change of ours the directory's new times stand for the patched view.
 void TakeTimes(CachedView& c, int directoryFd) {
     struct stat st {};
@@ -159,10 +175,22 @@ std::shared_ptr<const DirectoryView> ViewOf(int directoryFd) {
     entry.changed = st.st_ctim;
     entry.view = ReadView(directoryFd);
     if (entry.view == nullptr) return nullptr;
-    auto& cache = ViewCache();
-    if (cache.size() > 512) cache.clear();
-    cache[ViewKey{st.st_dev, st.st_ino}] = entry;
+    Remember(ViewKey{st.st_dev, st.st_ino}, entry);
     return entry.view;
+}
+
+void NoteMadeFolder(int directoryFd, const std::string& hostName) {
+    struct stat st {};
+    if (fstatat(directoryFd, hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(st.st_mode))
+        return;
+    CachedView entry;
+    clock_gettime(CLOCK_REALTIME, &entry.listedAt);
+    entry.modified = st.st_mtim;
+    entry.changed = st.st_ctim;
+    entry.ours = true;
+    entry.view = std::make_shared<DirectoryView>();
+    Remember(ViewKey{st.st_dev, st.st_ino}, entry);
 }
 
 void NoteAdded(int directoryFd, const std::string& hostName, bool directory) {

@@ -87,6 +87,8 @@ std::shared_ptr<const DirectoryView> ViewOf(int directoryFd);
 // directory again.
 void NoteAdded(int directoryFd, const std::string& hostName, bool directory);
 void NoteRemoved(int directoryFd, const std::string& hostName);
+// A directory we just made: its view is known to be empty without reading it.
+void NoteMadeFolder(int directoryFd, const std::string& hostName);
 // Drops cached views, for a test that wants a fresh computation.
 void ForgetViews();
 
