@@ -10,7 +10,7 @@ set(ZEB_ENGINE_COMMAND_LIBS zeb_archive zeb_codec)
 
 # Helpers for tests that run the real programs.
 add_library(zeb_engine_testing STATIC testing/engine_testing.cpp)
-target_link_libraries(zeb_engine_testing PUBLIC zeb_engine_shared zeb_archive zeb_codec zeb_os_testing)
+target_link_libraries(zeb_engine_testing PUBLIC zeb_engine_shared zeb_archive_testing zeb_codec zeb_os_testing)
 target_compile_definitions(zeb_engine_testing PRIVATE
   ZEB_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEB_PROGRAM_DIR="${ZEB_PROGRAM_DIR}")
 
