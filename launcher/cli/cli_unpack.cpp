@@ -20,9 +20,11 @@
 #include "launcher/cli/cli_select.h"
 #include "launcher/cli/cli_text.h"
 #include "launcher/cli/cli_verdict.h"
+#include "launcher/cli/host_files.h"
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/files.h"
+#include "os/host_meta.h"
 #include "support/fatal_exit.h"
 
 namespace zeb::cli {
@@ -129,6 +131,10 @@ class Unpacking {
     // Follows a split entry that is not unpacked over its further volumes.
     bool SkipParts(const ArchiveEntry& entry, uint32_t& position, uint32_t& volumeSize);
     std::optional<std::string> OutputPath(const ArchiveEntry& entry, const std::string& shown);
+    // The output of an entry under its long name; a new name is held by an empty file
+    // (placeholder) until the extract takes its place.
+    std::optional<std::string> LongOutputPath(const HostRecord& record, const std::string& shown,
+                                              PendingFiles& placeholder, bool& fresh);
     bool MayOverwrite(const std::string& path, const std::string& shown);
     // A part that continues an entry of a volume before it, met by the walk: the rest of an
     // entry that was passed over, the first part of a later volume given by itself, or damage.
@@ -157,6 +163,7 @@ class Unpacking {
     std::vector<DamageNote> damage_;
     bool overwriteAll_ = false, keepAll_ = false;
     uint32_t extracted_ = 0, skipped_ = 0;
+    HostView host_;  // long names, modes and times of the host entry
 };
 
 void Unpacking::Damage(uint32_t offset, std::string text) {
@@ -248,6 +255,7 @@ int Unpacking::Prepare() {
         return kExitNoMemory;
     }
     volumes_.emplace(target_.dos);
+    if (!o_.dos) host_ = LoadHostView(arc_, memory_, true, outcome_);
     return 0;
 }
 
@@ -270,6 +278,34 @@ std::optional<std::string> Unpacking::OutputPath(const ArchiveEntry& entry,
         return std::nullopt;
     }
     return plan.path;
+}
+
+std::optional<std::string> Unpacking::LongOutputPath(const HostRecord& record,
+                                                     const std::string& shown,
+                                                     PendingFiles& placeholder, bool& fresh) {
+    std::string reason;
+    const std::optional<HostOutput> plan =
+        PlanHostOutput(targetDirectory_, record, withPaths_, reason);
+    if (!plan) {
+        Complain("warning: '" + shown + "' not extracted: " + reason);
+        outcome_.Raise(kExitWarning);
+        return std::nullopt;
+    }
+    fresh = !plan->existing;
+    if (plan->existing) return plan->existing;
+    const int error = os::CreateHostEntry(plan->hostPath, false);
+    const std::optional<std::string> dos =
+        error == 0 ? os::DosPathOfHost(plan->hostPath) : std::optional<std::string>();
+    if (!dos) {
+        Complain("warning: '" + shown + "' not extracted: " +
+                 (error == os::kFileExists
+                      ? std::string("a symbolic link, FIFO or device has its name and is kept")
+                      : "it cannot be made: " + ErrorText(error)));
+        outcome_.Raise(kExitWarning);
+        return std::nullopt;
+    }
+    placeholder.Add(*dos);
+    return dos;
 }
 
 bool Unpacking::MayOverwrite(const std::string& path, const std::string& shown) {
@@ -336,15 +372,20 @@ std::string ShownOutput(const std::string& dos) {
 
 bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& volumeSize) {
     const EntryHeader& first = entry.header;
-    const std::string name = Printable(entry.path + EntryDisplayName(first));
-    if (!selection_.Selects(entry.path, EntryDisplayName(first)))
+    const HostRecord* record = host_.FileOf(entry.path, EntryDisplayName(first));
+    const std::string name = record != nullptr ? PrintableHost(record->hostPath)
+                                               : Printable(entry.path + EntryDisplayName(first));
+    if (!selection_.Selects(entry.path, EntryDisplayName(first),
+                            record != nullptr ? &record->hostPath : nullptr))
         return SkipParts(entry, position, volumeSize);
 
     std::optional<std::string> outputPath;
-    PendingFiles temp;
+    PendingFiles temp, placeholder;
+    bool fresh = false;
     os::File out;
     if (!test_) {
-        outputPath = OutputPath(entry, name);
+        outputPath = record != nullptr ? LongOutputPath(*record, name, placeholder, fresh)
+                                       : OutputPath(entry, name);
         if (!outputPath) return SkipParts(entry, position, volumeSize);
         const std::string shown = ShownOutput(*outputPath);
         if (os::HiddenEntryAt(*outputPath)) {
@@ -354,7 +395,8 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
             ++skipped_;
             return SkipParts(entry, position, volumeSize);
         }
-        if (!MayOverwrite(*outputPath, shown)) return SkipParts(entry, position, volumeSize);
+        if (!fresh && !MayOverwrite(*outputPath, shown))
+            return SkipParts(entry, position, volumeSize);
         if ((first.flags & EntryFlags::kPassword) != 0 && !key_) {
             Complain("'" + name + "' is protected: give the password (-p or --password-file)");
             outcome_.Raise(kExitWrongPassword);
@@ -415,7 +457,11 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
                 outcome_.Raise(ExitCodeOfError(error));
             } else {
                 temp.Keep();
+                placeholder.Keep();
                 GiveStoredAttributes(*outputPath, last);
+                if (record != nullptr)
+                    os::SetHostModeAndTime(*outputPath, record->mode, record->seconds,
+                                           record->nanoseconds);
                 tested.extracted = true;
                 ++extracted_;
                 Say("extract  " + shown + (o_.verbose > 0 ? "  from  " + name : std::string()));
@@ -583,6 +629,9 @@ int Unpacking::Run() {
         position = kArchiveHeaderSize;
     }
     if (arc_.base != 0 || arc_.header.fileCount != 0) CheckCounts(filesReached, bytesReached);
+    // Empty folders and links come after every file; only for the whole archive.
+    if (withPaths_ && selection_.Empty())
+        RestoreFoldersAndLinks(targetDirectory_, host_, o_.links, o_.quiet, outcome_);
     return Finish();
 }
 
