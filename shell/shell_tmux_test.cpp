@@ -221,8 +221,8 @@ class TerminalRun {
           program(root / "zebprog"),
           c(root / "c"),
           status((root / "status").string()),
-          columns(columns),
-          rows(rows),
+          width(columns),
+          height(rows),
           tmux(root.string(), status) {
         fs::create_directories(program);
         fs::create_directories(c);
@@ -236,7 +236,7 @@ class TerminalRun {
         tmux.Start("cd " + ShellQuoted(c.string()) + " && " +
                        ShellQuoted((program / "zeb").string()) + "; echo $? > " +
                        ShellQuoted(status) + "; exec sleep 3600",
-                   columns, rows);
+                   width, height);
     }
     std::string Line(int index) { return tmux.Line(index); }
     // Alt+X, then the exit status of the launcher.
@@ -247,7 +247,7 @@ class TerminalRun {
 
     fs::path root, program, c;
     std::string status;
-    int columns, rows;
+    int width, height;
     TmuxSession tmux;
 };
 
