@@ -22,3 +22,6 @@ zeb_add_test(codec_encoder_test
 
 # Packing speed of the five methods: encoder_bench FILE...
 zeb_add_bench(encoder_bench ${CMAKE_SOURCE_DIR}/bench/encoder_bench.cpp LIBS zeb_codec)
+
+# Packing on threads, the same bytes: parallel_bench METHODS FILE...
+zeb_add_bench(parallel_bench ${CMAKE_SOURCE_DIR}/bench/parallel_bench.cpp LIBS zeb_codec)
