@@ -1,16 +1,18 @@
 // cli_pack.cpp — a, u, f, m and s: the engine's packing passes on the entry compression driver,
 // written beside the archive and renamed over it when complete; volume sets of a chosen size.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "codec/codec_memory.h"
+#include "archive/archive_format.h"
 #include "archive/compress_entry.h"
 #include "archive/extract_entry.h"
 #include "archive/program_memory.h"
+#include "codec/codec_memory.h"
 #include "engine/add_command.h"
-#include "archive/archive_format.h"
 #include "engine/request_file.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"
@@ -172,9 +174,10 @@ class Packing {
     size_t kept_ = 0;
     std::optional<std::string> newComment_;
     CodecMemory memory_;
-    os::RewriteLock lock_;            // held to the end of the run
-    std::vector<std::string> names_;  // as given
-    HostView oldHost_;                // the old archive's host table
+    std::optional<BlockThreads> threads_;  // host memory beside the program's budget
+    os::RewriteLock lock_;                 // held to the end of the run
+    std::vector<std::string> names_;       // as given
+    HostView oldHost_;                     // the old archive's host table
 };
 
 int Packing::Prepare() {
@@ -254,6 +257,9 @@ int Packing::Prepare() {
         Complain("not enough memory for the packing buffers");
         return kExitNoMemory;
     }
+    const unsigned threads =
+        o_.threads != 0 ? o_.threads : std::max(1u, std::thread::hardware_concurrency());
+    if (threads > 1) threads_.emplace(threads);
     if (old_.file.IsOpen() && !o_.dos) oldHost_ = LoadHostView(old_, memory_, true, outcome_);
     return 0;
 }
@@ -344,6 +350,7 @@ int Packing::PackInto(os::File& out) {
     run.passwordSet = !password_.empty();
     run.passwordKey = FoldPasswordKey(password_);
     run.progress = &progress_;
+    run.threads = threads_ ? &*threads_ : nullptr;
 
     ArchiveHeader header;
     std::string comment;
@@ -449,6 +456,7 @@ int Packing::PackVolumes() {
     run.passwordSet = !password_.empty();
     run.passwordKey = FoldPasswordKey(password_);
     run.progress = &progress_;
+    run.threads = threads_ ? &*threads_ : nullptr;
     run.volumes = &volumes;
     for (size_t i = 0; i < items_.size(); ++i) {
         if (Interrupted()) return kExitInterrupted;
