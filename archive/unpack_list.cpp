@@ -118,6 +118,28 @@ UnpackedListEntry UnpackListedEntry(const UnpackListJob& job, const ArchiveEntry
     return done;
 }
 
+EntryWalk::Step EntriesInFile::Next(ArchiveEntry& entry) {
+    while (position_ < end_) {
+        int error = 0;
+        const WalkStatus status = ReadEntryAt(file_, position_, end_, entry, error);
+        if (status == WalkStatus::IoError) {
+            fault_ = IoFault::Io(error);
+            return Step::Stop;
+        }
+        if (status != WalkStatus::Entry) {
+            damaged_ = true;
+            return Step::Stop;
+        }
+        position_ = entry.End();
+        if ((entry.header.flags & EntryFlags::kContinuesPrevious) == 0) {
+            ++files_;
+            bytes_ += entry.header.uncompressedSize;
+        }
+        if (!IsPassedOver(entry.header)) return Step::Entry;
+    }
+    return Step::End;
+}
+
 UnpackListResult UnpackList(const UnpackListJob& job, EntryWalk& walk, UnpackFrontEnd& frontEnd) {
     UnpackListResult result;
     for (;;) {

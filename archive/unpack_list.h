@@ -119,6 +119,29 @@ class EntryWalk {
     virtual bool After(const ArchiveEntry& entry, const UnpackedListEntry& done) = 0;
 };
 
+// The entries of one file from a position to its end, in order: entries passed over are
+// counted but not given; damage or a read fault stops the walk.
+class EntriesInFile : public EntryWalk {
+  public:
+    EntriesInFile(os::File& file, uint32_t first, uint32_t end)
+        : file_(file), position_(first), end_(end) {}
+    Step Next(ArchiveEntry& entry) override;
+    bool After(const ArchiveEntry&, const UnpackedListEntry&) override { return true; }
+
+    bool Damaged() const { return damaged_; }
+    const IoFault& Fault() const { return fault_; }
+    // Entries that begin here (not the rest of one from a volume before), and their bytes.
+    uint64_t FilesFound() const { return files_; }
+    uint64_t BytesFound() const { return bytes_; }
+
+  private:
+    os::File& file_;
+    uint32_t position_, end_;
+    bool damaged_ = false;
+    IoFault fault_;
+    uint64_t files_ = 0, bytes_ = 0;
+};
+
 struct UnpackListResult {
     EntryWalk::Step step = EntryWalk::Step::End;  // Stop also when an entry stopped the list
     std::optional<UnpackedListEntry> last;        // the entry that stopped the list, if one did
