@@ -1,5 +1,5 @@
-// fuzz_regression_test.cpp — replays the inputs kept from fuzzing (codec/testdata/decoder and
-// codec/testdata/unpack) through the fuzz targets' checks.
+// fuzz_regression_test.cpp — replays the inputs kept from fuzzing (codec/testdata/decoder,
+// codec/testdata/unpack and codec/testdata/pack_round_trip) through the fuzz targets' checks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +24,12 @@ TEST(FuzzRegression, UnpackInputsStayConsistent) {
     const auto inputs = Inputs("unpack");
     EXPECT_FALSE(inputs.empty());
     for (const auto& in : inputs) EXPECT_TRUE(testing::UnpackIsConsistent(in.bytes)) << in.name;
+}
+
+TEST(FuzzRegression, PackedInputsComeBackWhole) {
+    const auto inputs = Inputs("pack_round_trip");
+    EXPECT_GE(inputs.size(), 6u);
+    for (const auto& in : inputs) EXPECT_EQ(testing::PackRoundTripFault(in.bytes), "") << in.name;
 }
 
 }  // namespace

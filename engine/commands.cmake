@@ -20,3 +20,8 @@ zeb_add_test(engine_command_test
   volumes_test.cpp
   LIBS zeb_engine_testing zeb_engine_core zeb_os_testing)
 zeb_test_runs_programs(engine_command_test zeb_engine)
+
+# The kept reference archives through every reader and writer: engine, command line, stub.
+zeb_add_test(reference_archive_test reference_archive_test.cpp
+  LIBS zeb_engine_testing zeb_os_testing)
+zeb_test_runs_programs(reference_archive_test zeb_engine zeb_launcher_program zeb_sfx)

@@ -1,9 +1,11 @@
-// fuzz_regression_test.cpp — replays the inputs kept from fuzzing the archive walker and the
-// request-file reader (engine/testdata/archive_walker, engine/testdata/request_file).
+// fuzz_regression_test.cpp — replays the inputs kept from fuzzing the archive walker, the
+// request-file reader and the extraction into a folder (engine/testdata/archive_walker,
+// engine/testdata/request_file, engine/testdata/extract).
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/testing/extract_checks.h"
 #include "engine/testing/input_checks.h"
 #include "os/testing/testing.h"
 
@@ -28,6 +30,15 @@ TEST(FuzzRegression, RequestFileInputsKeepTheirRecords) {
     EXPECT_GE(inputs.size(), 5u);
     for (const auto& in : inputs)
         EXPECT_EQ(testing::CheckRequestFile(in.bytes, "C:\\RQSTFZEB.&&&"), "") << in.name;
+}
+
+TEST(FuzzRegression, ExtractInputsStayInsideTheFolder) {
+    const std::string root = os::testing::TempDir("extract");
+    os::testing::ScopedDrives drives{{'C', root}};
+    const auto inputs = Inputs("extract");
+    EXPECT_GE(inputs.size(), 6u);
+    for (const auto& in : inputs)
+        EXPECT_EQ(testing::CheckExtractIntoFolder(in.bytes, root), "") << in.name;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,9 +18,9 @@
 #include "os/drives.h"
 #include "os/memory.h"
 #include "os/posix/host.h"
+#include "os/testing/child_process.h"
 #include "os/testing/testing.h"
 
-extern char** environ;
 
 namespace zeb::os {
 namespace {
@@ -151,44 +150,17 @@ class StartPlatformChild : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const startPlatformChild =
     ::testing::AddGlobalTestEnvironment(new StartPlatformChild);
 
-struct ChildRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-ChildRun RunCopyWithConfig(const std::string& configName, const std::string& config) {
+testing::ChildResult RunCopyWithConfig(const std::string& configName, const std::string& config) {
     const std::string dir = TempDir("prog");
     const std::string copy = dir + "/os_test";
-    std::filesystem::copy_file("/proc/self/exe", copy);
-    chmod(copy.c_str(), 0755);
+    testing::CopyProgram("/proc/self/exe", copy);
     std::ofstream(dir + "/" + configName) << config;
-    const std::string outPath = dir + "/out", errPath = dir + "/err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0644);
-    std::string filter = "--gtest_filter=Parameters.*";  // the environment runs first
-    std::string flag = "ZEB_START_CHILD=1";
-    std::vector<char*> env;
-    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-    env.push_back(flag.data());
-    env.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(copy.c_str()), filter.data(), nullptr};
-    pid_t pid = 0;
-    ChildRun run;
-    if (posix_spawn(&pid, copy.c_str(), &actions, nullptr, argv, env.data()) != 0) return run;
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = testing::ReadHostText(outPath);
-    run.err = testing::ReadHostText(errPath);
-    return run;
+    // The environment runs first.
+    return testing::RunChild(copy, {"--gtest_filter=Parameters.*"}, dir, {}, {"ZEB_START_CHILD=1"});
 }
 
 TEST(StartPlatform, ReadsZebosCnfBesideTheProgram) {
-    const ChildRun run = RunCopyWithConfig(
+    const testing::ChildResult run = RunCopyWithConfig(
         "ZEBOS.CNF", "# test\ndrive c: /srv/cdrive\ndrive A: /mnt/a\nmemory 123456\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("C=/srv/cdrive A=/mnt/a/1457664 memory=123456"), std::string::npos)
@@ -196,7 +168,8 @@ TEST(StartPlatform, ReadsZebosCnfBesideTheProgram) {
 }
 
 TEST(StartPlatform, ABadLineEndsTheProgramWithFileLineAndFault) {
-    const ChildRun run = RunCopyWithConfig("zebos.cnf", "memory 1\n\nprinter fax 1234\n");
+    const testing::ChildResult run =
+        RunCopyWithConfig("zebos.cnf", "memory 1\n\nprinter fax 1234\n");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("/zebos.cnf, line 3: \"printer command CMD\" or \"printer file PATH\" "
                            "expected\n"),

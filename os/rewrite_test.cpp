@@ -15,6 +15,7 @@
 #include <set>
 
 #include "os/drives.h"
+#include "os/testing/child_process.h"
 #include "os/testing/testing.h"
 
 namespace zeb::os {
@@ -48,15 +49,6 @@ std::string BesideName(pid_t pid, uint64_t random) {
     for (size_t i = 7; i-- > 0; value /= 36)
         digits[i] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[value % 36];
     return "Z" + digits + ".&&&";
-}
-
-// The id of a process that has ended and been reaped.
-pid_t EndedProcess() {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return pid;
 }
 
 class Rewrite : public ::testing::Test {
@@ -131,7 +123,7 @@ TEST_F(Rewrite, FilesBesideAreNewPrivateAndNamedUnpredictably) {
 }
 
 TEST_F(Rewrite, OnlyFilesOfEndedProcessesThatNobodyHoldsAreRemoved) {
-    const pid_t gone = EndedProcess();
+    const pid_t gone = testing::EndedProcessId();
     const std::string stale = BesideName(gone, 1);
     const std::string mine = BesideName(getpid(), 2);
     const std::string parents = BesideName(getppid(), 3);

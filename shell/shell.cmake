@@ -55,7 +55,6 @@ target_link_libraries(shell_bench PRIVATE zeb_shell zeb_shell_testing zeb_os_tes
 # The built programs headless, keys fed through the screen log.
 zeb_add_test(shell_process_test shell_process_test.cpp
   ${CMAKE_SOURCE_DIR}/engine/testing/engine_testing.cpp
-  ${CMAKE_SOURCE_DIR}/engine/testing/child_process.cpp
   LIBS zeb_engine_shared zeb_archive zeb_codec zeb_os_testing)
 zeb_test_runs_programs(shell_process_test mzeb zeb_launcher_program zeb_engine zeb_sfx)
 

@@ -15,6 +15,7 @@
 
 #include "os/drives.h"
 #include "os/screen.h"
+#include "os/testing/child_process.h"
 #include "os/testing/testing.h"
 
 namespace zeb {
@@ -170,10 +171,7 @@ TEST_F(TempArchive, AReadOnlyArchiveIsNeverReplaced) {
 
 // A file a killed copy-back left beside the archive goes once its process has ended.
 TEST_F(TempArchive, AStaleNewArchiveOfAnEndedProcessIsRemoved) {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(0);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const pid_t pid = os::testing::EndedProcessId();
     uint64_t value = static_cast<uint64_t>(pid) * 18000 + 77;
     std::string stale = "Z0000000.&&&";
     for (size_t i = 8; i-- > 1; value /= 36)

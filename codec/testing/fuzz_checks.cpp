@@ -1,6 +1,11 @@
 // fuzz_checks.cpp — the properties the fuzz targets check.
 #include "codec/testing/fuzz_checks.h"
 
+#include <algorithm>
+#include <map>
+
+#include "codec/memory_budget.h"
+#include "codec/pack.h"
 #include "codec/stream_format.h"
 #include "codec/testing/codec_testing.h"
 #include "codec/testing/reference_decoder.h"
@@ -31,6 +36,44 @@ bool UnpackIsConsistent(std::span<const uint8_t> input) {
     // only when every block but the last yields a multiple of 4 bytes; the decoder test
     // compares it with the twin's.
     return r.damaged || r.bytes.size() == size;
+}
+
+namespace {
+
+// Packing memory per method, set up once per process; its blocks are never freed and stay
+// reachable to the end (the leak check at exit would report the Ultra workspace otherwise).
+CodecMemory* Packing(Method method) {
+    static auto& memories = *new std::map<Method, CodecMemory>;
+    auto [it, fresh] = memories.try_emplace(method);
+    if (fresh) {
+        static auto& pool = *new BlockPool(1u << 30);
+        if (CodecMemorySetup(it->second, method, true, pool) != SetupResult::Ready) return nullptr;
+    }
+    return &it->second;
+}
+
+}  // namespace
+
+std::string PackRoundTripFault(std::span<const uint8_t> input) {
+    if (input.empty()) return {};
+    const auto method = static_cast<Method>(input[0] % 6);
+    const std::span<const uint8_t> data = input.subspan(1);
+    const auto size = static_cast<uint32_t>(data.size());
+    CodecMemory* const packing = Packing(method);
+    if (packing == nullptr) return "no packing memory";
+    const PackedEntry packed = PackData(*packing, data);
+    const bool fixed = (packed.flags & kFixedTablesFlag) != 0;
+    if (fixed != (method == Method::SuperFast)) return "fixed-tables flag wrong for the method";
+    static DecodingMemory m;
+    const UnpackResult fast = UnpackData(m.memory, packed.blocks, size, fixed);
+    if (fast.damaged) return "the decoder calls the packed data damaged";
+    if (fast.bytes.size() != data.size() ||
+        !std::equal(data.begin(), data.end(), fast.bytes.begin()))
+        return "the decoder gives other bytes";
+    if (fast.checkValue != packed.checkValue) return "the check values differ";
+    const ReferenceResult plain = ReferenceUnpack(packed.blocks, size, fixed);
+    if (plain.damaged || plain.bytes != fast.bytes) return "the plain decoder disagrees";
+    return {};
 }
 
 }  // namespace zeb::testing

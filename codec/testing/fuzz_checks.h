@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace zeb::testing {
 
@@ -14,5 +15,11 @@ bool DecoderAgreesWithTwin(std::span<const uint8_t> input);
 // Input: bytes 0-3 the entry size, byte 4 bit 3 = fixed tables, then the blocks. UnpackData
 // must end, and a result it calls whole has the size asked for.
 bool UnpackIsConsistent(std::span<const uint8_t> input);
+
+// Input: byte 0 modulo 6 the method (0 Super Fast .. 5 Ultra), then the bytes to pack. What
+// PackData makes of them, UnpackData and the plain decoder give back byte for byte with the
+// check value PackData gave; the fixed-tables flag is set for Super Fast only. Empty when all
+// holds; else the fault.
+std::string PackRoundTripFault(std::span<const uint8_t> input);
 
 }  // namespace zeb::testing

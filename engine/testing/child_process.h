@@ -1,30 +1,18 @@
-// child_process.h — runs a program as a real process for tests: arguments, working directory,
-// standard input bytes; collects the exit code and both output streams.
+// child_process.h — the child-process runner of os/testing, named for the engine's tests and
+// those above them, beside the host file helpers they use with it.
 #pragma once
 
-#include <string>
-#include <vector>
-
+#include "os/testing/child_process.h"
 #include "os/testing/testing.h"
 
 namespace zeb::testing {
 
+using os::testing::ChildResult;
+using os::testing::CopyProgram;
+using os::testing::EndedProcessId;
 using os::testing::HostFileExists;
 using os::testing::ReadHostText;
+using os::testing::RunChild;
 using os::testing::WriteHostText;
-
-struct ChildResult {
-    int exitCode = -1;  // -1 when the program could not be started or was killed
-    int signal = 0;     // the signal that ended it, 0 when it exited
-    std::string out, err;
-};
-
-// Runs the host program with the arguments in a host working directory; standard input is
-// the given bytes, then end of input.
-ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& workingDirectory, const std::string& input = {});
-
-// Copies a host file, keeping it executable.
-void CopyProgram(const std::string& from, const std::string& to);
 
 }  // namespace zeb::testing

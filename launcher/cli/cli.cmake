@@ -21,7 +21,6 @@ target_link_libraries(zeb_cli PUBLIC zeb_engine_core zeb_shell_core zeb_codec
 install(FILES ${CMAKE_SOURCE_DIR}/docs/zeb.1 DESTINATION share/man/man1)
 
 zeb_add_test(cli_process_test cli/cli_process_test.cpp
-  ${CMAKE_SOURCE_DIR}/engine/testing/child_process.cpp
   LIBS zeb_engine_testing zeb_engine_shared zeb_archive zeb_os_testing)
 zeb_test_runs_programs(cli_process_test zeb_launcher_program zeb_engine zeb_sfx)
 if(DEFINED ZEB_CODEC_CORPUS_DIR)

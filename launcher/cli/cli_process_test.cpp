@@ -1272,10 +1272,7 @@ TEST_F(ZebCli, TwoChangesAtOnceWaitForEachOtherAndBothCount) {
 TEST_F(ZebCli, FilesLeftBesideByAKilledRunAreRemovedByTheNextOne) {
     Put("a.txt", testing::Repeat("a", 300));
     ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    int status = 0;
-    waitpid(gone, &status, 0);
+    const pid_t gone = testing::EndedProcessId();
     // The name a run of that process gives the file beside: 'Z', pid * 18000 + random in base 36.
     uint64_t value = static_cast<uint64_t>(gone) * 18000 + 5;
     std::string stale = "Z0000000.&&&";

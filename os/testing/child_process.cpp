@@ -1,15 +1,18 @@
 // child_process.cpp — fork, exec and pipes for process tests.
-#include "engine/testing/child_process.h"
+#include "os/testing/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace zeb::testing {
+#include "os/testing/testing.h"
+
+namespace zeb::os::testing {
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& workingDirectory, const std::string& input) {
+                     const std::string& workingDirectory, const std::string& input,
+                     const std::vector<std::string>& extraEnvironment) {
     ChildResult result;
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return result;
@@ -25,6 +28,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        for (const std::string& item : extraEnvironment) putenv(const_cast<char*>(item.c_str()));
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -64,8 +68,16 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     return result;
 }
 
+pid_t EndedProcessId() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+
 void CopyProgram(const std::string& from, const std::string& to) {
     WriteHostText(to, ReadHostText(from), 0755);
 }
 
-}  // namespace zeb::testing
+}  // namespace zeb::os::testing

@@ -1,0 +1,3 @@
+OK                 README.TXT
+OK                 RANDOM.BIN
+2 entries tested: 2 OK; the check value is a 4-byte XOR of the data, much weaker than a CRC
