@@ -95,7 +95,7 @@ UnpackedListEntry UnpackListedEntry(const UnpackListJob& job, const ArchiveEntry
             return Faulted(output, out, IoFault::Io(error));
         frontEnd.EntryComment(comment);
     }
-    frontEnd.Unpacking(entry);
+    frontEnd.DataBegins(entry);
 
     UnpackedListEntry done;
     done.unpacked = UnpackEntry(*job.memory, *job.archive, entry, job.test ? nullptr : &out,

@@ -78,7 +78,7 @@ class UnpackFrontEnd {
     // The entry's comment, read before its data.
     virtual void EntryComment(std::string_view /*comment*/) {}
     // Right before the data is unpacked.
-    virtual void Unpacking(const ArchiveEntry& /*entry*/) {}
+    virtual void DataBegins(const ArchiveEntry& /*entry*/) {}
     // The entry was unpacked and, when extracted, kept or erased by its check.
     virtual void Judged(const ArchiveEntry& entry, const UnpackedEntry& unpacked,
                         const std::string& path) = 0;
