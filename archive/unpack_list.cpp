@@ -59,25 +59,33 @@ UnpackedListEntry UnpackListedEntry(const UnpackListJob& job, const ArchiveEntry
     if (job.test) {
         if (!frontEnd.Planned(entry, path)) return Ended(EntryEnd::Kept);
     } else {
-        const std::string_view stored =
-            job.withPaths ? std::string_view(entry.path) : std::string_view{};
-        const OutputPlan plan = PlanOutput(job.targetDirectory, stored, header);
-        if (plan.check != OutputCheck::Ok) {
-            frontEnd.Refused(
-                entry,
-                WithBackslash(job.targetDirectory) + std::string(stored) + EntryDisplayName(header),
-                plan.check == OutputCheck::TooLong ? OutputRefusal::TooLong
-                                                   : OutputRefusal::Unsafe);
-            return Ended(EntryEnd::Refused);
-        }
-        path = plan.path;
-        if (!CreateOutputFolders(job.targetDirectory, plan.components) || os::IsDirectory(path)) {
-            frontEnd.Refused(entry, path, OutputRefusal::NoFolder);
-            return Ended(EntryEnd::Refused);
+        bool fresh = false;
+        if (const UnpackFrontEnd::OwnOutput own = frontEnd.PlanOwnOutput(entry); own.planned) {
+            if (own.refused) return Ended(EntryEnd::Refused);
+            path = own.path;
+            fresh = own.fresh;
+        } else {
+            const std::string_view stored =
+                job.withPaths ? std::string_view(entry.path) : std::string_view{};
+            const OutputPlan plan = PlanOutput(job.targetDirectory, stored, header);
+            if (plan.check != OutputCheck::Ok) {
+                frontEnd.Refused(entry,
+                                 WithBackslash(job.targetDirectory) + std::string(stored) +
+                                     EntryDisplayName(header),
+                                 plan.check == OutputCheck::TooLong ? OutputRefusal::TooLong
+                                                                    : OutputRefusal::Unsafe);
+                return Ended(EntryEnd::Refused);
+            }
+            path = plan.path;
+            if (!CreateOutputFolders(job.targetDirectory, plan.components) ||
+                os::IsDirectory(path)) {
+                frontEnd.Refused(entry, path, OutputRefusal::NoFolder);
+                return Ended(EntryEnd::Refused);
+            }
         }
         if (!frontEnd.Planned(entry, path)) return Ended(EntryEnd::Kept);
         // The name is tested literally: it holds no wildcard, and no search pattern is made.
-        if (os::Exists(path)) {
+        if (!fresh && os::Exists(path)) {
             const OverwriteAnswer answer = frontEnd.AskOverwrite(entry, path);
             if (answer == OverwriteAnswer::Break) return Ended(EntryEnd::Stopped);
             if (answer == OverwriteAnswer::Keep) return Ended(EntryEnd::Kept);

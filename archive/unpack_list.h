@@ -66,6 +66,14 @@ class UnpackFrontEnd {
     virtual ~UnpackFrontEnd() = default;
     // The progress the entry driver reports to (none: no progress).
     virtual EntryProgress* Progress() = 0;
+    // A front end that names some outputs itself (none planned: the entry's own names below
+    // the target directory). Refused: the front end said why. Fresh: the path is held by a
+    // placeholder of its own, so it is not asked about.
+    struct OwnOutput {
+        bool planned = false, refused = false, fresh = false;
+        std::string path;
+    };
+    virtual OwnOutput PlanOwnOutput(const ArchiveEntry& /*entry*/) { return {}; }
     // The entry's output is planned (path empty when testing): its line. False: it is passed.
     virtual bool Planned(const ArchiveEntry& entry, const std::string& path) = 0;
     // shown: the output path, or target, stored path and name when no path could be planned.

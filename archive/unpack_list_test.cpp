@@ -98,7 +98,9 @@ class UnpackListTest : public ::testing::Test {
         uint32_t size = 0;
         os::Size(f, size);
         Bytes bytes(size);
-        if (size != 0) EXPECT_EQ(os::Read(f, bytes).count, size);
+        if (size != 0) {
+            EXPECT_EQ(os::Read(f, bytes).count, size);
+        }
         os::Close(f);
         return bytes;
     }
@@ -106,7 +108,9 @@ class UnpackListTest : public ::testing::Test {
     UnpackListResult Run(const std::vector<Spec>& specs, bool test, bool withPaths = true) {
         const Bytes bytes = BuildArchive(specs);
         WriteDos("C:\\ARC.ZEB", bytes);
-        if (!os::IsDirectory("C:\\OUT")) EXPECT_EQ(os::MakeDirectory("C:\\OUT"), 0);
+        if (!os::IsDirectory("C:\\OUT")) {
+            EXPECT_EQ(os::MakeDirectory("C:\\OUT"), 0);
+        }
         os::File archive;
         EXPECT_EQ(os::Open(archive, "C:\\ARC.ZEB", os::Access::Read), 0);
         UnpackListJob job;
@@ -184,7 +188,9 @@ TEST_F(UnpackListTest, AnExistingOutputIsKeptOrStopsTheList) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         os::Erase("C:\\OUT\\C");
-        if (!os::IsDirectory("C:\\OUT")) ASSERT_EQ(os::MakeDirectory("C:\\OUT"), 0);
+        if (!os::IsDirectory("C:\\OUT")) {
+            ASSERT_EQ(os::MakeDirectory("C:\\OUT"), 0);
+        }
         WriteDos("C:\\OUT\\A.TXT", old);
         frontEnd.calls.clear();
         frontEnd.answer = c.answer;

@@ -1,6 +1,7 @@
 // cli_list.cpp — l and v: the columns of the printed archive listing and its totals line; the
 // technical list with stored paths, check values, flags, offsets and the method that can have
 // written each entry (found by packing the unpacked data again with each method).
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -21,6 +22,7 @@
 #include "launcher/cli/cli_inputs.h"
 #include "launcher/cli/cli_select.h"
 #include "launcher/cli/cli_text.h"
+#include "launcher/cli/host_files.h"
 #include "os/dos.h"
 #include "shell/list_rows.h"
 #include "shell/listing.h"
@@ -149,6 +151,13 @@ int RunList(const Options& o) {
     if (!patterns) return code;
     EntrySelection selection(*patterns, o.excludes);
     Outcome outcome;
+    // Long names, modes and UTC times of the host entry; --dos shows the 8.3 view.
+    HostView host;
+    if (!o.dos) {
+        CodecMemory unpacking;
+        if (UnpackingMemorySetup(unpacking, Method::Normal, ProgramMemory()) == SetupResult::Ready)
+            host = LoadHostView(arc, unpacking, true, outcome);
+    }
     MethodProbe probe;
     ArchiveTotals totals;
     std::string text, json;
@@ -203,11 +212,14 @@ int RunList(const Options& o) {
             ++filesFound;
             bytesFound += entry.header.uncompressedSize;
         }
-        totals.totalOriginal += entry.header.uncompressedSize;
         if (IsPassedOver(entry.header)) continue;
         const EntryHeader& h = entry.header;
         const std::string display = EntryDisplayName(h);
-        if (!selection.Selects(entry.path, display)) continue;
+        const HostRecord* record = host.FileOf(entry.path, display);
+        if (!selection.Selects(entry.path, display,
+                               record != nullptr ? &record->hostPath : nullptr))
+            continue;
+        totals.totalOriginal += entry.header.uncompressedSize;
         totals.totalCompressed += entry.dataLength;
         ++totals.entryCount;
         std::string row = ArchiveRowOf(entry);
@@ -220,14 +232,18 @@ int RunList(const Options& o) {
             CheckOrExit(ReadBytesAt(arc.file, entry.commentOffset, h.commentLength, comment));
         const std::string check = HexBytes(h.checkValue.data(), 4);
         if (technical) {
-            text += Printable(entry.path + display) + "\n" + "  " + Printable(row.substr(2)) +
-                    "\n  stored path " + (entry.path.empty() ? "(none)" : Printable(entry.path)) +
-                    ", check value " + check + ", flags " + HexBytes(&h.flags, 1) + " (" +
-                    FlagsText(h.flags) + "), offset " + std::to_string(entry.offset) +
-                    "\n  method " + method + "\n";
+            text += (record != nullptr ? PrintableHost(record->hostPath) + "  (" +
+                                             Printable(entry.path + display) + ")"
+                                       : Printable(entry.path + display)) +
+                    "\n" + "  " + Printable(row.substr(2)) + "\n  stored path " +
+                    (entry.path.empty() ? "(none)" : Printable(entry.path)) + ", check value " +
+                    check + ", flags " + HexBytes(&h.flags, 1) + " (" + FlagsText(h.flags) +
+                    "), offset " + std::to_string(entry.offset) + "\n  method " + method + "\n";
             if (!comment.empty()) text += "  comment: " + CommentToHost(comment) + "\n";
         } else {
-            text += Printable(row) + "\n";
+            text += Printable(row) +
+                    (record != nullptr ? "  " + PrintableHost(record->hostPath) : std::string()) +
+                    "\n";
         }
         json += std::string(firstJson ? "" : ",") +
                 "{\"name\":" + JsonString(Printable(EntryNamePart(h))) +
@@ -241,6 +257,14 @@ int RunList(const Options& o) {
                 ",\"attributes\":" + JsonString(row.substr(64, 4)) +
                 ",\"cps\":" + JsonString(row.substr(70, 3)) +
                 ",\"offset\":" + std::to_string(entry.offset);
+        if (record != nullptr) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", record->mode);
+            json += ",\"hostPath\":" + JsonString(PrintableHost(record->hostPath)) +
+                    ",\"mode\":\"" + mode +
+                    "\",\"mtimeSeconds\":" + std::to_string(record->seconds) +
+                    ",\"mtimeNanoseconds\":" + std::to_string(record->nanoseconds);
+        }
         if (technical) {
             json += ",\"path\":" + JsonString(Printable(entry.path)) + ",\"checkValue\":\"" +
                     check + "\",\"flags\":" + std::to_string(h.flags) +

@@ -103,6 +103,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                 o.recurse = true;
             } else if (name == "hidden") {
                 o.hidden = true;
+            } else if (name == "dos") {
+                o.dos = true;
+            } else if (name == "links") {
+                o.links = true;
             } else if (name == "clear") {
                 o.clearComment = true;
             } else if (name == "password") {

@@ -47,6 +47,8 @@ struct Options {
     bool hidden = false;                         // -H: hidden and system files too
     std::optional<std::string> commentFile;      // --comment F
     bool clearComment = false;                   // --clear (c)
+    bool dos = false;    // --dos: no host entry written, the 8.3 view shown and extracted
+    bool links = false;  // --links: links whose target leaves the target directory too
 };
 
 struct ParseResult {

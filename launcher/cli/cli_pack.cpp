@@ -18,6 +18,7 @@
 #include "launcher/cli/cli_inputs.h"
 #include "launcher/cli/cli_progress.h"
 #include "launcher/cli/cli_text.h"
+#include "launcher/cli/host_files.h"
 #include "os/codepage.h"
 #include "os/dos.h"
 #include "os/drives.h"
@@ -171,7 +172,9 @@ class Packing {
     size_t kept_ = 0;
     std::optional<std::string> newComment_;
     CodecMemory memory_;
-    os::RewriteLock lock_;  // held to the end of the run
+    os::RewriteLock lock_;            // held to the end of the run
+    std::vector<std::string> names_;  // as given
+    HostView oldHost_;                // the old archive's host table
 };
 
 int Packing::Prepare() {
@@ -183,6 +186,7 @@ int Packing::Prepare() {
     const std::optional<std::vector<std::string>> given = GivenNames(o_, "file names", code);
     if (!given) return code;
     const std::vector<std::string>& names = *given;
+    names_ = names;
     const std::optional<std::string> password = ObtainPassword(o_, true, code);
     if (!password) return code;
     password_ = *password;
@@ -250,6 +254,7 @@ int Packing::Prepare() {
         Complain("not enough memory for the packing buffers");
         return kExitNoMemory;
     }
+    if (old_.file.IsOpen() && !o_.dos) oldHost_ = LoadHostView(old_, memory_, true, outcome_);
     return 0;
 }
 
@@ -525,6 +530,12 @@ int Packing::Run() {
         if (code == kExitInterrupted) Complain("interrupted; the archive is left as it was");
         os::Close(out);
         return code;
+    }
+    // The host entry goes last; --dos writes the engine's archive.
+    if (!o_.dos && !sea_) {
+        AppendHostEntry(out, items_, packed_, oldHost_, FindHostExtras(o_, names_, items_),
+                        memory_);
+        if (Outgrown(out)) return kExitUsage;
     }
     if (const int code = Finish(out, tempPath); code != 0) return code;
     temp.Keep();

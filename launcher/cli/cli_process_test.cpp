@@ -25,6 +25,7 @@
 #include "engine/request_file.h"
 #include "engine/testing/child_process.h"
 #include "engine/testing/engine_testing.h"
+#include "launcher/cli/host_entry.h"
 
 namespace zeb {
 namespace {
@@ -50,6 +51,14 @@ time_t FixedTime() {
 void SetTime(const std::string& hostPath, time_t when) {
     const timespec times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, hostPath.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << hostPath;
+}
+
+// The entries of an archive as every reader sees them: the host entry is passed over.
+ParsedArchive OrdinaryEntries(const Bytes& archive, uint32_t base = 0) {
+    ParsedArchive parsed = testing::ParseArchive(archive, base);
+    std::erase_if(parsed.entries,
+                  [](const testing::ParsedEntry& e) { return IsPassedOver(e.header); });
+    return parsed;
 }
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -128,7 +137,8 @@ TEST_P(Identity, AddWritesTheEnginesBytes) {
     RequestHeader header = testing::MakeHeader("add", "C:\\ENG.ZEB");
     header.options.methodLetter = GetParam();
     const Bytes engine = Engine(header, kTreeList);
-    const ChildResult r = Zeb({"a", "-m", std::string(1, GetParam()), "-r", "cli.zeb", "src"});
+    const ChildResult r =
+        Zeb({"a", "--dos", "-m", std::string(1, GetParam()), "-r", "cli.zeb", "src"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(Get("cli.zeb"), engine);
@@ -146,8 +156,8 @@ TEST_F(ZebCli, PasswordAndCommentGiveTheEnginesBytes) {
     header.password = "Geheim";
     header.commentFile = "NOTE.TXT";
     const Bytes engine = Engine(header, {"SRC\\A.TXT", "SRC\\B.BIN"});
-    const ChildResult r = Zeb({"a", "--password-file", "pw", "--comment", "note.txt", "cli.zeb",
-                               "src/a.txt", "src/b.bin"});
+    const ChildResult r = Zeb({"a", "--dos", "--password-file", "pw", "--comment", "note.txt",
+                               "cli.zeb", "src/a.txt", "src/b.bin"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Get("cli.zeb"), engine);
 }
@@ -167,7 +177,8 @@ TEST_F(ZebCli, UpdateFreshenAndReplaceGiveTheEnginesBytes) {
         const Bytes engine = Engine(testing::MakeHeader(command, "C:\\ENG.ZEB"), list);
         testing::WriteHostFile(C("cli.zeb"), base);
         const std::string letter(1, command[0]);
-        const ChildResult r = Zeb({letter, "cli.zeb", "src/a.txt", "src/b.bin", "src/new.txt"});
+        const ChildResult r =
+            Zeb({letter, "--dos", "cli.zeb", "src/a.txt", "src/b.bin", "src/new.txt"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(Get("cli.zeb"), engine);
         EXPECT_NE(engine, base);
@@ -179,7 +190,7 @@ TEST_F(ZebCli, UpdateFreshenAndReplaceGiveTheEnginesBytes) {
 TEST_F(ZebCli, EntriesArePairedByStoredPathAndName) {
     Put("proj/a/Makefile", testing::Repeat("all: a\n", 20));
     Put("proj/b/Makefile", testing::Repeat("all: b\n", 20));
-    ASSERT_EQ(Zeb({"a", "-q", "-r", "proj.zeb", "proj"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "-r", "proj.zeb", "proj"}).exitCode, 0);
     const Bytes a = Get("proj/a/Makefile");
     time_t when = FixedTime();
     for (const char* command : {"a", "u", "f"}) {
@@ -187,11 +198,11 @@ TEST_F(ZebCli, EntriesArePairedByStoredPathAndName) {
         const Bytes b = testing::Repeat(std::string("all: b, ") + command + "\n", 30);
         when += 3600;  // newer each time
         Put("proj/b/Makefile", b, when);
-        const ChildResult r = Zeb({command, "proj.zeb", "proj/b/Makefile"});
+        const ChildResult r = Zeb({command, "--dos", "proj.zeb", "proj/b/Makefile"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.out.find("replace  proj/b/Makefile"), std::string::npos) << r.out;
         std::vector<std::string> names;
-        for (const auto& e : testing::ParseArchive(Get("proj.zeb")).entries)
+        for (const auto& e : OrdinaryEntries(Get("proj.zeb")).entries)
             names.push_back(e.path + EntryDisplayName(e.header));
         EXPECT_EQ(names, (std::vector<std::string>{"PROJ\\A\\MAKEFILE", "PROJ\\B\\MAKEFILE"}));
         fs::remove_all(C("back"));
@@ -246,7 +257,7 @@ TEST_F(ZebCli, UltraArchivesAreReadByTheEngineAndTheStub) {
     for (const auto& [name, bytes] : files) Put("u/" + name, bytes);
     ASSERT_EQ(Zeb({"a", "-q", "-r", "-m", "u", "ult.zeb", "u"}).exitCode, 0);
     ASSERT_EQ(Zeb({"s", "-q", "-r", "-m", "u", "ult.exe", "u"}).exitCode, 0);
-    const ParsedArchive parsed = testing::ParseArchive(Get("ult.zeb"));
+    const ParsedArchive parsed = OrdinaryEntries(Get("ult.zeb"));
     ASSERT_TRUE(parsed.ok);
     ASSERT_EQ(parsed.entries.size(), files.size());
     std::vector<std::string> offsets;
@@ -369,10 +380,10 @@ TEST_F(ZebCli, TooSmallVolumesAreRefused) {
 TEST_F(ZebCli, ListShowsThePrintedColumnsAndTotals) {
     Put("A.TXT", testing::Repeat("abc", 3000));
     Put("EMPTY", {});
-    ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "A.TXT", "EMPTY"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "x.zeb", "A.TXT", "EMPTY"}).exitCode, 0);
     const ChildResult r = Zeb({"l", "x.zeb"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const ParsedArchive parsed = testing::ParseArchive(Get("x.zeb"));
+    const ParsedArchive parsed = OrdinaryEntries(Get("x.zeb"));
     ASSERT_EQ(parsed.entries.size(), 2u);
     const uint32_t packed = parsed.entries[0].header.entryLength - 35;
     char ratio[16], row[100], totals[100];
@@ -428,7 +439,7 @@ TEST_F(ZebCli, TechnicalListTellsTheMethodAndTheFields) {
 
 TEST_F(ZebCli, ExtractWithAndWithoutPathsKeepsTimesAndRefusesToOverwrite) {
     PutTree();
-    ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "src"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "-r", "x.zeb", "src"}).exitCode, 0);
     const ChildResult x = Zeb({"x", "x.zeb", "-o", "out"});
     ASSERT_EQ(x.exitCode, 0) << x.err;
     EXPECT_EQ(Get("out/SRC/SUB/C.TXT"), Get("src/sub/c.txt"));
@@ -458,10 +469,10 @@ TEST_F(ZebCli, ExtractWithAndWithoutPathsKeepsTimesAndRefusesToOverwrite) {
 TEST_F(ZebCli, DeleteRemovesOnlyTheNamedEntries) {
     PutTree();
     ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "src"}).exitCode, 0);
-    const ParsedArchive before = testing::ParseArchive(Get("x.zeb"));
+    const ParsedArchive before = OrdinaryEntries(Get("x.zeb"));
     const ChildResult d = Zeb({"d", "x.zeb", "src/sub/c.txt", "*.BIN"});
     ASSERT_EQ(d.exitCode, 0) << d.err;
-    const ParsedArchive after = testing::ParseArchive(Get("x.zeb"));
+    const ParsedArchive after = OrdinaryEntries(Get("x.zeb"));
     ASSERT_EQ(after.entries.size(), before.entries.size() - 2);
     // What is left is the old bytes, in the old order.
     const Bytes old = Get("x.zeb");
@@ -475,20 +486,20 @@ TEST_F(ZebCli, CommentIsShownSetAndCleared) {
     ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
     Put("note", Bytes{'H', 'i', '\n', 0xC3, 0xA4, '\n'});  // "Hi", "ä" in UTF-8
     ASSERT_EQ(Zeb({"c", "x.zeb", "note"}).exitCode, 0);
-    const ParsedArchive parsed = testing::ParseArchive(Get("x.zeb"));
+    const ParsedArchive parsed = OrdinaryEntries(Get("x.zeb"));
     EXPECT_EQ(parsed.comment, "Hi\r\n\x84\r\n");  // DOS line ends, code page 437
     EXPECT_EQ(Zeb({"c", "x.zeb"}).out, "Hi\n\xC3\xA4\n");
     EXPECT_EQ(Zeb({"c", "x.zeb", "-"}, "from input").exitCode, 0);
-    EXPECT_EQ(testing::ParseArchive(Get("x.zeb")).comment, "from input");
+    EXPECT_EQ(OrdinaryEntries(Get("x.zeb")).comment, "from input");
     EXPECT_EQ(Zeb({"c", "--clear", "x.zeb"}).exitCode, 0);
-    EXPECT_EQ(testing::ParseArchive(Get("x.zeb")).header.commentLength, 0);
+    EXPECT_EQ(OrdinaryEntries(Get("x.zeb")).header.commentLength, 0);
     EXPECT_EQ(Zeb({"t", "x.zeb"}).exitCode, 0);
 }
 
 TEST_F(ZebCli, MoveErasesWhatItPacked) {
     Put("m/a.txt", testing::Repeat("a", 100));
     Put("m/b.txt", testing::Repeat("b", 100));
-    const ChildResult r = Zeb({"m", "-r", "x.zeb", "m"});
+    const ChildResult r = Zeb({"m", "--dos", "-r", "x.zeb", "m"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(Has("m/a.txt"));
     EXPECT_FALSE(Has("m/b.txt"));
@@ -510,12 +521,12 @@ TEST_F(ZebCli, OddNamesFromStandardInput) {
     Put("odd/line\nbreak", testing::Repeat("n", 10));
     nul += std::string("odd/line\nbreak") + '\0';
 
-    const ChildResult r = Zeb({"a", "-@", "lines.zeb"}, lines);
+    const ChildResult r = Zeb({"a", "--dos", "-@", "lines.zeb"}, lines);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const ChildResult n = Zeb({"a", "-@", "--null", "-v", "nul.zeb"}, nul);
+    const ChildResult n = Zeb({"a", "--dos", "-@", "--null", "-v", "nul.zeb"}, nul);
     ASSERT_EQ(n.exitCode, 0) << n.err;
     EXPECT_FALSE(HasControlBytes(n.out)) << n.out;
-    const ParsedArchive a = testing::ParseArchive(Get("nul.zeb"));
+    const ParsedArchive a = OrdinaryEntries(Get("nul.zeb"));
     ASSERT_EQ(a.entries.size(), odd.size() + 1);
     EXPECT_EQ(EntryDisplayName(a.entries[2].header), "\x8ERGER.TXT");  // Ä in code page 437
     EXPECT_NE(n.out.find("odd/with blank.txt  as  ODD\\WIT~RE91.TXT"), std::string::npos) << n.out;
@@ -524,9 +535,9 @@ TEST_F(ZebCli, OddNamesFromStandardInput) {
     ASSERT_EQ(Zeb({"x", "-q", "nul.zeb", "-o", "back"}).exitCode, 0);
     EXPECT_EQ(Get("back/ODD/-DASH.TXT"), Get("odd/-dash.txt"));
     EXPECT_EQ(Zeb({"t", "lines.zeb"}).exitCode, 0);
-    EXPECT_EQ(testing::ParseArchive(Get("lines.zeb")).entries.size(), odd.size());
+    EXPECT_EQ(OrdinaryEntries(Get("lines.zeb")).entries.size(), odd.size());
     // "--" ends the options: a file named like an option.
-    EXPECT_EQ(Zeb({"a", "-q", "dash.zeb", "--", "odd/-dash.txt"}).exitCode, 0);
+    EXPECT_EQ(Zeb({"a", "--dos", "-q", "dash.zeb", "--", "odd/-dash.txt"}).exitCode, 0);
 }
 
 TEST_F(ZebCli, HostileEntryNamesNeverReachTheTerminal) {
@@ -559,12 +570,12 @@ TEST_F(ZebCli, ExclusionsAndTheWalkOrder) {
     const ChildResult r = Zeb({"a", "-r", "-x", "*.o", "-x", "*/skip/*", "x.zeb", "w"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> names;
-    for (const auto& e : testing::ParseArchive(Get("x.zeb")).entries)
+    for (const auto& e : OrdinaryEntries(Get("x.zeb")).entries)
         names.push_back(e.path + EntryDisplayName(e.header));
     // Each level's files before the files of its subfolders; dot files only with -H.
     EXPECT_EQ(names, (std::vector<std::string>{"W\\Z.TXT", "W\\DEEP\\B.TXT"}));
     ASSERT_EQ(Zeb({"a", "-q", "-r", "-H", "h.zeb", "w"}).exitCode, 0);
-    EXPECT_EQ(testing::ParseArchive(Get("h.zeb")).entries.size(), 5u);
+    EXPECT_EQ(OrdinaryEntries(Get("h.zeb")).entries.size(), 5u);
     // Patterns for the other commands may come from standard input as well.
     const ChildResult l = Zeb({"l", "-@", "h.zeb"}, "*.o\n");
     EXPECT_NE(l.out.find("Total:     1 file(s)"), std::string::npos) << l.out;
@@ -584,7 +595,7 @@ TEST_F(ZebCli, OneBadNameAmongManyIsPassedOver) {
          {"'missing.txt' passed over", "'link.txt' passed over", "'fifo' passed over"})
         EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
     std::vector<std::string> names;
-    for (const auto& e : testing::ParseArchive(Get("x.zeb")).entries)
+    for (const auto& e : OrdinaryEntries(Get("x.zeb")).entries)
         names.push_back(e.path + EntryDisplayName(e.header));
     EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT", "TREE\\C.TXT"}));
     EXPECT_EQ(Zeb({"t", "-q", "x.zeb"}).exitCode, 0);
@@ -614,7 +625,7 @@ TEST_F(ZebCli, PathsAndSizesThatAnEntryCannotHoldArePassedOver) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("long.txt' passed over: its folders are longer than"), std::string::npos)
         << r.err;
-    const ParsedArchive parsed = testing::ParseArchive(Get("deep/x.zeb"));
+    const ParsedArchive parsed = OrdinaryEntries(Get("deep/x.zeb"));
     ASSERT_EQ(parsed.entries.size(), 1u);
     EXPECT_EQ(parsed.entries[0].path.size(), 67u);
     EXPECT_EQ(EntryDisplayName(parsed.entries[0].header), "FITS.TXT");
@@ -650,7 +661,7 @@ TEST_F(ZebCli, ExclusionsApplyToEveryCommandAndEveryStart) {
     fs::create_directories(C("out"));
     const auto entries = [&](const std::string& archive) {
         std::vector<std::string> names;
-        for (const auto& e : testing::ParseArchive(Get(archive)).entries)
+        for (const auto& e : OrdinaryEntries(Get(archive)).entries)
             names.push_back(e.path + EntryDisplayName(e.header));
         return names;
     };
@@ -672,7 +683,7 @@ TEST_F(ZebCli, ExclusionsApplyToEveryCommandAndEveryStart) {
         SCOPED_TRACE(std::string(p.start) + " -x " + p.exclude);
         const std::string archive = "out/" + std::to_string(++run) + ".zeb";
         const ChildResult r =
-            Zeb({"a", "-q", "-r", "../" + archive, p.start, "-x", p.exclude}, "", C("w"));
+            Zeb({"a", "--dos", "-q", "-r", "../" + archive, p.start, "-x", p.exclude}, "", C("w"));
         EXPECT_EQ(r.exitCode, p.packed.empty() ? 1 : 0) << r.err;
         if (p.packed.empty()) {
             EXPECT_FALSE(Has(archive));
@@ -681,7 +692,7 @@ TEST_F(ZebCli, ExclusionsApplyToEveryCommandAndEveryStart) {
         }
     }
 
-    ASSERT_EQ(Zeb({"a", "-q", "-r", "all.zeb", "w"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "-r", "all.zeb", "w"}).exitCode, 0);
     const ChildResult l = Zeb({"l", "all.zeb", "-x", "*.TXT"});
     EXPECT_NE(l.out.find("Total:     1 file(s)"), std::string::npos) << l.out;
     const ChildResult t = Zeb({"t", "all.zeb", "-x", "w/docs"});
@@ -718,15 +729,15 @@ TEST_F(ZebCli, UpdateAndSelfExtractingNamesKeepTheTypedHostName) {
 // A long name's entry is found again by its alias however many files join the folder.
 TEST_F(ZebCli, UpdateAfterANewLongNameReplacesNoOtherEntry) {
     Put("tree/longfilename1.txt", testing::Repeat("1", 100));
-    ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "tree"}).exitCode, 0);
-    const ParsedArchive before = testing::ParseArchive(Get("x.zeb"));
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "-r", "x.zeb", "tree"}).exitCode, 0);
+    const ParsedArchive before = OrdinaryEntries(Get("x.zeb"));
     ASSERT_EQ(before.entries.size(), 1u);
     const std::string alias = EntryDisplayName(before.entries[0].header);
     Put("tree/longfilename0.txt", testing::Repeat("0", 200), FixedTime() + 3600);
-    const ChildResult u = Zeb({"u", "-r", "x.zeb", "tree"});
+    const ChildResult u = Zeb({"u", "--dos", "-r", "x.zeb", "tree"});
     ASSERT_EQ(u.exitCode, 0) << u.err;
     std::map<std::string, uint32_t> sizes;
-    for (const auto& e : testing::ParseArchive(Get("x.zeb")).entries)
+    for (const auto& e : OrdinaryEntries(Get("x.zeb")).entries)
         sizes[EntryDisplayName(e.header)] = e.header.uncompressedSize;
     ASSERT_EQ(sizes.size(), 2u) << u.out;
     EXPECT_EQ(sizes[alias], 100u) << alias;
@@ -742,7 +753,7 @@ TEST_F(ZebCli, LinksAreNeitherPackedNorFollowed) {
     ASSERT_EQ(symlink(C("outside").c_str(), C("tree/dirlink").c_str()), 0);
     const ChildResult r = Zeb({"a", "-r", "x.zeb", "tree"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(testing::ParseArchive(Get("x.zeb")).entries.size(), 1u);
+    EXPECT_EQ(OrdinaryEntries(Get("x.zeb")).entries.size(), 1u);
     EXPECT_EQ(Zeb({"a", "y.zeb", "tree/link.txt"}).exitCode, 1);
     EXPECT_FALSE(Has("y.zeb"));
 }
@@ -753,7 +764,7 @@ TEST_F(ZebCli, LinksFifosAndDevicesAtOutputNamesAreKept) {
     fs::create_directories(C("outside/folder"));
     for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
         Put(std::string("tree/") + name, testing::Repeat(name, 30));
-    ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "tree"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "-r", "x.zeb", "tree"}).exitCode, 0);
     // e.txt is the one plain name: it is extracted.
     const auto plant = [&](const std::string& folder) {
         fs::create_directories(C(folder));
@@ -793,9 +804,9 @@ TEST_F(ZebCli, EveryFailureHasItsExitCode) {
     Put("a.txt", testing::Repeat("text ", 2000));
     Put("r.bin", testing::RandomBytes(5000, 3));
     fs::create_directories(C("dir"));
-    ASSERT_EQ(Zeb({"a", "-q", "good.zeb", "a.txt", "r.bin"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "-q", "--dos", "good.zeb", "a.txt", "r.bin"}).exitCode, 0);
     const Bytes good = Get("good.zeb");
-    const ParsedArchive parsed = testing::ParseArchive(good);
+    const ParsedArchive parsed = OrdinaryEntries(good);
     // A byte of the stored random block changed: the data decodes, its check value differs.
     Bytes changed = good;
     changed[parsed.entries[1].offset + 35 + 3 + 100] ^= 0x55;
@@ -846,9 +857,9 @@ TEST_F(ZebCli, EveryFailureHasItsExitCode) {
 // volume it is damage, and the entry is reported, not skipped.
 TEST_F(ZebCli, ContinuationMarkWithoutAVolumeBeforeIsDamage) {
     PutTree();
-    ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "src"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "-r", "x.zeb", "src"}).exitCode, 0);
     Bytes bytes = Get("x.zeb");
-    const ParsedArchive parsed = testing::ParseArchive(bytes);
+    const ParsedArchive parsed = OrdinaryEntries(bytes);
     ASSERT_EQ(parsed.entries.size(), 5u);
     bytes[parsed.entries[1].offset + 15] |= EntryFlags::kContinuesPrevious;
     testing::WriteHostFile(C("x.zeb"), bytes);
@@ -882,7 +893,7 @@ TEST_F(ZebCli, SelfExtractingFileCutAtAnEntryBoundaryIsDamage) {
     const Bytes whole = Get("cli.exe");
     const uint32_t stub =
         static_cast<uint32_t>(testing::ReadHostFile(box.ProgramDir() + "/XTK.OVL").size());
-    const ParsedArchive parsed = testing::ParseArchive(whole, stub);
+    const ParsedArchive parsed = OrdinaryEntries(whole, stub);
     ASSERT_EQ(parsed.header.fileCount, 5);
     ASSERT_EQ(parsed.entries.size(), 5u);
     testing::WriteHostFile(C("cut.exe"),
@@ -905,9 +916,9 @@ TEST_F(ZebCli, SelfExtractingFileCutAtAnEntryBoundaryIsDamage) {
 TEST_F(ZebCli, JsonCarriesTheDamage) {
     Put("a.txt", testing::Repeat("text ", 2000));
     Put("r.bin", testing::RandomBytes(5000, 3));
-    ASSERT_EQ(Zeb({"a", "-q", "good.zeb", "a.txt", "r.bin"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "-q", "--dos", "good.zeb", "a.txt", "r.bin"}).exitCode, 0);
     const Bytes good = Get("good.zeb");
-    const uint32_t second = testing::ParseArchive(good).entries[1].offset;
+    const uint32_t second = OrdinaryEntries(good).entries[1].offset;
     testing::WriteHostFile(C("short.zeb"), Bytes(good.begin(), good.end() - 10));
     const std::string damage = "\"damage\":[{\"offset\":" + std::to_string(second) + ",\"text\":\"";
     for (const char* command : {"t", "l"}) {
@@ -1249,7 +1260,7 @@ TEST_F(ZebCli, TwoChangesAtOnceWaitForEachOtherAndBothCount) {
     EXPECT_EQ(second.Wait(), 0) << second.said;
     EXPECT_EQ(third.Wait(), 0) << third.said;
     std::vector<std::string> names;
-    for (const auto& e : testing::ParseArchive(Get("x.zeb")).entries)
+    for (const auto& e : OrdinaryEntries(Get("x.zeb")).entries)
         names.push_back(EntryDisplayName(e.header));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"B.TXT", "D.TXT"}));
@@ -1296,7 +1307,8 @@ TEST_F(ZebCli, ProtectedEntriesAreJudgedWithoutThePassword) {
     Put("three.txt", testing::Repeat("third ", 500));
     Put("pw", testing::Repeat("Secret7", 7));
     Put("wrong", testing::Repeat("Other", 5));
-    ASSERT_EQ(Zeb({"a", "-q", "--password-file", "pw", "p.zeb", "one.txt", "two.bin", "three.txt"})
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "--password-file", "pw", "p.zeb", "one.txt", "two.bin",
+                   "three.txt"})
                   .exitCode,
               0);
     const ChildResult keyless = Zeb({"t", "p.zeb"});
@@ -1313,7 +1325,7 @@ TEST_F(ZebCli, ProtectedEntriesAreJudgedWithoutThePassword) {
 
     // One entry damaged: its key disagrees with the others', with or without the password.
     Bytes archive = Get("p.zeb");
-    const ParsedArchive parsed = testing::ParseArchive(archive);
+    const ParsedArchive parsed = OrdinaryEntries(archive);
     archive[parsed.entries[1].offset + 35 + 3 + 500] ^= 0x01;
     testing::WriteHostFile(C("p.zeb"), archive);
     const ChildResult damaged = Zeb({"t", "p.zeb"});
@@ -1339,6 +1351,195 @@ TEST_F(ZebCli, HelpSaysThePasswordProtectsNoData) {
     EXPECT_NE(r.out.find("The password protects no data"), std::string::npos);
     EXPECT_NE(r.out.find("130 interrupted"), std::string::npos);
     EXPECT_EQ(Zeb({"a", "--help"}).exitCode, 0);
+}
+
+}  // namespace
+}  // namespace zeb
+
+namespace zeb {
+namespace {
+
+// ---- The host entry ---------------------------------------------------------------------------
+
+class HostEntryCli : public ZebCli {
+  protected:
+    // A tree of what Linux files are: long and UTF-8 names, case twins, blanks, dots, modes, a
+    // nanosecond time, links in and out, an empty folder.
+    void PutHostTree() {
+        const std::map<std::string, std::string> files = {{"tree/My Document.final.txt", "long"},
+                                                          {"tree/Grüße.txt", "umlaut"},
+                                                          {"tree/日本.txt", "cjk"},
+                                                          {"tree/README.TXT", "1"},
+                                                          {"tree/Readme.Txt", "2"},
+                                                          {"tree/readme.txt", "3"},
+                                                          {"tree/a.b.c.d", "dots"},
+                                                          {"tree/secret", "0600"},
+                                                          {"tree/run.sh", "#!/bin/sh\n"},
+                                                          {"tree/sub dir/inner file.txt", "deep"}};
+        for (const auto& [name, text] : files) Put(name, Bytes(text.begin(), text.end()));
+        chmod(C("tree/secret").c_str(), 0600);
+        chmod(C("tree/run.sh").c_str(), 0755);
+        const timespec times[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+        utimensat(AT_FDCWD, C("tree/secret").c_str(), times, 0);
+        fs::create_directories(C("tree/empty folder"));
+        fs::create_symlink("../run.sh", C("tree/sub dir/link in"));
+        fs::create_symlink("../../outside", C("tree/link out"));
+    }
+};
+
+// Names, modes, times and links of the tree as they stand below a folder.
+std::map<std::string, std::string> Describe(const std::string& root) {
+    std::map<std::string, std::string> seen;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        lstat(e.path().c_str(), &st);
+        std::string text = std::to_string(st.st_mode) + " ";
+        if (S_ISLNK(st.st_mode)) {
+            text += "-> " + fs::read_symlink(e.path()).string();
+        } else if (S_ISREG(st.st_mode)) {
+            text += std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
+                    " " + Text(testing::ReadHostFile(e.path().string()));
+        }
+        seen[fs::relative(e.path(), root).string()] = text;
+    }
+    return seen;
+}
+
+TEST_F(HostEntryCli, ATreeComesBackWholeInAnotherTimeZone) {
+    PutHostTree();
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "t.zeb", "tree"}).exitCode, 0);
+    const ChildResult list = Zeb({"l", "t.zeb"});
+    EXPECT_NE(list.out.find("tree/My Document.final.txt"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("tree/日本.txt"), std::string::npos) << list.out;
+    EXPECT_EQ(Zeb({"l", "--dos", "t.zeb"}).out.find("tree/"), std::string::npos);
+    const ChildResult one = Zeb({"l", "t.zeb", "My Doc*"});
+    EXPECT_NE(one.out.find(" 1 file(s)"), std::string::npos) << one.out;
+
+    const char* zone = getenv("TZ");
+    const std::string saved = zone != nullptr ? zone : "";
+    setenv("TZ", "Pacific/Kiritimati", 1);
+    const ChildResult x = Zeb({"x", "-o", "out", "t.zeb"});
+    zone != nullptr ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
+    EXPECT_EQ(x.exitCode, 1) << x.err;  // the link that points outside is refused
+    EXPECT_NE(x.err.find("link 'tree/link out' -> '../../outside' not made"), std::string::npos)
+        << x.err;
+    std::map<std::string, std::string> original = Describe(C("tree"));
+    original.erase("link out");
+    std::map<std::string, std::string> back = Describe(C("out/tree"));
+    // Folders get new times; files, modes, links and the empty folder are the same.
+    for (auto* m : {&original, &back})
+        for (const char* folder : {"sub dir", "empty folder"}) (*m)[folder] = "folder";
+    EXPECT_EQ(back, original);
+
+    ASSERT_EQ(Zeb({"x", "--links", "-o", "all", "t.zeb"}).exitCode, 0);
+    EXPECT_EQ(fs::read_symlink(C("all/tree/link out")).string(), "../../outside");
+}
+
+TEST_F(HostEntryCli, EngineAndStubPassTheHostEntryOver) {
+    PutHostTree();
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "t.zeb", "tree"}).exitCode, 0);
+    const Bytes archive = Get("t.zeb");
+    const ParsedArchive all = testing::ParseArchive(archive);
+    ASSERT_TRUE(all.ok);
+    ASSERT_TRUE(IsPassedOver(all.entries.back().header));
+    std::vector<std::string> offsets;
+    for (const auto& e : all.entries) offsets.push_back(OffsetRecord(e.offset));
+    const testing::RunResult tested =
+        testing::RunEngine(box, testing::MakeHeader("test", "C:\\T.ZEB"), offsets, "C:\\");
+    ASSERT_EQ(tested.exitCode, 0) << tested.err;
+    const std::vector<std::string> lines = tested.WorkLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.ends_with("CRC OK"); }),
+              static_cast<long>(all.entries.size() - 1))
+        << testing::Join(lines);
+    fs::create_directories(C("ENG"));
+    ASSERT_EQ(testing::RunEngine(box, testing::MakeHeader("extractpath", "C:\\T.ZEB", "C:\\ENG"),
+                                 offsets, "C:\\")
+                  .exitCode,
+              0);
+    EXPECT_FALSE(Has("ENG/ZEBHOST.TAB"));
+    EXPECT_EQ(Text(Get("ENG/TREE/SECRET")), "0600");
+
+    // The stub in front of the same archive.
+    Bytes exe = testing::ReadHostFile(box.ProgramDir() + "/XTK.OVL");
+    exe.insert(exe.end(), archive.begin(), archive.end());
+    testing::WriteHostFile(C("t.exe"), exe);
+    chmod(C("t.exe").c_str(), 0755);
+    fs::create_directories(C("OUT"));
+    testing::WriteHostFile(C("zebos.cnf"), box.ConfigText());
+    const testing::RunResult stub = testing::RunProgram(
+        box, C("t.exe"), {"C:\\OUT"}, box.Drive('C'), testing::Keys({"\r", "x", "x", "x"}));
+    ASSERT_EQ(stub.exitCode, 0) << stub.err;
+    EXPECT_FALSE(Has("OUT/ZEBHOST.TAB"));
+    EXPECT_EQ(Text(Get("OUT/TREE/SECRET")), "0600");
+
+    // An engine rewrite drops it, and the command line falls back to the 8.3 names.
+    Put("new.txt", Bytes{'n'});
+    ASSERT_EQ(testing::RunEngine(box, testing::MakeHeader("add", "C:\\T.ZEB"), {"NEW.TXT"}, "C:\\")
+                  .exitCode,
+              0);
+    EXPECT_FALSE(IsPassedOver(testing::ParseArchive(Get("t.zeb")).entries.back().header));
+    const ChildResult x = Zeb({"x", "-o", "dos", "t.zeb"});
+    EXPECT_EQ(x.exitCode, 0) << x.err;
+    EXPECT_TRUE(Has("dos/TREE/SECRET"));
+}
+
+TEST_F(HostEntryCli, HostileHostTablesFallBackToTheShortNames) {
+    Put("a.txt", Bytes{'a'});
+    Put("b.txt", Bytes{'b'});
+    ASSERT_EQ(Zeb({"a", "-q", "--dos", "h.zeb", "a.txt", "b.txt"}).exitCode, 0);
+    const Bytes plain = Get("h.zeb");
+    const struct {
+        std::string hostPath, message;
+    } cases[] = {
+        {"../a.txt", "a '..' part in its host path"},
+        {"/tmp/a.txt", "an absolute host path"},
+        {"x//a.txt", "an empty part"},
+        {std::string("a\0.txt", 6), "a NUL byte"},
+        {"other.txt", "disagrees with its entry's name"},
+    };
+    CodecMemory memory;
+    BlockPool pool(1u << 24);
+    ASSERT_EQ(CodecMemorySetup(memory, Method::Normal, true, pool), SetupResult::Ready);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        cli::HostTableWriter writer;
+        cli::HostRecord r;
+        r.dosName = "A.TXT";
+        r.hostPath = c.hostPath;
+        r.mode = 0644;
+        writer.Add(r);
+        r.dosName = "B.TXT";
+        r.hostPath = "b.txt";
+        writer.Add(r);
+        const std::vector<uint8_t> table = writer.Finish();
+        Bytes archive = plain;
+        const std::vector<uint8_t> entry = cli::HostEntryBytes(memory, table);
+        archive.insert(archive.end(), entry.begin(), entry.end());
+        testing::WriteHostFile(C("h2.zeb"), archive);
+        fs::remove_all(C("out"));
+        const ChildResult x = Zeb({"x", "-o", "out", "h2.zeb"});
+        EXPECT_EQ(x.exitCode, 1);
+        EXPECT_NE(x.err.find(c.message), std::string::npos) << x.err;
+        EXPECT_EQ(Text(Get("out/A.TXT")), "a");  // its 8.3 name, inside the target
+        EXPECT_EQ(Text(Get("out/b.txt")), "b");
+        EXPECT_FALSE(Has("a.txt.1"));
+    }
+    // A table cut short: its check value fails, every name falls back.
+    Bytes cut = plain;
+    cli::HostTableWriter writer;
+    cli::HostRecord r;
+    r.dosName = "A.TXT";
+    r.hostPath = "a.txt";
+    writer.Add(r);
+    std::vector<uint8_t> table = writer.Finish();
+    table.resize(table.size() - 6);
+    const std::vector<uint8_t> entry = cli::HostEntryBytes(memory, table);
+    cut.insert(cut.end(), entry.begin(), entry.end());
+    testing::WriteHostFile(C("cut.zeb"), cut);
+    const ChildResult l = Zeb({"l", "cut.zeb"});
+    EXPECT_EQ(l.exitCode, 1);
+    EXPECT_NE(l.err.find("the host table fails its check value"), std::string::npos) << l.err;
 }
 
 }  // namespace

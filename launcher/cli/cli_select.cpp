@@ -27,6 +27,20 @@ std::string DosPattern(std::string_view typed) {
     }
 }
 
+// A typed pattern as host paths are matched: exact letters, no leading '/' or "./".
+std::string HostPattern(std::string_view typed) {
+    std::string host(typed);
+    for (;;) {
+        if (host.size() > 1 && host.front() == '/') {
+            host.erase(0, 1);
+        } else if (host.size() > 2 && host.compare(0, 2, "./") == 0) {
+            host.erase(0, 2);
+        } else {
+            return host;
+        }
+    }
+}
+
 }  // namespace
 
 bool MatchesPathParts(std::string_view pattern, std::string_view path) {
@@ -55,11 +69,20 @@ EntrySelection::EntrySelection(const std::vector<std::string>& patterns,
         p.withPath = p.dos.find('/') != std::string::npos;
         patterns_.push_back(std::move(p));
     }
-    for (const std::string& typed : excludes) excludes_.push_back(DosPattern(typed));
+    for (const std::string& typed : excludes) {
+        excludes_.push_back(DosPattern(typed));
+        hostExcludes_.push_back(HostPattern(typed));
+    }
 }
 
-bool EntrySelection::Selects(std::string_view storedPath, std::string_view displayName) {
+bool EntrySelection::Selects(std::string_view storedPath, std::string_view displayName,
+                             const std::string* hostPath) {
     if (patterns_.empty() && excludes_.empty()) return true;
+    if (hostPath != nullptr) {
+        for (const std::string& exclude : hostExcludes_) {
+            if (MatchesPathParts(exclude, *hostPath)) return false;
+        }
+    }
     const std::string name = os::DosUpper(displayName);
     std::string full = os::DosUpper(storedPath) + name;
     for (char& c : full) {
@@ -68,8 +91,16 @@ bool EntrySelection::Selects(std::string_view storedPath, std::string_view displ
     // A pattern that names an excluded entry has matched all the same: it is no typing error.
     bool any = patterns_.empty();
     for (Pattern& p : patterns_) {
-        const bool hit =
+        bool hit =
             p.dos == "*.*" || p.dos == "*" || HostWildcardMatch(p.dos, p.withPath ? full : name);
+        if (!hit && hostPath != nullptr) {
+            const std::string host = HostPattern(p.typed);
+            const size_t slash = hostPath->rfind('/');
+            const std::string_view leaf = slash == std::string::npos
+                                              ? std::string_view(*hostPath)
+                                              : std::string_view(*hostPath).substr(slash + 1);
+            hit = HostWildcardMatch(host, p.withPath ? std::string_view(*hostPath) : leaf);
+        }
         if (hit) {
             p.matched = true;
             any = true;

@@ -24,7 +24,9 @@ class EntrySelection {
     // MatchesPathParts is never selected.
     explicit EntrySelection(const std::vector<std::string>& patterns,
                             const std::vector<std::string>& excludes = {});
-    bool Selects(std::string_view storedPath, std::string_view displayName);
+    // With a host path (the entry's long name), a pattern also matches it, letter for letter.
+    bool Selects(std::string_view storedPath, std::string_view displayName,
+                 const std::string* hostPath = nullptr);
     // A warning for every pattern that matched no entry.
     void ReportUnmatched(Outcome& outcome) const;
     bool Empty() const { return patterns_.empty(); }
@@ -37,7 +39,8 @@ class EntrySelection {
         bool matched = false;
     };
     std::vector<Pattern> patterns_;
-    std::vector<std::string> excludes_;  // as Pattern::dos
+    std::vector<std::string> excludes_;      // as Pattern::dos
+    std::vector<std::string> hostExcludes_;  // as typed, for host paths
 };
 
 }  // namespace zeb::cli

@@ -21,9 +21,11 @@
 #include "launcher/cli/cli_select.h"
 #include "launcher/cli/cli_text.h"
 #include "launcher/cli/cli_verdict.h"
+#include "launcher/cli/host_files.h"
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/files.h"
+#include "os/host_meta.h"
 #include "support/fatal_exit.h"
 
 namespace zeb::cli {
@@ -138,6 +140,7 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
 
     // UnpackFrontEnd
     EntryProgress* Progress() override { return &progress_; }
+    OwnOutput PlanOwnOutput(const ArchiveEntry& entry) override;
     bool Planned(const ArchiveEntry& entry, const std::string& path) override;
     void Refused(const ArchiveEntry& entry, const std::string& shown, OutputRefusal why) override;
     OverwriteAnswer AskOverwrite(const ArchiveEntry&, const std::string& path) override {
@@ -170,8 +173,14 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
     void Damage(uint32_t offset, std::string text);
     void Say(std::string_view text);
     int Finish();
-    static std::string NameOf(const ArchiveEntry& entry) {
-        return Printable(entry.path + EntryDisplayName(entry.header));
+    // The record of the host entry the entry has (none: no long name), and its name shown.
+    const HostRecord* RecordOf(const ArchiveEntry& entry) const {
+        return host_.FileOf(entry.path, EntryDisplayName(entry.header));
+    }
+    std::string NameOf(const ArchiveEntry& entry) const {
+        const HostRecord* record = RecordOf(entry);
+        return record != nullptr ? PrintableHost(record->hostPath)
+                                 : Printable(entry.path + EntryDisplayName(entry.header));
     }
 
     const Options& o_;
@@ -191,6 +200,7 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
     std::vector<DamageNote> damage_;
     bool overwriteAll_ = false, keepAll_ = false;
     uint32_t extracted_ = 0, skipped_ = 0;
+    HostView host_;  // long names, modes and times of the host entry
     // The walk: where it is, in the volume open now, and what it has reached.
     uint32_t position_ = 0, volumeSize_ = 0;
     uint32_t filesReached_ = 0;
@@ -200,9 +210,10 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
     bool passedOverGoesOn_ = false;
     bool interrupted_ = false;  // the walk stopped at Ctrl+C
     bool walkDamaged_ = false;  // the walk stopped at damage it reported
-    uint32_t entryOffset_ = 0;  // of the entry being unpacked
-    // The extract being written beside its name, and whether it took its name.
-    std::optional<PendingFiles> temp_;
+    ArchiveEntry current_;      // the entry walked last
+    // The extract being written beside its name, and whether it took its name; the empty file
+    // that holds a new long name until the extract takes its place.
+    std::optional<PendingFiles> temp_, placeholder_;
     bool extractKept_ = false;
 };
 
@@ -295,6 +306,7 @@ int Unpacking::Prepare() {
         return kExitNoMemory;
     }
     volumes_.emplace(target_.dos);
+    if (!o_.dos) host_ = LoadHostView(arc_, memory_, true, outcome_);
     return 0;
 }
 
@@ -362,6 +374,47 @@ bool Unpacking::SkipParts(const ArchiveEntry& entry) {
     return true;
 }
 
+// The output of an entry under its long name; a new name is held by an empty file
+// (placeholder) until the extract takes its place.
+UnpackFrontEnd::OwnOutput Unpacking::PlanOwnOutput(const ArchiveEntry& entry) {
+    OwnOutput own;
+    const HostRecord* record = RecordOf(entry);
+    if (record == nullptr) return own;
+    own.planned = true;
+    own.refused = true;
+    const std::string shown = NameOf(entry);
+    std::string reason;
+    const std::optional<HostOutput> plan =
+        PlanHostOutput(targetDirectory_, *record, withPaths_, reason);
+    if (!plan) {
+        Complain("warning: '" + shown + "' not extracted: " + reason);
+        outcome_.Raise(kExitWarning);
+        return own;
+    }
+    own.fresh = !plan->existing;
+    if (plan->existing) {
+        own.refused = false;
+        own.path = *plan->existing;
+        return own;
+    }
+    const int error = os::CreateHostEntry(plan->hostPath, false);
+    const std::optional<std::string> dos =
+        error == 0 ? os::DosPathOfHost(plan->hostPath) : std::optional<std::string>();
+    if (!dos) {
+        Complain("warning: '" + shown + "' not extracted: " +
+                 (error == os::kFileExists
+                      ? std::string("a symbolic link, FIFO or device has its name and is kept")
+                      : "it cannot be made: " + ErrorText(error)));
+        outcome_.Raise(kExitWarning);
+        return own;
+    }
+    placeholder_.emplace();
+    placeholder_->Add(*dos);
+    own.refused = false;
+    own.path = *dos;
+    return own;
+}
+
 bool Unpacking::Planned(const ArchiveEntry&, const std::string& path) {
     if (test_) return true;
     if (os::HiddenEntryAt(path)) {
@@ -410,7 +463,10 @@ IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeade
         outcome_.Raise(ExitCodeOfError(error));
     } else {
         temp_->Keep();
+        if (placeholder_) placeholder_->Keep();
         GiveStoredAttributes(path, last);
+        if (const HostRecord* record = RecordOf(current_))
+            os::SetHostModeAndTime(path, record->mode, record->seconds, record->nanoseconds);
         extractKept_ = true;
     }
     temp_.reset();
@@ -447,6 +503,7 @@ void Unpacking::Judged(const ArchiveEntry& entry, const UnpackedEntry& unpacked,
 }
 
 bool Unpacking::After(const ArchiveEntry& entry, const UnpackedListEntry& done) {
+    placeholder_.reset();  // a placeholder the extract did not take is erased
     if (done.end != EntryEnd::Judged) return SkipParts(entry);
     uint32_t partStart = entry.offset;
     if (done.unpacked.result.volumeChanges != 0) {
@@ -487,8 +544,11 @@ EntryWalk::Step Unpacking::Next(ArchiveEntry& entry) {
             passedOverGoesOn_ = false;
             ++filesReached_;
             bytesReached_ += h.uncompressedSize;
-            entryOffset_ = entry.offset;
-            if (selection_.Selects(entry.path, EntryDisplayName(h))) return Step::Entry;
+            current_ = entry;
+            const HostRecord* record = RecordOf(entry);
+            if (selection_.Selects(entry.path, EntryDisplayName(h),
+                                   record != nullptr ? &record->hostPath : nullptr))
+                return Step::Entry;
             if (!SkipParts(entry)) return Step::Stop;
         }
         // A first volume's file count tells whether the set goes on; a self-extracting file
@@ -614,8 +674,12 @@ int Unpacking::Run() {
     job.passwordGiven = key_.has_value();
     const UnpackListResult result = UnpackList(job, *this, *this);
     if (result.last) ExitOnFault(result.last->fault);
+    placeholder_.reset();
     if (result.step == Step::End) {
         if (arc_.base != 0 || arc_.header.fileCount != 0) CheckCounts(filesReached_, bytesReached_);
+        // Empty folders and links come after every file; only for the whole archive.
+        if (withPaths_ && selection_.Empty())
+            RestoreFoldersAndLinks(targetDirectory_, host_, o_.links, o_.quiet, outcome_);
         return Finish();
     }
     if (interrupted_ || (!walkDamaged_ && Interrupted())) {
@@ -623,7 +687,7 @@ int Unpacking::Run() {
         return kExitInterrupted;
     }
     if (result.last && result.last->end == EntryEnd::Broken)
-        Damage(entryOffset_,
+        Damage(current_.offset,
                !volumes_->missing.empty()
                    ? "volume '" + ShownOutput(volumes_->missing) + "' of the set is missing"
                    : "volume '" + ShownOutput(volumes_->damaged) + "' of the set is damaged");

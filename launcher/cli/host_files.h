@@ -1,0 +1,65 @@
+// host_files.h — the host entry on the command line's side: what a packing run records of the
+// files it packs and of the links and empty folders beside them, how a reader finds the table
+// of an archive, and where extracting puts a file under its long name.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec/codec_memory.h"
+#include "launcher/cli/cli_archive.h"
+#include "launcher/cli/cli_exit.h"
+#include "launcher/cli/cli_inputs.h"
+#include "launcher/cli/cli_options.h"
+#include "launcher/cli/host_entry.h"
+
+namespace zeb::cli {
+
+// The host path of a full DOS path relative to the archive's root: as many of its last host
+// names as its request path stores parts ("C:\WORK\SRC\MYDOCU~1.TXT" packed from C:\WORK
+// gives "src/My Document.txt"). Empty when it has no host path.
+std::string HostPathBelowRoot(std::string_view fullDos);
+
+// The table of an archive's host entry, checked against its entries; empty when the archive
+// has none (or --dos). Every refusal is a warning on standard error that raises 1 (with
+// complain; else it is kept silent).
+HostView LoadHostView(OpenedArchive& archive, CodecMemory& unpacking, bool complain,
+                      Outcome& outcome);
+
+// What a packing run adds to the host table besides the files: the symbolic links and the
+// folders with nothing packed below them, found in the directories named with -r (dot names
+// only with -H, exclusions as for files).
+struct HostExtras {
+    std::vector<HostRecord> records;
+};
+HostExtras FindHostExtras(const Options& options, const std::vector<std::string>& names,
+                          const std::vector<PackItem>& items);
+
+// Appends the host entry to an archive written up to its end: one file record for every
+// ordinary entry it holds, from the items packed now or else from the old archive's table,
+// then the extras and the old table's links and folders that were not found again.
+void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
+                     const std::vector<size_t>& packed, const HostView& old,
+                     const HostExtras& extras, CodecMemory& memory);
+
+// An output under a long name: the DOS directory that holds it (its folders made under their
+// host names, none followed when it is a link), the host name of the file, and its DOS path
+// when a file of that name exists. None, with the reason, when it cannot be made.
+struct HostOutput {
+    std::string dosDirectory;
+    std::string hostName;
+    std::string hostPath;
+    std::optional<std::string> existing;
+};
+std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostRecord& record,
+                                         bool withPaths, std::string& reason);
+
+// Makes the empty folders and then the links of a table below the target directory. Links
+// whose target is absolute or leaves the target directory are refused with a warning unless
+// allowLinks; a link never replaces what exists. Returns how many were made.
+size_t RestoreFoldersAndLinks(std::string_view targetDos, const HostView& view, bool allowLinks,
+                              bool quiet, Outcome& outcome);
+
+}  // namespace zeb::cli
