@@ -3,13 +3,13 @@
 //   codec_bench CORPUS_DIR [REPEATS [RUNS]]
 //
 // REPEATS defaults to 3; the best time of the repeats counts. RUNS picks the rows: letters
-// s f l n m u for the six methods, 1 6 9 for zlib's levels, d for libdeflate's level 12 (when
-// the bench was built with libdeflate), g for the programs (default all).
+// s f l n m u for the six methods, 1 6 9 for zlib's levels, x y d for libdeflate's levels 1, 6
+// and 12 (when the bench was built with libdeflate), g for the programs (default all).
 // Every regular file below CORPUS_DIR is one entry. Reports, for each method, the packed size
 // and ratio, the pack speed (PackData) and the decode speed (block by block as the extraction
 // driver decodes, into a reused buffer; MB/s of uncompressed bytes, MB = 10^6 bytes), beside zlib
-// levels 1, 6 and 9 (compress2 / uncompress, in process), libdeflate's level 12 (raw deflate,
-// in process, packed once) and, when they are installed, gzip
+// levels 1, 6 and 9 (compress2 / uncompress, in process), libdeflate's levels 1, 6 and 12 (raw
+// deflate, in process; level 12 packed once) and, when they are installed, gzip
 // -1/-6/-9, gzip -d and libdeflate-gunzip on the concatenated corpus (whole programs, started once
 // per run, writing to /dev/null).
 #include <zlib.h>
@@ -24,17 +24,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/codec_memory.h"
 #include "codec/decoder.h"
+#include "codec/pack.h"
 #include "codec/unpack.h"
 #include "codec/memory_budget.h"
-#ifdef ZEB_BENCH_PACK
-#include "codec/pack.h"
-#endif
 
 namespace fs = std::filesystem;
 using namespace zeb;
@@ -85,12 +86,13 @@ bool DecodeEntry(CodecMemory& memory, const std::vector<uint8_t>& blocks, uint8_
     return done == original.size();
 }
 
-double Mbps(uint64_t bytes, double seconds) { return bytes / 1e6 / seconds; }
+double Mbps(uint64_t bytes, double seconds) { return static_cast<double>(bytes) / 1e6 / seconds; }
 
 void Row(const char* what, uint64_t raw, uint64_t packed, double packSeconds,
          double decodeSeconds) {
     std::printf("%-22s %11llu %7.2f%% %10.1f %10.1f\n", what,
-                static_cast<unsigned long long>(packed), 100.0 * packed / raw,
+                static_cast<unsigned long long>(packed),
+                100.0 * static_cast<double>(packed) / static_cast<double>(raw),
                 packSeconds > 0 ? Mbps(raw, packSeconds) : 0.0,
                 decodeSeconds > 0 ? Mbps(raw, decodeSeconds) : 0.0);
 }
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
     }
     const fs::path corpus = argv[1];
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    const std::string runs = argc > 3 ? argv[3] : "sflnmu169dg";
+    const std::string runs = argc > 3 ? argv[3] : "sflnmu169xydg";
     const auto wanted = [&](char run) { return runs.find(run) != std::string::npos; };
     std::vector<File> files;
     uint64_t raw = 0;
@@ -144,7 +146,19 @@ int main(int argc, char** argv) {
     if (CodecMemorySetup(decoding, Method::Normal, false, pool) != SetupResult::Ready) return 1;
     bool allGood = true;
 
-#ifdef ZEB_BENCH_PACK
+    // Every in-process contender packs first; then the rounds time each one's packing and
+    // decoding in turn, so that a slow spell of the shared machine falls on all of them alike.
+    struct Contender {
+        std::string name;
+        int packRepeats = 1;
+        std::function<void()> pack;
+        std::function<void()> decode;
+        std::function<uint64_t()> packedBytes;
+        double packSeconds = 1e30;
+        double decodeSeconds = 1e30;
+    };
+    std::vector<Contender> contenders;
+
     const struct {
         Method method;
         const char* name;
@@ -155,45 +169,48 @@ int main(int argc, char** argv) {
                    {Method::Normal, "zeb Normal", 'n'},
                    {Method::Max, "zeb Max", 'm'},
                    {Method::Ultra, "zeb Ultra", 'u'}};
+    std::vector<std::unique_ptr<CodecMemory>> packers;
+    std::vector<std::unique_ptr<std::vector<PackedEntry>>> packedSets;
+    std::vector<uint8_t> out;
     for (const auto& m : methods) {
         if (!wanted(m.run)) continue;
-        CodecMemory packing;
+        auto& packing = *packers.emplace_back(std::make_unique<CodecMemory>());
         if (CodecMemorySetup(packing, m.method, true, pool) != SetupResult::Ready) return 1;
-        std::vector<PackedEntry> packed(files.size());
-        const int packRepeats = m.method == Method::Max || m.method == Method::Ultra ? 1 : repeats;
-        const double packSeconds = BestOf(packRepeats, [&] {
+        auto& packed =
+            *packedSets.emplace_back(std::make_unique<std::vector<PackedEntry>>(files.size()));
+        const char* const name = m.name;
+        Contender c;
+        c.name = name;
+        c.packRepeats = m.method == Method::Max || m.method == Method::Ultra ? 1 : repeats;
+        c.pack = [&packing, &packed, &files] {
             for (size_t i = 0; i < files.size(); ++i) packed[i] = PackData(packing, files[i].bytes);
-        });
-        uint64_t packedBytes = 0;
-        for (const PackedEntry& p : packed) packedBytes += p.blocks.size();
-        std::vector<uint8_t> out;
-        const double decodeSeconds = BestOf(repeats, [&] {
+        };
+        c.decode = [&decoding, &packed, &files, &out, &allGood, name] {
             for (size_t i = 0; i < files.size(); ++i) {
                 if (!DecodeEntry(decoding, packed[i].blocks, packed[i].flags, files[i].bytes,
                                  out)) {
-                    std::fprintf(stderr, "%s: %s does not decode\n", m.name, files[i].name.c_str());
+                    std::fprintf(stderr, "%s: %s does not decode\n", name, files[i].name.c_str());
                     allGood = false;
                 }
             }
-        });
-        // Outside the timing: UnpackData gives every file back byte for byte.
-        for (size_t i = 0; i < files.size(); ++i) {
-            const UnpackResult r =
-                UnpackData(decoding, packed[i].blocks, static_cast<uint32_t>(files[i].bytes.size()),
-                           (packed[i].flags & 0x08) != 0);
-            if (r.damaged || r.bytes != files[i].bytes || r.checkValue != packed[i].checkValue) {
-                std::fprintf(stderr, "%s: %s does not come back\n", m.name, files[i].name.c_str());
-                allGood = false;
-            }
-        }
-        Row(m.name, raw, packedBytes, packSeconds, decodeSeconds);
+        };
+        c.packedBytes = [&packed] {
+            uint64_t n = 0;
+            for (const PackedEntry& p : packed) n += p.blocks.size();
+            return n;
+        };
+        contenders.push_back(std::move(c));
     }
-#endif
 
+    std::vector<std::unique_ptr<std::vector<std::vector<uint8_t>>>> streams;
     for (const int level : {1, 6, 9}) {
         if (!wanted(static_cast<char>('0' + level))) continue;
-        std::vector<std::vector<uint8_t>> packed(files.size());
-        const double packSeconds = BestOf(repeats, [&] {
+        auto& packed = *streams.emplace_back(
+            std::make_unique<std::vector<std::vector<uint8_t>>>(files.size()));
+        Contender c;
+        c.name = "zlib " + std::to_string(level);
+        c.packRepeats = repeats;
+        c.pack = [&packed, &files, level] {
             for (size_t i = 0; i < files.size(); ++i) {
                 uLongf n = compressBound(files[i].bytes.size());
                 packed[i].resize(n);
@@ -201,29 +218,37 @@ int main(int argc, char** argv) {
                           level);
                 packed[i].resize(n);
             }
-        });
-        uint64_t packedBytes = 0;
-        for (const auto& p : packed) packedBytes += p.size();
-        std::vector<uint8_t> out;
-        const double decodeSeconds = BestOf(repeats, [&] {
+        };
+        c.decode = [&packed, &files, &out, &allGood] {
             for (size_t i = 0; i < files.size(); ++i) {
                 out.resize(files[i].bytes.size());
                 uLongf n = out.size();
                 uncompress(out.data(), &n, packed[i].data(), packed[i].size());
                 if (n != files[i].bytes.size()) allGood = false;
             }
-        });
-        const std::string name = "zlib " + std::to_string(level);
-        Row(name.c_str(), raw, packedBytes, packSeconds, decodeSeconds);
+        };
+        c.packedBytes = [&packed] {
+            uint64_t n = 0;
+            for (const auto& p : packed) n += p.size();
+            return n;
+        };
+        contenders.push_back(std::move(c));
     }
 
 #ifdef ZEB_BENCH_LIBDEFLATE
-    // libdeflate's strongest level: raw deflate streams of the same files.
-    if (wanted('d')) {
-        libdeflate_compressor* const compressor = libdeflate_alloc_compressor(12);
-        libdeflate_decompressor* const decompressor = libdeflate_alloc_decompressor();
-        std::vector<std::vector<uint8_t>> packed(files.size());
-        const double packSeconds = BestOf(1, [&] {
+    // libdeflate: raw deflate streams of the same files, decoded into a reused buffer.
+    libdeflate_decompressor* const decompressor = libdeflate_alloc_decompressor();
+    std::vector<libdeflate_compressor*> compressors;
+    for (const auto& [level, run] : {std::pair{1, 'x'}, std::pair{6, 'y'}, std::pair{12, 'd'}}) {
+        if (!wanted(run)) continue;
+        libdeflate_compressor* const compressor =
+            compressors.emplace_back(libdeflate_alloc_compressor(level));
+        auto& packed = *streams.emplace_back(
+            std::make_unique<std::vector<std::vector<uint8_t>>>(files.size()));
+        Contender c;
+        c.name = "libdeflate " + std::to_string(level);
+        c.packRepeats = level == 12 ? 1 : repeats;
+        c.pack = [&packed, &files, compressor] {
             for (size_t i = 0; i < files.size(); ++i) {
                 packed[i].resize(
                     libdeflate_deflate_compress_bound(compressor, files[i].bytes.size()));
@@ -231,11 +256,8 @@ int main(int argc, char** argv) {
                                                              files[i].bytes.size(),
                                                              packed[i].data(), packed[i].size()));
             }
-        });
-        uint64_t packedBytes = 0;
-        for (const auto& p : packed) packedBytes += p.size();
-        std::vector<uint8_t> out;
-        const double decodeSeconds = BestOf(repeats, [&] {
+        };
+        c.decode = [&packed, &files, &out, &allGood, decompressor] {
             for (size_t i = 0; i < files.size(); ++i) {
                 out.resize(files[i].bytes.size());
                 size_t n = 0;
@@ -245,11 +267,49 @@ int main(int argc, char** argv) {
                     n != files[i].bytes.size())
                     allGood = false;
             }
-        });
-        Row("libdeflate 12", raw, packedBytes, packSeconds, decodeSeconds);
-        libdeflate_free_compressor(compressor);
-        libdeflate_free_decompressor(decompressor);
+        };
+        c.packedBytes = [&packed] {
+            uint64_t n = 0;
+            for (const auto& p : packed) n += p.size();
+            return n;
+        };
+        contenders.push_back(std::move(c));
     }
+#endif
+
+    for (int round = 0; round < repeats; ++round) {
+        for (Contender& c : contenders) {
+            if (round < c.packRepeats) c.packSeconds = std::min(c.packSeconds, BestOf(1, c.pack));
+        }
+    }
+    for (int round = 0; round < repeats; ++round) {
+        for (Contender& c : contenders)
+            c.decodeSeconds = std::min(c.decodeSeconds, BestOf(1, c.decode));
+    }
+    // Outside the timing: UnpackData gives every file back byte for byte.
+    {
+        size_t set = 0;
+        for (const auto& m : methods) {
+            if (!wanted(m.run)) continue;
+            const auto& packed = *packedSets[set++];
+            for (size_t i = 0; i < files.size(); ++i) {
+                const UnpackResult r = UnpackData(decoding, packed[i].blocks,
+                                                  static_cast<uint32_t>(files[i].bytes.size()),
+                                                  (packed[i].flags & 0x08) != 0);
+                if (r.damaged || r.bytes != files[i].bytes ||
+                    r.checkValue != packed[i].checkValue) {
+                    std::fprintf(stderr, "%s: %s does not come back\n", m.name,
+                                 files[i].name.c_str());
+                    allGood = false;
+                }
+            }
+        }
+    }
+    for (const Contender& c : contenders)
+        Row(c.name.c_str(), raw, c.packedBytes(), c.packSeconds, c.decodeSeconds);
+#ifdef ZEB_BENCH_LIBDEFLATE
+    for (libdeflate_compressor* compressor : compressors) libdeflate_free_compressor(compressor);
+    libdeflate_free_decompressor(decompressor);
 #endif
 
     // The programs: one concatenated file, so that start-up does not dominate.

@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%-10s %8.1f MB/s  %6.2f %%  (%zu -> %zu bytes, %.3f s)\n", names[m],
-                    total / seconds / 1e6, 100.0 * packed / total, total, packed, seconds);
+                    static_cast<double>(total) / seconds / 1e6,
+                    100.0 * static_cast<double>(packed) / static_cast<double>(total), total, packed,
+                    seconds);
     }
     return 0;
 }

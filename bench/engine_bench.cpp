@@ -160,7 +160,8 @@ bool SameTree(const fs::path& corpus, const fs::path& out, const std::vector<std
 
 void Row(const std::string& what, const Measure& m, uint64_t archiveBytes, uint64_t total) {
     std::printf("| %-28s | %8.2f s | %8.1f MB | %10llu | %6.2f%% |%s\n", what.c_str(), m.seconds,
-                m.maxRssKb / 1024.0, static_cast<unsigned long long>(archiveBytes),
+                static_cast<double>(m.maxRssKb) / 1024.0,
+                static_cast<unsigned long long>(archiveBytes),
                 total ? 100.0 * static_cast<double>(archiveBytes) / static_cast<double>(total) : 0,
                 m.exitCode == 0 ? "" : " FAILED");
 }

@@ -30,6 +30,14 @@ struct BitReader {
         pos += (63 - count) >> 3;
         count |= 56;
     }
+    // The same without the check, where the caller knows that pos + 8 <= held.
+    void RefillUnchecked() {
+        uint64_t word;
+        std::memcpy(&word, data + pos, 8);
+        bits |= word << count;
+        pos += (63 - count) >> 3;
+        count |= 56;
+    }
     // The last bytes one by one; none past the held ones.
     void RefillTail() {
         uint64_t word = 0;

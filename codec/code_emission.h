@@ -82,16 +82,17 @@ struct BitWriter {
 
     explicit BitWriter(uint8_t* output) : base(output), next(output + kPayloadStart) {}
     // value < 2^width, width <= 32.
+    // The low word is stored every time and kept only once it is full, without a branch:
+    // a store that is not kept is overwritten by the next one or by Finish.
     void Put(uint32_t value, uint32_t width) {
         bits |= static_cast<uint64_t>(value) << count;
         count += width;
-        if (count >= 32) {
-            const auto word = static_cast<uint32_t>(bits);
-            std::memcpy(next, &word, 4);
-            next += 4;
-            bits >>= 32;
-            count -= 32;
-        }
+        const auto word = static_cast<uint32_t>(bits);
+        std::memcpy(next, &word, 4);
+        const uint32_t full = count & 32;
+        next += full >> 3;
+        bits >>= full;
+        count -= full;
     }
     // The byte offset o of the bit position.
     uint32_t Offset() const { return static_cast<uint32_t>(next - base) + (count >> 3); }

@@ -166,7 +166,7 @@ TEST(BitWriter, MatchesABitByBitWriter) {
     while (w.Offset() < kOverflowLimit) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         const auto width = static_cast<uint32_t>((state >> 40) % 33);
-        const auto value = static_cast<uint32_t>(state >> 8) & ((1ull << width) - 1);
+        const auto value = static_cast<uint32_t>((state >> 8) & ((1ull << width) - 1));
         w.Put(value, width);
         for (uint32_t i = 0; i < width; ++i, ++bit)
             plain[3 + bit / 8] |= static_cast<uint8_t>(((value >> i) & 1) << (bit % 8));

@@ -8,7 +8,7 @@
 #include "codec/bit_reader.h"
 
 namespace zeb {
-
+uint64_t gLit = 0, gMatch = 0, gMatchBytes = 0, gSmallDist = 0;
 static_assert(std::endian::native == std::endian::little);
 
 namespace {
@@ -20,9 +20,8 @@ constexpr std::array<uint32_t, kLiteralSymbols> MakeLiteralEntries() {
     for (uint32_t s = 0; s < kFirstLengthSymbol; ++s)
         entries[s] = (s << kEntryValueShift) | kEntryLiteral;
     for (uint32_t k = 0; k < kClassCount; ++k)
-        entries[kFirstLengthSymbol + k] =
-            ((kLengthClasses[k].base + 2u) << kEntryValueShift) |
-            uint32_t{kLengthClasses[k].extraBits};
+        entries[kFirstLengthSymbol + k] = ((kLengthClasses[k].base + 2u) << kEntryValueShift) |
+                                          uint32_t{kLengthClasses[k].extraBits};
     return entries;
 }
 constexpr std::array<uint32_t, kDistanceSymbols> MakeDistanceEntries() {
@@ -92,8 +91,7 @@ template <uint32_t kBits, size_t kSymbols>
     for (uint32_t length = 1; length <= kMaxCodeLength; ++length) {
         code |= static_cast<uint32_t>(bits >> (length - 1)) & 1;
         const uint32_t count = table.count[length];
-        if (code - first < count)
-            return WithCodeLength(table.sorted[index + code - first], length);
+        if (code - first < count) return WithCodeLength(table.sorted[index + code - first], length);
         index += count;
         first = (first + count) << 1;
         code <<= 1;
@@ -172,38 +170,147 @@ bool ReadTableHeader(Decoder& decoder, BitReader& reader) {
     return BuildDecodeTable(decoder.distance, distance) && BuildDecodeTable(decoder.literal, used);
 }
 
-}  // namespace
+// The fast loop's margins. Input: each round refills at most four times, seven bytes each,
+// and a refill reads eight bytes, so 40 bytes behind the reader are always there. Output:
+// a round writes up to three literals, or a match whose whole-word copy may run up to 15
+// bytes past its end, which the room check keeps inside the block.
+constexpr uint32_t kFastInputMargin = 40;
+constexpr uint32_t kFastOutputMargin = 4;
+constexpr uint32_t kCopyOverrun = 16;
 
-bool BuildDecodeTable(LiteralTable& table, const std::array<uint8_t, kLiteralSymbols>& lengths) {
-    return BuildTable(table, lengths, kLiteralEntries);
-}
-bool BuildDecodeTable(DistanceTable& table, const std::array<uint8_t, kDistanceSymbols>& lengths) {
-    return BuildTable(table, lengths, kDistanceEntries);
-}
-bool BuildDecodeTable(CodeLengthTable& table,
-                      const std::array<uint8_t, kCodeLengthSymbols>& lengths) {
-    return BuildTable(table, lengths, kCodeLengthEntries);
+// A match of `length` bytes from `distance` back, written in whole words; may write up to
+// 15 bytes past out + length (the caller has room for them: those bytes are output still to
+// come). Each word read lies wholly before the word it goes to, or repeats the pattern of a
+// short distance.
+inline void CopyMatchFast(uint8_t* out, uint32_t distance, uint32_t length) {
+    const uint8_t* from = out - distance;
+    uint8_t* const stop = out + length;
+    if (distance >= 16) {
+        do {
+            Copy16(out, from);
+            out += 16;
+            from += 16;
+        } while (out < stop);
+    } else if (distance >= 8) {
+        do {
+            uint64_t word;
+            std::memcpy(&word, from, 8);
+            std::memcpy(out, &word, 8);
+            out += 8;
+            from += 8;
+        } while (out < stop);
+    } else if (distance == 1) {
+        const uint64_t word = uint64_t{from[0]} * 0x0101010101010101u;
+        do {
+            std::memcpy(out, &word, 8);
+            out += 8;
+        } while (out < stop);
+    } else {
+        // Distances 2-7: each step's first `distance` bytes are already written, the rest
+        // are written again by the next step.
+        do {
+            uint64_t word;
+            std::memcpy(&word, from, 8);
+            std::memcpy(out, &word, 8);
+            out += distance;
+            from += distance;
+        } while (out < stop);
+    }
 }
 
-void StartEntry(Decoder& decoder, bool fixedTables) {
-    decoder.fixedTables = fixedTables;
-    if (!fixedTables) return;
-    BuildDecodeTable(decoder.literal, kFixedLiteralLengths);
-    BuildDecodeTable(decoder.distance, kFixedDistanceLengths);
+// Decodes while the input has kFastInputMargin bytes past the reader and the block has room
+// for a round: refills never check the input end, literals come up to three in a row from
+// one refill, and matches are copied in whole words. Leaves the rest to DecodeCareful.
+// False: damage.
+bool DecodeFast(const Decoder& decoder, BitReader& reader, uint8_t*& outRef, const uint8_t* end,
+                const uint8_t* history) {
+    if (reader.held < kFastInputMargin || end - outRef < kFastOutputMargin) return true;
+    const uint32_t inputStop = reader.held - kFastInputMargin;
+    const uint8_t* const outputStop = end - kFastOutputMargin;
+    const uint32_t* const literal = decoder.literal.fast.data();
+    const uint32_t* const distance = decoder.distance.fast.data();
+    constexpr uint32_t kLiteralMask = (1u << kLiteralTableBits) - 1;
+    constexpr uint32_t kDistanceMask = (1u << kDistanceTableBits) - 1;
+    BitReader r = reader;
+    uint8_t* out = outRef;
+    if (r.pos > inputStop) return true;
+    r.RefillUnchecked();
+    uint32_t entry = literal[r.bits & kLiteralMask];
+    // Each round starts with at least 56 valid bits and the entry of the next code.
+    while (out < outputStop && r.pos <= inputStop) {
+        if (entry & kEntryLiteral) {
+            // A table literal takes at most 11 bits: three fit the 56.
+            r.Consume(entry & kEntryTakenMask);
+            *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
+            entry = literal[r.bits & kLiteralMask];
+            if (entry & kEntryLiteral) {
+                r.Consume(entry & kEntryTakenMask);
+                *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
+                entry = literal[r.bits & kLiteralMask];
+                if (entry & kEntryLiteral) {
+                    r.Consume(entry & kEntryTakenMask);
+                    *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
+                    r.RefillUnchecked();
+                    entry = literal[r.bits & kLiteralMask];
+                    continue;
+                }
+            }
+            r.RefillUnchecked();
+        }
+        // 56 valid bits: a table length code and its extra bits take at most 26, a table
+        // distance code and its extra bits at most 24.
+        uint32_t matchLength;
+        if (entry == 0) [[unlikely]] {
+            entry = SlowDecode(decoder.literal, r.bits);
+            if (entry == 0) return false;
+            if (entry & kEntryLiteral) {
+                r.Consume(entry & kEntryTakenMask);
+                *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
+                r.RefillUnchecked();
+                entry = literal[r.bits & kLiteralMask];
+                continue;
+            }
+            // A long code and its extra bits take up to 45 bits: refill for the distance.
+            matchLength = ExtraValue(r, entry);
+            r.RefillUnchecked();
+        } else {
+            matchLength = ExtraValue(r, entry);
+        }
+        uint32_t distanceEntry = distance[r.bits & kDistanceMask];
+        if (distanceEntry == 0) [[unlikely]] {
+            r.RefillUnchecked();
+            distanceEntry = SlowDecode(decoder.distance, r.bits);
+            if (distanceEntry == 0) return false;
+        }
+        const uint32_t matchDistance = ExtraValue(r, distanceEntry);
+        const uint32_t room = static_cast<uint32_t>(end - out);
+        if (matchLength > room || matchDistance > static_cast<uint32_t>(out - history)) [[unlikely]]
+            return false;
+        r.RefillUnchecked();
+        ++gMatch;
+        gMatchBytes += matchLength;
+        gSmallDist += matchDistance < 16;
+        entry = literal[r.bits & kLiteralMask];
+        if (matchLength + kCopyOverrun <= room) [[likely]] {
+            CopyMatchFast(out, matchDistance, matchLength);
+        } else {
+            const uint8_t* from = out - matchDistance;
+            for (uint32_t i = 0; i < matchLength; ++i) out[i] = from[i];
+        }
+        out += matchLength;
+    }
+    // Hand back the reader as the careful loop expects it: the bits it holds stay valid.
+    reader = r;
+    outRef = out;
+    return true;
 }
 
-BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, uint32_t length,
-                        uint8_t* history) {
-    BitReader reader{input, held};
-    if (!decoder.fixedTables && !ReadTableHeader(decoder, reader)) return {};
-
-    // Every symbol either fits the block or ends it as damaged, so the loop runs at most
-    // `length` times; bits past the input read as zero and are judged at the end.
+// The plain loop, for the block's last bytes and for inputs too short for the fast loop:
+// every refill checks the input end, every copy stops at the block end.
+bool DecodeCareful(const Decoder& decoder, BitReader& r, uint8_t*& out, const uint8_t* end,
+                   const uint8_t* history) {
     const LiteralTable& literal = decoder.literal;
     const DistanceTable& distance = decoder.distance;
-    uint8_t* const end = history + kChunkStart + length;
-    uint8_t* out = history + kChunkStart;
-    BitReader r = reader;
     constexpr uint32_t kLiteralMask = (1u << kLiteralTableBits) - 1;
     constexpr uint32_t kDistanceMask = (1u << kDistanceTableBits) - 1;
     // The next code's entry is looked up as soon as its bits are there, before the current
@@ -230,7 +337,7 @@ BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, u
         if (entry == 0) {
             entry = SlowDecode(literal, r.bits);
             if (entry == 0) [[unlikely]]
-                return {};
+                return false;
             if (entry & kEntryLiteral) {
                 r.Consume(entry & kEntryTakenMask);
                 *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
@@ -246,12 +353,12 @@ BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, u
         if (distanceEntry == 0) [[unlikely]] {
             r.Refill();
             distanceEntry = SlowDecode(distance, r.bits);
-            if (distanceEntry == 0) return {};
+            if (distanceEntry == 0) return false;
         }
         const uint32_t matchDistance = ExtraValue(r, distanceEntry);
         const uint32_t room = static_cast<uint32_t>(end - out);
         if (matchLength > room || matchDistance > static_cast<uint32_t>(out - history)) [[unlikely]]
-            return {};
+            return false;
         r.Refill();
         entry = literal.fast[r.bits & kLiteralMask];
         // Matches copy forward, so an overlapping copy repeats the pattern. Bytes past the
@@ -288,6 +395,41 @@ BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, u
             out += matchLength;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+bool BuildDecodeTable(LiteralTable& table, const std::array<uint8_t, kLiteralSymbols>& lengths) {
+    return BuildTable(table, lengths, kLiteralEntries);
+}
+bool BuildDecodeTable(DistanceTable& table, const std::array<uint8_t, kDistanceSymbols>& lengths) {
+    return BuildTable(table, lengths, kDistanceEntries);
+}
+bool BuildDecodeTable(CodeLengthTable& table,
+                      const std::array<uint8_t, kCodeLengthSymbols>& lengths) {
+    return BuildTable(table, lengths, kCodeLengthEntries);
+}
+
+void StartEntry(Decoder& decoder, bool fixedTables) {
+    decoder.fixedTables = fixedTables;
+    if (!fixedTables) return;
+    BuildDecodeTable(decoder.literal, kFixedLiteralLengths);
+    BuildDecodeTable(decoder.distance, kFixedDistanceLengths);
+}
+
+BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, uint32_t length,
+                        uint8_t* history) {
+    BitReader reader{input, held};
+    if (!decoder.fixedTables && !ReadTableHeader(decoder, reader)) return {};
+
+    // Every symbol either fits the block or ends it as damaged, so the loops run at most
+    // `length` times; bits past the input read as zero and are judged at the end.
+    const uint8_t* const end = history + kChunkStart + length;
+    uint8_t* out = history + kChunkStart;
+    BitReader r = reader;
+    if (!DecodeFast(decoder, r, out, end, history)) return {};
+    if (!DecodeCareful(decoder, r, out, end, history)) return {};
     const uint32_t next = r.Offset() + 1;
     if (next > held) return {};
     return {BlockStatus::Ok, next};

@@ -152,6 +152,60 @@ TEST(Decoder, MatchCopiesNeverTouchTheHistoryPastTheBlockEnd) {
     }
 }
 
+TEST(Decoder, FastCopiesNearTheBlockEndKeepTheBytesBehindIt) {
+    // A match whose whole-word copy would run past the block end, for every short distance
+    // and every room left behind it: the stale bytes behind a short block must stay as they
+    // were, and the third block copies them. A stored block behind keeps the input long
+    // enough for the fast loop.
+    ByteVector first(32000);
+    for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<uint8_t>(i * 11 + 5);
+    for (const uint32_t distance : {1u, 2u, 3u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 40u}) {
+        for (uint32_t after = 0; after <= 20; ++after) {
+            SCOPED_TRACE(std::to_string(distance) + " " + std::to_string(after));
+            std::vector<Symbol> second;
+            for (uint32_t i = 0; i < 60; ++i) second.push_back(Literal(static_cast<uint8_t>('a' + i % 23)));
+            second.push_back(Match(30, distance));
+            for (uint32_t i = 0; i < after; ++i) second.push_back(Literal('z'));
+            const uint32_t length = testing::DecodedLength(second);
+            const std::vector<Symbol> third = {Match(40, 32003 - length)};
+            for (bool fixed : {false, true}) {
+                const ByteVector blocks =
+                    Concat({testing::StoredBlock(first),
+                            fixed ? testing::FixedBlock(second) : testing::DynamicBlock(second),
+                            fixed ? testing::FixedBlock(third) : testing::DynamicBlock(third),
+                            testing::StoredBlock(ByteVector(100, 'x'))});
+                const UnpackResult r = UnpackBoth(blocks, 32000 + length + 40 + 100, fixed);
+                ASSERT_FALSE(r.damaged);
+                const ByteVector stale(first.begin() + length, first.begin() + length + 40);
+                EXPECT_TRUE(ByteVector(r.bytes.end() - 140, r.bytes.end() - 100) == stale);
+            }
+        }
+    }
+}
+
+TEST(Decoder, StreamsEndingInsideTheFastLoopsMarginDecode) {
+    // Blocks whose payload ends 0 to 60 bytes before the end of the held input, and whose
+    // block length leaves 0 to 20 bytes after the last match: the fast loop hands over to the
+    // careful one at every point, and a payload cut short stays damage.
+    for (uint32_t literals = 0; literals <= 60; ++literals) {
+        std::vector<Symbol> symbols;
+        for (uint32_t i = 0; i < literals; ++i) symbols.push_back(Literal(static_cast<uint8_t>('A' + i % 26)));
+        symbols.push_back(Match(20, 1 + literals / 2));
+        for (uint32_t i = 0; i < literals % 21; ++i) symbols.push_back(Literal('q'));
+        const uint32_t length = testing::DecodedLength(symbols);
+        for (bool fixed : {false, true}) {
+            SCOPED_TRACE(std::to_string(literals) + (fixed ? " fixed" : " dynamic"));
+            const ByteVector block =
+                fixed ? testing::FixedBlock(symbols) : testing::DynamicBlock(symbols);
+            const UnpackResult whole = UnpackBoth(block, length, fixed);
+            EXPECT_FALSE(whole.damaged);
+            EXPECT_EQ(whole.bytes.size(), length);
+            const ByteVector cut(block.begin(), block.end() - 2);
+            EXPECT_TRUE(UnpackBoth(cut, length, fixed).damaged);
+        }
+    }
+}
+
 TEST(Decoder, TextBlocksRestoreLineFeedsStoredOnesStayRaw) {
     const ByteVector crs(700, 13);
     ByteVector restored;
@@ -237,11 +291,11 @@ TEST(Decoder, LongCodesCarryTheirExtraBits) {
     std::vector<Symbol> symbols;
     for (uint32_t i = 0; i < 15; ++i) symbols.push_back(Literal(static_cast<uint8_t>('A' + i)));
     for (const auto& [length, distance] : std::vector<std::pair<uint32_t, uint32_t>>{
-             {800, 1},        // class 31, distance class 0
-             {300, 32800},    // class 28 behind a 28-bit code, distance class 31
-             {706, 33100},    // class 31, distance class 31 reaching 18 bytes from the start
-             {40, 24600},     // class 16, distance class 30
-             {20000, 90}})    // class 31 with most of its 15 bits set, distance class 13
+             {800, 1},      // class 31, distance class 0
+             {300, 32800},  // class 28 behind a 28-bit code, distance class 31
+             {706, 33100},  // class 31, distance class 31 reaching 18 bytes from the start
+             {40, 24600},   // class 16, distance class 30
+             {20000, 90}})  // class 31 with most of its 15 bits set, distance class 13
         symbols.push_back(Match(length, distance));
     ASSERT_LE(testing::DecodedLength(symbols), kMaxBlockLength);
     // The long distances reach the zeros before the first block.
@@ -386,7 +440,8 @@ TEST(Decoder, AgreesWithThePlainTwinOnMutatedAndRandomStreams) {
         const bool useFixed = round % 2 == 1;
         ByteVector blocks = useFixed ? fixed : dynamic;
         const int flips = 1 + static_cast<int>(rng() % 4);
-        for (int i = 0; i < flips; ++i) blocks[rng() % blocks.size()] ^= 1u << (rng() % 8);
+        for (int i = 0; i < flips; ++i)
+            blocks[rng() % blocks.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
         UnpackBoth(blocks, static_cast<uint32_t>(text.size()), useFixed);
     }
     for (int round = 0; round < 300; ++round) {
@@ -394,7 +449,7 @@ TEST(Decoder, AgreesWithThePlainTwinOnMutatedAndRandomStreams) {
         ByteVector blocks = testing::RandomBytes(3 + rng() % 3000, static_cast<uint32_t>(round));
         blocks[0] = static_cast<uint8_t>(rng() % 4);
         blocks[2] = static_cast<uint8_t>(rng() % 0x7E);
-        UnpackBoth(blocks, 1 + rng() % 40000, round % 3 == 0);
+        UnpackBoth(blocks, static_cast<uint32_t>(1 + rng() % 40000), round % 3 == 0);
     }
 }
 

@@ -9,9 +9,6 @@ target_sources(zeb_codec PRIVATE
   ultra_match_finder.cpp
   ultra.cpp)
 
-set(ZEB_CODEC_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" CACHE PATH
-    "Folder of corpus files for codec tests and benchmarks")
-
 zeb_add_test(codec_encoder_test
   encoder_testing.cpp
   code_emission_test.cpp
@@ -19,9 +16,7 @@ zeb_add_test(codec_encoder_test
   match_finder_test.cpp
   methods_test.cpp
   pack_test.cpp
-  LIBS zeb_codec)
-target_compile_definitions(codec_encoder_test PRIVATE ZEB_CORPUS_DIR="${ZEB_CODEC_CORPUS_DIR}")
+  LIBS zeb_codec DEFINITIONS ZEB_CORPUS_DIR="${ZEB_CODEC_CORPUS_DIR}")
 
 # Packing speed of the five methods: encoder_bench FILE...
-add_executable(encoder_bench ${CMAKE_SOURCE_DIR}/bench/encoder_bench.cpp)
-target_link_libraries(encoder_bench PRIVATE zeb_codec)
+zeb_add_bench(encoder_bench ${CMAKE_SOURCE_DIR}/bench/encoder_bench.cpp LIBS zeb_codec)

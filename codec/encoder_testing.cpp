@@ -240,16 +240,10 @@ Bytes NoRepeats(size_t count, uint32_t seed, uint8_t first, uint32_t values) {
 }
 
 Bytes ReadCorpus(const std::string& relativePath, size_t limit) {
-#ifdef ZEB_CORPUS_DIR
     std::ifstream in(std::string(ZEB_CORPUS_DIR) + "/" + relativePath, std::ios::binary);
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() > limit) bytes.resize(limit);
     return bytes;
-#else
-    (void)relativePath;
-    (void)limit;
-    return {};
-#endif
 }
 
 std::vector<CorpusFile> CorpusSample(size_t limit) {

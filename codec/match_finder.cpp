@@ -18,10 +18,12 @@ void PrepareSingleProbeHeads(uint16_t* heads, bool firstBlock) {
         return;
     }
     // The history has just moved its upper half down by 32003.
+    // Without a branch, so that the loop runs over whole vectors: an empty head (64006) is
+    // above every position and stays empty.
     for (uint32_t i = 0; i < kHeadCount; ++i) {
         const uint16_t head = heads[i];
-        if (head == kEmptyMark) continue;
-        heads[i] = head <= kChunkStart ? kEmptyMark : static_cast<uint16_t>(head - kChunkStart);
+        const bool kept = head > kChunkStart && head < kEmptyMark;
+        heads[i] = kept ? static_cast<uint16_t>(head - kChunkStart) : kEmptyMark;
     }
 }
 

@@ -54,6 +54,13 @@ void PrepareSingleProbeHeads(uint16_t* heads, bool firstBlock);
 // the first block of an entry and from 0 at later ones.
 void PrepareChainHeads(MatchFinder& finder, bool firstBlock);
 
+// The four bytes at p as a little-endian word.
+inline uint32_t Word(const uint8_t* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
 // Number of equal bytes at a and b, at most limit. Reads up to 7 bytes past a + limit and
 // b + limit: the history block has 10 spare bytes behind the highest position read.
 inline uint32_t EqualBytes(const uint8_t* a, const uint8_t* b, uint32_t limit) {
@@ -132,7 +139,7 @@ inline uint32_t NearestPair(const uint8_t* h, uint32_t lowest, uint32_t highest,
 
 // One look at the newest position with cur's hash, then the run check; the run replaces the
 // candidate whatever the lengths. A length below 3 is no match.
-inline Match SingleProbe(const MatchFinder& f, uint32_t cur) {
+[[gnu::always_inline]] inline Match SingleProbe(const MatchFinder& f, uint32_t cur) {
     const uint8_t* h = f.history;
     const uint32_t q = f.heads[HashAt(h, cur)];
     if (q >= kEmptyMark || h[q] != h[cur] || h[q + 1] != h[cur + 1]) return {};
@@ -153,9 +160,12 @@ inline Match ChainSearch(const MatchFinder& f, uint32_t cur, uint32_t limit) {
     const uint32_t rest = f.end - cur;
     uint32_t best = 0, distance = 0;
     uint8_t x = h[cur];  // always the byte at cur + best
+    // A candidate can win only if its first three bytes agree and, once there is a best, the
+    // four bytes up to cur + best: one compare of the word at `at` under `mask` says so.
+    uint32_t at = 0, mask = 0xFFFFFF, word = Word(h + cur) & mask;
     uint32_t q = f.heads[HashAt(h, cur)];
     while (q < kEmptyMark) {
-        if (h[q + best] == x) {
+        if ((Word(h + q + at) & mask) == word) {
             const uint32_t reach = cur - q;
             const uint32_t length = EqualBytes(h + q, h + cur, reach < rest ? reach : rest);
             if (length > 2 && length > best) {
@@ -163,6 +173,9 @@ inline Match ChainSearch(const MatchFinder& f, uint32_t cur, uint32_t limit) {
                 distance = reach;
                 x = h[cur + best];
                 if (best == rest) break;  // no later candidate can be longer
+                at = best - 3;
+                mask = 0xFFFFFFFF;
+                word = Word(h + cur + at);
             }
         }
         if (--limit == 0) break;

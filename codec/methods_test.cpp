@@ -63,7 +63,7 @@ TEST(FastAndLessMem, HundredAsGiveOneTwentyTwoByteBlock) {
 
 TEST(AllMethods, SingleByteIsStored) {
     for (const Method m : encoder_test::kAllMethods) {
-        for (const uint8_t byte : {0x00, 0x61, 0xFF}) {
+        for (const uint8_t byte : std::initializer_list<uint8_t>{0x00, 0x61, 0xFF}) {
             SCOPED_TRACE(encoder_test::MethodName(m));
             EXPECT_EQ(Pack(m, Bytes{byte}).blocks, (Bytes{0, 1, 0, byte}));
         }

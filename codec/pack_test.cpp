@@ -145,8 +145,8 @@ TEST(TextReader, StoredTextChunkGoesBackIntoTheHistoryRaw) {
         EXPECT_EQ(parsed.blocks[0].length, 32000u);
         EXPECT_NE(parsed.blocks[1].flags, 0);
         EXPECT_LT(parsed.blocks[1].size, 1000u);
-        const UnpackResult back =
-            UnpackData(encoder_test::UnpackingMemory(), e.blocks, data.size(), false);
+        const UnpackResult back = UnpackData(encoder_test::UnpackingMemory(), e.blocks,
+                                             static_cast<uint32_t>(data.size()), false);
         EXPECT_FALSE(back.damaged);
         EXPECT_TRUE(back.bytes == data);
     }

@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "codec/codec_memory.h"
-#include "codec/unpack.h"
-#ifdef ZEB_CODEC_PACK
 #include "codec/pack.h"
-#endif
+#include "codec/unpack.h"
 
 namespace zeb {
 namespace {
@@ -54,7 +52,6 @@ int Usage() {
     return 2;
 }
 
-#ifdef ZEB_CODEC_PACK
 int Pack(std::string_view letter, const char* in, const char* out) {
     static constexpr std::string_view kLetters = "sflnmu";
     const size_t method = kLetters.find(letter);
@@ -72,7 +69,6 @@ int Pack(std::string_view letter, const char* in, const char* out) {
     PrintCheckValue(packed.checkValue);
     return 0;
 }
-#endif
 
 int Unpack(bool fixed, std::string_view sizeText, const char* in, const char* out) {
     uint32_t size = 0;
@@ -94,9 +90,7 @@ int Unpack(bool fixed, std::string_view sizeText, const char* in, const char* ou
 
 int Run(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-#ifdef ZEB_CODEC_PACK
     if (args.size() == 4 && args[0] == "pack") return Pack(args[1], argv[3], argv[4]);
-#endif
     if (args.size() == 4 && args[0] == "unpack") return Unpack(false, args[1], argv[3], argv[4]);
     if (args.size() == 5 && args[0] == "unpack" && args[1] == "--fixed")
         return Unpack(true, args[2], argv[4], argv[5]);

@@ -9,10 +9,8 @@ set(ZEB_ENGINE_COMMAND_SOURCES
 set(ZEB_ENGINE_COMMAND_LIBS zeb_archive zeb_codec)
 
 # Helpers for tests that run the real programs.
-add_library(zeb_engine_testing STATIC testing/engine_testing.cpp)
-target_link_libraries(zeb_engine_testing PUBLIC zeb_engine_shared zeb_archive zeb_codec zeb_os_testing)
-target_compile_definitions(zeb_engine_testing PRIVATE
-  ZEB_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEB_PROGRAM_DIR="${ZEB_PROGRAM_DIR}")
+zeb_add_test_library(zeb_engine_testing testing/engine_testing.cpp
+  LIBS zeb_engine_shared zeb_archive zeb_codec zeb_os_testing)
 
 zeb_add_test(engine_command_test
   extract_command_test.cpp

@@ -49,15 +49,15 @@ void TestOnly(EngineRun& run) { run.testMode = true; }
 
 // First match wins; comparisons are exact.
 constexpr std::array<DispatchEntry, 9> kDispatch = {{
-    {"add", NoPreparation, RunAdd},
-    {"freshen", NoPreparation, RunFreshen},
-    {"update", NoPreparation, RunUpdate},
-    {"extract", WithoutPaths, RunExtract},
-    {"MVA", NoPreparation, RunCreateMva},
-    {"SEA", NoPreparation, RunCreateSea},
-    {"extractpath", WithPaths, RunExtract},
-    {"extractmva", WithPaths, RunExtractMva},
-    {"test", TestOnly, RunTest},
+    {kRequestAdd, NoPreparation, RunAdd},
+    {kRequestFreshen, NoPreparation, RunFreshen},
+    {kRequestUpdate, NoPreparation, RunUpdate},
+    {kRequestExtract, WithoutPaths, RunExtract},
+    {kRequestVolumes, NoPreparation, RunCreateMva},
+    {kRequestSelfExtracting, NoPreparation, RunCreateSea},
+    {kRequestExtractPaths, WithPaths, RunExtract},
+    {kRequestExtractVolumes, WithPaths, RunExtractMva},
+    {kRequestTest, TestOnly, RunTest},
 }};
 
 // Light grey on black over the whole screen, cursor shown: the screen the engine leaves.
@@ -138,21 +138,28 @@ std::string ArchiveDisplayName(std::string_view name, std::string_view extension
     return display;
 }
 
-void ApplyRequestRecords(EngineRun& run, const std::array<std::string, 8>& records) {
-    run.command = records[0];
-    run.archivePath = records[1];
-    run.targetDirectory = records[2];
-    const RequestNumbers numbers = ParseNumbersRecord(records[3]);
-    run.selectedFiles = static_cast<uint16_t>(numbers.fileCount);
-    run.selectedBytes = numbers.byteTotal;
-    run.attributeMask = AttributeMaskOf(numbers.fileTypes);
-    const RequestOptions options = ParseOptionsRecord(records[4]);
-    run.method = MethodOfLetter(options.methodLetter);
-    run.deleteAfter = options.deleteAfter;
-    run.askBeforeOverwrite = options.askBeforeOverwrite;
-    run.password = records[5].substr(0, kMaxPassword);
-    run.key = FoldPasswordKey(run.password);
-    run.commentFile = records[6];
+EngineRequest ParseEngineRequest(const std::array<std::string, kHeaderRecordCount>& records) {
+    EngineRequest parsed;
+    parsed.command = records[kCommandRecord - 1];
+    parsed.archivePath = records[kArchiveRecord - 1];
+    parsed.targetDirectory = records[kTargetRecord - 1];
+    const RequestNumbers numbers = ParseNumbersRecord(records[kNumbersRecord - 1]);
+    parsed.selectedFiles = static_cast<uint16_t>(numbers.fileCount);
+    parsed.selectedBytes = numbers.byteTotal;
+    parsed.attributeMask = AttributeMaskOf(numbers.fileTypes);
+    const RequestOptions options = ParseOptionsRecord(records[kOptionsRecord - 1]);
+    parsed.method = MethodOfLetter(options.methodLetter);
+    parsed.deleteAfter = options.deleteAfter;
+    parsed.askBeforeOverwrite = options.askBeforeOverwrite;
+    parsed.password = records[kPasswordRecord - 1].substr(0, kMaxPassword);
+    parsed.key = FoldPasswordKey(parsed.password);
+    parsed.commentFile = records[kCommentRecord - 1];
+    return parsed;
+}
+
+void ApplyRequestRecords(EngineRun& run,
+                         const std::array<std::string, kHeaderRecordCount>& records) {
+    static_cast<EngineRequest&>(run) = ParseEngineRequest(records);
 }
 
 void SplitArchivePath(EngineRun& run) {
@@ -201,7 +208,7 @@ int RunEngine(const std::vector<std::string_view>& parameters) {
     run.progress.filesDone = 0;
     run.progress.bytesDone = 0;
     CheckOrExit(os::Open(run.request, run.requestPath, os::Access::ReadWrite));
-    std::array<std::string, 8> records;
+    std::array<std::string, kHeaderRecordCount> records;
     for (std::string& record : records) CheckOrExit(ReadTextRecord(run.request, record));
     ApplyRequestRecords(run, records);
     run.progress.selectedFiles = run.selectedFiles;
@@ -213,7 +220,8 @@ int RunEngine(const std::vector<std::string_view>& parameters) {
     // The commands that rewrite the archive hold its lock to the end, so that no other program
     // (a second ZEB, the command line) rewrites it meanwhile and one of the changes is lost.
     static os::RewriteLock lock;
-    if (run.command == "add" || run.command == "update" || run.command == "freshen") {
+    if (run.command == kRequestAdd || run.command == kRequestUpdate ||
+        run.command == kRequestFreshen) {
         int error = 0;
         if (os::LockForRewrite(run.archivePath, lock, false, error) ==
             os::LockResult::HeldElsewhere) {

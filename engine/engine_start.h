@@ -2,6 +2,7 @@
 // records, run-wide options, opening the archive, and the dispatch on the command word.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "engine/engine_state.h"
 #include "os/critical.h"
+#include "support/request_protocol.h"
 
 namespace zeb {
 
@@ -35,8 +37,11 @@ os::CriticalAnswer EngineCriticalHandler(int code);
 // Name plus extension, at most 12 characters, a trailing dot removed.
 std::string ArchiveDisplayName(std::string_view name, std::string_view extension);
 
-// Takes records 1 to 8 into the run (numbers, options, password and key). Record 8 is ignored.
-void ApplyRequestRecords(EngineRun& run, const std::array<std::string, 8>& records);
+// The request of records 1 to 8 (numbers, options, password and key). Record 8 is ignored.
+EngineRequest ParseEngineRequest(const std::array<std::string, kHeaderRecordCount>& records);
+// Takes the request of records 1 to 8 into the run.
+void ApplyRequestRecords(EngineRun& run,
+                         const std::array<std::string, kHeaderRecordCount>& records);
 // Splits the archive path into directory, name, extension, drive and display name.
 void SplitArchivePath(EngineRun& run);
 

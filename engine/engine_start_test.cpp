@@ -78,6 +78,25 @@ TEST(ArchiveDisplayName, NamePlusExtensionWithoutATrailingDot) {
     EXPECT_EQ(ArchiveDisplayName("NAME", ""), "NAME");
 }
 
+TEST(RequestRecords, TakeOnlyTheRequestPartOfTheRun) {
+    EngineRun run;
+    run.workDirectory = "C:\\WORK\\";
+    run.archiveDisplayName = "OLD.ZEB";
+    run.testMode = true;
+    run.userBreak = true;
+    ApplyRequestRecords(run, {"update", "C:\\B.ZEB", "", "", "f", "", "", ""});
+    EXPECT_EQ(run.command, "update");
+    EXPECT_EQ(run.method, 1);
+    EXPECT_EQ(run.workDirectory, "C:\\WORK\\");
+    EXPECT_EQ(run.archiveDisplayName, "OLD.ZEB");
+    EXPECT_TRUE(run.testMode);
+    EXPECT_TRUE(run.userBreak);
+    const EngineRequest request =
+        ParseEngineRequest({"update", "C:\\B.ZEB", "", "", "f", "", "", ""});
+    EXPECT_EQ(request.archivePath, "C:\\B.ZEB");
+    EXPECT_EQ(request.method, 1);
+}
+
 TEST(RequestRecords, OptionsPasswordAndKey) {
     EngineRun run;
     ApplyRequestRecords(run, {"add", "C:\\ARC\\A.ZEB", "C:\\OUT", "   12   654321    3", "x d q o",

@@ -1,4 +1,6 @@
-// engine_state.h — the run-wide state of one engine run, set at start-up, read by the commands.
+// engine_state.h — the state of one engine run: where it works, the parsed request, the
+// archive it names, and what the commands keep while they run. EngineRun joins the parts, so
+// a procedure reads the request as run.method and its own state as run.testMode alike.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +14,16 @@
 
 namespace zeb {
 
-struct EngineRun {
-    // Command tail parameters 1 to 3; the work and program directories end in a backslash.
+// Command tail parameters 1 to 3 and the exchange files of the work directory.
+struct EnginePlaces {
+    // The work and program directories end in a backslash.
     std::string startDirectory, workDirectory, programDirectory;
-    // Exchange files in the work directory.
     std::string requestPath, tempArchivePath, deleteListPath;
     os::File request;  // open for reading and writing for the whole command
+};
 
-    // Request records 1 to 7 (record 8 is read and ignored).
+// Request records 1 to 7 as the engine reads them (record 8 is read and ignored).
+struct EngineRequest {
     std::string command;
     std::string archivePath;
     std::string targetDirectory;
@@ -32,8 +36,10 @@ struct EngineRun {
     std::string password;  // at most 12 characters
     PasswordKey key{};
     std::string commentFile;
+};
 
-    // Split from the archive path.
+// The archive of the request: its path split, and the file opened at start-up.
+struct RequestArchive {
     std::string archiveDirectory;  // with its trailing backslash
     std::string archiveName;       // without extension
     std::string archiveExtension;  // with its dot
@@ -41,17 +47,32 @@ struct EngineRun {
     std::string archiveDisplayName;
     bool archiveExisted = false;
     os::File archive;  // open after start-up (existing) or freshly created (new)
+};
 
+// What every command keeps while it runs.
+struct CommandState {
     // The progress window holds the selected totals and the files and bytes done counters.
     ProgressWindow progress;
-
-    bool extractWithoutPaths = false;  // set only by the dispatch
-    bool testMode = false;             // set only by the dispatch
-    bool multiVolume = false;
-    uint16_t volumeNumber = 0;
     bool userBreak = false;  // Esc during a command
-
-    CodecMemory codec;  // allocated by the command's memory setup, never freed
+    CodecMemory codec;       // allocated by the command's memory setup, never freed
 };
+
+// The extracting commands' own state, set only by the dispatch.
+struct ExtractMode {
+    bool extractWithoutPaths = false;
+    bool testMode = false;
+};
+
+// The volume commands' own state.
+struct VolumeState {
+    bool multiVolume = false;
+};
+
+struct EngineRun : EnginePlaces,
+                   EngineRequest,
+                   RequestArchive,
+                   CommandState,
+                   ExtractMode,
+                   VolumeState {};
 
 }  // namespace zeb

@@ -5,6 +5,7 @@
 
 #include "os/keyboard.h"
 #include "os/screen.h"
+#include "support/request_protocol.h"
 
 namespace zeb {
 namespace {
@@ -63,7 +64,7 @@ std::string Track() {
 }
 
 bool ShowsMethod(std::string_view command) {
-    return !command.starts_with("test") && !command.starts_with("extr");
+    return !command.starts_with(kRequestTest) && !command.starts_with(kRequestExtractingPrefix);
 }
 
 }  // namespace

@@ -93,11 +93,11 @@ RequestNumbers ParseNumbersRecord(std::string_view record) {
 }
 
 std::string FormatOptionsRecord(const RequestOptions& o) {
-    std::string text = "       ";
-    text[0] = o.methodLetter;
-    if (o.deleteAfter) text[2] = 'd';
-    if (o.askBeforeOverwrite) text[4] = 'q';
-    if (o.archiveWindowOpen) text[6] = 'o';
+    std::string text(kArchiveWindowPosition, ' ');
+    text[kMethodPosition - 1] = o.methodLetter;
+    if (o.deleteAfter) text[kDeleteAfterPosition - 1] = kDeleteAfterLetter;
+    if (o.askBeforeOverwrite) text[kAskBeforeOverwritePosition - 1] = kAskBeforeOverwriteLetter;
+    if (o.archiveWindowOpen) text[kArchiveWindowPosition - 1] = kArchiveWindowLetter;
     return text;
 }
 
@@ -106,36 +106,25 @@ RequestOptions ParseOptionsRecord(std::string_view record) {
         return position <= record.size() ? record[position - 1] : ' ';
     };
     RequestOptions o;
-    o.methodLetter = at(1);
-    o.deleteAfter = at(3) == 'd';
-    o.askBeforeOverwrite = at(5) == 'q';
-    o.archiveWindowOpen = at(7) == 'o';
+    o.methodLetter = at(kMethodPosition);
+    o.deleteAfter = at(kDeleteAfterPosition) == kDeleteAfterLetter;
+    o.askBeforeOverwrite = at(kAskBeforeOverwritePosition) == kAskBeforeOverwriteLetter;
+    o.archiveWindowOpen = at(kArchiveWindowPosition) == kArchiveWindowLetter;
     return o;
 }
 
 int MethodOfLetter(char letter) {
-    switch (letter) {
-        case 's':
-            return 0;
-        case 'f':
-            return 1;
-        case 'l':
-            return 2;
-        case 'n':
-            return 3;
-        case 'm':
-            return 4;
-        default:
-            return 3;
-    }
+    const size_t method = kMethodLetters.find(letter);
+    return method == std::string_view::npos ? 3 : static_cast<int>(method);
 }
 
 char LetterOfMethod(int method) {
-    constexpr std::string_view kLetters = "sflnm";
-    return method >= 0 && method < 5 ? kLetters[static_cast<size_t>(method)] : 'n';
+    return method >= 0 && method < static_cast<int>(kMethodLetters.size())
+               ? kMethodLetters[static_cast<size_t>(method)]
+               : 'n';
 }
 
-std::array<std::string, 8> HeaderRecords(const RequestHeader& h) {
+std::array<std::string, kHeaderRecordCount> HeaderRecords(const RequestHeader& h) {
     return {h.command,
             h.archivePath,
             h.targetDirectory,
@@ -146,16 +135,16 @@ std::array<std::string, 8> HeaderRecords(const RequestHeader& h) {
             h.fileMask};
 }
 
-RequestHeader ParseHeaderRecords(const std::array<std::string, 8>& r) {
+RequestHeader ParseHeaderRecords(const std::array<std::string, kHeaderRecordCount>& r) {
     RequestHeader h;
-    h.command = r[0];
-    h.archivePath = r[1];
-    h.targetDirectory = r[2];
-    h.numbers = ParseNumbersRecord(r[3]);
-    h.options = ParseOptionsRecord(r[4]);
-    h.password = r[5].substr(0, kMaxPassword);
-    h.commentFile = r[6];
-    h.fileMask = r[7];
+    h.command = r[kCommandRecord - 1];
+    h.archivePath = r[kArchiveRecord - 1];
+    h.targetDirectory = r[kTargetRecord - 1];
+    h.numbers = ParseNumbersRecord(r[kNumbersRecord - 1]);
+    h.options = ParseOptionsRecord(r[kOptionsRecord - 1]);
+    h.password = r[kPasswordRecord - 1].substr(0, kMaxPassword);
+    h.commentFile = r[kCommentRecord - 1];
+    h.fileMask = r[kMaskRecord - 1];
     return h;
 }
 
@@ -167,7 +156,7 @@ int WriteRequestHeader(os::File& file, const RequestHeader& header) {
 }
 
 int ReadRequestHeader(os::File& file, RequestHeader& header) {
-    std::array<std::string, 8> records;
+    std::array<std::string, kHeaderRecordCount> records;
     for (std::string& text : records) {
         if (const int error = ReadTextRecord(file, text); error != 0) return error;
     }

@@ -12,13 +12,14 @@
 
 #include "os/dos.h"
 #include "os/files.h"
-#include "support/exchange_files.h"  // kLaunchWord and the exchange file names
+#include "support/exchange_files.h"    // kLaunchWord and the exchange file names
+#include "support/request_protocol.h"  // command words, record numbers, option letters
 
 namespace zeb {
 
 inline constexpr size_t kMaxRecordText = 79;
 inline constexpr size_t kMaxPassword = 12;
-inline constexpr uint32_t kFirstListRecord = 8;  // record 9, index from 0
+inline constexpr uint32_t kFirstListRecord = kHeaderRecordCount;  // record 9, index from 0
 
 // The work directory (with its trailing backslash) joined with an exchange file name.
 std::string WorkFilePath(std::string_view workDirectory, std::string_view name);
@@ -60,10 +61,10 @@ RequestNumbers ParseNumbersRecord(std::string_view record);
 
 // Record 5: option letters at positions 1, 3, 5 and 7 (2, 4 and 6 are blanks).
 struct RequestOptions {
-    char methodLetter = 'n';          // s f l n m
-    bool deleteAfter = false;         // "d"
-    bool askBeforeOverwrite = false;  // "q"
-    bool archiveWindowOpen = false;   // "o"
+    char methodLetter = 'n';          // one of kMethodLetters
+    bool deleteAfter = false;         // kDeleteAfterLetter
+    bool askBeforeOverwrite = false;  // kAskBeforeOverwriteLetter
+    bool archiveWindowOpen = false;   // kArchiveWindowLetter
     bool operator==(const RequestOptions&) const = default;
 };
 std::string FormatOptionsRecord(const RequestOptions& options);
@@ -85,8 +86,8 @@ struct RequestHeader {
     std::string fileMask = "*.*";  // 8
     bool operator==(const RequestHeader&) const = default;
 };
-std::array<std::string, 8> HeaderRecords(const RequestHeader& header);
-RequestHeader ParseHeaderRecords(const std::array<std::string, 8>& records);
+std::array<std::string, kHeaderRecordCount> HeaderRecords(const RequestHeader& header);
+RequestHeader ParseHeaderRecords(const std::array<std::string, kHeaderRecordCount>& records);
 // Writes records 1 to 8 at the current position; reads them likewise. DOS error number.
 int WriteRequestHeader(os::File& file, const RequestHeader& header);
 int ReadRequestHeader(os::File& file, RequestHeader& header);

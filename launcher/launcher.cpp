@@ -152,8 +152,8 @@ std::string CommandTail(std::string_view startDirectory, std::string_view workDi
 }
 
 NextStep NextStepOf(std::string_view firstRecord) {
-    if (firstRecord.starts_with("reset")) return NextStep::Reset;
-    if (firstRecord.starts_with("quit")) return NextStep::Quit;
+    if (firstRecord.starts_with(kRequestReset)) return NextStep::Reset;
+    if (firstRecord.starts_with(kRequestQuit)) return NextStep::Quit;
     return NextStep::Engine;
 }
 

@@ -44,9 +44,9 @@ TEST(FullPath, ResolvesAgainstTheCurrentDirectory) {
         {"B:\\X", std::nullopt},
         {"1:\\X", std::nullopt},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.in);
-        EXPECT_EQ(FullPath(c.in), c.out);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.in);
+        EXPECT_EQ(FullPath(row.in), row.out);
     }
 }
 

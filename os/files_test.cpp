@@ -363,18 +363,18 @@ TEST_F(CriticalTest, FaultsReachTheHandlerAndFailAs150PlusCode) {
                  {ScopedFault::Kind::CriticalWriteProtect, kCritWriteProtected}};
     ASSERT_EQ(WriteDosFile("C:\\IN.BIN", "data"), 0);
     SetCriticalErrorHandler(FailAtOnce);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.code);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.code);
         File f;
         ASSERT_EQ(Open(f, "C:\\IN.BIN", Access::ReadWrite), 0);
         criticalCalls = 0;
-        ScopedFault fault{c.kind, kDriveC};
+        ScopedFault fault{row.kind, kDriveC};
         std::array<uint8_t, 4> buffer{};
         const IoResult r =
-            c.kind == ScopedFault::Kind::ReadError ? Read(f, buffer) : Write(f, BytesOf("x"));
-        EXPECT_EQ(r.error, kCriticalErrorBase + c.code);
+            row.kind == ScopedFault::Kind::ReadError ? Read(f, buffer) : Write(f, BytesOf("x"));
+        EXPECT_EQ(r.error, kCriticalErrorBase + row.code);
         EXPECT_EQ(criticalCalls, 1);
-        EXPECT_EQ(lastCritical, c.code);
+        EXPECT_EQ(lastCritical, row.code);
     }
 }
 

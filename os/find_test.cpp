@@ -130,9 +130,9 @@ TEST_F(SearchTest, NamesWithoutWildcardsFindTheirOwnEntryAsDosCutsThem) {
         {"C:\\PLAIN.TXT.", {"PLAIN.TXT"}},
         {"C:\\SUB", {}},  // a directory needs its bit
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pattern);
-        EXPECT_EQ(Names(c.pattern, 0x21), c.found);
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.pattern);
+        EXPECT_EQ(Names(one.pattern, 0x21), one.found);
     }
     EXPECT_EQ(Names("C:\\SUB", 0x10), (std::vector<std::string>{"SUB"}));
 }

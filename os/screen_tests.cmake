@@ -9,7 +9,6 @@ zeb_add_test(os_screen_test
 # The terminal backend in a real terminal (tmux), through a small probe program.
 add_executable(zeb_terminal_probe testing/terminal_probe_main.cpp)
 target_link_libraries(zeb_terminal_probe PRIVATE zeb_os)
-zeb_add_test(os_terminal_test terminal_backend_test.cpp LIBS zeb_os_testing)
-target_compile_definitions(os_terminal_test PRIVATE
-  ZEB_TERMINAL_PROBE="$<TARGET_FILE:zeb_terminal_probe>")
-add_dependencies(os_terminal_test zeb_terminal_probe)
+zeb_add_test(os_terminal_test terminal_backend_test.cpp LIBS zeb_os_testing
+  DEFINITIONS ZEB_TERMINAL_PROBE="$<TARGET_FILE:zeb_terminal_probe>")
+zeb_test_runs_programs(os_terminal_test zeb_terminal_probe)

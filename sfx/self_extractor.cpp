@@ -19,6 +19,7 @@
 #include "os/screen.h"
 #include "sfx/stub_length.h"
 #include "support/fatal_exit.h"
+#include "support/request_protocol.h"
 #include "support/screen_routines.h"
 
 namespace zeb {
@@ -167,7 +168,7 @@ void SelfExtractor::UnpackAll() {
     }
     progress_.selectedFiles = header_.fileCount;
     progress_.selectedBytes = static_cast<int32_t>(header_.byteTotal);
-    progress_.command = "extract";  // no method text
+    progress_.command = kRequestExtract;  // no method text
     progress_.Draw();
     // The stub's screen has no title line.
     for (int column = 1; column <= os::kScreenColumns; ++column)

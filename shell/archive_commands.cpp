@@ -118,17 +118,17 @@ enum class PackKind { Add, Update, Freshen, Mva, Sea };
 std::string_view CommandWord(PackKind kind) {
     switch (kind) {
         case PackKind::Add:
-            return "add";
+            return kRequestAdd;
         case PackKind::Update:
-            return "update";
+            return kRequestUpdate;
         case PackKind::Freshen:
-            return "freshen";
+            return kRequestFreshen;
         case PackKind::Mva:
-            return "MVA";
+            return kRequestVolumes;
         case PackKind::Sea:
-            return "SEA";
+            return kRequestSelfExtracting;
     }
-    return "add";
+    return kRequestAdd;
 }
 
 // The checks of the target archive; false when the command stops.
@@ -230,13 +230,13 @@ enum class ExtractKind { Extract, ExtractPath, Test };
 std::string_view CommandWord(ExtractKind kind) {
     switch (kind) {
         case ExtractKind::Extract:
-            return "extract";
+            return kRequestExtract;
         case ExtractKind::ExtractPath:
-            return "extractpath";
+            return kRequestExtractPaths;
         case ExtractKind::Test:
-            return "test";
+            return kRequestTest;
     }
-    return "test";
+    return kRequestTest;
 }
 
 // The marked rows of the archive window: their entry offsets in list order.
@@ -366,7 +366,7 @@ void extractMva() {
     runState.selectedCount = header.fileCount;
     runState.selectedBytes = static_cast<int32_t>(std::min<uint32_t>(header.byteTotal, 0x7FFFFFFF));
     os::Close(archive);
-    endShellWithRequest("extractmva");
+    endShellWithRequest(kRequestExtractVolumes);
 }
 
 void deleteInArchive(ArchiveWindow& window) {

@@ -86,7 +86,7 @@ void ArchiveWindow::countMarks() {
 }
 
 bool ArchiveWindow::handleEvent(tui::Event& event) {
-    if (event.kind == tui::Event::Kind::Command) {
+    if (event.kind == tui::Event::Kind::CommandEvent) {
         bool handled = true;
         switch (event.command) {
         case cmDeleteInArchive: deleteInArchive(*this); break;

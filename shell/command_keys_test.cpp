@@ -26,7 +26,7 @@ class KeyProbeApp : public tui::Application {
         setStatusLine(BuildStatusLine());
     }
     bool handleEvent(tui::Event& event) override {
-        if (event.kind != tui::Event::Kind::Command) return false;
+        if (event.kind != tui::Event::Kind::CommandEvent) return false;
         commands.push_back(event.command);
         if (event.command == tui::cmMenu) return tui::Application::handleEvent(event);
         return true;

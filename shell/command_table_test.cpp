@@ -18,7 +18,8 @@ TEST(CommandTable, NumbersAreUniqueAndUnlistedNumbersAreIssuedByNothing) {
     std::set<Command> numbers;
     for (const CommandRow& row : CommandTable()) EXPECT_TRUE(numbers.insert(row.number).second);
     EXPECT_EQ(numbers.size(), 45u);
-    for (Command unlisted : {110, 120, 121, 122, 124, 126, 127, 131, 137}) {
+    for (Command unlisted :
+         std::initializer_list<Command>{110, 120, 121, 122, 124, 126, 127, 131, 137}) {
         SCOPED_TRACE(unlisted);
         EXPECT_EQ(FindCommand(unlisted), nullptr);
     }

@@ -131,7 +131,7 @@ void DirectoryWindow::upDir() {
 }
 
 bool DirectoryWindow::handleEvent(tui::Event& event) {
-    if (event.kind == tui::Event::Kind::Command) {
+    if (event.kind == tui::Event::Kind::CommandEvent) {
         bool handled = true;
         switch (event.command) {
         case cmDownDir: downDir(); break;

@@ -9,9 +9,9 @@
 
 namespace zeb {
 
-ListWindow::ListWindow(tui::Rect bounds, std::string title, ListKind kind, tui::Rect listBounds,
+ListWindow::ListWindow(tui::Rect bounds, std::string caption, ListKind kind, tui::Rect listBounds,
                        int columns)
-    : tui::Window(bounds, std::move(title)), kind_(kind) {
+    : tui::Window(bounds, std::move(caption)), kind_(kind) {
     frameFlags = 0;  // neither moved nor closed with the mouse
     auto* scrollBar = insert(std::make_unique<tui::ScrollBar>(
         tui::Rect{listBounds.bx, listBounds.ay, listBounds.bx + 1, listBounds.by}));
@@ -71,7 +71,7 @@ bool ListWindow::runSelectionCommand(Command command) {
 }
 
 bool ListWindow::handleEvent(tui::Event& event) {
-    if (event.kind == tui::Event::Kind::Command && runSelectionCommand(event.command)) {
+    if (event.kind == tui::Event::Kind::CommandEvent && runSelectionCommand(event.command)) {
         event.clear();
         return true;
     }

@@ -121,11 +121,12 @@ TEST(SortRows, MatchesInsertingOneByOneForEveryKeyAndDirection) {
         if (random() % 5 == 0)
             dirRows.push_back(DirectoryDirRow(name, ext));
         else
-            dirRows.push_back(DirectoryFileRow(name, ext, random() % 50, 0x20, stamp));
+            dirRows.push_back(
+                DirectoryFileRow(name, ext, static_cast<uint32_t>(random() % 50), 0x20, stamp));
         ArchiveEntry e;
         SetEntryName(e.header, name, ext);
-        e.header.uncompressedSize = random() % 50;
-        e.dataLength = random() % 50;
+        e.header.uncompressedSize = static_cast<uint32_t>(random() % 50);
+        e.dataLength = static_cast<uint32_t>(random() % 50);
         e.header.timeStamp = stamp;
         e.offset = static_cast<uint32_t>(i);
         archRows.push_back(ArchiveRowOf(e));

@@ -79,7 +79,7 @@ void preferences() {
     const uint16_t previous = runState.twoColumns;
     runState.twoColumns = columns & 3;
     // The windows are built with their columns: a new layout needs a new shell.
-    if (runState.twoColumns != previous) endShellWithRequest("reset");
+    if (runState.twoColumns != previous) endShellWithRequest(kRequestReset);
 }
 
 void sortOrder() {

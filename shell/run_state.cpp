@@ -105,10 +105,12 @@ void ApplySettingsRecords(RunState& s, const std::string* records, size_t count)
     if (count >= 2) {
         const std::string& r = records[1];
         const char letter = r.empty() ? ' ' : r[0];
-        if (std::string_view("sflnm").find(letter) != std::string_view::npos)
+        if (kMethodLetters.find(letter) != std::string_view::npos)
             s.method = MethodOfLetter(letter);
-        s.deleteAfterArchiving = r.size() >= 3 && r[2] == 'd';
-        s.queryOnOverwrite = r.size() >= 5 && r[4] == 'q';
+        s.deleteAfterArchiving =
+            r.size() >= kDeleteAfterPosition && r[kDeleteAfterPosition - 1] == kDeleteAfterLetter;
+        s.queryOnOverwrite = r.size() >= kAskBeforeOverwritePosition &&
+                             r[kAskBeforeOverwritePosition - 1] == kAskBeforeOverwriteLetter;
     }
     if (count >= 3) s.password = records[2].substr(0, kMaxPassword);
     if (count >= 4) s.fileMask = records[3];

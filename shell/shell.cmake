@@ -28,8 +28,8 @@ add_library(zeb_shell STATIC
   shell_ending.cpp)
 target_link_libraries(zeb_shell PUBLIC zeb_shell_core zeb_tui zeb_support zeb_engine_shared zeb_archive zeb_os)
 
-add_library(zeb_shell_testing STATIC testing/shell_fixtures.cpp)
-target_link_libraries(zeb_shell_testing PUBLIC zeb_engine_shared zeb_archive zeb_os GTest::gtest)
+zeb_add_test_library(zeb_shell_testing testing/shell_fixtures.cpp
+  LIBS zeb_engine_shared zeb_archive zeb_os GTest::gtest)
 
 zeb_add_test(shell_core_test
   command_table_test.cpp
@@ -49,8 +49,8 @@ zeb_add_test(shell_ui_test shell_app_test.cpp command_keys_test.cpp LIBS zeb_she
 zeb_add_test(shell_tmux_test shell_tmux_test.cpp LIBS zeb_shell_testing zeb_os_testing)
 zeb_test_runs_programs(shell_tmux_test mzeb zeb_launcher_program zeb_engine zeb_sfx)
 
-add_executable(shell_bench ${CMAKE_SOURCE_DIR}/bench/shell_bench.cpp)
-target_link_libraries(shell_bench PRIVATE zeb_shell zeb_shell_testing zeb_os_testing)
+zeb_add_bench(shell_bench ${CMAKE_SOURCE_DIR}/bench/shell_bench.cpp
+  LIBS zeb_shell zeb_shell_testing zeb_os_testing)
 
 # The built programs headless, keys fed through the screen log.
 zeb_add_test(shell_process_test shell_process_test.cpp

@@ -77,7 +77,7 @@ void ShellApp::createDirectoryWindow() {
 }
 
 bool ShellApp::handleEvent(tui::Event& event) {
-    if (event.kind != tui::Event::Kind::Command) return tui::Application::handleEvent(event);
+    if (event.kind != tui::Event::Kind::CommandEvent) return tui::Application::handleEvent(event);
     switch (event.command) {
     case cmChangeDir: changeDir(); break;
     case cmOpenArchive: openArchive(); break;
@@ -239,7 +239,7 @@ void ShellApp::closeView() {
     redraw();
 }
 
-void ShellApp::exitShell() { endShellWithRequest("quit"); }
+void ShellApp::exitShell() { endShellWithRequest(kRequestQuit); }
 
 void ShellApp::changeDir() {
     if (!tui::changeDirDialog()) return;

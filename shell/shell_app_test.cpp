@@ -39,10 +39,10 @@ int32_t FileSize(std::string_view path) {
 std::string Utf8(std::string_view cp437) { return os::Cp437ToUtf8(cp437); }
 
 // Keys as the keyboard delivers them.
-constexpr tui::Key kIns{0, 0x52}, kShiftIns{0, 0x52, true}, kDown{0, 0x50}, kUp{0, 0x48},
-    kSpace{' ', 0x39}, kEnter{13, 0x1C}, kEsc{27, 0x01}, kF10{0, 0x44}, kRight{0, 0x4D},
-    kF9{0, 0x43}, kAltF9{0, 0x70}, kShiftF5{0, 0x58}, kCtrlF9{0, 0x66}, kGrayPlus{'+', 0x4E},
-    kGrayMinus{'-', 0x4A}, kAltX{0, 0x2D};
+constexpr tui::Key kIns{0, 0x52}, kShiftIns{0, 0x52, true}, kDown{0, 0x50}, kSpace{' ', 0x39},
+    kEnter{13, 0x1C}, kEsc{27, 0x01}, kF10{0, 0x44}, kRight{0, 0x4D}, kF9{0, 0x43}, kAltF9{0, 0x70},
+    kShiftF5{0, 0x58}, kCtrlF9{0, 0x66}, kGrayPlus{'+', 0x4E}, kGrayMinus{'-', 0x4A},
+    kAltX{0, 0x2D};
 
 class ShellUi : public ::testing::Test {
 protected:

@@ -15,19 +15,16 @@ add_library(zeb_cli STATIC
   cli/cli_unpack.cpp
   cli/cli_verdict.cpp
   cli/host_entry.cpp
-  cli/host_files.cpp
-  ${CMAKE_SOURCE_DIR}/sfx/stub_length.cpp)
-target_link_libraries(zeb_cli PUBLIC zeb_engine_core zeb_shell_core zeb_codec
+  cli/host_files.cpp)
+target_link_libraries(zeb_cli PUBLIC zeb_engine_core zeb_shell_core zeb_stub_length zeb_codec
   zeb_engine_shared zeb_archive zeb_support zeb_os)
 
 install(FILES ${CMAKE_SOURCE_DIR}/docs/zeb.1 DESTINATION share/man/man1)
 
 zeb_add_test(cli_process_test cli/cli_process_test.cpp
-  LIBS zeb_cli zeb_engine_testing zeb_engine_shared zeb_archive zeb_os_testing)
+  LIBS zeb_cli zeb_engine_testing zeb_engine_shared zeb_archive zeb_os_testing
+  DEFINITIONS ZEB_CORPUS_DIR="${ZEB_CODEC_CORPUS_DIR}")
 zeb_test_runs_programs(cli_process_test zeb_launcher_program zeb_engine zeb_sfx)
-if(DEFINED ZEB_CODEC_CORPUS_DIR)
-  target_compile_definitions(cli_process_test PRIVATE ZEB_CORPUS_DIR="${ZEB_CODEC_CORPUS_DIR}")
-endif()
 
 zeb_add_test(cli_unit_test cli/cli_unit_test.cpp LIBS zeb_cli zeb_os_testing)
 

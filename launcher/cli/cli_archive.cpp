@@ -1,8 +1,6 @@
 // cli_archive.cpp — DOS paths of host paths, the archive of a run, password, fatal exits.
 #include "launcher/cli/cli_archive.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>

@@ -57,7 +57,7 @@ int Rebuild(const ArchiveTarget& target, OpenedArchive& arc, Fill fill) {
         return code != 0 ? code : kExitInterrupted;
     }
     os::Close(arc.file);
-    if (const int code = PlaceArchive(target, out, tempPath); code != 0) return code;
+    if (const int placed = PlaceArchive(target, out, tempPath); placed != 0) return placed;
     temp.Keep();
     return 0;
 }

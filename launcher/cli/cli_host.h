@@ -1,5 +1,5 @@
-// cli_host.h — what the command line needs of the host besides files: its standard streams,
-// terminal questions, the interrupt flag and host-style wildcards.
+// cli_host.h — what the command line needs of the host besides files (the console services of
+// os/console.h, named here as the command line's own) and its progress line.
 #pragma once
 
 #include <cstdint>
@@ -7,30 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "os/console.h"
+
 namespace zeb::cli {
 
-bool StdinIsTerminal();
-bool StderrIsTerminal();
-
-// UTF-8 text to standard output or standard error, written whole.
-void WriteOut(std::string_view text);
-void WriteErr(std::string_view text);
-
-// All of standard input, at most limit bytes; none on a read error or when it is longer.
-std::optional<std::string> ReadAllInput(size_t limit);
-
-// Asks on the terminal of standard input: the prompt goes to standard error, one line is read
-// (without its line end). With echo off the typed characters are not shown. None at the end of
-// input, on an interrupt, or when standard input is no terminal.
-std::optional<std::string> AskLine(std::string_view prompt, bool echo);
-
-// Ctrl+C sets a flag that the long loops poll (they end with exit code 130); a second Ctrl+C
-// ends at once, after the registered clean-up.
-void InstallInterruptHandler();
-bool Interrupted();
-
-// Shell-style wildcard match of a host name or path ("*.o", "build/*"), as fnmatch does it.
-bool HostWildcardMatch(std::string_view pattern, std::string_view text);
+using os::AskLine;
+using os::HostWildcardMatch;
+using os::InstallInterruptHandler;
+using os::Interrupted;
+using os::ReadAllInput;
+using os::StderrIsTerminal;
+using os::StdinIsTerminal;
+using os::WriteErr;
+using os::WriteOut;
 
 // One progress line on standard error, redrawn in place; only when standard error is a terminal
 // and the run is not quiet.

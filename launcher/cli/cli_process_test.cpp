@@ -247,13 +247,11 @@ TEST_F(ZebCli, UltraArchivesAreReadByTheEngineAndTheStub) {
         {"S64001.TXT", testing::SourceFile("archive/archive_format.cpp")},
     };
     files.back().second.resize(64001, '\n');
-#ifdef ZEB_CORPUS_DIR
     for (const char* name : {"CALGARY/PAPER1", "CALGARY/GEO", "CANTRBRY/KENNEDY.XLS"}) {
         const std::string path = std::string(ZEB_CORPUS_DIR) + "/" + name;
         if (testing::HostFileExists(path))
             files.emplace_back(fs::path(name).filename().string(), testing::ReadHostFile(path));
     }
-#endif
     for (const auto& [name, bytes] : files) Put("u/" + name, bytes);
     ASSERT_EQ(Zeb({"a", "-q", "-r", "-m", "u", "ult.zeb", "u"}).exitCode, 0);
     ASSERT_EQ(Zeb({"s", "-q", "-r", "-m", "u", "ult.exe", "u"}).exitCode, 0);
@@ -1035,7 +1033,7 @@ TEST_F(ZebCli, CommandsWorkInATerminalOfAnySize) {
     WriteConfig();
     const std::string zeb = box.ProgramDir() + "/zeb";
     const std::string cwd = box.Drive('C');
-    for (const auto& [columns, rows] : {std::pair<int, int>{80, 24}, {40, 10}}) {
+    for (const auto& [columns, rows] : {std::pair<uint16_t, uint16_t>{80, 24}, {40, 10}}) {
         SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
         fs::remove(C("x.zeb"));
         const ChildResult v = RunInTerminal(zeb, {"--version"}, cwd, columns, rows);

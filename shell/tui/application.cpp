@@ -86,7 +86,7 @@ void Application::setEventSource(EventSource* source) {
 }
 
 bool Application::handleEvent(Event& event) {
-    if (event.kind != Event::Kind::Command) return false;
+    if (event.kind != Event::Kind::CommandEvent) return false;
     if (event.command == cmQuit) {
         quitting_ = true;
         return true;
@@ -162,7 +162,7 @@ bool Application::dispatch(Event event) {
 bool Application::route(Event& event) {
     switch (event.kind) {
     case Event::Kind::Nothing: return false;
-    case Event::Kind::Command:
+    case Event::Kind::CommandEvent:
         if (event.command == cmQuit) {
             // Quitting is never disabled and ends every modal view.
             handleEvent(event);

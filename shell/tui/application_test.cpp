@@ -25,7 +25,8 @@ std::vector<std::string>* gLog = nullptr;
 std::string describe(const Event& e) {
     switch (e.kind) {
     case Event::Kind::Key: return "key " + std::to_string(e.key.code) + "/" + std::to_string(e.key.scan);
-    case Event::Kind::Command: return "cmd " + std::to_string(e.command);
+    case Event::Kind::CommandEvent:
+        return "cmd " + std::to_string(e.command);
     case Event::Kind::Broadcast: return "bc " + std::to_string(e.command);
     default: return "other";
     }
@@ -34,11 +35,14 @@ std::string describe(const Event& e) {
 // A leaf that logs what reaches it and takes what it is told to take.
 class Probe : public View {
 public:
-    Probe(Rect r, std::string name) : View(r), name(std::move(name)) { options = kOptionSelectable; }
+  Probe(Rect r, std::string probeName) : View(r), name(std::move(probeName)) {
+      options = kOptionSelectable;
+  }
     bool handleEvent(Event& e) override {
         if (gLog) gLog->push_back(name + ": " + describe(e));
         return (e.kind == Event::Kind::Key && takeKey != 0 && e.key.code == takeKey) ||
-               (e.kind == Event::Kind::Command && takeCommand != 0 && e.command == takeCommand);
+               (e.kind == Event::Kind::CommandEvent && takeCommand != 0 &&
+                e.command == takeCommand);
     }
     std::string name;
     uint8_t takeKey = 0;
@@ -50,7 +54,7 @@ public:
     ProbeWindow(Rect r) : Window(r, "Probe") {}
     bool handleEvent(Event& e) override {
         if (gLog) gLog->push_back("window: " + describe(e));
-        if (e.kind == Event::Kind::Command && e.command == takeCommand) return true;
+        if (e.kind == Event::Kind::CommandEvent && e.command == takeCommand) return true;
         return Window::handleEvent(e);
     }
     Command takeCommand = 0;

@@ -28,7 +28,7 @@ bool isPlainKey(const os::PcKey& k, uint8_t scan) {
 
 // ---- Dialog ----
 
-Dialog::Dialog(Rect bounds, std::string title) : Window(bounds, std::move(title)) {
+Dialog::Dialog(Rect bounds, std::string caption) : Window(bounds, std::move(caption)) {
     windowScheme = Scheme::Gray;
     frameFlags = kFrameMovable | kFrameClosable;
 }
@@ -66,7 +66,7 @@ bool Dialog::handleEvent(Event& event) {
             if (v->visible && !v->disabled && v->handleHotKey(event, true)) return true;
         return false;
     }
-    if (event.kind == Event::Kind::Command) {
+    if (event.kind == Event::Kind::CommandEvent) {
         switch (event.command) {
         case cmOK:
         case cmCancel:
@@ -118,8 +118,8 @@ void Dialog::readField(const std::vector<FieldValue>& values, size_t i, std::str
 
 // ---- Label ----
 
-Label::Label(Rect bounds, std::string text, View* link)
-    : View(bounds), text(std::move(text)), link(link) {}
+Label::Label(Rect bounds, std::string labelText, View* linked)
+    : View(bounds), text(std::move(labelText)), link(linked) {}
 
 void Label::draw(Canvas& canvas) {
     const bool lit = link != nullptr && link->isFocused();
@@ -408,8 +408,8 @@ bool Cluster::handleHotKey(const Event& event, bool postProcess) {
 
 // ---- Button ----
 
-Button::Button(Rect bounds, std::string title, Command command, bool isDefault)
-    : View(bounds), title(std::move(title)), command(command), isDefault(isDefault) {
+Button::Button(Rect bounds, std::string caption, Command pressed, bool byDefault)
+    : View(bounds), title(std::move(caption)), command(pressed), isDefault(byDefault) {
     options = kOptionSelectable;
 }
 
@@ -486,7 +486,8 @@ public:
             app->endModal(cmOK);
             return true;
         }
-        if (event.isKey(kKeyEsc) || (event.kind == Event::Kind::Command && event.command == cmClose)) {
+        if (event.isKey(kKeyEsc) ||
+            (event.kind == Event::Kind::CommandEvent && event.command == cmClose)) {
             app->endModal(cmCancel);
             return true;
         }
@@ -514,8 +515,8 @@ const std::vector<std::string>& historyItems(int historyId) { return histories()
 
 void historyClear() { histories().clear(); }
 
-History::History(Rect bounds, InputLine* link, int historyId)
-    : View(bounds), link(link), historyId(historyId) {}
+History::History(Rect bounds, InputLine* linked, int id)
+    : View(bounds), link(linked), historyId(id) {}
 
 void History::draw(Canvas& canvas) {
     const uint8_t sides = colour(Role::HistorySides);

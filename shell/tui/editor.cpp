@@ -406,9 +406,9 @@ void EditorWindow::idle() {
 }
 
 bool EditorWindow::handleEvent(Event& event) {
-    if ((event.kind == Event::Kind::Command && event.command == cmSave) ||
-        (event.kind == Event::Kind::Key && event.key.code == 0 &&
-         event.key.scan == kScanF2 && (event.key.shift & 0x0F) == 0)) {
+    if ((event.kind == Event::Kind::CommandEvent && event.command == cmSave) ||
+        (event.kind == Event::Kind::Key && event.key.code == 0 && event.key.scan == kScanF2 &&
+         (event.key.shift & 0x0F) == 0)) {
         save();
         return true;
     }

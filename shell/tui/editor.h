@@ -61,7 +61,6 @@ private:
     ScrollBar* hBar_;
     ScrollBar* vBar_;
     std::string lineEnd_ = "\r\n";
-    bool endsWithLineEnd_ = false;
     int cursorX_ = 0, cursorY_ = 0, wantedColumn_ = 0;
     int top_ = 0, left_ = 0;
     bool insertMode_ = true;

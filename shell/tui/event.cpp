@@ -161,7 +161,7 @@ Event Event::keyEvent(os::PcKey key) {
 
 Event Event::commandEvent(Command command, void* info) {
     Event e;
-    e.kind = Kind::Command;
+    e.kind = Kind::CommandEvent;
     e.command = command;
     e.info = info;
     return e;

@@ -105,8 +105,17 @@ struct MouseInfo {
 };
 
 struct Event {
-    enum class Kind { Nothing, Key, MouseDown, MouseUp, MouseMove, WheelUp, WheelDown, Command,
-                      Broadcast };
+    enum class Kind {
+        Nothing,
+        Key,
+        MouseDown,
+        MouseUp,
+        MouseMove,
+        WheelUp,
+        WheelDown,
+        CommandEvent,
+        Broadcast
+    };
     Kind kind = Kind::Nothing;
     os::PcKey key;
     MouseInfo mouse;

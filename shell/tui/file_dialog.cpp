@@ -101,32 +101,33 @@ std::vector<std::string> files(const std::string& directory, const std::string& 
 
 class FileDialog : public Dialog {
 public:
-    FileDialog(std::string_view wildcard, std::string_view title, std::string_view inputLabel,
-               int historyId)
-        : Dialog(Rect{13, 2, 67, 21}, std::string(title)), historyId_(historyId) {
-        directory_ = withBackslash(os::CurrentDirectory());
-        wildcard_ = os::DosUpper(wildcard);
-        line_ = insert(std::make_unique<InputLine>(Rect{3, 3, 39, 4}, 79));
-        insert(std::make_unique<Label>(Rect{2, 2, 30, 3}, std::string(inputLabel), line_));
-        insert(std::make_unique<History>(Rect{39, 3, 42, 4}, line_, historyId));
-        auto* bar = insert(std::make_unique<ScrollBar>(Rect{39, 6, 40, 16}));
-        list_ = insert(std::make_unique<ListBox>(Rect{3, 6, 39, 16}, 2, bar));
-        insert(std::make_unique<Label>(Rect{2, 5, 30, 6}, std::string(kFilesLabel), list_));
-        insert(std::make_unique<ParamText>(Rect{3, 17, 52, 18}, "%s",
-                                           [this] { return std::vector<FormatArg>{directory_ + wildcard_}; }));
-        insert(std::make_unique<Button>(Rect{42, 3, 52, 5}, std::string(kOkButtonText), cmOK, true));
-        insert(std::make_unique<Button>(Rect{42, 6, 52, 8}, std::string(kCancelButtonText),
-                                        cmCancel));
-        list_->onFocusChanged = [this](int row) {
-            if (row < list_->rowCount()) line_->setText(list_->rows()[row]);
-        };
-        readDirectory();
-        line_->setText(wildcard_);
-        line_->select();
-    }
+  FileDialog(std::string_view wildcard, std::string_view caption, std::string_view inputLabel,
+             int historyId)
+      : Dialog(Rect{13, 2, 67, 21}, std::string(caption)), historyId_(historyId) {
+      directory_ = withBackslash(os::CurrentDirectory());
+      wildcard_ = os::DosUpper(wildcard);
+      line_ = insert(std::make_unique<InputLine>(Rect{3, 3, 39, 4}, 79));
+      insert(std::make_unique<Label>(Rect{2, 2, 30, 3}, std::string(inputLabel), line_));
+      insert(std::make_unique<History>(Rect{39, 3, 42, 4}, line_, historyId));
+      auto* bar = insert(std::make_unique<ScrollBar>(Rect{39, 6, 40, 16}));
+      list_ = insert(std::make_unique<ListBox>(Rect{3, 6, 39, 16}, 2, bar));
+      insert(std::make_unique<Label>(Rect{2, 5, 30, 6}, std::string(kFilesLabel), list_));
+      insert(std::make_unique<ParamText>(Rect{3, 17, 52, 18}, "%s", [this] {
+          return std::vector<FormatArg>{directory_ + wildcard_};
+      }));
+      insert(std::make_unique<Button>(Rect{42, 3, 52, 5}, std::string(kOkButtonText), cmOK, true));
+      insert(
+          std::make_unique<Button>(Rect{42, 6, 52, 8}, std::string(kCancelButtonText), cmCancel));
+      list_->onFocusChanged = [this](int row) {
+          if (row < list_->rowCount()) line_->setText(list_->rows()[row]);
+      };
+      readDirectory();
+      line_->setText(wildcard_);
+      line_->select();
+  }
 
     bool handleEvent(Event& event) override {
-        if (event.kind == Event::Kind::Command && event.command == cmOK) {
+        if (event.kind == Event::Kind::CommandEvent && event.command == cmOK) {
             if (accept(line_->text())) application()->endModal(cmOK);
             return true;
         }
@@ -236,7 +237,7 @@ public:
     }
 
     bool handleEvent(Event& event) override {
-        if (event.kind == Event::Kind::Command) {
+        if (event.kind == Event::Kind::CommandEvent) {
             switch (event.command) {
             case cmOK:
                 if (changeTo(line_->text())) application()->endModal(cmOK);

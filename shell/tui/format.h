@@ -11,16 +11,16 @@ namespace zeb::tui {
 
 // A string or a signed number for "%s" and "%d".
 struct FormatArg {
-    FormatArg(std::string_view text) : text(text), isNumber(false) {}
-    FormatArg(const std::string& text) : text(text), isNumber(false) {}
-    FormatArg(const char* text) : text(text), isNumber(false) {}
-    FormatArg(long long number) : number(number), isNumber(true) {}
-    FormatArg(long number) : number(number), isNumber(true) {}
-    FormatArg(int number) : number(number), isNumber(true) {}
-    FormatArg(unsigned number) : number(number), isNumber(true) {}
-    FormatArg(unsigned long number) : number(static_cast<long long>(number)), isNumber(true) {}
-    FormatArg(uint16_t number) : number(number), isNumber(true) {}
-    FormatArg(int16_t number) : number(number), isNumber(true) {}
+    FormatArg(std::string_view value) : text(value), isNumber(false) {}
+    FormatArg(const std::string& value) : text(value), isNumber(false) {}
+    FormatArg(const char* value) : text(value), isNumber(false) {}
+    FormatArg(long long value) : number(value), isNumber(true) {}
+    FormatArg(long value) : number(value), isNumber(true) {}
+    FormatArg(int value) : number(value), isNumber(true) {}
+    FormatArg(unsigned value) : number(value), isNumber(true) {}
+    FormatArg(unsigned long value) : number(static_cast<long long>(value)), isNumber(true) {}
+    FormatArg(uint16_t value) : number(value), isNumber(true) {}
+    FormatArg(int16_t value) : number(value), isNumber(true) {}
     std::string text;
     long long number = 0;
     bool isNumber;

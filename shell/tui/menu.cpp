@@ -173,7 +173,7 @@ std::optional<Command> MenuBar::execute(int openIndex, bool dropped, const Event
             if (app->inputEnded()) break;
             continue;
         }
-        if (event->kind == Event::Kind::Command || event->kind == Event::Kind::Broadcast) {
+        if (event->kind == Event::Kind::CommandEvent || event->kind == Event::Kind::Broadcast) {
             held.push_back(*event);
             if (event->command == cmQuit) break;
             continue;

@@ -14,10 +14,14 @@ namespace zeb::tui {
 // right-aligned; key (and altKey) issue the command from anywhere outside a modal view.
 struct MenuItem {
     MenuItem() = default;  // a separator
-    MenuItem(std::string label, Command command, std::string keyText = {}, Key key = {},
-             uint16_t helpContext = 0, Key altKey = {})
-        : label(std::move(label)), command(command), keyText(std::move(keyText)), key(key),
-          helpContext(helpContext), altKey(altKey) {}
+    MenuItem(std::string itemLabel, Command itemCommand, std::string itemKeyText = {},
+             Key itemKey = {}, uint16_t itemHelpContext = 0, Key itemAltKey = {})
+        : label(std::move(itemLabel)),
+          command(itemCommand),
+          keyText(std::move(itemKeyText)),
+          key(itemKey),
+          helpContext(itemHelpContext),
+          altKey(itemAltKey) {}
     std::string label;    // hot letter marked "~X~"
     Command command = 0;
     std::string keyText;  // "F2", "Alt+F2", "Gray +"

@@ -40,7 +40,7 @@ std::vector<std::string> wrapText(std::string_view text, int width) {
     return out;
 }
 
-StaticText::StaticText(Rect bounds, std::string text) : View(bounds), text(std::move(text)) {}
+StaticText::StaticText(Rect bounds, std::string content) : View(bounds), text(std::move(content)) {}
 
 void StaticText::draw(Canvas& canvas) {
     const uint8_t attr = colour(Role::Text);
@@ -58,9 +58,9 @@ void StaticText::draw(Canvas& canvas) {
     }
 }
 
-ParamText::ParamText(Rect bounds, std::string format,
-                     std::function<std::vector<FormatArg>()> values)
-    : View(bounds), format(std::move(format)), values(std::move(values)) {}
+ParamText::ParamText(Rect bounds, std::string pattern,
+                     std::function<std::vector<FormatArg>()> arguments)
+    : View(bounds), format(std::move(pattern)), values(std::move(arguments)) {}
 
 std::string ParamText::currentText() const {
     if (!values) return formatText(format, std::span<const FormatArg>{});

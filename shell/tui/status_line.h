@@ -11,8 +11,8 @@
 namespace zeb::tui {
 
 struct StatusItem {
-    StatusItem(std::string text, Key key, Command command)
-        : text(std::move(text)), key(key), command(command) {}
+    StatusItem(std::string itemText, Key itemKey, Command itemCommand)
+        : text(std::move(itemText)), key(itemKey), command(itemCommand) {}
     std::string text;  // "~F1~ Hilfe": the marked part is highlighted
     Key key;
     Command command = 0;
@@ -21,10 +21,9 @@ struct StatusItem {
 // What the status line shows for the help contexts fromContext..toContext: its keys, or (when
 // it has no keys) the hint text.
 struct StatusDef {
-    StatusDef(uint16_t fromContext, uint16_t toContext, std::vector<StatusItem> items,
-              std::string hint = {})
-        : fromContext(fromContext), toContext(toContext), items(std::move(items)),
-          hint(std::move(hint)) {}
+    StatusDef(uint16_t first, uint16_t last, std::vector<StatusItem> keys,
+              std::string hintText = {})
+        : fromContext(first), toContext(last), items(std::move(keys)), hint(std::move(hintText)) {}
     uint16_t fromContext = 0, toContext = 0;
     std::vector<StatusItem> items;
     std::string hint;

@@ -181,8 +181,8 @@ bool TextView::handleEvent(Event& event) {
     }
 }
 
-TextViewerWindow::TextViewerWindow(Rect bounds, std::string title, std::vector<std::string> lines)
-    : Window(bounds, std::move(title)) {
+TextViewerWindow::TextViewerWindow(Rect bounds, std::string caption, std::vector<std::string> lines)
+    : Window(bounds, std::move(caption)) {
     const int w = width(), h = height();
     auto* v = insert(std::make_unique<ScrollBar>(Rect{w - 1, 1, w, h - 1}));
     auto* hb = insert(std::make_unique<ScrollBar>(Rect{std::min(18, w / 4), h - 1, w - 2, h}));

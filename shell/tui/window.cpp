@@ -20,8 +20,8 @@ constexpr uint8_t kTrack = 177, kThumb = 254;
 
 }  // namespace
 
-Window::Window(Rect bounds, std::string title, int number)
-    : Group(bounds), title(std::move(title)), number(number) {
+Window::Window(Rect bounds, std::string caption, int windowNumber)
+    : Group(bounds), title(std::move(caption)), number(windowNumber) {
     options = kOptionSelectable | kOptionTopSelect | kOptionShadow;
 }
 
@@ -64,26 +64,26 @@ void Window::drawFrame(Canvas& canvas) {
 
 bool Window::handleEvent(Event& event) {
     switch (event.kind) {
-    case Event::Kind::Command:
-        if (event.command == cmClose && (frameFlags & kFrameClosable)) {
-            close();
-            return true;
-        }
-        return false;
-    case Event::Kind::MouseDown: {
-        const Point p = toLocal(event.mouse.x, event.mouse.y);
-        if (p.y != 0) return false;
-        if ((frameFlags & kFrameClosable) && p.x >= 2 && p.x <= 4) {
-            if (Application* app = application()) app->postCommand(cmClose, this);
-            return true;
-        }
-        if (frameFlags & kFrameMovable) {
-            dragging_ = true;
-            dragOffset_ = p;
-            if (Application* app = application()) app->captureMouse(this);
-            return true;
-        }
-        return false;
+        case Event::Kind::CommandEvent:
+            if (event.command == cmClose && (frameFlags & kFrameClosable)) {
+                close();
+                return true;
+            }
+            return false;
+        case Event::Kind::MouseDown: {
+            const Point p = toLocal(event.mouse.x, event.mouse.y);
+            if (p.y != 0) return false;
+            if ((frameFlags & kFrameClosable) && p.x >= 2 && p.x <= 4) {
+                if (Application* app = application()) app->postCommand(cmClose, this);
+                return true;
+            }
+            if (frameFlags & kFrameMovable) {
+                dragging_ = true;
+                dragOffset_ = p;
+                if (Application* app = application()) app->captureMouse(this);
+                return true;
+            }
+            return false;
     }
     case Event::Kind::MouseMove:
     case Event::Kind::MouseUp:

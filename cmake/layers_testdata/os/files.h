@@ -1,0 +1,2 @@
+// The lowest layer includes one above it.
+#include "support/format.h"

@@ -1,0 +1,2 @@
+// A test may include what it tests.
+#include "engine/commands.h"
