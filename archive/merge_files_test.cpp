@@ -22,12 +22,10 @@ Bytes EntryBytes(std::string_view path, std::string_view name, uint32_t time) {
     h.entryLength = static_cast<uint32_t>(kEntryHeaderSize + path.size() + 4);
     h.timeStamp = time;
     const EntryHeaderBytes header = EncodeEntryHeader(h);
-    Bytes bytes;
-    bytes.reserve(h.entryLength);
-    bytes.insert(bytes.end(), header.begin(), header.end());
-    bytes.insert(bytes.end(), path.begin(), path.end());
-    bytes.insert(bytes.end(), 4, static_cast<uint8_t>(name[0]));
-    return bytes;
+    std::string text(header.begin(), header.end());
+    text += path;
+    text.append(4, name[0]);
+    return Bytes(text.begin(), text.end());
 }
 
 // Records the calls; packs a one-byte marker per item.
