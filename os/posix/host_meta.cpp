@@ -47,8 +47,8 @@ int OpenFolder(std::string_view dosDirectory, host::UniqueFd& folder) {
     host::Location at;
     if (const int error = host::Locate(dosDirectory, at); error != 0) return error;
     if (at.IsRoot()) {
-        folder = std::move(at.directory);
-        return 0;
+        folder = at.directory.Duplicate();  // the kept folder stays shared
+        return folder.Valid() ? 0 : ErrorOf(errno);
     }
     if (!at.entry || !at.entry->directory) return kPathNotFound;
     folder = host::UniqueFd(openat(at.directory.Get(), at.entry->hostName.c_str(),
