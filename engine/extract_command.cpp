@@ -162,7 +162,7 @@ class ListedEntries : public EntryWalk {
             }
             CheckOrExit(os::Open(run_.archive, first, os::Access::Read));
             CheckOrExit(os::Size(run_.archive, archiveSize_));
-            volumes_ = VolumeReader(first);
+            volumes_.Restart(first);
         }
         ++index_;
         return true;

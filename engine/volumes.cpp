@@ -23,11 +23,6 @@
 
 namespace zeb {
 
-std::string NextVolumePath(std::string_view volumePath) {
-    const os::PathParts parts = os::SplitPath(volumePath);
-    return parts.directory + parts.name + NextVolumeExtension(parts.extension);
-}
-
 void EndStatusLine(int column, int row) {
     ShowStatusLine(std::string(64, ' '), os::kBlack);
     os::Window(kWorkLeft, kWorkTop, kWorkRight, kWorkBottom);
@@ -174,30 +169,13 @@ void RunCreateMva(EngineRun& run) { RunCreateMvaCommand(run); }
 
 // ---- Extracting side ----------------------------------------------------------------------
 
-bool VolumeReader::NextVolume(os::File& archive, uint8_t& partFlags) {
-    CheckOrExit(os::Close(archive));
-    const std::string next = NextVolumePath(path_);
-    const bool present = AskForDisk(kNextDiskExtracting, next,
-                                    [&next] { return os::Exists(next) && !os::IsDirectory(next); });
-    if (!present) return false;
-    path_ = next;
-    ++changes_;
-    CheckOrExit(os::Open(archive, next, os::Access::Read));
-    CheckOrExit(os::Size(archive, size_));
-    // The volume's archive header is read but not tested; the continuation header must hold.
-    ArchiveEntry part;
-    int error = 0;
-    const WalkStatus status = ReadEntryAt(archive, kArchiveHeaderSize, size_, part, error);
-    if (status == WalkStatus::IoError) IoErrorExit(error);
-    if (status != WalkStatus::Entry) {
-        MessageWindow("Archiv " + ScreenText(next) + std::string(kIsDamaged));
-        damaged_ = true;
-        return false;
-    }
-    CheckOrExit(os::Seek(archive, part.dataOffset));
-    header_ = part.header;
-    partFlags = part.header.flags;
-    return true;
+bool DiskPrompt::Find(const std::string& path) {
+    return AskForDisk(kNextDiskExtracting, path,
+                      [&path] { return os::Exists(path) && !os::IsDirectory(path); });
+}
+
+void DiskPrompt::Damaged(const std::string& path) {
+    MessageWindow("Archiv " + ScreenText(path) + std::string(kIsDamaged));
 }
 
 // ---- "extractmva" -------------------------------------------------------------------------
@@ -296,6 +274,7 @@ class SetEntries : public EntryWalk {
             if (filesReached_ >= fileCount_) return Step::End;
             uint8_t flags = 0;
             if (!volumes_.NextVolume(run_.archive, flags)) {
+                ExitOnFault(volumes_.Fault());
                 volumeRefused_ = true;
                 return Step::Stop;
             }

@@ -12,6 +12,7 @@
 #include "archive/program_memory.h"
 #include "archive/unpack_entry.h"
 #include "archive/unpack_list.h"
+#include "archive/volume_set.h"
 #include "codec/codec_memory.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"
@@ -31,56 +32,18 @@
 namespace zeb::cli {
 namespace {
 
-// The next volume of a set, opened without a question; a missing or damaged volume ends the
-// entry as broken, and says which.
-class SetReader : public VolumeSource {
+// The next volume of a set, looked up without a question; a missing or damaged volume ends
+// the set, and is named.
+class SetLookup : public VolumeFinder {
   public:
-    explicit SetReader(std::string first) : path_(std::move(first)) {}
-
-    bool NextVolume(os::File& archive, uint8_t& partFlags) override {
-        os::Close(archive);
-        const os::PathParts parts = os::SplitPath(path_);
-        const std::string next =
-            parts.directory + parts.name + NextVolumeExtension(parts.extension);
-        if (!os::Exists(next) || os::IsDirectory(next)) {
-            missing = next;
-            return false;
-        }
-        CheckOrExit(os::Open(archive, next, os::Access::Read));
-        CheckOrExit(os::Size(archive, size_));
-        ArchiveEntry part;
-        int error = 0;
-        const WalkStatus status = ReadEntryAt(archive, kArchiveHeaderSize, size_, part, error);
-        if (status == WalkStatus::IoError) CheckOrExit(error);
-        if (status != WalkStatus::Entry) {
-            damaged = next;
-            return false;
-        }
-        CheckOrExit(os::Seek(archive, part.dataOffset));
-        header_ = part.header;
-        partFlags = part.header.flags;
-        path_ = next;
-        ++changes_;
-        return true;
+    bool Find(const std::string& path) override {
+        if (os::Exists(path) && !os::IsDirectory(path)) return true;
+        missing = path;
+        return false;
     }
-
-    bool NextExists() const {
-        const os::PathParts parts = os::SplitPath(path_);
-        const std::string next =
-            parts.directory + parts.name + NextVolumeExtension(parts.extension);
-        return os::Exists(next) && !os::IsDirectory(next);
-    }
-    int Changes() const { return changes_; }
-    uint32_t VolumeSize() const { return size_; }
-    const EntryHeader& PartHeader() const override { return header_; }
+    void Damaged(const std::string& path) override { damaged = path; }
 
     std::string missing, damaged;  // DOS path of the volume that stopped the set
-
-  private:
-    std::string path_;
-    uint32_t size_ = 0;
-    int changes_ = 0;
-    EntryHeader header_;
 };
 
 // A file named as a later volume of a set (extension 001 to 999) may begin with the
@@ -172,6 +135,10 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
     // Complains, raises the exit code and keeps the note for the JSON object.
     void Damage(uint32_t offset, std::string text);
     void Say(std::string_view text);
+    bool NextVolumeExists() const {
+        const std::string next = NextVolumePath(volumes_->Path());
+        return os::Exists(next) && !os::IsDirectory(next);
+    }
     int Finish();
     // The record of the host entry the entry has (none: no long name), and its name shown.
     const HostRecord* RecordOf(const ArchiveEntry& entry) const {
@@ -195,6 +162,7 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
     std::string targetDirectory_;  // DOS, for the output paths
     EntrySelection selection_;
     CodecMemory memory_;
+    SetLookup lookup_;
     std::optional<SetReader> volumes_;
     std::vector<TestLine> lines_;
     std::vector<DamageNote> damage_;
@@ -305,7 +273,7 @@ int Unpacking::Prepare() {
         Complain("not enough memory for the unpacking buffers");
         return kExitNoMemory;
     }
-    volumes_.emplace(target_.dos);
+    volumes_.emplace(target_.dos, lookup_);
     if (!o_.dos) host_ = LoadHostView(arc_, memory_, true, outcome_);
     return 0;
 }
@@ -367,7 +335,10 @@ bool Unpacking::SkipParts(const ArchiveEntry& entry) {
     position_ = entry.End();
     uint8_t flags = entry.header.flags;
     while ((flags & EntryFlags::kContinuesOnNext) != 0) {
-        if (!volumes_->NextVolume(arc_.file, flags)) return false;
+        if (!volumes_->NextVolume(arc_.file, flags)) {
+            ExitOnFault(volumes_->Fault());
+            return false;
+        }
         volumeSize_ = volumes_->VolumeSize();
         position_ = kArchiveHeaderSize + volumes_->PartHeader().entryLength;
     }
@@ -554,13 +525,14 @@ EntryWalk::Step Unpacking::Next(ArchiveEntry& entry) {
         // A first volume's file count tells whether the set goes on; a self-extracting file
         // counts its files too but has no further volumes.
         if (filesReached_ >= arc_.header.fileCount) return Step::End;
-        if (arc_.base != 0 && !volumes_->NextExists()) return Step::End;
+        if (arc_.base != 0 && !NextVolumeExists()) return Step::End;
         uint8_t flags = 0;
         if (!volumes_->NextVolume(arc_.file, flags)) {
+            ExitOnFault(volumes_->Fault());
             Damage(position_,
-                   !volumes_->missing.empty()
-                       ? "volume '" + ShownOutput(volumes_->missing) + "' of the set is missing"
-                       : "volume '" + ShownOutput(volumes_->damaged) + "' of the set is damaged");
+                   !lookup_.missing.empty()
+                       ? "volume '" + ShownOutput(lookup_.missing) + "' of the set is missing"
+                       : "volume '" + ShownOutput(lookup_.damaged) + "' of the set is damaged");
             walkDamaged_ = true;
             return Step::Stop;
         }
@@ -688,10 +660,10 @@ int Unpacking::Run() {
     }
     if (result.last && result.last->end == EntryEnd::Broken)
         Damage(current_.offset,
-               !volumes_->missing.empty()
-                   ? "volume '" + ShownOutput(volumes_->missing) + "' of the set is missing"
-                   : "volume '" + ShownOutput(volumes_->damaged) + "' of the set is damaged");
-    if (!walkDamaged_ && (!volumes_->missing.empty() || !volumes_->damaged.empty())) {
+               !lookup_.missing.empty()
+                   ? "volume '" + ShownOutput(lookup_.missing) + "' of the set is missing"
+                   : "volume '" + ShownOutput(lookup_.damaged) + "' of the set is damaged");
+    if (!walkDamaged_ && (!lookup_.missing.empty() || !lookup_.damaged.empty())) {
         if (outcome_.Code() == kExitOk) outcome_.Raise(kExitDamaged);
     }
     return Finish();
