@@ -80,73 +80,73 @@ struct Change {
 TEST_F(KeptFoldersTest, AChangeBehindTheProgramIsSeenBeforeTheNextWrite) {
     const Change cases[] = {
         {"folder renamed, a new one made", "A\\B", "A/B",
-         [](const fs::path& c, const fs::path&) {
-             fs::rename(c / "A/B", c / "A/OLD");
-             fs::create_directory(c / "A/B");
+         [](const fs::path& root, const fs::path&) {
+             fs::rename(root / "A/B", root / "A/OLD");
+             fs::create_directory(root / "A/B");
          },
          "A/B/NEW.TXT"},
         {"folder removed, made again", "A\\B", "A/B",
-         [](const fs::path& c, const fs::path&) {
-             fs::remove_all(c / "A/B");
-             fs::create_directory(c / "A/B");
+         [](const fs::path& root, const fs::path&) {
+             fs::remove_all(root / "A/B");
+             fs::create_directory(root / "A/B");
          },
          "A/B/NEW.TXT"},
         {"folder above renamed, the way made again", "A\\B\\C", "A/B/C",
-         [](const fs::path& c, const fs::path&) {
-             fs::rename(c / "A", c / "OLD");
-             fs::create_directories(c / "A/B/C");
+         [](const fs::path& root, const fs::path&) {
+             fs::rename(root / "A", root / "OLD");
+             fs::create_directories(root / "A/B/C");
          },
          "A/B/C/NEW.TXT"},
         {"folder replaced by a link out of the drive", "A\\B", "A/B",
-         [](const fs::path& c, const fs::path& outside) {
-             fs::rename(c / "A/B", c / "A/OLD");
-             fs::create_directory_symlink(outside, c / "A/B");
+         [](const fs::path& root, const fs::path& away) {
+             fs::rename(root / "A/B", root / "A/OLD");
+             fs::create_directory_symlink(away, root / "A/B");
          },
          nullptr},
         {"folder above replaced by a link to itself moved", "A\\B", "A/B",
-         [](const fs::path& c, const fs::path&) {
-             fs::rename(c / "A", c / "OLD");
-             fs::create_directory_symlink(c / "OLD", c / "A");
+         [](const fs::path& root, const fs::path&) {
+             fs::rename(root / "A", root / "OLD");
+             fs::create_directory_symlink(root / "OLD", root / "A");
          },
          nullptr},
         {"folder exchanged with a link in one step", "A\\B", "A/B",
-         [](const fs::path& c, const fs::path& outside) {
-             fs::create_directory_symlink(outside, c / "A/LINK");
-             Exchange(c / "A/B", c / "A/LINK");
+         [](const fs::path& root, const fs::path& away) {
+             fs::create_directory_symlink(away, root / "A/LINK");
+             Exchange(root / "A/B", root / "A/LINK");
          },
          nullptr},
         {"folder exchanged with another folder", "A\\B", "A/B",
-         [](const fs::path& c, const fs::path&) {
-             fs::create_directory(c / "A/OTHER");
-             Exchange(c / "A/B", c / "A/OTHER");
+         [](const fs::path& root, const fs::path&) {
+             fs::create_directory(root / "A/OTHER");
+             Exchange(root / "A/B", root / "A/OTHER");
          },
          "A/B/NEW.TXT"},
         {"folder moved over by another folder", "A\\B", "A/B",
-         [](const fs::path& c, const fs::path&) {
-             fs::remove(c / "A/B/OLD.TXT");
-             fs::create_directory(c / "A/OTHER");
-             fs::rename(c / "A/OTHER", c / "A/B");
+         [](const fs::path& root, const fs::path&) {
+             fs::remove(root / "A/B/OLD.TXT");
+             fs::create_directory(root / "A/OTHER");
+             fs::rename(root / "A/OTHER", root / "A/B");
          },
          "A/B/NEW.TXT"},
         {"a case twin takes the folder's DOS name", "abc", "abc",
-         [](const fs::path& c, const fs::path&) { fs::create_directory(c / "ABC"); },
+         [](const fs::path& root, const fs::path&) { fs::create_directory(root / "ABC"); },
          "ABC/NEW.TXT"},
         {"aliased folder renamed, a new one made", "long folder", "long folder",
-         [](const fs::path& c, const fs::path&) {
-             fs::rename(c / "long folder", c / "other");
-             fs::create_directory(c / "long folder");
+         [](const fs::path& root, const fs::path&) {
+             fs::rename(root / "long folder", root / "other");
+             fs::create_directory(root / "long folder");
          },
          "long folder/NEW.TXT"},
         {"drive root renamed, a new one made", "A", "A",
-         [](const fs::path& c, const fs::path&) {
-             fs::rename(c, c.parent_path() / "c-old");
-             fs::create_directories(c / "A");
+         [](const fs::path& root, const fs::path&) {
+             fs::rename(root, root.parent_path() / "c-old");
+             fs::create_directories(root / "A");
          },
          "A/NEW.TXT"},
         {"drive root removed, made again", "A", "A",
-         [](const fs::path& c, const fs::path&) {
-             fs::remove_all(c);
-             fs::create_directories(c / "A");
+         [](const fs::path& root, const fs::path&) {
+             fs::remove_all(root);
+             fs::create_directories(root / "A");
          },
          "A/NEW.TXT"},
     };
