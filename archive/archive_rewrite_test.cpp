@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/testing/archive_builder.h"
 #include "os/testing/testing.h"
 
 namespace zeb {
@@ -16,15 +17,12 @@ void Append(Bytes& to, std::span<const uint8_t> bytes) {
 }
 
 // An entry of a stored name and data bytes (the rewrite never reads the data).
-Bytes Entry(std::string_view name, size_t dataLength, bool passedOver = false) {
-    EntryHeader h;
-    SetEntryName(h, name, "");
-    h.entryLength = static_cast<uint32_t>(kEntryHeaderSize + dataLength);
-    if (passedOver) h.reserved = kPassedOverBit;
-    Bytes bytes;
-    Append(bytes, EncodeEntryHeader(h));
-    bytes.insert(bytes.end(), dataLength, static_cast<uint8_t>(name[0]));
-    return bytes;
+testing::RawEntry Entry(std::string_view name, size_t dataLength, bool passedOver = false) {
+    testing::RawEntry entry;
+    entry.name = name;
+    entry.data = Bytes(dataLength, static_cast<uint8_t>(name[0]));
+    if (passedOver) entry.reserved = kPassedOverBit;
+    return entry;
 }
 
 class ArchiveRewriteTest : public ::testing::Test {
@@ -32,7 +30,10 @@ class ArchiveRewriteTest : public ::testing::Test {
     std::string root = os::testing::TempDir("archive_rewrite");
     os::testing::ScopedDrives drives{{'C', root}};
     const Bytes stub = {'S', 'T', 'U', 'B', '!'};
-    const Bytes a = Entry("A", 10), b = Entry("B", 20), c = Entry("C", 5, true), d = Entry("D", 3);
+    const testing::RawEntry entries[4] = {Entry("A", 10), Entry("B", 20), Entry("C", 5, true),
+                                          Entry("D", 3)};
+    const Bytes a = testing::EntryBytes(entries[0]), b = testing::EntryBytes(entries[1]),
+                c = testing::EntryBytes(entries[2]), d = testing::EntryBytes(entries[3]);
     ArchiveHeader header;
     Bytes archive;
 
@@ -41,8 +42,8 @@ class ArchiveRewriteTest : public ::testing::Test {
         header.byteTotal = 100;
         header.commentLength = 2;
         archive = stub;
-        Append(archive, EncodeArchiveHeader(header));
-        for (const Bytes& part : {Bytes{'h', 'i'}, a, b, c, d}) Append(archive, part);
+        Append(archive, testing::BuildArchive({entries[0], entries[1], entries[2], entries[3]},
+                                              "hi", header.fileCount, header.byteTotal));
         os::File f;
         ASSERT_EQ(os::Create(f, "C:\\ARC.EXE"), 0);
         ASSERT_EQ(os::Write(f, archive).count, archive.size());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/testing/archive_builder.h"
 #include "os/drives.h"
 #include "os/testing/testing.h"
 
@@ -15,17 +16,14 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kOldTime = 0x50000000, kNewTime = 0x60000000;
 
-Bytes EntryBytes(std::string_view path, std::string_view name, uint32_t time) {
-    EntryHeader h;
-    SetEntryName(h, name, "TXT");
-    h.pathLength = static_cast<uint8_t>(path.size());
-    h.entryLength = static_cast<uint32_t>(kEntryHeaderSize + path.size() + 4);
-    h.timeStamp = time;
-    const EntryHeaderBytes header = EncodeEntryHeader(h);
-    std::string text(header.begin(), header.end());
-    text += path;
-    text.append(4, name[0]);
-    return Bytes(text.begin(), text.end());
+Bytes EntryOf(std::string_view path, std::string_view name, uint32_t time) {
+    testing::RawEntry entry;
+    entry.name = name;
+    entry.extension = "TXT";
+    entry.path = path;
+    entry.timeStamp = time;
+    entry.data = Bytes(4, static_cast<uint8_t>(name[0]));
+    return testing::EntryBytes(entry);
 }
 
 // Records the calls; packs a one-byte marker per item.
@@ -63,8 +61,8 @@ class MergeFilesTest : public ::testing::Test {
     std::string root = os::testing::TempDir("merge_files");
     os::testing::ScopedDrives drives{{'C', root}};
     Recorder frontEnd;
-    const Bytes a = EntryBytes("", "A", kOldTime), subA = EntryBytes("SUB\\", "A", kOldTime),
-                b = EntryBytes("", "B", kNewTime);
+    const Bytes a = EntryOf("", "A", kOldTime), subA = EntryOf("SUB\\", "A", kOldTime),
+                b = EntryOf("", "B", kNewTime);
 
     static void WriteFile(const std::string& path, const Bytes& bytes, uint32_t time = 0) {
         os::File f;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/testing/archive_builder.h"
 #include "codec/testing/block_writer.h"
 #include "codec/testing/codec_testing.h"
 #include "os/drives.h"
@@ -21,24 +22,13 @@ struct Spec {
 };
 
 // An archive of whole entries; each entry's check value is right unless told otherwise.
-Bytes BuildArchive(const std::vector<Spec>& specs) {
-    const ArchiveHeaderBytes head = EncodeArchiveHeader(ArchiveHeader{});
-    Bytes archive(head.begin(), head.end());
+Bytes ArchiveOf(const std::vector<Spec>& specs) {
+    std::vector<testing::RawEntry> entries;
     for (const Spec& spec : specs) {
-        const Bytes blocks = testing::EncodeEntry(spec.data, false, true);
-        EntryHeader h;
-        SetEntryName(h, spec.name, spec.extension);
-        h.pathLength = static_cast<uint8_t>(spec.path.size());
-        h.uncompressedSize = static_cast<uint32_t>(spec.data.size());
-        h.entryLength = static_cast<uint32_t>(kEntryHeaderSize + spec.path.size() + blocks.size());
-        UpdateCheckValue(h.checkValue, spec.data);
-        if (spec.badCheck) h.checkValue[0] ^= 0xFF;
-        const EntryHeaderBytes bytes = EncodeEntryHeader(h);
-        archive.insert(archive.end(), bytes.begin(), bytes.end());
-        archive.insert(archive.end(), spec.path.begin(), spec.path.end());
-        archive.insert(archive.end(), blocks.begin(), blocks.end());
+        entries.push_back(testing::StoredEntry(spec.name, spec.extension, spec.path, spec.data));
+        if (spec.badCheck) entries.back().checkValue[0] ^= 0xFF;
     }
-    return archive;
+    return testing::BuildArchive(entries);
 }
 
 class NoProgress : public EntryProgress {
@@ -106,7 +96,7 @@ class UnpackListTest : public ::testing::Test {
     }
 
     UnpackListResult Run(const std::vector<Spec>& specs, bool test, bool withPaths = true) {
-        const Bytes bytes = BuildArchive(specs);
+        const Bytes bytes = ArchiveOf(specs);
         WriteDos("C:\\ARC.ZEB", bytes);
         if (!os::IsDirectory("C:\\OUT")) {
             EXPECT_EQ(os::MakeDirectory("C:\\OUT"), 0);
