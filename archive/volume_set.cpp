@@ -54,4 +54,17 @@ bool SetReader::NextVolume(os::File& archive, uint8_t& partFlags) {
     return true;
 }
 
+IoFault StartLaterVolume(os::File& archive, EntryHeader* continuation, int32_t room,
+                         uint32_t& headerPosition, int32_t& bytesLeft) {
+    if (const IoFault fault = WriteAll(archive, EncodeArchiveHeader(ArchiveHeader{}))) return fault;
+    headerPosition = kArchiveHeaderSize;
+    bytesLeft = room - static_cast<int32_t>(kArchiveHeaderSize);
+    if (continuation == nullptr) return {};
+    continuation->pathLength = 0;
+    continuation->commentLength = 0;
+    if (const IoFault fault = WriteAll(archive, EncodeEntryHeader(*continuation))) return fault;
+    bytesLeft -= static_cast<int32_t>(kEntryHeaderSize);
+    return {};
+}
+
 }  // namespace zeb

@@ -57,4 +57,11 @@ class SetReader : public VolumeSource {
     EntryHeader header_;
 };
 
+// The start of a later volume just created in archive: an archive header without counts or
+// comment, then the continuation header of a split entry, when there is one, with its path and
+// comment lengths set to 0. headerPosition: where that header is (or would be); bytesLeft: what
+// is left of room, the bytes the volume may hold.
+IoFault StartLaterVolume(os::File& archive, EntryHeader* continuation, int32_t room,
+                         uint32_t& headerPosition, int32_t& bytesLeft);
+
 }  // namespace zeb

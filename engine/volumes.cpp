@@ -84,18 +84,7 @@ bool VolumeWriter::ChangeVolume(os::File& archive, EntryHeader* continuation,
     path_ = next;
     CheckOrExit(os::Create(archive, next));
     Writing(archive);
-    ArchiveHeader header;  // later volumes carry no counts and no comment
-    WriteArchiveStart(archive, header, {});
-    headerPosition = kArchiveHeaderSize;
-    bytesLeft = freeBytes - static_cast<int32_t>(kArchiveHeaderSize);
-    if (continuation != nullptr) {
-        continuation->pathLength = 0;
-        continuation->commentLength = 0;
-        const EntryHeaderBytes bytes = EncodeEntryHeader(*continuation);
-        WriteOrExit(archive,
-                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        bytesLeft -= static_cast<int32_t>(kEntryHeaderSize);
-    }
+    ExitOnFault(StartLaterVolume(archive, continuation, freeBytes, headerPosition, bytesLeft));
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "archive/extract_entry.h"
 #include "archive/merge_files.h"
 #include "archive/program_memory.h"
+#include "archive/volume_set.h"
 #include "codec/codec_memory.h"
 #include "engine/add_command.h"
 #include "engine/request_file.h"
@@ -119,16 +120,8 @@ class FixedVolumes : public VolumeSink {
         CheckOrExit(os::GiveNewFileMode(archive));  // a volume of the set, not a private file
         temps_.Add(next);
         SetActivity("writing volume " + std::to_string(temps_.Paths().size()));
-        WriteOrExit(archive, Bytes(EncodeArchiveHeader(ArchiveHeader{})));
-        headerPosition = kArchiveHeaderSize;
-        bytesLeft = static_cast<int32_t>(size_ - kArchiveHeaderSize);
-        if (continuation != nullptr) {
-            continuation->pathLength = 0;
-            continuation->commentLength = 0;
-            const EntryHeaderBytes bytes = EncodeEntryHeader(*continuation);
-            WriteOrExit(archive, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-            bytesLeft -= static_cast<int32_t>(kEntryHeaderSize);
-        }
+        ExitOnFault(StartLaterVolume(archive, continuation, static_cast<int32_t>(size_),
+                                     headerPosition, bytesLeft));
         return true;
     }
 
