@@ -10,7 +10,9 @@
 #include "archive/archive_format.h"
 #include "archive/compress_entry.h"
 #include "archive/extract_entry.h"
+#include "archive/merge_files.h"
 #include "archive/program_memory.h"
+#include "archive/volume_set.h"
 #include "codec/codec_memory.h"
 #include "engine/add_command.h"
 #include "engine/request_file.h"
@@ -120,16 +122,8 @@ class FixedVolumes : public VolumeSink {
         CheckOrExit(os::GiveNewFileMode(archive));  // a volume of the set, not a private file
         temps_.Add(next);
         SetActivity("writing volume " + std::to_string(temps_.Paths().size()));
-        WriteOrExit(archive, Bytes(EncodeArchiveHeader(ArchiveHeader{})));
-        headerPosition = kArchiveHeaderSize;
-        bytesLeft = static_cast<int32_t>(size_ - kArchiveHeaderSize);
-        if (continuation != nullptr) {
-            continuation->pathLength = 0;
-            continuation->commentLength = 0;
-            const EntryHeaderBytes bytes = EncodeEntryHeader(*continuation);
-            WriteOrExit(archive, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-            bytesLeft -= static_cast<int32_t>(kEntryHeaderSize);
-        }
+        ExitOnFault(StartLaterVolume(archive, continuation, static_cast<int32_t>(size_),
+                                     headerPosition, bytesLeft));
         return true;
     }
 
@@ -139,7 +133,7 @@ class FixedVolumes : public VolumeSink {
     PendingFiles& temps_;  // every volume written, the first one included
 };
 
-class Packing {
+class Packing : public MergeFrontEnd {
   public:
     explicit Packing(const Options& options)
         : o_(options),
@@ -148,10 +142,18 @@ class Packing {
           progress_(line_) {}
     int Run();
 
+    // MergeFrontEnd: the key is the stored path and name; Ctrl+C stops before each entry.
+    std::string EntryKey(const ArchiveEntry& entry) override { return PathKeyOf(entry); }
+    bool StopAtEntry() override { return StopOnInterrupt(); }
+    bool StopBeforeNew() override { return StopOnInterrupt(); }
+    bool Pack(size_t item, bool replacing) override;
+    bool Kept(size_t item, const os::SearchRec& disk) override;
+    void Damaged(uint32_t position) override;
+
   private:
     int Prepare();
     int PackInto(os::File& out);
-    int FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used);
+    bool StopOnInterrupt();
     void Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb);
     int PackVolumes();
     int Finish(os::File& out, const std::string& tempPath);
@@ -175,9 +177,13 @@ class Packing {
     std::optional<std::string> newComment_;
     CodecMemory memory_;
     std::optional<BlockThreads> threads_;  // host memory beside the program's budget
-    os::RewriteLock lock_;                 // held to the end of the run
-    std::vector<std::string> names_;       // as given
-    HostView oldHost_;                     // the old archive's host table
+    os::RewriteLock lock_;            // held to the end of the run
+    std::vector<std::string> names_;  // as given
+    HostView oldHost_;                // the old archive's host table
+    // The merge under way: where it packs, with what, and the exit code it stopped with.
+    os::File* out_ = nullptr;
+    CompressRun* run_ = nullptr;
+    int mergeCode_ = 0;
 };
 
 int Packing::Prepare() {
@@ -292,56 +298,38 @@ bool Packing::Outgrown(os::File& out) {
     return true;
 }
 
-int Packing::FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used) {
-    const uint8_t mask = o_.hidden ? 0x27 : 0x21;
-    uint32_t position = old_.FirstEntry();
-    while (position < old_.size) {
-        if (Interrupted()) return kExitInterrupted;
-        ArchiveEntry entry;
-        int error = 0;
-        const WalkStatus status = ReadEntryAt(old_.file, position, old_.size, entry, error);
-        if (status == WalkStatus::IoError) CheckOrExit(error);
-        if (status != WalkStatus::Entry) {
-            Complain("archive '" + PrintableHost(target_.host) + "' is damaged at offset " +
-                     std::to_string(position) + "; it is left as it was");
-            return kExitDamaged;
-        }
-        position = entry.End();
-        if (IsPassedOver(entry.header)) continue;  // dropped from the new archive
-        const std::string key = PathKeyOf(entry);
-        std::optional<size_t> match;
-        for (size_t i = 0; i < items_.size(); ++i) {
-            if (!used[i] && PathKeyOf(items_[i]) == key) {
-                match = i;
-                break;
-            }
-        }
-        if (!match) {
-            CopyEntry(old_.file, out, entry.offset, entry.header.entryLength);
-            continue;
-        }
-        used[*match] = true;
-        const PackItem& item = items_[*match];
-        os::SearchRec disk;  // a file that is gone counts as not newer
-        if (kind_ != Kind::Add) {
-            os::Search search;
-            if (os::FindFirst(item.request, mask, search, disk) != 0) disk = {};
-        }
-        if (kind_ == Kind::Add ||
-            static_cast<int32_t>(disk.time) > static_cast<int32_t>(entry.header.timeStamp)) {
-            Pack(run, out, item, "replace  ");
-            if (run.breakFlag) return kExitInterrupted;
-            if (Outgrown(out)) return kExitUsage;
-            packed_.push_back(*match);
-        } else {
-            CopyEntry(old_.file, out, entry.offset, entry.header.entryLength);
-            ++kept_;
-            line_.Add(disk.size);
-            if (o_.verbose > 0)
-                report_.Line("keep     " + ItemText(item, o_.verbose) + "  (not newer)");
-        }
+bool Packing::StopOnInterrupt() {
+    if (!Interrupted()) return false;
+    mergeCode_ = kExitInterrupted;
+    return true;
+}
+
+bool Packing::Pack(size_t item, bool replacing) {
+    Pack(*run_, *out_, items_[item], replacing ? "replace  " : "add      ");
+    if (run_->breakFlag) {
+        mergeCode_ = kExitInterrupted;
+        return false;
     }
-    return 0;
+    if (Outgrown(*out_)) {
+        mergeCode_ = kExitUsage;
+        return false;
+    }
+    packed_.push_back(item);
+    return true;
+}
+
+bool Packing::Kept(size_t item, const os::SearchRec& disk) {
+    ++kept_;
+    line_.Add(disk.size);
+    if (o_.verbose > 0)
+        report_.Line("keep     " + ItemText(items_[item], o_.verbose) + "  (not newer)");
+    return true;
+}
+
+void Packing::Damaged(uint32_t position) {
+    Complain("archive '" + PrintableHost(target_.host) + "' is damaged at offset " +
+             std::to_string(position) + "; it is left as it was");
+    mergeCode_ = kExitDamaged;
 }
 
 int Packing::PackInto(os::File& out) {
@@ -384,19 +372,21 @@ int Packing::PackInto(os::File& out) {
     WriteOrExit(out, Bytes(EncodeArchiveHeader(header)));
     WriteOrExit(out, comment);
 
-    std::vector<bool> used(items_.size(), false);
+    std::vector<MergeItem> merged;
+    for (const PackItem& item : items_) merged.push_back({item.request, PathKeyOf(item), false});
+    out_ = &out;
+    run_ = &run;
     if (target_.existed && !sea_) {
-        if (const int code = FirstPass(out, run, used); code != 0) return code;
+        const MergeKind kind = kind_ == Kind::Add       ? MergeKind::Add
+                               : kind_ == Kind::Freshen ? MergeKind::Freshen
+                                                        : MergeKind::Update;
+        const MergeResult result = MergeOldEntries(old_.file, old_.FirstEntry(), old_.size, out,
+                                                   kind, o_.hidden ? 0x27 : 0x21, merged, *this);
+        ExitOnFault(result.fault);
+        if (!result.done) return mergeCode_;
     }
     if (kind_ != Kind::Freshen) {
-        for (size_t i = 0; i < items_.size(); ++i) {
-            if (used[i]) continue;
-            if (Interrupted()) return kExitInterrupted;
-            Pack(run, out, items_[i], "add      ");
-            if (run.breakFlag) return kExitInterrupted;
-            if (Outgrown(out)) return kExitUsage;
-            packed_.push_back(i);
-        }
+        if (!PackRemaining(merged, *this).done) return mergeCode_;
     }
     return Outgrown(out) ? kExitUsage : 0;
 }
