@@ -177,9 +177,10 @@ class Packing : public MergeFrontEnd {
     std::optional<std::string> newComment_;
     CodecMemory memory_;
     std::optional<BlockThreads> threads_;  // host memory beside the program's budget
-    os::RewriteLock lock_;            // held to the end of the run
-    std::vector<std::string> names_;  // as given
-    HostView oldHost_;                // the old archive's host table
+    std::optional<PackAhead> ahead_;       // small files packed on the threads
+    os::RewriteLock lock_;                 // held to the end of the run
+    std::vector<std::string> names_;       // as given
+    HostView oldHost_;                     // the old archive's host table
     // The merge under way: where it packs, with what, and the exit code it stopped with.
     os::File* out_ = nullptr;
     CompressRun* run_ = nullptr;
@@ -265,7 +266,12 @@ int Packing::Prepare() {
     }
     const unsigned threads =
         o_.threads != 0 ? o_.threads : std::max(1u, std::thread::hardware_concurrency());
-    if (threads > 1) threads_.emplace(threads);
+    if (threads > 1) {
+        threads_.emplace(threads);
+        std::vector<std::string> paths;
+        for (const PackItem& item : items_) paths.push_back(item.request);
+        ahead_.emplace(*threads_, method, std::move(paths));
+    }
     if (old_.file.IsOpen() && !o_.dos) oldHost_ = LoadHostView(old_, memory_, true, outcome_);
     return 0;
 }
@@ -339,6 +345,7 @@ int Packing::PackInto(os::File& out) {
     run.passwordKey = FoldPasswordKey(password_);
     run.progress = &progress_;
     run.threads = threads_ ? &*threads_ : nullptr;
+    run.ahead = ahead_ ? &*ahead_ : nullptr;
 
     ArchiveHeader header;
     std::string comment;
@@ -447,6 +454,7 @@ int Packing::PackVolumes() {
     run.passwordKey = FoldPasswordKey(password_);
     run.progress = &progress_;
     run.threads = threads_ ? &*threads_ : nullptr;
+    run.ahead = ahead_ ? &*ahead_ : nullptr;
     run.volumes = &volumes;
     for (size_t i = 0; i < items_.size(); ++i) {
         if (Interrupted()) return kExitInterrupted;

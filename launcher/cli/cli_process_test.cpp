@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMethod, Identity, ::testing::Values('s', 'f', 'l',
 
 // Files of every kind of block: stored, given up at the overflow limit, CR LF text chunks that
 // end up stored (random bytes, each CR with its LF), short last blocks, empty files; one file
-// larger than the blocks in flight.
+// larger than the blocks in flight; many small files.
 class ThreadCounts : public ZebCli, public ::testing::WithParamInterface<char> {};
 
 TEST_P(ThreadCounts, WriteTheSameArchive) {
@@ -167,8 +167,23 @@ TEST_P(ThreadCounts, WriteTheSameArchive) {
     Put("kinds/stored.txt", storedText);
     Put("kinds/lines.txt", lines);
     Put("kinds/mixed.dat", mixed);
+    // Larger than a file packed ahead: its blocks on the threads.
+    Bytes large;
+    for (int i = 0; i < 3; ++i) large.insert(large.end(), mixed.begin(), mixed.end());
+    Put("kinds/large.dat", large);
     Put("kinds/short.txt", testing::Repeat("x\r\n", 9));
     Put("kinds/empty", {});
+    // Many small files, packed several at once.
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 4 == 0)
+            Put("kinds/small/r" + n, testing::RandomBytes(100 * i + 1, 40 + i));
+        else if (i % 4 == 1)
+            Put("kinds/small/s" + n, Bytes(storedText.begin(), storedText.begin() + 997 * i));
+        else
+            Put("kinds/small/t" + n + ".txt", testing::Repeat("small " + n + "\r\n", 50 * i));
+    }
+    Put("kinds/small/empty", {});
     const std::string method(1, GetParam());
     Bytes one;
     for (const char* count : {"1", "2", "8"}) {
