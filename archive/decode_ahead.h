@@ -28,6 +28,8 @@ struct AheadRange {
 // An entry larger than this (its data read, or unpacked when extracting) is unpacked by the
 // list's own thread.
 inline constexpr uint32_t kAheadEntryLimit = 8u << 20;
+// An entry smaller than this unpacks faster than it is handed to a thread.
+inline constexpr uint32_t kAheadEntryMinimum = 8u << 10;
 
 class DecodeAhead {
   public:

@@ -19,6 +19,8 @@ namespace zeb {
 
 // A file larger than this is packed by the entry driver itself (its blocks on the threads).
 inline constexpr uint32_t kAheadFileLimit = 1u << 20;
+// A file smaller than this packs faster than it is handed to a thread: the driver packs it.
+inline constexpr uint32_t kAheadFileMinimum = 8u << 10;
 
 // One file's blocks, packed from its bytes.
 struct PackedAhead {

@@ -269,7 +269,9 @@ int Packing::Prepare() {
     if (threads > 1) {
         threads_.emplace(threads);
         std::vector<std::string> paths;
-        for (const PackItem& item : items_) paths.push_back(item.request);
+        for (const PackItem& item : items_)
+            if (item.size >= kAheadFileMinimum && item.size <= kAheadFileLimit)
+                paths.push_back(item.request);
         ahead_.emplace(*threads_, method, std::move(paths));
     }
     if (old_.file.IsOpen() && !o_.dos) oldHost_ = LoadHostView(old_, memory_, true, outcome_);

@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMethod, ThreadCounts,
 TEST_F(ZebCli, UnpackingOnThreadsGivesTheVerdictsTextAndFilesOfOneThread) {
     for (int i = 0; i < 12; ++i) {
         const std::string n = std::to_string(i);
-        Put("many/t" + n + ".txt", testing::Repeat("line " + n + " of a text\r\n", 3000 + 500 * i));
+        Put("many/t" + n + ".txt", testing::Repeat("line " + n + " of a text\r\n", 9000 + 500 * i));
     }
     Put("many/r.bin", testing::RandomBytes(70000, 5));
     Put("many/lines.txt", testing::Repeat("a longer line of text\r\n", 20000));
