@@ -204,7 +204,8 @@ IoFault CompressEntry(CompressRun& run, os::File& archive, std::string_view sour
         checksum = ahead->checksum;
         reader.done = size;
     } else {
-        whole = run.threads != nullptr && run.threads->Count() > 1
+        // A file of one block gains nothing from the block threads.
+        whole = run.threads != nullptr && run.threads->Count() > 1 && size > kChunkSize
                     ? ParallelPackBlocks(*run.threads, memory, reader, writer, checksum)
                     : PackBlocks(memory, reader, writer, checksum);
     }
