@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "codec/codec_memory.h"
+#include "archive/archive_format.h"
 #include "archive/compress_entry.h"
 #include "archive/extract_entry.h"
 #include "archive/program_memory.h"
+#include "codec/codec_memory.h"
 #include "engine/add_command.h"
-#include "archive/archive_format.h"
 #include "engine/request_file.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"
@@ -288,6 +288,7 @@ bool Packing::Outgrown(os::File& out) {
 
 int Packing::FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used) {
     const uint8_t mask = o_.hidden ? 0x27 : 0x21;
+    const HostPairing pairing(oldHost_, items_);  // long paths first
     uint32_t position = old_.FirstEntry();
     while (position < old_.size) {
         if (Interrupted()) return kExitInterrupted;
@@ -303,12 +304,9 @@ int Packing::FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used)
         position = entry.End();
         if (IsPassedOver(entry.header)) continue;  // dropped from the new archive
         const std::string key = PathKeyOf(entry);
-        std::optional<size_t> match;
-        for (size_t i = 0; i < items_.size(); ++i) {
-            if (!used[i] && PathKeyOf(items_[i]) == key) {
-                match = i;
-                break;
-            }
+        std::optional<size_t> match = pairing.ItemOf(entry, used);
+        for (size_t i = 0; !match && !pairing.Recorded(entry) && i < items_.size(); ++i) {
+            if (!used[i] && !pairing.Claimed(i) && PathKeyOf(items_[i]) == key) match = i;
         }
         if (!match) {
             CopyEntry(old_.file, out, entry.offset, entry.header.entryLength);
@@ -328,7 +326,7 @@ int Packing::FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used)
             if (Outgrown(out)) return kExitUsage;
             packed_.push_back(*match);
         } else {
-            CopyEntry(old_.file, out, entry.offset, entry.header.entryLength);
+            CopyEntryAs(old_.file, out, entry, item, oldHost_);
             ++kept_;
             line_.Add(disk.size);
             if (o_.verbose > 0)

@@ -1482,6 +1482,26 @@ TEST_F(HostEntryCli, EngineAndStubPassTheHostEntryOver) {
     EXPECT_TRUE(Has("dos/TREE/SECRET"));
 }
 
+// A new case twin takes the plain 8.3 name of a file already packed; u and f still pair
+// every entry with its own file by long path.
+TEST_F(HostEntryCli, UpdateAndFreshenPairByLongPathWhenAnAliasMoves) {
+    Put("tree/readme.txt", Bytes{'l'}, FixedTime() + 3600);
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "u.zeb", "tree"}).exitCode, 0);
+    ASSERT_EQ(EntryDisplayName(OrdinaryEntries(Get("u.zeb")).entries[0].header), "README.TXT");
+    Put("tree/README.TXT", Bytes{'U'});  // older than the entry of readme.txt
+    const ChildResult u = Zeb({"u", "-r", "u.zeb", "tree"});
+    ASSERT_EQ(u.exitCode, 0) << u.err;
+    EXPECT_NE(u.out.find("1 file(s) packed, 1 kept"), std::string::npos) << u.out;
+    Put("tree/readme.txt", Bytes{'L'}, FixedTime() + 7200);
+    const ChildResult f = Zeb({"f", "-r", "u.zeb", "tree"});
+    ASSERT_EQ(f.exitCode, 0) << f.err;
+    EXPECT_NE(f.out.find("replace  tree/readme.txt"), std::string::npos) << f.out;
+    EXPECT_EQ(OrdinaryEntries(Get("u.zeb")).entries.size(), 2u);
+    ASSERT_EQ(Zeb({"x", "-q", "-o", "out", "u.zeb"}).exitCode, 0);
+    EXPECT_EQ(Text(Get("out/tree/readme.txt")), "L");
+    EXPECT_EQ(Text(Get("out/tree/README.TXT")), "U");
+}
+
 TEST_F(HostEntryCli, HostileHostTablesFallBackToTheShortNames) {
     Put("a.txt", Bytes{'a'});
     Put("b.txt", Bytes{'b'});

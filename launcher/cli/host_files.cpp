@@ -14,6 +14,7 @@
 #include "os/files.h"
 #include "os/host_meta.h"
 #include "support/fatal_exit.h"
+#include "support/temp_archive.h"
 
 namespace zeb::cli {
 namespace {
@@ -239,6 +240,58 @@ void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
     CheckOrExit(os::Size(out, end));
     CheckOrExit(os::Seek(out, end));
     WriteOrExit(out, std::span<const uint8_t>(bytes));
+}
+
+HostPairing::HostPairing(const HostView& old, const std::vector<PackItem>& items) : old_(old) {
+    if (old.files.empty()) return;
+    std::unordered_set<std::string> recorded;
+    for (const auto& [key, record] : old.files) recorded.insert(record.hostPath);
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::string path = HostPathBelowRoot(items[i].full);
+        if (recorded.count(path) == 0) continue;
+        claimed_.insert(i);
+        byHostPath_.emplace(std::move(path), i);
+    }
+}
+
+bool HostPairing::Recorded(const ArchiveEntry& entry) const {
+    return old_.FileOf(entry.path, EntryDisplayName(entry.header)) != nullptr;
+}
+
+std::optional<size_t> HostPairing::ItemOf(const ArchiveEntry& entry,
+                                          const std::vector<bool>& used) const {
+    const HostRecord* record = old_.FileOf(entry.path, EntryDisplayName(entry.header));
+    if (record == nullptr) return std::nullopt;
+    const auto found = byHostPath_.find(record->hostPath);
+    if (found == byHostPath_.end() || used[found->second]) return std::nullopt;
+    return found->second;
+}
+
+void CopyEntryAs(os::File& archive, os::File& out, const ArchiveEntry& entry, const PackItem& item,
+                 HostView& old) {
+    const StoredNames names = StoredNamesOf(item.request);
+    const std::string oldKey = HostKey(entry.path, EntryDisplayName(entry.header));
+    const std::string newKey = HostKey(names.path, DisplayOf(names));
+    if (oldKey == newKey) {
+        CopyEntry(archive, out, entry.offset, entry.header.entryLength);
+        return;
+    }
+    EntryHeader header = entry.header;
+    SetEntryName(header, names.name, names.extension);
+    header.pathLength = static_cast<uint8_t>(names.path.size());
+    const uint32_t rest = entry.End() - entry.commentOffset;
+    header.entryLength = kEntryHeaderSize + header.pathLength + rest;
+    const EntryHeaderBytes bytes = EncodeEntryHeader(header);
+    WriteOrExit(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    WriteOrExit(out, names.path);
+    CopyEntry(archive, out, entry.commentOffset, rest);
+    if (const auto record = old.files.find(oldKey); record != old.files.end()) {
+        HostRecord moved = record->second;
+        moved.storedPath = names.path;
+        moved.dosName = DisplayOf(names);
+        old.files.erase(record);
+        old.files[newKey] = std::move(moved);
+    }
 }
 
 std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostRecord& record,

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "codec/codec_memory.h"
@@ -43,6 +45,30 @@ HostExtras FindHostExtras(const Options& options, const std::vector<std::string>
 void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
                      const std::vector<size_t>& packed, const HostView& old,
                      const HostExtras& extras, CodecMemory& memory);
+
+// Pairs the old archive's entries with the files of a packing run by long path, so that an
+// alias that moved to another file pairs nothing wrong: an entry with a host record takes the
+// file of its host path or none; the others pair by stored path and 8.3 name, with the files
+// whose host path no record names.
+class HostPairing {
+  public:
+    HostPairing(const HostView& old, const std::vector<PackItem>& items);
+    // Whether the entry has a record, and then the unused item of its host path, if any.
+    bool Recorded(const ArchiveEntry& entry) const;
+    std::optional<size_t> ItemOf(const ArchiveEntry& entry, const std::vector<bool>& used) const;
+    // Whether an item's host path belongs to a recorded entry (no pairing by 8.3 name).
+    bool Claimed(size_t item) const { return claimed_.count(item) != 0; }
+
+  private:
+    const HostView& old_;
+    std::unordered_map<std::string, size_t> byHostPath_;
+    std::unordered_set<size_t> claimed_;
+};
+
+// Copies an entry kept for a file whose 8.3 view is now another (its alias moved): the same
+// data under the file's stored path and name, its host record moved to the new key.
+void CopyEntryAs(os::File& archive, os::File& out, const ArchiveEntry& entry, const PackItem& item,
+                 HostView& old);
 
 // An output under a long name: the DOS directory that holds it (its folders made under their
 // host names, none followed when it is a link), the host name of the file, and its DOS path
