@@ -12,6 +12,7 @@
 #include "launcher/cli/cli_inputs.h"
 #include "launcher/cli/cli_select.h"
 #include "launcher/cli/cli_text.h"
+#include "launcher/cli/host_files.h"
 #include "os/drives.h"
 #include "os/files.h"
 #include "support/fatal_exit.h"
@@ -78,6 +79,10 @@ int RunDelete(const Options& o) {
     EntrySelection selection(*patterns, o.excludes);
     Outcome outcome;
     const std::string shownArchive = PrintableHost(target->host);
+    CodecMemory memory;
+    HostView host;
+    if (const int loaded = LoadHostForRewrite(o, arc, memory, host, outcome); loaded != 0)
+        return loaded;
 
     // First the plan, so that a damaged archive is refused before anything is written.
     struct Kept {
@@ -99,8 +104,12 @@ int RunDelete(const Options& o) {
             return kExitDamaged;
         }
         if (IsPassedOver(entry.header)) continue;  // dropped, as every rebuild drops it
-        const std::string name = Printable(entry.path + EntryDisplayName(entry.header));
-        if (selection.Selects(entry.path, EntryDisplayName(entry.header))) {
+        const HostRecord* record = host.FileOf(entry.path, EntryDisplayName(entry.header));
+        const std::string name = record != nullptr
+                                     ? PrintableHost(record->hostPath)
+                                     : Printable(entry.path + EntryDisplayName(entry.header));
+        if (selection.Selects(entry.path, EntryDisplayName(entry.header),
+                              record != nullptr ? &record->hostPath : nullptr)) {
             if (entry.header.flags &
                 (EntryFlags::kContinuesOnNext | EntryFlags::kContinuesPrevious)) {
                 Complain("warning: '" + name + "' is part of an entry split across volumes; kept");
@@ -113,6 +122,9 @@ int RunDelete(const Options& o) {
         }
         kept.push_back({entry.offset, entry.header.entryLength});
     }
+    const size_t deletedFiles = deleted.size();
+    for (const std::string& path : TakeSelectedExtras(host, selection))
+        deleted.push_back(PrintableHost(path));
     selection.ReportUnmatched(outcome);
     if (deleted.empty()) {
         if (!o.quiet) WriteOut("nothing deleted; '" + shownArchive + "' is unchanged\n");
@@ -122,7 +134,7 @@ int RunDelete(const Options& o) {
     // archive holds.
     ArchiveHeader header = arc.header;
     if (header.fileCount != 0 || header.byteTotal != 0) {
-        header.fileCount = static_cast<uint16_t>(header.fileCount - deleted.size());
+        header.fileCount = static_cast<uint16_t>(header.fileCount - deletedFiles);
         header.byteTotal = static_cast<uint32_t>(
             header.byteTotal - std::min<uint64_t>(header.byteTotal, deletedBytes));
     }
@@ -132,6 +144,7 @@ int RunDelete(const Options& o) {
             if (Interrupted()) return kExitInterrupted;
             CopyEntry(arc.file, out, k.offset, k.length);
         }
+        if (host.found) AppendHostEntry(out, {}, {}, host, {}, memory, arc.base);
         return 0;
     });
     if (rebuilt != 0) {

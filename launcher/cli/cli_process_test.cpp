@@ -1502,6 +1502,29 @@ TEST_F(HostEntryCli, UpdateAndFreshenPairByLongPathWhenAnAliasMoves) {
     EXPECT_EQ(Text(Get("out/tree/README.TXT")), "U");
 }
 
+// d and c rewrite the archive with its host entry: d without what it deletes, long names
+// and links included.
+TEST_F(HostEntryCli, DeleteAndCommentKeepTheHostEntry) {
+    PutHostTree();
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "t.zeb", "tree"}).exitCode, 0);
+    const ChildResult d = Zeb({"d", "t.zeb", "My Document.final.txt", "link in"});
+    ASSERT_EQ(d.exitCode, 0) << d.err;
+    EXPECT_NE(d.out.find("delete   tree/My Document.final.txt\n"), std::string::npos) << d.out;
+    EXPECT_NE(d.out.find("delete   tree/sub dir/link in\n"), std::string::npos) << d.out;
+    ASSERT_EQ(Zeb({"c", "t.zeb", "-"}, "a comment\n").exitCode, 0);
+    ASSERT_TRUE(IsPassedOver(testing::ParseArchive(Get("t.zeb")).entries.back().header));
+    const ChildResult l = Zeb({"l", "t.zeb"});
+    EXPECT_EQ(l.err, "");
+    EXPECT_NE(l.out.find("tree/Grüße.txt"), std::string::npos) << l.out;
+    EXPECT_EQ(l.out.find("My Document"), std::string::npos) << l.out;
+    ASSERT_EQ(Zeb({"x", "-q", "-o", "out", "t.zeb"}).exitCode, 1);  // the link out is refused
+    EXPECT_EQ(Text(Get("out/tree/日本.txt")), "cjk");
+    EXPECT_EQ(ModeOf(C("out/tree/secret")) & 07777, 0600u);
+    EXPECT_TRUE(fs::is_directory(C("out/tree/empty folder")));
+    EXPECT_FALSE(fs::is_symlink(C("out/tree/sub dir/link in")));
+    EXPECT_FALSE(Has("out/tree/My Document.final.txt"));
+}
+
 TEST_F(HostEntryCli, HostileHostTablesFallBackToTheShortNames) {
     Put("a.txt", Bytes{'a'});
     Put("b.txt", Bytes{'b'});

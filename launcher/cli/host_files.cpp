@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "archive/archive_format.h"
+#include "archive/program_memory.h"
 #include "launcher/cli/cli_host.h"
 #include "launcher/cli/cli_select.h"
 #include "launcher/cli/cli_text.h"
@@ -174,6 +175,17 @@ HostView LoadHostView(OpenedArchive& archive, CodecMemory& unpacking, bool compl
     return view;
 }
 
+int LoadHostForRewrite(const Options& options, OpenedArchive& archive, CodecMemory& memory,
+                       HostView& view, Outcome& outcome) {
+    if (options.dos || archive.base != 0) return 0;
+    if (CodecMemorySetup(memory, Method::Normal, true, ProgramMemory()) != SetupResult::Ready) {
+        Complain("not enough memory for the packing buffers");
+        return kExitNoMemory;
+    }
+    view = LoadHostView(archive, memory, true, outcome);
+    return 0;
+}
+
 HostExtras FindHostExtras(const Options& options, const std::vector<std::string>& names,
                           const std::vector<PackItem>& items) {
     HostExtras extras;
@@ -191,7 +203,7 @@ HostExtras FindHostExtras(const Options& options, const std::vector<std::string>
 
 void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
                      const std::vector<size_t>& packed, const HostView& old,
-                     const HostExtras& extras, CodecMemory& memory) {
+                     const HostExtras& extras, CodecMemory& memory, uint32_t base) {
     std::unordered_map<std::string, const PackItem*> now;
     for (const size_t i : packed) {
         const StoredNames names = StoredNamesOf(items[i].request);
@@ -200,7 +212,7 @@ void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
     std::vector<std::string> order;
     std::unordered_map<std::string, int> count;
     ArchiveWalker walker;
-    walker.Start(out, 0);
+    walker.Start(out, base);
     ArchiveEntry entry;
     while (walker.Next(entry) == WalkStatus::Entry) {
         if ((entry.header.flags & EntryFlags::kContinuesPrevious) != 0) continue;
@@ -240,6 +252,18 @@ void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
     CheckOrExit(os::Size(out, end));
     CheckOrExit(os::Seek(out, end));
     WriteOrExit(out, std::span<const uint8_t>(bytes));
+}
+
+std::vector<std::string> TakeSelectedExtras(HostView& view, EntrySelection& selection) {
+    std::vector<std::string> taken;
+    for (std::vector<HostRecord>* records : {&view.folders, &view.links}) {
+        std::erase_if(*records, [&](const HostRecord& r) {
+            if (!selection.SelectsHostPath(r.hostPath)) return false;
+            taken.push_back(r.hostPath);
+            return true;
+        });
+    }
+    return taken;
 }
 
 HostPairing::HostPairing(const HostView& old, const std::vector<PackItem>& items) : old_(old) {

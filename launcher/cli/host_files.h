@@ -15,6 +15,7 @@
 #include "launcher/cli/cli_exit.h"
 #include "launcher/cli/cli_inputs.h"
 #include "launcher/cli/cli_options.h"
+#include "launcher/cli/cli_select.h"
 #include "launcher/cli/host_entry.h"
 
 namespace zeb::cli {
@@ -30,6 +31,12 @@ std::string HostPathBelowRoot(std::string_view fullDos);
 HostView LoadHostView(OpenedArchive& archive, CodecMemory& unpacking, bool complain,
                       Outcome& outcome);
 
+// The host table that a rewrite by d keeps (none with --dos, for a self-extracting file, or
+// when the archive has none), read with memory set up for packing its new host entry. Non-zero
+// with the exit code when the memory cannot be had.
+int LoadHostForRewrite(const Options& options, OpenedArchive& archive, CodecMemory& memory,
+                       HostView& view, Outcome& outcome);
+
 // What a packing run adds to the host table besides the files: the symbolic links and the
 // folders with nothing packed below them, found in the directories named with -r (dot names
 // only with -H, exclusions as for files).
@@ -44,7 +51,11 @@ HostExtras FindHostExtras(const Options& options, const std::vector<std::string>
 // then the extras and the old table's links and folders that were not found again.
 void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
                      const std::vector<size_t>& packed, const HostView& old,
-                     const HostExtras& extras, CodecMemory& memory);
+                     const HostExtras& extras, CodecMemory& memory, uint32_t base = 0);
+
+// The links and empty folders of a table that a selection names by long name, taken out of
+// it; their host paths in the order of the table.
+std::vector<std::string> TakeSelectedExtras(HostView& view, EntrySelection& selection);
 
 // Pairs the old archive's entries with the files of a packing run by long path, so that an
 // alias that moved to another file pairs nothing wrong: an entry with a host record takes the
