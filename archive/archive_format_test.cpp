@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/testing/archive_builder.h"
 #include "os/dos.h"
 #include "os/files.h"
 #include "os/testing/testing.h"
@@ -216,27 +217,20 @@ struct TestEntry {
     uint8_t reserved = 0;
 };
 Bytes Archive(const std::vector<TestEntry>& entries, std::string_view comment = {}) {
-    ArchiveHeader h;
-    h.commentLength = static_cast<uint16_t>(comment.size());
-    const ArchiveHeaderBytes head = EncodeArchiveHeader(h);
-    Bytes out(head.begin(), head.end());
-    for (char c : comment) out.push_back(static_cast<uint8_t>(c));
+    std::vector<testing::RawEntry> raw;
     for (const TestEntry& e : entries) {
-        EntryHeader eh;
-        SetEntryName(eh, e.name, e.extension);
-        eh.pathLength = static_cast<uint8_t>(e.path.size());
-        eh.commentLength = static_cast<uint16_t>(e.comment.size());
-        eh.entryLength =
-            static_cast<uint32_t>(35 + e.path.size() + e.comment.size() + e.data.size());
-        eh.uncompressedSize = static_cast<uint32_t>(e.data.size());
-        eh.reserved = e.reserved;
-        const EntryHeaderBytes bytes = EncodeEntryHeader(eh);
-        out.insert(out.end(), bytes.begin(), bytes.end());
-        out.insert(out.end(), e.path.begin(), e.path.end());
-        out.insert(out.end(), e.comment.begin(), e.comment.end());
-        out.insert(out.end(), e.data.begin(), e.data.end());
+        testing::RawEntry r;
+        r.name = e.name;
+        r.extension = e.extension;
+        r.path = e.path;
+        r.comment = e.comment;
+        r.data = e.data;
+        r.uncompressedSize = static_cast<uint32_t>(e.data.size());
+        r.attributes = 0;
+        r.reserved = e.reserved;
+        raw.push_back(r);
     }
-    return out;
+    return testing::BuildArchive(raw, comment);
 }
 
 class Walker : public ::testing::Test {

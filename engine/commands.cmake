@@ -10,7 +10,7 @@ set(ZEB_ENGINE_COMMAND_LIBS zeb_archive zeb_codec)
 
 # Helpers for tests that run the real programs.
 zeb_add_test_library(zeb_engine_testing testing/engine_testing.cpp
-  LIBS zeb_engine_shared zeb_archive zeb_codec zeb_os_testing)
+  LIBS zeb_engine_shared zeb_archive_testing zeb_codec zeb_os_testing)
 
 zeb_add_test(engine_command_test
   extract_command_test.cpp

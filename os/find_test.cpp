@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "os/drives.h"
 #include "os/files.h"
 #include "os/posix/host.h"
+#include "os/testing/child_process.h"
 #include "os/testing/testing.h"
 
 namespace zeb::os {
@@ -168,24 +168,18 @@ TEST_F(SearchTest, SymlinksAndFifosAreNeverListed) {
 
 // The names a fresh process computes for the directory, one per line.
 std::string NamesInChild(const std::string& pattern) {
-    int fds[2];
-    if (pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        host::ForgetViews();
-        std::string out;
-        for (const std::string& n : Names(pattern, 0x37)) out += n + "\n";
-        if (write(fds[1], out.data(), out.size()) < 0) _exit(2);
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[256];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return out;
+    testing::ChildOptions options;
+    options.input = testing::ChildInput::Null;
+    options.err = testing::ChildOutput::Null;
+    testing::StartedChild child(
+        [&] {
+            host::ForgetViews();
+            std::string out;
+            for (const std::string& n : Names(pattern, 0x37)) out += n + "\n";
+            return write(STDOUT_FILENO, out.data(), out.size()) < 0 ? 2 : 0;
+        },
+        options);
+    return child.Wait().out;
 }
 
 TEST_F(SearchTest, AliasesAreTheSameInEveryListingAndProcess) {

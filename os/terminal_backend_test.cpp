@@ -2,74 +2,45 @@
 // runs the probe program, sends keys and reads the pane and its mode flags back.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "os/testing/testing.h"
+#include "os/testing/tmux_session.h"
 
 namespace zeb::os {
 namespace {
 
-std::string Shell(const std::string& command) { return testing::ShellOutput(command); }
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::string text;
-    std::getline(in, text);
-    return text;
-}
-
 class Tmux : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_FALSE(Shell("command -v tmux").empty())
+        ASSERT_TRUE(testing::TmuxInstalled())
             << "tmux is needed for the terminal tests (the CI script installs it)";
         dir_ = testing::TempDir("tmux");
+        tmux_ = std::make_unique<testing::TmuxSession>(dir_);
     }
-    void TearDown() override {
-        if (!dir_.empty()) Shell(Cmd() + " kill-server 2>/dev/null");
-    }
-
-    std::string Cmd() const { return "tmux -S '" + dir_ + "/sock'"; }
 
     void Start(int columns, int rows) {
         const std::string probe = ZEB_TERMINAL_PROBE;
-        Shell(Cmd() + " -f /dev/null new-session -d -s t -x " + std::to_string(columns) + " -y " +
-              std::to_string(rows) + " \"'" + probe + "' '" + dir_ + "/pid'; echo \\$? > '" + dir_ +
-              "/status'; exec sleep 600\"");
+        tmux_->Start(testing::ShellQuoted(probe) + " " + testing::ShellQuoted(dir_ + "/pid") +
+                         "; echo $? > " + testing::ShellQuoted(dir_ + "/status") +
+                         "; exec sleep 600",
+                     columns, rows);
     }
 
-    std::string Screen() const { return Shell(Cmd() + " capture-pane -p -t t"); }
+    std::string Screen() const { return tmux_->Screen(); }
     std::string Flags() const {
-        return Shell(Cmd() +
-                     " display -p -t t '#{alternate_on} #{cursor_flag} #{keypad_flag} "
-                     "#{mouse_button_flag} #{mouse_sgr_flag}'");
+        return tmux_->Display(
+            "#{alternate_on} #{cursor_flag} #{keypad_flag} #{mouse_button_flag} "
+            "#{mouse_sgr_flag}");
     }
-    void Keys(const std::string& keys) const { Shell(Cmd() + " send-keys -t t " + keys); }
-
-    // Polls for an external process; gives up after 10 seconds.
-    bool WaitFor(const std::function<bool()>& ready) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!ready()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-    bool WaitForText(const std::string& text) const {
-        return WaitFor([&] { return Screen().find(text) != std::string::npos; });
-    }
-    std::string Status() const {
-        WaitFor([&] { return !ReadText(dir_ + "/status").empty(); });
-        return ReadText(dir_ + "/status");
-    }
+    void Keys(const std::string& keys) const { tmux_->Keys(keys); }
+    bool WaitForText(const std::string& text) const { return tmux_->WaitFor(text); }
+    std::string Status() const { return testing::WaitForLine(dir_ + "/status"); }
 
     std::string dir_;
+    std::unique_ptr<testing::TmuxSession> tmux_;
 };
 
 TEST_F(Tmux, KeysArriveAsPcKeysAndExitRestoresTheTerminal) {
@@ -90,7 +61,7 @@ TEST_F(Tmux, KeysArriveAsPcKeysAndExitRestoresTheTerminal) {
 TEST_F(Tmux, TerminateSignalRestoresTheTerminal) {
     Start(80, 25);
     ASSERT_TRUE(WaitForText("READY")) << Screen();
-    const int pid = std::stoi(ReadText(dir_ + "/pid"));
+    const int pid = std::stoi(testing::WaitForLine(dir_ + "/pid"));
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(Status(), "143");
     EXPECT_EQ(Flags(), "0 1 0 0 0\n");
@@ -108,9 +79,9 @@ TEST_F(Tmux, TooSmallATerminalGetsAMessageAndCode1) {
 TEST_F(Tmux, ShrinkingShowsAMessageAndGrowingRedraws) {
     Start(80, 25);
     ASSERT_TRUE(WaitForText("READY")) << Screen();
-    Shell(Cmd() + " resize-window -t t -x 60 -y 20");
+    tmux_->Run("resize-window -t t -x 60 -y 20");
     ASSERT_TRUE(WaitForText("Terminal zu klein: 80x25 nötig, jetzt 60x20")) << Screen();
-    Shell(Cmd() + " resize-window -t t -x 80 -y 25");
+    tmux_->Run("resize-window -t t -x 80 -y 25");
     ASSERT_TRUE(WaitForText("READY")) << Screen();
     Keys("a");
     ASSERT_TRUE(WaitForText("K1 61 00")) << Screen();

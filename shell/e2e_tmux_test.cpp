@@ -6,10 +6,10 @@
 // finds them after a restart, builds a self-extracting archive and runs it. Files, archives and
 // screens are checked at every step; every wait polls the screen or the disk.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "archive/archive_format.h"
 #include "os/files.h"
 #include "os/testing/testing.h"
+#include "os/testing/tmux_session.h"
 
 namespace zeb {
 namespace {
@@ -88,7 +89,7 @@ std::vector<std::string> Names(const std::vector<Listed>& entries) {
 class EndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_FALSE(ShellOutput("command -v tmux").empty()) << "tmux is needed for this test";
+        ASSERT_TRUE(os::testing::TmuxInstalled()) << "tmux is needed for this test";
         root = os::testing::TempDir("e2e");
         program = root / "prog";
         c = root / "c";
@@ -125,39 +126,22 @@ class EndToEnd : public ::testing::Test {
         for (char& ch : big) ch = static_cast<char>(random());
         WriteHostText(c / "BIG.BIN", big);
 
-        socket = (root / "sock").string();
         status = root / "status";
         log = root / "pane.log";
         // The pane's shell stays after zeb ends, for the restart and the self-extractor.
-        const std::string command = "cd " + ShellQuoted(c.string()) + " && " +
-                                    ShellQuoted((program / "zeb").string()) + "; echo $? > " +
-                                    ShellQuoted(status.string()) + "; exec sh";
-        Tmux("-f /dev/null new-session -d -s t -x 80 -y 25 " + ShellQuoted(command));
-        Tmux("pipe-pane -t t -o " + ShellQuoted("cat >> " + ShellQuoted(log.string())));
+        tmux = std::make_unique<os::testing::TmuxSession>(root.string());
+        tmux->Start("cd " + ShellQuoted(c.string()) + " && " +
+                    ShellQuoted((program / "zeb").string()) + "; echo $? > " +
+                    ShellQuoted(status.string()) + "; exec sh");
+        tmux->LogTo(log.string());
     }
-    void TearDown() override { Tmux("kill-server"); }
 
-    std::string Tmux(const std::string& args) {
-        return ShellOutput("tmux -S " + ShellQuoted(socket) + " " + args + " 2>&1");
-    }
-    std::string Screen() { return Tmux("capture-pane -p -J -t t"); }
-    void Keys(const std::string& keys) { Tmux("send-keys -t t " + keys); }
-    void Type(const std::string& text) { Tmux("send-keys -t t -l " + ShellQuoted(text)); }
-
-    // Polls until the condition holds; 30 s is only a guard against a hanging program.
-    bool Poll(const std::function<bool()>& condition) {
-        for (int i = 0; i < 3000; ++i) {
-            if (condition()) return true;
-            ::usleep(10000);
-        }
-        return false;
-    }
-    bool WaitFor(const std::string& text) {
-        return Poll([&] { return Screen().find(text) != std::string::npos; });
-    }
-    bool WaitGone(const std::string& text) {
-        return Poll([&] { return Screen().find(text) == std::string::npos; });
-    }
+    std::string Screen() { return tmux->Screen(); }
+    void Keys(const std::string& keys) { tmux->Keys(keys); }
+    void Type(const std::string& text) { tmux->Type(text); }
+    bool Poll(const std::function<bool()>& condition) { return os::testing::Poll(condition); }
+    bool WaitFor(const std::string& text) { return tmux->WaitFor(text); }
+    bool WaitGone(const std::string& text) { return tmux->WaitGone(text); }
     // How often the text went to the terminal so far.
     size_t Logged(const std::string& text) {
         const std::string all = ReadHostText(log);
@@ -204,7 +188,7 @@ class EndToEnd : public ::testing::Test {
     }
 
     fs::path root, program, c, floppy, printer, status, log;
-    std::string socket;
+    std::unique_ptr<os::testing::TmuxSession> tmux;
 };
 
 TEST_F(EndToEnd, AUsersSession) {

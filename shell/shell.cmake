@@ -29,7 +29,7 @@ add_library(zeb_shell STATIC
 target_link_libraries(zeb_shell PUBLIC zeb_shell_core zeb_tui zeb_support zeb_engine_shared zeb_archive zeb_os)
 
 zeb_add_test_library(zeb_shell_testing testing/shell_fixtures.cpp
-  LIBS zeb_engine_shared zeb_archive zeb_os GTest::gtest)
+  LIBS zeb_engine_shared zeb_archive_testing zeb_os GTest::gtest)
 
 zeb_add_test(shell_core_test
   command_table_test.cpp
@@ -55,7 +55,7 @@ zeb_add_bench(shell_bench ${CMAKE_SOURCE_DIR}/bench/shell_bench.cpp
 # The built programs headless, keys fed through the screen log.
 zeb_add_test(shell_process_test shell_process_test.cpp
   ${CMAKE_SOURCE_DIR}/engine/testing/engine_testing.cpp
-  LIBS zeb_engine_shared zeb_archive zeb_codec zeb_os_testing)
+  LIBS zeb_engine_shared zeb_archive_testing zeb_codec zeb_os_testing)
 zeb_test_runs_programs(shell_process_test mzeb zeb_launcher_program zeb_engine zeb_sfx)
 
 # The commands of the menus driven by keys in process.

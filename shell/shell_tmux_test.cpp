@@ -16,6 +16,7 @@
 #include "archive/archive_format.h"
 #include "os/dos.h"
 #include "os/testing/testing.h"
+#include "os/testing/tmux_session.h"
 #include "shell/testing/shell_fixtures.h"
 
 namespace zeb {
@@ -27,30 +28,7 @@ using os::testing::ShellOutput;
 using os::testing::ShellQuoted;
 using os::testing::WriteHostText;
 
-class Tmux {
-  public:
-    Tmux(const std::string& dir, std::string statusFile)
-        : socket_(dir + "/sock"), status_(std::move(statusFile)) {}
-    ~Tmux() { Run("kill-server"); }
-    std::string Run(const std::string& args) {
-        return ShellOutput("tmux -S " + ShellQuoted(socket_) + " " + args + " 2>&1");
-    }
-    std::string Screen() { return Run("capture-pane -p -J -t t"); }
-    void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
-    // Polls the screen until it holds the text (or no longer does). Gives up when the
-    // program has ended without it, or after 20 s, a guard against a hanging program.
-    bool WaitFor(const std::string& text, bool present = true) {
-        for (int i = 0; i < 2000; ++i) {
-            if ((Screen().find(text) != std::string::npos) == present) return true;
-            if (i > 10 && fs::exists(status_)) return false;
-            ::usleep(10000);
-        }
-        return false;
-    }
-
-  private:
-    std::string socket_, status_;
-};
+using os::testing::TmuxSession;
 
 // A program directory of its own under root with the four programs, drive C: at root/c.
 void InstallPrograms(const fs::path& root, const std::string& moreConfig = "") {
@@ -67,15 +45,14 @@ void InstallPrograms(const fs::path& root, const std::string& moreConfig = "") {
 }
 
 // Starts the launcher in C: in a tmux session "t" of 80x25; its exit code goes to status.
-void StartZeb(Tmux& tmux, const fs::path& root, const std::string& status) {
-    const std::string command = "cd " + ShellQuoted((root / "c").string()) + " && " +
-                                ShellQuoted((root / "zebprog" / "zeb").string()) + "; echo $? > " +
-                                ShellQuoted(status) + "; exec sleep 3600";
-    tmux.Run("-f /dev/null new-session -d -s t -x 80 -y 25 " + ShellQuoted(command));
+void StartZeb(const TmuxSession& tmux, const fs::path& root, const std::string& status) {
+    tmux.Start("cd " + ShellQuoted((root / "c").string()) + " && " +
+               ShellQuoted((root / "zebprog" / "zeb").string()) + "; echo $? > " +
+               ShellQuoted(status) + "; exec sleep 3600");
 }
 
 TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
-    ASSERT_FALSE(ShellOutput("command -v tmux").empty())
+    ASSERT_TRUE(os::testing::TmuxInstalled())
         << "tmux is needed for the terminal tests (the CI script installs it)";
     const fs::path root = os::testing::TempDir("shell-tmux");
     const fs::path c = root / "c";
@@ -91,12 +68,12 @@ TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
     WriteHostText(c / "TEST.ZEB", testing::ArchiveBytes("", entries));
 
     const std::string status = (root / "status").string();
-    Tmux tmux(root.string(), status);
+    TmuxSession tmux(root.string(), status);
     StartZeb(tmux, root, status);
 
     ASSERT_TRUE(tmux.WaitFor("Inhaltsverzeichnis")) << tmux.Screen();
     ASSERT_TRUE(tmux.WaitFor("TEST     ZEB")) << tmux.Screen();
-    EXPECT_EQ(tmux.Run("display -p -t t '#{alternate_on}'"), "1\n");
+    EXPECT_EQ(tmux.Display("#{alternate_on}"), "1\n");
     tmux.Keys("IC");
     ASSERT_TRUE(tmux.WaitFor("Archivinhalt")) << tmux.Screen();
     ASSERT_TRUE(tmux.WaitFor("Archiv C:\\TEST.ZEB")) << tmux.Screen();
@@ -111,13 +88,8 @@ TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
     ASSERT_TRUE(tmux.WaitFor("Inhaltsverzeichnis")) << tmux.Screen();
     tmux.Keys("M-x");
     ASSERT_TRUE(tmux.WaitFor("ZEB beendet.")) << tmux.Screen();
-    for (int i = 0; i < 2000 && !fs::exists(status); ++i) ::usleep(10000);
-    std::ifstream in(status);
-    int code = -1;
-    in >> code;
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(tmux.Run("display -p -t t '#{alternate_on} #{cursor_flag} #{mouse_any_flag}'"),
-              "0 1 0\n");
+    EXPECT_EQ(os::testing::WaitForExitCode(status), 0);
+    EXPECT_EQ(tmux.Display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0\n");
     EXPECT_EQ(tmux.Screen().find("Inhaltsverzeichnis"), std::string::npos);
     EXPECT_FALSE(fs::exists(c / "rqstfZEB.&&&"));
 }
@@ -125,7 +97,7 @@ TEST(ShellInTmux, OpenMarkCloseQuitRestoresTheTerminal) {
 // TERM to the launcher while the shell runs: the shell ends first and gives the terminal back,
 // then the launcher ends by the signal; nothing of the run is left running.
 TEST(ShellInTmux, TermToTheLauncherEndsTheShellAndRestoresTheTerminal) {
-    ASSERT_FALSE(ShellOutput("command -v tmux").empty())
+    ASSERT_TRUE(os::testing::TmuxInstalled())
         << "tmux is needed for the terminal tests (the CI script installs it)";
     const fs::path root = os::testing::TempDir("shell-tmux-term");
     const fs::path program = root / "zebprog", c = root / "c";
@@ -140,34 +112,29 @@ TEST(ShellInTmux, TermToTheLauncherEndsTheShellAndRestoresTheTerminal) {
                                              program.string() + "\n");
     const std::string status = (root / "status").string();
     const std::string modes = (root / "modes").string();
-    Tmux tmux(root.string(), status);
+    TmuxSession tmux(root.string(), status);
     const std::string command =
         "cd " + ShellQuoted(c.string()) + " && " + ShellQuoted((program / "zeb").string()) +
         "; echo $? > " + ShellQuoted(status) + ".part; stty -a > " + ShellQuoted(modes) + "; mv " +
         ShellQuoted(status) + ".part " + ShellQuoted(status) + "; exec sleep 3600";
-    tmux.Run("-f /dev/null new-session -d -s t -x 80 -y 25 " + ShellQuoted(command));
+    tmux.Start(command);
     ASSERT_TRUE(tmux.WaitFor("Inhaltsverzeichnis")) << tmux.Screen();
-    EXPECT_EQ(tmux.Run("display -p -t t '#{alternate_on}'"), "1\n");
+    EXPECT_EQ(tmux.Display("#{alternate_on}"), "1\n");
 
     // The launcher: the only child of the pane's shell; the shell: the launcher's only child.
     const auto childOf = [](int parent) {
         const std::string proc = "/proc/" + std::to_string(parent) + "/task/*/children";
         return std::atoi(ShellOutput("cat " + proc).c_str());
     };
-    const int launcher = childOf(std::atoi(tmux.Run("display -p -t t '#{pane_pid}'").c_str()));
+    const int launcher = childOf(std::atoi(tmux.Display("#{pane_pid}").c_str()));
     ASSERT_GT(launcher, 0);
     const int shell = childOf(launcher);
     ASSERT_GT(shell, 0);
     ASSERT_EQ(::kill(launcher, SIGTERM), 0);
 
-    for (int i = 0; i < 2000 && !fs::exists(status); ++i) ::usleep(10000);
-    std::ifstream in(status);
-    int code = -1;
-    in >> code;
-    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_EQ(os::testing::WaitForExitCode(status), 128 + SIGTERM);
     EXPECT_FALSE(fs::exists("/proc/" + std::to_string(shell))) << "the shell runs on";
-    EXPECT_EQ(tmux.Run("display -p -t t '#{alternate_on} #{cursor_flag} #{mouse_any_flag}'"),
-              "0 1 0\n");
+    EXPECT_EQ(tmux.Display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0\n");
     std::ifstream modesIn(modes);
     const std::string stty((std::istreambuf_iterator<char>(modesIn)),
                            std::istreambuf_iterator<char>());
@@ -177,7 +144,7 @@ TEST(ShellInTmux, TermToTheLauncherEndsTheShellAndRestoresTheTerminal) {
 }
 
 TEST(ShellInTmux, ActiveSettingsShowCountersFollowMarksAndTheEditorAsks) {
-    ASSERT_FALSE(ShellOutput("command -v tmux").empty())
+    ASSERT_TRUE(os::testing::TmuxInstalled())
         << "tmux is needed for the terminal tests (the CI script installs it)";
     const fs::path root = os::testing::TempDir("shell-tmux-marks");
     const fs::path c = root / "c", printer = root / "printer.txt";
@@ -194,7 +161,7 @@ TEST(ShellInTmux, ActiveSettingsShowCountersFollowMarksAndTheEditorAsks) {
     }
     WriteHostText(root / "zebprog" / "ZEB.CNF", settings);
     const std::string status = (root / "status").string();
-    Tmux tmux(root.string(), status);
+    TmuxSession tmux(root.string(), status);
     StartZeb(tmux, root, status);
     ASSERT_TRUE(tmux.WaitFor("NOTE     TXT")) << tmux.Screen();
     ASSERT_TRUE(tmux.WaitFor(" Dateimaske: *.TXT ")) << tmux.Screen();
@@ -216,10 +183,10 @@ TEST(ShellInTmux, ActiveSettingsShowCountersFollowMarksAndTheEditorAsks) {
     // Changed text in the editor: Esc asks; Esc again goes back, "Nein" discards.
     tmux.Keys("S-F8");
     ASSERT_TRUE(tmux.WaitFor("Edit Datei")) << tmux.Screen();
-    tmux.Run("send-keys -t t -l note.txt");
+    tmux.Type("note.txt");
     tmux.Keys("Enter");
     ASSERT_TRUE(tmux.WaitFor("F2 Speichern")) << tmux.Screen();
-    tmux.Run("send-keys -t t -l xyz");
+    tmux.Type("xyz");
     ASSERT_TRUE(tmux.WaitFor("xyzkeep me")) << tmux.Screen();
     tmux.Keys("Escape");
     ASSERT_TRUE(tmux.WaitFor("Ge\u00e4nderten Text speichern?")) << tmux.Screen();
@@ -254,6 +221,8 @@ class TerminalRun {
           program(root / "zebprog"),
           c(root / "c"),
           status((root / "status").string()),
+          width(columns),
+          height(rows),
           tmux(root.string(), status) {
         fs::create_directories(program);
         fs::create_directories(c);
@@ -262,42 +231,28 @@ class TerminalRun {
         WriteHostText(program / "zebos.cnf", "drive C: " + c.string() +
                                                  "\ndrive D: none\ndrive P: " + program.string() +
                                                  "\n" + cnfLines);
-        size = "-x " + std::to_string(columns) + " -y " + std::to_string(rows);
     }
     void Start() {
-        const std::string command = "cd " + ShellQuoted(c.string()) + " && " +
-                                    ShellQuoted((program / "zeb").string()) + "; echo $? > " +
-                                    ShellQuoted(status) + "; exec sleep 3600";
-        tmux.Run("-f /dev/null new-session -d -s t " + size + " " + ShellQuoted(command));
+        tmux.Start("cd " + ShellQuoted(c.string()) + " && " +
+                       ShellQuoted((program / "zeb").string()) + "; echo $? > " +
+                       ShellQuoted(status) + "; exec sleep 3600",
+                   width, height);
     }
-    // One line of the pane (0-based), without its line end.
-    std::string Line(int index) {
-        const std::string screen = tmux.Screen();
-        size_t at = 0;
-        for (int i = 0; i < index && at != std::string::npos; ++i) {
-            at = screen.find('\n', at);
-            if (at != std::string::npos) ++at;
-        }
-        if (at == std::string::npos) return {};
-        return screen.substr(at, screen.find('\n', at) - at);
-    }
+    std::string Line(int index) { return tmux.Line(index); }
     // Alt+X, then the exit status of the launcher.
     int Quit() {
         tmux.Keys("M-x");
-        for (int i = 0; i < 2000 && !fs::exists(status); ++i) ::usleep(10000);
-        std::ifstream in(status);
-        int code = -1;
-        in >> code;
-        return code;
+        return os::testing::WaitForExitCode(status);
     }
 
     fs::path root, program, c;
-    std::string status, size;
-    Tmux tmux;
+    std::string status;
+    int width, height;
+    TmuxSession tmux;
 };
 
 TEST(ShellInTmux, ALargerTerminalShowsTheScreenInItsMiddleAndClicksFindIt) {
-    ASSERT_FALSE(ShellOutput("command -v tmux").empty()) << "tmux is needed";
+    ASSERT_TRUE(os::testing::TmuxInstalled()) << "tmux is needed";
     TerminalRun run("shell-tmux-large", "", 120, 40);
     run.Start();
     ASSERT_TRUE(run.tmux.WaitFor("Inhaltsverzeichnis")) << run.tmux.Screen();
@@ -306,21 +261,21 @@ TEST(ShellInTmux, ALargerTerminalShowsTheScreenInItsMiddleAndClicksFindIt) {
     EXPECT_EQ(run.Line(7).substr(0, 29), margin + "  Datei  ") << run.tmux.Screen();
     EXPECT_EQ(run.Line(31).substr(0, 22), margin + " F") << run.tmux.Screen();  // status line
     // A click on "Datei" at screen column 3, row 1 opens its menu.
-    run.tmux.Run("send-keys -t t -l " + ShellQuoted("\x1b[<0;23;8M\x1b[<0;23;8m"));
+    run.tmux.Type("\x1b[<0;23;8M\x1b[<0;23;8m");
     ASSERT_TRUE(run.tmux.WaitFor("Add to archive")) << run.tmux.Screen();
     run.tmux.Keys("Escape");
     ASSERT_TRUE(run.tmux.WaitFor("Add to archive", false)) << run.tmux.Screen();
     // A click beside the screen does nothing.
-    run.tmux.Run("send-keys -t t -l " + ShellQuoted("\x1b[<0;3;8M\x1b[<0;3;8m"));
+    run.tmux.Type("\x1b[<0;3;8M\x1b[<0;3;8m");
     run.tmux.Run("resize-window -t t -x 80 -y 25");
-    for (int i = 0; i < 500 && run.Line(0).substr(0, 7) != "  Datei"; ++i) ::usleep(10000);
+    os::testing::Poll([&] { return run.Line(0).substr(0, 7) == "  Datei"; }, 5);
     EXPECT_EQ(run.Line(0).substr(0, 7), "  Datei") << run.tmux.Screen();
     EXPECT_EQ(run.tmux.Screen().find("Add to archive"), std::string::npos);
     EXPECT_EQ(run.Quit(), 0);
 }
 
 TEST(ShellInTmux, TheCriticalErrorQuestionIsAloneOnADimmedScreen) {
-    ASSERT_FALSE(ShellOutput("command -v tmux").empty()) << "tmux is needed";
+    ASSERT_TRUE(os::testing::TmuxInstalled()) << "tmux is needed";
     // A: is a floppy folder that is not there: the drive is not ready.
     TerminalRun run("shell-tmux-critical",
                     "drive A: " + os::testing::TempDir("shell-tmux-nofloppy") + "/missing\n");
@@ -328,7 +283,7 @@ TEST(ShellInTmux, TheCriticalErrorQuestionIsAloneOnADimmedScreen) {
     ASSERT_TRUE(run.tmux.WaitFor("Inhaltsverzeichnis")) << run.tmux.Screen();
     run.tmux.Keys("F5");
     ASSERT_TRUE(run.tmux.WaitFor("Verzeichnis wechseln")) << run.tmux.Screen();
-    run.tmux.Run("send-keys -t t -l " + ShellQuoted("A:\\"));
+    run.tmux.Type("A:\\");
     run.tmux.Keys("Enter");
     const std::string question = " Laufwerk ist nicht bereit  (W)iederholen  (A)bbruch";
     ASSERT_TRUE(run.tmux.WaitFor(question)) << run.tmux.Screen();
@@ -341,7 +296,7 @@ TEST(ShellInTmux, TheCriticalErrorQuestionIsAloneOnADimmedScreen) {
         return codes;
     };
     EXPECT_EQ(colours(), "[90m[40m");  // dark grey on black, every cell
-    EXPECT_EQ(run.tmux.Run("display -p -t t '#{cursor_x} #{cursor_y} #{cursor_flag}'"),
+    EXPECT_EQ(run.tmux.Display("#{cursor_x} #{cursor_y} #{cursor_flag}"),
               std::to_string(question.size()) + " 24 1\n");
     run.tmux.Keys("Enter");  // the dialog's OK does not answer the question
     ::usleep(200000);
@@ -358,7 +313,7 @@ TEST(ShellInTmux, TheCriticalErrorQuestionIsAloneOnADimmedScreen) {
 }
 
 TEST(ShellInTmux, ALongMessageWidensItsFrame) {
-    ASSERT_FALSE(ShellOutput("command -v tmux").empty()) << "tmux is needed";
+    ASSERT_TRUE(os::testing::TmuxInstalled()) << "tmux is needed";
     const fs::path floppy = fs::path(os::testing::TempDir("shell-tmux-floppy"));
     TerminalRun run("shell-tmux-long", "drive A: " + floppy.string() + " capacity 60000\n");
     // Deleting the small entry leaves a temporary archive larger than the floppy's free space.
@@ -370,7 +325,7 @@ TEST(ShellInTmux, ALongMessageWidensItsFrame) {
     ASSERT_TRUE(run.tmux.WaitFor("Inhaltsverzeichnis")) << run.tmux.Screen();
     run.tmux.Keys("F5");
     ASSERT_TRUE(run.tmux.WaitFor("Verzeichnis wechseln")) << run.tmux.Screen();
-    run.tmux.Run("send-keys -t t -l " + ShellQuoted("A:\\"));
+    run.tmux.Type("A:\\");
     run.tmux.Keys("Enter");
     ASSERT_TRUE(run.tmux.WaitFor("T        ZEB")) << run.tmux.Screen();
     run.tmux.Keys("IC");

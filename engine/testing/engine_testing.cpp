@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "codec/stream_format.h"
 #include "os/codepage.h"
 #include "os/dos.h"
+#include "os/testing/child_process.h"
 #include "os/testing/testing.h"
 
 namespace zeb::testing {
@@ -107,74 +107,6 @@ std::vector<std::string> ReadRequestList(const std::string& hostPath) {
         list.push_back(RecordText(record));
     }
     return list;
-}
-
-Bytes StoredBlock(const Bytes& bytes) {
-    Bytes out(kBlockHeaderSize);
-    EncodeBlockHeader({kStoredBlock, static_cast<uint16_t>(bytes.size())},
-                      std::span<uint8_t, kBlockHeaderSize>(out.data(), kBlockHeaderSize));
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    return out;
-}
-
-CheckValue CheckValueOf(const Bytes& bytes) {
-    CheckValue value{};
-    for (size_t i = 0; i < bytes.size(); ++i) value[i % 4] ^= bytes[i];
-    return value;
-}
-
-RawEntry StoredEntry(std::string_view name, std::string_view extension, std::string_view path,
-                     const Bytes& bytes) {
-    RawEntry entry;
-    entry.name = name;
-    entry.extension = extension;
-    entry.path = path;
-    for (size_t at = 0; at < bytes.size(); at += kChunkSize) {
-        const size_t n = std::min<size_t>(kChunkSize, bytes.size() - at);
-        const Bytes block = StoredBlock(Bytes(bytes.begin() + static_cast<ptrdiff_t>(at),
-                                              bytes.begin() + static_cast<ptrdiff_t>(at + n)));
-        entry.data.insert(entry.data.end(), block.begin(), block.end());
-    }
-    entry.uncompressedSize = static_cast<uint32_t>(bytes.size());
-    entry.timeStamp = os::PackDosTime({2001, 2, 3, 4, 5, 6});
-    entry.checkValue = CheckValueOf(bytes);
-    return entry;
-}
-
-Bytes BuildArchive(const std::vector<RawEntry>& entries, std::string_view comment,
-                   uint16_t fileCount, uint32_t byteTotal) {
-    ArchiveHeader header;
-    header.fileCount = fileCount;
-    header.byteTotal = byteTotal;
-    header.commentLength = static_cast<uint16_t>(comment.size());
-    const ArchiveHeaderBytes head = EncodeArchiveHeader(header);
-    Bytes out;
-    out.reserve(head.size() + comment.size());
-    out.insert(out.end(), head.begin(), head.end());
-    out.insert(out.end(), comment.begin(), comment.end());
-    for (const RawEntry& e : entries) {
-        EntryHeader h;
-        // Names are copied raw (up to 8 and 3 bytes), so hostile names survive unchanged.
-        std::copy_n(e.name.begin(), std::min<size_t>(8, e.name.size()), h.name.begin());
-        std::copy_n(e.extension.begin(), std::min<size_t>(3, e.extension.size()),
-                    h.extension.begin());
-        h.pathLength = static_cast<uint8_t>(e.path.size());
-        h.commentLength = static_cast<uint16_t>(e.comment.size());
-        h.entryLength = static_cast<uint32_t>(kEntryHeaderSize + e.path.size() + e.comment.size() +
-                                              e.data.size());
-        h.uncompressedSize = e.uncompressedSize;
-        h.timeStamp = e.timeStamp;
-        h.attributes = e.attributes;
-        h.flags = e.flags;
-        h.reserved = e.reserved;
-        h.checkValue = e.checkValue;
-        const EntryHeaderBytes bytes = EncodeEntryHeader(h);
-        out.insert(out.end(), bytes.begin(), bytes.end());
-        out.insert(out.end(), e.path.begin(), e.path.end());
-        out.insert(out.end(), e.comment.begin(), e.comment.end());
-        out.insert(out.end(), e.data.begin(), e.data.end());
-    }
-    return out;
 }
 
 ParsedArchive ParseArchive(const Bytes& archive, uint32_t base) {
@@ -366,31 +298,16 @@ RunResult RunProgram(const Sandbox& sandbox, const std::string& programHostPath,
     if (::mkfifo(fifo.c_str(), 0600) != 0) return result;
     // Read and write: the log never reads as ended while the program closes it between frames.
     const int log = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    int input[2];
-    if (log < 0 || ::pipe2(input, O_CLOEXEC) != 0) return result;
-    const std::string outPath = sandbox.Root() + "/stdout.txt";
-    const std::string errPath = sandbox.Root() + "/stderr.txt";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(input[0], 0);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        if (::chdir(hostCwd.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(programHostPath.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(programHostPath.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(input[0]);
-    int inputFd = input[1];
-    if (!typedAhead.empty()) {
-        const ssize_t written = ::write(inputFd, typedAhead.data(), typedAhead.size());
-        (void)written;
-    }
+    if (log < 0) return result;
+    os::testing::ChildOptions options;
+    options.workingDirectory = hostCwd;
+    options.out = options.err = os::testing::ChildOutput::File;
+    options.outPath = sandbox.Root() + "/stdout.txt";
+    options.errPath = sandbox.Root() + "/stderr.txt";
+    os::testing::StartedChild child(programHostPath, args, options);
+    const pid_t pid = child.Pid();
+    if (pid < 0) return result;
+    if (!typedAhead.empty()) child.Write(typedAhead);
     const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     ::signal(SIGPIPE, SIG_IGN);
 
@@ -406,13 +323,13 @@ RunResult RunProgram(const Sandbox& sandbox, const std::string& programHostPath,
         TakeFrames(pending, result.frames);
     };
     size_t answered = 0;
-    bool exited = false;
+    bool exited = false, inputOpen = true;
     while (!exited) {
         pollfd fds[2] = {{log, POLLIN, 0}, {pidFd, POLLIN, 0}};
         // A guard against a hanging program, not a measure of time.
         const int ready = ::poll(fds, pidFd >= 0 ? 2 : 1, 120000);
         if (ready == 0) {
-            ::kill(pid, SIGKILL);
+            child.Signal(SIGKILL);
             break;
         }
         if (fds[0].revents & POLLIN) readLog();
@@ -422,29 +339,22 @@ RunResult RunProgram(const Sandbox& sandbox, const std::string& programHostPath,
             ++answered;
             std::optional<std::string> keys;
             if (feed) keys = feed(result.frames[answered - 1], index);
-            if (keys && inputFd >= 0) {
-                const ssize_t written = ::write(inputFd, keys->data(), keys->size());
-                (void)written;
-            } else if (inputFd >= 0) {
-                ::close(inputFd);
-                inputFd = -1;
+            if (keys && inputOpen) {
+                child.Write(*keys);
+            } else if (inputOpen) {
+                child.CloseInput();
+                inputOpen = false;
             }
         }
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const os::testing::ChildResult ended = child.Wait();
     readLog();
-    if (inputFd >= 0) ::close(inputFd);
     if (pidFd >= 0) ::close(pidFd);
     ::close(log);
     ::unlink(fifo.c_str());
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    {
-        std::ifstream out(outPath, std::ios::binary);
-        result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
-        std::ifstream err(errPath, std::ios::binary);
-        result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-    }
+    result.exitCode = ended.exited ? ended.exitCode : 128 + ended.signal;
+    result.out = ended.out;
+    result.err = ended.err;
     return result;
 }
 

@@ -1,5 +1,6 @@
 // engine_testing.h — test helpers for the engine and the self-extractor: a sandbox of drive
-// folders, request files, hand-built archives, and running the real programs headless.
+// folders, request files, archives read back (the hand-built ones come from
+// archive/testing), and running the real programs headless.
 // Linked into tests only (target zeb_engine_testing).
 #pragma once
 
@@ -11,12 +12,11 @@
 #include <vector>
 
 #include "archive/archive_format.h"
+#include "archive/testing/archive_builder.h"
 #include "engine/request_file.h"
 #include "os/testing/testing.h"
 
 namespace zeb::testing {
-
-using Bytes = std::vector<uint8_t>;
 
 // Host files as bytes; a write creates the missing folders on the way.
 Bytes ReadHostFile(const std::string& path);
@@ -40,24 +40,6 @@ void WriteRequest(const std::string& hostPath, const RequestHeader& header,
                   const std::vector<std::string>& list);
 // Every record from record 9 on.
 std::vector<std::string> ReadRequestList(const std::string& hostPath);
-
-// One entry of a hand-built archive; the data is taken as the compressed bytes as they stand.
-struct RawEntry {
-    std::string name, extension, path, comment;
-    Bytes data;
-    uint32_t uncompressedSize = 0;
-    uint32_t timeStamp = 0;
-    uint8_t attributes = 0x20, flags = 0, reserved = 0;
-    CheckValue checkValue{};
-};
-// The data of one stored block holding the bytes (at most 32000).
-Bytes StoredBlock(const Bytes& bytes);
-// A raw entry whose data is the file's bytes in stored blocks, with the right check value.
-RawEntry StoredEntry(std::string_view name, std::string_view extension, std::string_view path,
-                     const Bytes& bytes);
-CheckValue CheckValueOf(const Bytes& bytes);
-Bytes BuildArchive(const std::vector<RawEntry>& entries, std::string_view comment = {},
-                   uint16_t fileCount = 0, uint32_t byteTotal = 0);
 
 // Offsets of every entry header of an archive, and its entries decoded.
 struct ParsedEntry {

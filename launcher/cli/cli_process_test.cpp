@@ -6,10 +6,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -953,23 +950,12 @@ TEST_F(ZebCli, TooLittleMemoryIsExitCode8) {
 // Runs zeb with its standard input closed altogether, or opened on a host path.
 int RunWithClosedInput(const std::string& program, const std::vector<std::string>& args,
                        const std::string& cwd, const std::string& inputPath = {}) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(0);
-        if (!inputPath.empty() && open(inputPath.c_str(), O_RDONLY) != 0) _exit(126);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    os::testing::ChildOptions options;
+    options.workingDirectory = cwd;
+    options.input = os::testing::ChildInput::Closed;
+    options.inputPath = inputPath;
+    options.out = options.err = os::testing::ChildOutput::Null;
+    return os::testing::StartedChild(program, args, options).Wait().exitCode;
 }
 
 TEST_F(ZebCli, AScriptWithClosedInputNeverWaits) {
@@ -993,39 +979,10 @@ TEST_F(ZebCli, AScriptWithClosedInputNeverWaits) {
 // terminal showed goes into out.
 ChildResult RunInTerminal(const std::string& program, const std::vector<std::string>& args,
                           const std::string& cwd, unsigned short columns, unsigned short rows) {
-    ChildResult result;
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return result;
-    const std::string terminal = ptsname(master);
-    const winsize size{rows, columns, 0, 0};
-    if (ioctl(master, TIOCSWINSZ, &size) != 0) return result;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        const int fd = open(terminal.c_str(), O_RDWR);  // the controlling terminal now
-        if (fd < 0) _exit(126);
-        for (const int to : {0, 1, 2}) dup2(fd, to);
-        close(fd);
-        close(master);
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    char buffer[4096];
-    for (;;) {  // the terminal reads as ended (EIO) once the program has closed it
-        const ssize_t n = read(master, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        result.out.append(buffer, static_cast<size_t>(n));
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(master);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    return result;
+    os::testing::ChildOptions options;
+    options.workingDirectory = cwd;
+    options.terminal = {columns, rows};
+    return os::testing::StartedChild(program, args, options).Wait();
 }
 
 TEST_F(ZebCli, CommandsWorkInATerminalOfAnySize) {
@@ -1047,20 +1004,6 @@ TEST_F(ZebCli, CommandsWorkInATerminalOfAnySize) {
     }
 }
 
-// Waits until a process blocks reading its standard input (no timer: /proc tells the system
-// call it waits in, by this machine's number for read).
-bool BlocksOnInput(pid_t pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-    for (long i = 0; i < 200000000; ++i) {
-        std::ifstream in(path);
-        std::string number, fd;
-        in >> number >> fd;
-        if (number == std::to_string(SYS_read) && fd == "0x0") return true;  // read(0, ...)
-        sched_yield();
-    }
-    return false;
-}
-
 TEST_F(ZebCli, CtrlCWhileReadingStandardInputEndsWith130AndLeavesTheArchiveWhole) {
     Put("a.txt", testing::Repeat("a", 100));
     ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
@@ -1075,31 +1018,15 @@ TEST_F(ZebCli, CtrlCWhileReadingStandardInputEndsWith130AndLeavesTheArchiveWhole
                                                  {"d", "-@", "x.zeb"},
                                                  {"c", "x.zeb", "-"}}) {
         SCOPED_TRACE(args[0]);
-        std::vector<char*> argv{const_cast<char*>(zeb.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        int input[2];
-        ASSERT_EQ(pipe(input), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(input[0], 0);
-            close(input[0]);
-            close(input[1]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            if (chdir(cwd.c_str()) != 0) _exit(127);
-            execv(zeb.c_str(), argv.data());
-            _exit(127);
-        }
-        close(input[0]);
-        ASSERT_TRUE(BlocksOnInput(pid));
-        kill(pid, SIGINT);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(input[1]);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 130);
+        os::testing::ChildOptions options;
+        options.workingDirectory = cwd;
+        options.out = options.err = os::testing::ChildOutput::Null;
+        os::testing::StartedChild child(zeb, args, options);  // its input stays open, unwritten
+        ASSERT_TRUE(child.WaitUntilReadingInput());
+        child.Signal(SIGINT);
+        const ChildResult r = child.Wait();
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.exitCode, 130);
         EXPECT_EQ(Get("x.zeb"), before);
         EXPECT_EQ(testing::HostTree(cwd), (std::vector<std::string>{"a.txt", "x.zeb"}));
     }
@@ -1113,16 +1040,11 @@ TEST_F(ZebCli, CtrlCWhilePackingRemovesTheHalfWrittenArchive) {
     WriteConfig();
     const std::string zeb = box.ProgramDir() + "/zeb";
     const std::string cwd = box.Drive('C');
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        execl(zeb.c_str(), zeb.c_str(), "a", "x.zeb", "big.bin", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    os::testing::ChildOptions options;
+    options.workingDirectory = cwd;
+    options.input = os::testing::ChildInput::Null;
+    options.out = options.err = os::testing::ChildOutput::Null;
+    os::testing::StartedChild child(zeb, {"a", "x.zeb", "big.bin"}, options);
     // The new contents are written beside the archive: once that file is there, Ctrl+C.
     bool writing = false;
     for (long i = 0; i < 100000000 && !writing; ++i) {
@@ -1131,11 +1053,10 @@ TEST_F(ZebCli, CtrlCWhilePackingRemovesTheHalfWrittenArchive) {
         if (!writing) sched_yield();
     }
     ASSERT_TRUE(writing);
-    kill(pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
+    child.Signal(SIGINT);
+    const ChildResult r = child.Wait();
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 130);
     EXPECT_EQ(Get("x.zeb"), before);
     EXPECT_EQ(testing::HostTree(cwd), (std::vector<std::string>{"a.txt", "big.bin", "x.zeb"}));
 }
@@ -1191,48 +1112,13 @@ TEST_F(ZebCli, RewritesKeepTheArchivesModeAndAttributesAndSpareAReadOnlyArchive)
 }
 
 // A run started while the archive's lock is held, its standard error read as it comes.
-struct WaitingRun {
-    pid_t pid = -1;
-    int err = -1;
-    std::string said;
-    // Reads standard error until the text shows up or the run closes it.
-    bool Says(std::string_view text) {
-        char buffer[256];
-        while (said.find(text) == std::string::npos) {
-            const ssize_t n = read(err, buffer, sizeof buffer);
-            if (n <= 0) return false;
-            said.append(buffer, static_cast<size_t>(n));
-        }
-        return true;
-    }
-    int Wait() {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(err);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-};
-
-WaitingRun Start(const std::string& zeb, const std::string& cwd,
-                 const std::vector<std::string>& args) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(pipeFds[1], 2);
-        close(pipeFds[0]);
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        std::vector<char*> argv{const_cast<char*>(zeb.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(zeb.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    return WaitingRun{pid, pipeFds[0], {}};
+os::testing::StartedChild Start(const std::string& zeb, const std::string& cwd,
+                                const std::vector<std::string>& args) {
+    os::testing::ChildOptions options;
+    options.workingDirectory = cwd;
+    options.input = os::testing::ChildInput::Null;
+    options.out = os::testing::ChildOutput::Null;
+    return os::testing::StartedChild(zeb, args, options);
 }
 
 TEST_F(ZebCli, TwoChangesAtOnceWaitForEachOtherAndBothCount) {
@@ -1245,18 +1131,18 @@ TEST_F(ZebCli, TwoChangesAtOnceWaitForEachOtherAndBothCount) {
     // Another program rewrites x.zeb: it holds the lock file beside it.
     const int held = open(C(".x.zeb.lock.&&&").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    WaitingRun first = Start(zeb, cwd, {"d", "-q", "x.zeb", "A.TXT"});
-    ASSERT_TRUE(first.Says("waiting: another program is changing 'x.zeb'")) << first.said;
-    WaitingRun second = Start(zeb, cwd, {"a", "-q", "x.zeb", "d.txt"});
-    ASSERT_TRUE(second.Says("waiting")) << second.said;
-    WaitingRun third = Start(zeb, cwd, {"d", "-q", "x.zeb", "C.TXT"});
-    ASSERT_TRUE(third.Says("waiting")) << third.said;
+    os::testing::StartedChild first = Start(zeb, cwd, {"d", "-q", "x.zeb", "A.TXT"});
+    ASSERT_TRUE(first.WaitForError("waiting: another program is changing 'x.zeb'")) << first.Err();
+    os::testing::StartedChild second = Start(zeb, cwd, {"a", "-q", "x.zeb", "d.txt"});
+    ASSERT_TRUE(second.WaitForError("waiting")) << second.Err();
+    os::testing::StartedChild third = Start(zeb, cwd, {"d", "-q", "x.zeb", "C.TXT"});
+    ASSERT_TRUE(third.WaitForError("waiting")) << third.Err();
     const Bytes before = Get("x.zeb");
     unlink(C(".x.zeb.lock.&&&").c_str());  // as a holder lets go
     close(held);
-    EXPECT_EQ(first.Wait(), 0) << first.said;
-    EXPECT_EQ(second.Wait(), 0) << second.said;
-    EXPECT_EQ(third.Wait(), 0) << third.said;
+    EXPECT_EQ(first.Wait().exitCode, 0) << first.Err();
+    EXPECT_EQ(second.Wait().exitCode, 0) << second.Err();
+    EXPECT_EQ(third.Wait().exitCode, 0) << third.Err();
     std::vector<std::string> names;
     for (const auto& e : OrdinaryEntries(Get("x.zeb")).entries)
         names.push_back(EntryDisplayName(e.header));
@@ -1268,9 +1154,9 @@ TEST_F(ZebCli, TwoChangesAtOnceWaitForEachOtherAndBothCount) {
     // A new archive killed while it waits leaves nothing behind, not even an empty file.
     const int again = open(C(".y.zeb.lock.&&&").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(flock(again, LOCK_EX), 0);
-    WaitingRun killed = Start(zeb, cwd, {"a", "-q", "y.zeb", "a.txt"});
-    ASSERT_TRUE(killed.Says("waiting")) << killed.said;
-    kill(killed.pid, SIGKILL);
+    os::testing::StartedChild killed = Start(zeb, cwd, {"a", "-q", "y.zeb", "a.txt"});
+    ASSERT_TRUE(killed.WaitForError("waiting")) << killed.Err();
+    killed.Signal(SIGKILL);
     killed.Wait();
     EXPECT_FALSE(Has("y.zeb"));
     unlink(C(".y.zeb.lock.&&&").c_str());

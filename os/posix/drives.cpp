@@ -251,10 +251,8 @@ int ChangeDirectory(std::string_view path) {
     host::Location at;
     if (const int error = host::Locate(path, at); error != 0) return error;
     if (at.IsRoot()) return EnterDirectory(at.drive, at.directory.Get(), RootOf(at.drive));
-    if (!at.entry || !at.entry->directory) return kPathNotFound;
-    const host::UniqueFd fd(openat(at.directory.Get(), at.entry->hostName.c_str(),
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.Valid()) return errno == EACCES ? kAccessDenied : kPathNotFound;
+    host::FolderFd fd;
+    if (const int error = host::OpenFolder(at, fd); error != 0) return error;
     return EnterDirectory(at.drive, fd.Get(), at.dosDirectory + at.entry->dosName);
 }
 
@@ -267,6 +265,7 @@ int MakeDirectory(std::string_view path) {
         if (injected == 0 &&
             mkdirat(at.directory.Get(), host::HostNameOf(at.name).c_str(), 0777) == 0) {
             host::NoteAdded(at.directory.Get(), host::HostNameOf(at.name), true);
+            host::NoteMadeFolder(at.directory.Get(), host::HostNameOf(at.name));
             return 0;
         }
         bool retry = false;
@@ -287,6 +286,7 @@ int RemoveDirectory(std::string_view path) {
         if (injected == 0 &&
             unlinkat(at.directory.Get(), at.entry->hostName.c_str(), AT_REMOVEDIR) == 0) {
             host::NoteRemoved(at.directory.Get(), at.entry->hostName);
+            host::FolderGone(at);
             return 0;
         }
         bool retry = false;
@@ -336,15 +336,8 @@ int CreateHostEntry(std::string_view hostPath, bool directory) {
     if (!dosParent) return kPathNotFound;
     host::Location at;
     if (const int error = host::Locate(*dosParent, at); error != 0) return error;
-    host::UniqueFd folder;
-    if (at.IsRoot()) {
-        folder = std::move(at.directory);
-    } else {
-        if (!at.entry || !at.entry->directory) return kPathNotFound;
-        folder = host::UniqueFd(openat(at.directory.Get(), at.entry->hostName.c_str(),
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!folder.Valid()) return errno == EACCES ? kAccessDenied : kPathNotFound;
-    }
+    host::FolderFd folder;
+    if (const int error = host::OpenFolder(at, folder); error != 0) return error;
     const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
     if (view == nullptr) return kPathNotFound;
     if (view->FindHost(name)) return kFileExists;

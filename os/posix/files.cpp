@@ -331,6 +331,7 @@ int Rename(std::string_view from, std::string_view to) {
                         target.directory.Get(), hostName.c_str());
     });
     if (error == 0) {
+        if (source.entry->directory) host::FolderGone(source);
         host::NoteRemoved(source.directory.Get(), source.entry->hostName);
         if (target.entry && !sameEntry) host::NoteRemoved(target.directory.Get(), hostName);
         host::NoteAdded(target.directory.Get(), hostName, source.entry->directory);

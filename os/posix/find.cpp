@@ -46,15 +46,8 @@ int FindFirst(std::string_view pattern, uint8_t attributeMask, Search& search, S
     // "X:\DIR\" locates DIR itself; the search runs inside it.
     const std::string where = directory.empty() ? "." : directory;
     if (const int error = host::Locate(where, at); error != 0) return error;
-    host::UniqueFd inside;
-    if (at.IsRoot()) {
-        inside = std::move(at.directory);
-    } else {
-        if (!at.entry || !at.entry->directory) return kPathNotFound;
-        inside = host::UniqueFd(openat(at.directory.Get(), at.entry->hostName.c_str(),
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!inside.Valid()) return kPathNotFound;
-    }
+    host::FolderFd inside;
+    if (host::OpenFolder(at, inside) != 0) return kPathNotFound;
     const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(inside.Get());
     if (view == nullptr) return kPathNotFound;
     if (!at.IsRoot()) {

@@ -15,6 +15,7 @@
 #include "os/critical.h"
 #include "os/dos.h"
 #include "os/drives.h"
+#include "os/posix/folders.h"
 #include "os/posix/names.h"
 
 namespace zeb::os::host {
@@ -84,6 +85,22 @@ CachedView* CachedFor(int directoryFd, struct stat& st) {
     return it == cache.end() ? nullptr : &it->second;
 }
 
+// Views are let go all at once when there are too many or they name too many entries.
+constexpr size_t kMaxViews = 4096;
+constexpr size_t kMaxViewNames = size_t{1} << 18;
+
+void Remember(const ViewKey& key, const CachedView& entry) {
+    static size_t names = 0;
+    auto& cache = ViewCache();
+    const size_t count = entry.view->names.Views().size();
+    if (cache.size() >= kMaxViews || names + count > kMaxViewNames) {
+        cache.clear();
+        names = 0;
+    }
+    names += count;
+    cache[key] = entry;
+}
+
 // After a change of ours the directory's new times stand for the patched view.
 void TakeTimes(CachedView& c, int directoryFd) {
     struct stat st {};
@@ -126,6 +143,10 @@ UniqueFd::~UniqueFd() {
     if (fd_ >= 0) close(fd_);
 }
 
+UniqueFd FolderFd::Duplicate() const {
+    return UniqueFd(Valid() ? fcntl(Get(), F_DUPFD_CLOEXEC, 0) : -1);
+}
+
 std::optional<Entry> DirectoryView::Find(const std::string& dosName) const {
     const std::string* host = names.HostNameOf(dosName);
     return host == nullptr ? std::nullopt : FindHost(*host);
@@ -154,10 +175,22 @@ std::shared_ptr<const DirectoryView> ViewOf(int directoryFd) {
     entry.changed = st.st_ctim;
     entry.view = ReadView(directoryFd);
     if (entry.view == nullptr) return nullptr;
-    auto& cache = ViewCache();
-    if (cache.size() > 512) cache.clear();
-    cache[ViewKey{st.st_dev, st.st_ino}] = entry;
+    Remember(ViewKey{st.st_dev, st.st_ino}, entry);
     return entry.view;
+}
+
+void NoteMadeFolder(int directoryFd, const std::string& hostName) {
+    struct stat st {};
+    if (fstatat(directoryFd, hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(st.st_mode))
+        return;
+    CachedView entry;
+    clock_gettime(CLOCK_REALTIME, &entry.listedAt);
+    entry.modified = st.st_mtim;
+    entry.changed = st.st_ctim;
+    entry.ours = true;
+    entry.view = std::make_shared<DirectoryView>();
+    Remember(ViewKey{st.st_dev, st.st_ino}, entry);
 }
 
 void NoteAdded(int directoryFd, const std::string& hostName, bool directory) {
@@ -176,7 +209,10 @@ void NoteRemoved(int directoryFd, const std::string& hostName) {
     TakeTimes(*c, directoryFd);
 }
 
-void ForgetViews() { ViewCache().clear(); }
+void ForgetViews() {
+    ViewCache().clear();
+    ForgetKeptFolders();
+}
 
 const DriveMapping* Mapping(int drive) {
     if (drive < 1 || drive > 26) return nullptr;
@@ -229,30 +265,98 @@ int Locate(std::string_view dosPath, Location& out) {
     const std::optional<std::string> full = FullPath(dosPath);
     if (!full) return kInvalidDrive;
     out.drive = DriveOfPath(*full);
-    if (const int error = OpenDriveRoot(out.drive, out.directory); error != 0) return error;
-    out.hostDirectory = Mapping(out.drive)->hostRoot;
-    out.dosDirectory = full->substr(0, 3);
     const std::vector<std::string_view> parts = Components(std::string_view(*full).substr(3));
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const std::optional<std::string> name = NormalizeDosName(parts[i]);
-        if (!name) return kPathNotFound;
+    const size_t count = parts.size();
+    // The DOS path of the folder each prefix names ("C:\", "C:\A\", ...) as far as the names
+    // are valid; the first invalid one ends the walk there.
+    std::vector<std::string> names;
+    names.reserve(count);
+    std::string keys = full->substr(0, 3);
+    std::vector<size_t> keyEnd{keys.size()};
+    for (const std::string_view part : parts) {
+        std::optional<std::string> name = NormalizeDosName(part);
+        if (!name) break;
+        keys += *name + "\\";
+        keyEnd.push_back(keys.size());
+        names.push_back(std::move(*name));
+    }
+    const auto key = [&](size_t depth) { return keys.substr(0, keyEnd[depth]); };
+    CheckKeptFolders();
+    // A folder kept open: the path names it, or it holds the path or a folder on its way.
+    if (count > 0 && names.size() == count) {
+        if (const KeptFolder* self = KeptFolderAt(key(count))) {
+            if (const KeptFolder* parent = KeptFolderAt(key(count - 1))) {
+                out.directory = parent->fd;
+                out.hostDirectory = parent->hostPath;
+                out.dosDirectory = key(count - 1);
+                out.name = names.back();
+                out.entry = Entry{self->hostName, self->dosName, true};
+                return 0;
+            }
+        }
+    }
+    size_t depth = std::min(count == 0 ? 0 : count - 1, names.size());
+    for (; depth > 0; --depth) {
+        if (const KeptFolder* kept = KeptFolderAt(key(depth))) {
+            out.directory = kept->fd;
+            out.hostDirectory = kept->hostPath;
+            break;
+        }
+    }
+    if (depth == 0) {
+        if (const KeptFolder* root = KeptFolderAt(key(0))) {
+            out.directory = root->fd;
+        } else {
+            UniqueFd fd;
+            if (const int error = OpenDriveRoot(out.drive, fd); error != 0) return error;
+            out.directory = KeepDriveRoot(out.drive, key(0), std::move(fd));
+        }
+        out.hostDirectory = Mapping(out.drive)->hostRoot;
+    }
+    out.dosDirectory = key(depth);
+    for (size_t i = depth; i < count; ++i) {
+        if (i >= names.size()) return kPathNotFound;
         const std::shared_ptr<const DirectoryView> view = ViewOf(out.directory.Get());
         if (view == nullptr) return kPathNotFound;
-        const std::optional<Entry> entry = view->Find(*name);
-        if (i + 1 == parts.size()) {
-            out.name = *name;
-            out.entry = entry;
+        std::optional<Entry> entry = view->Find(names[i]);
+        if (i + 1 == count) {
+            out.name = names[i];
+            out.entry = std::move(entry);
             return 0;
         }
         if (!entry || !entry->directory) return kPathNotFound;
-        const int fd = openat(out.directory.Get(), entry->hostName.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return errno == EACCES ? kAccessDenied : kPathNotFound;
-        out.directory = UniqueFd(fd);
+        UniqueFd fd(openat(out.directory.Get(), entry->hostName.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.Valid()) return errno == EACCES ? kAccessDenied : kPathNotFound;
+        out.directory =
+            KeepFolder(key(i), key(i + 1), entry->hostName, entry->dosName, std::move(fd));
         out.hostDirectory = JoinHost(out.hostDirectory, entry->hostName);
-        out.dosDirectory += entry->dosName + "\\";
+        out.dosDirectory = key(i + 1);
     }
     return 0;
+}
+
+int OpenFolder(const Location& at, FolderFd& out) {
+    if (at.IsRoot()) {
+        out = at.directory;
+        return 0;
+    }
+    if (!at.entry || !at.entry->directory) return kPathNotFound;
+    const std::string key = at.dosDirectory + at.entry->dosName + "\\";
+    if (const KeptFolder* kept = KeptFolderAt(key)) {
+        out = kept->fd;
+        return 0;
+    }
+    UniqueFd fd(openat(at.directory.Get(), at.entry->hostName.c_str(),
+                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid()) return errno == EACCES ? kAccessDenied : kPathNotFound;
+    out = KeepFolder(at.dosDirectory, key, at.entry->hostName, at.entry->dosName, std::move(fd));
+    return 0;
+}
+
+void FolderGone(const Location& at) {
+    if (at.IsRoot()) return;
+    ForgetFolderTree(at.dosDirectory + (at.entry ? at.entry->dosName : at.name) + "\\");
 }
 
 Fault& InjectedFault() {

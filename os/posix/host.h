@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "os/config.h"
@@ -50,6 +51,22 @@ class UniqueFd {
     int fd_ = -1;
 };
 
+// A directory descriptor shared between the folders kept open and the callers that use it; it
+// stays open while one of them holds it.
+class FolderFd {
+  public:
+    FolderFd() = default;
+    explicit FolderFd(UniqueFd fd) : fd_(std::make_shared<UniqueFd>(std::move(fd))) {}
+    explicit FolderFd(std::shared_ptr<const UniqueFd> fd) : fd_(std::move(fd)) {}
+    int Get() const { return fd_ ? fd_->Get() : -1; }
+    bool Valid() const { return Get() >= 0; }
+    // A descriptor of its own, for a holder that outlives the call (-1 on failure).
+    UniqueFd Duplicate() const;
+
+  private:
+    std::shared_ptr<const UniqueFd> fd_;
+};
+
 // One directory as DOS sees it: regular files and directories only, in host-name order.
 struct Entry {
     std::string hostName;
@@ -70,6 +87,8 @@ std::shared_ptr<const DirectoryView> ViewOf(int directoryFd);
 // directory again.
 void NoteAdded(int directoryFd, const std::string& hostName, bool directory);
 void NoteRemoved(int directoryFd, const std::string& hostName);
+// A directory we just made: its view is known to be empty without reading it.
+void NoteMadeFolder(int directoryFd, const std::string& hostName);
 // Drops cached views, for a test that wants a fresh computation.
 void ForgetViews();
 
@@ -89,7 +108,7 @@ int FailureOf(int errnoValue, ErrnoUse use, bool& retry);
 // A DOS path resolved down to the directory that holds its last component.
 struct Location {
     int drive = 0;
-    UniqueFd directory;          // the holding directory; the root itself for a root path
+    FolderFd directory;          // the holding directory; the root itself for a root path
     std::string hostDirectory;   // its host path, no trailing slash (except "/")
     std::string dosDirectory;    // its DOS path with trailing backslash ("C:\WORK\")
     std::string name;            // DOS name of the last component; empty for a root
@@ -101,6 +120,11 @@ struct Location {
 // through the directory views. Returns a DOS error number (15 unmapped drive, 3 missing or
 // invalid directory, 152 root missing and the handler failed).
 int Locate(std::string_view dosPath, Location& out);
+// The folder a located path names: the root itself, or the directory the entry is. DOS error
+// 3 when it is no directory, 5 when it may not be opened.
+int OpenFolder(const Location& at, FolderFd& out);
+// A folder of ours went away or moved (removed, renamed): what was kept of it is let go.
+void FolderGone(const Location& at);
 // Opens the root of a mapped drive, through the critical-error handler when it is missing.
 int OpenDriveRoot(int drive, UniqueFd& out);
 

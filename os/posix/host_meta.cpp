@@ -43,17 +43,10 @@ int ErrorOf(int errnoValue) {
 }
 
 // The folder a DOS path names, opened without following a link.
-int OpenFolder(std::string_view dosDirectory, host::UniqueFd& folder) {
+int OpenFolder(std::string_view dosDirectory, host::FolderFd& folder) {
     host::Location at;
     if (const int error = host::Locate(dosDirectory, at); error != 0) return error;
-    if (at.IsRoot()) {
-        folder = std::move(at.directory);
-        return 0;
-    }
-    if (!at.entry || !at.entry->directory) return kPathNotFound;
-    folder = host::UniqueFd(openat(at.directory.Get(), at.entry->hostName.c_str(),
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    return folder.Valid() ? 0 : ErrorOf(errno);
+    return host::OpenFolder(at, folder);
 }
 
 }  // namespace
@@ -69,9 +62,10 @@ std::optional<HostStat> HostStatOf(std::string_view dosPath) {
 
 int HostChildren(std::string_view dosDirectory, std::vector<HostChild>& out) {
     out.clear();
-    host::UniqueFd folder;
+    host::FolderFd folder;
     if (const int error = OpenFolder(dosDirectory, folder); error != 0) return error;
-    const int listing = dup(folder.Get());
+    // A descriptor of its own: a duplicate would share the kept folder's read position.
+    const int listing = openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return ErrorOf(errno);
     DIR* dir = fdopendir(listing);
     if (dir == nullptr) {
@@ -126,7 +120,7 @@ int CreateHostLink(std::string_view dosDirectory, std::string_view hostName,
     const std::string name(hostName);
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return kPathNotFound;
-    host::UniqueFd folder;
+    host::FolderFd folder;
     if (const int error = OpenFolder(dosDirectory, folder); error != 0) return error;
     if (symlinkat(std::string(target).c_str(), folder.Get(), name.c_str()) != 0)
         return ErrorOf(errno);

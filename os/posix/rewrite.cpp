@@ -53,7 +53,7 @@ std::string LockFileName(const std::string& hostName) {
 }
 
 // The folder that holds an exact host path, opened, and the last component's name.
-int OpenHostFolder(std::string_view hostPath, host::UniqueFd& folder, std::string& name,
+int OpenHostFolder(std::string_view hostPath, host::FolderFd& folder, std::string& name,
                    int& drive) {
     std::string path(hostPath);
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -67,19 +67,11 @@ int OpenHostFolder(std::string_view hostPath, host::UniqueFd& folder, std::strin
     host::Location at;
     if (const int error = host::Locate(*dosParent, at); error != 0) return error;
     drive = at.drive;
-    if (at.IsRoot()) {
-        folder = std::move(at.directory);
-        return 0;
-    }
-    if (!at.entry || !at.entry->directory) return kPathNotFound;
-    folder = host::UniqueFd(openat(at.directory.Get(), at.entry->hostName.c_str(),
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.Valid()) return errno == EACCES ? kAccessDenied : kPathNotFound;
-    return 0;
+    return host::OpenFolder(at, folder);
 }
 
 // A DOS directory opened, and its full DOS path with a trailing backslash.
-int OpenDosFolder(std::string_view dosDirectory, host::UniqueFd& folder, std::string& dosPath,
+int OpenDosFolder(std::string_view dosDirectory, host::FolderFd& folder, std::string& dosPath,
                   int& drive) {
     std::optional<std::string> full = FullPath(dosDirectory);
     if (!full) return kInvalidDrive;
@@ -87,16 +79,8 @@ int OpenDosFolder(std::string_view dosDirectory, host::UniqueFd& folder, std::st
     host::Location at;
     if (const int error = host::Locate(*full, at); error != 0) return error;
     drive = at.drive;
-    if (at.IsRoot()) {
-        folder = std::move(at.directory);
-        dosPath = *full;
-        return 0;
-    }
-    if (!at.entry || !at.entry->directory) return kPathNotFound;
-    folder = host::UniqueFd(openat(at.directory.Get(), at.entry->hostName.c_str(),
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.Valid()) return errno == EACCES ? kAccessDenied : kPathNotFound;
-    dosPath = at.dosDirectory + at.entry->dosName + "\\";
+    if (const int error = host::OpenFolder(at, folder); error != 0) return error;
+    dosPath = at.IsRoot() ? *full : at.dosDirectory + at.entry->dosName + "\\";
     return 0;
 }
 
@@ -198,20 +182,20 @@ LockResult LockForRewrite(std::string_view dosPath, RewriteLock& lock, bool wait
         return LockResult::Failed;
     }
     const std::string hostName = at.entry ? at.entry->hostName : host::HostNameOf(at.name);
-    return LockIn(std::move(at.directory), hostName, lock, wait, error);
+    return LockIn(at.directory.Duplicate(), hostName, lock, wait, error);
 }
 
 LockResult LockHostForRewrite(std::string_view hostPath, RewriteLock& lock, bool wait, int& error) {
-    host::UniqueFd folder;
+    host::FolderFd folder;
     std::string name;
     int drive = 0;
     if ((error = OpenHostFolder(hostPath, folder, name, drive)) != 0) return LockResult::Failed;
-    return LockIn(std::move(folder), name, lock, wait, error);
+    return LockIn(folder.Duplicate(), name, lock, wait, error);
 }
 
 int CreateBeside(File& file, std::string_view dosDirectory, std::string& dosPath) {
     if (file.IsOpen()) Close(file);
-    host::UniqueFd folder;
+    host::FolderFd folder;
     std::string folderDos;
     int drive = 0;
     if (const int error = OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
@@ -255,7 +239,7 @@ int CreateBeside(File& file, std::string_view dosDirectory, std::string& dosPath
 }
 
 int RemoveStaleBeside(std::string_view dosDirectory) {
-    host::UniqueFd folder;
+    host::FolderFd folder;
     std::string folderDos;
     int drive = 0;
     if (OpenDosFolder(dosDirectory, folder, folderDos, drive) != 0) return 0;
@@ -343,7 +327,7 @@ int RenameToHostName(std::string_view from, std::string_view hostPath) {
     host::Location source;
     if (const int error = host::Locate(from, source); error != 0) return error;
     if (source.IsRoot() || !source.entry || source.entry->directory) return kFileNotFound;
-    host::UniqueFd folder;
+    host::FolderFd folder;
     std::string name;
     int drive = 0;
     if (const int error = OpenHostFolder(hostPath, folder, name, drive); error != 0) return error;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive_format.h"
+#include "archive/testing/archive_builder.h"
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/files.h"
@@ -14,7 +15,8 @@ void MakeFileBytes(std::string_view path, std::string_view bytes) {
     os::File file;
     ASSERT_EQ(os::Create(file, path), 0) << path;
     const os::IoResult r = os::Write(
-        file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        file,
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     ASSERT_EQ(r.error, 0);
     ASSERT_EQ(r.count, bytes.size());
     ASSERT_EQ(os::Close(file), 0);
@@ -25,7 +27,8 @@ void MakeFile(std::string_view path, uint32_t size, uint32_t dosTime, uint8_t at
     ASSERT_EQ(os::Create(file, path), 0) << path;
     const std::string bytes(size, 'x');
     const os::IoResult r = os::Write(
-        file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        file,
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     ASSERT_EQ(r.count, size);
     ASSERT_EQ(os::SetFileTime(file, dosTime), 0);
     ASSERT_EQ(os::Close(file), 0);
@@ -36,24 +39,23 @@ void MakeDir(std::string_view path) { ASSERT_EQ(os::MakeDirectory(path), 0) << p
 
 namespace {
 
-std::string EntryBytes(const TestEntry& e) {
-    EntryHeader h;
-    SetEntryName(h, e.name, e.extension);
-    h.uncompressedSize = e.original;
-    h.timeStamp = e.dosTime;
-    h.attributes = e.attributes;
-    h.flags = e.flags;
-    h.reserved = e.reserved;
-    h.pathLength = static_cast<uint8_t>(e.path.size());
-    h.commentLength = static_cast<uint16_t>(e.comment.size());
-    h.entryLength = static_cast<uint32_t>(35 + e.path.size() + e.comment.size() + e.dataLength);
-    const EntryHeaderBytes header = EncodeEntryHeader(h);
-    std::string bytes(header.begin(), header.end());
-    bytes += e.path;
-    bytes += e.comment;
-    bytes.append(e.dataLength, '\0');
-    return bytes;
+// The entry for the shared builder: its data is zeros.
+RawEntry ToRaw(const TestEntry& e) {
+    RawEntry raw;
+    raw.name = e.name;
+    raw.extension = e.extension;
+    raw.path = e.path;
+    raw.comment = e.comment;
+    raw.data.assign(e.dataLength, 0);
+    raw.uncompressedSize = e.original;
+    raw.timeStamp = e.dosTime;
+    raw.attributes = e.attributes;
+    raw.flags = e.flags;
+    raw.reserved = e.reserved;
+    return raw;
 }
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 }  // namespace
 
@@ -71,22 +73,18 @@ TestEntry Entry(std::string name, std::string extension, uint32_t original, uint
 
 std::string ArchiveBytes(std::string_view comment, const std::vector<TestEntry>& entries,
                          uint8_t version) {
-    ArchiveHeader h;
-    h.version = version;
-    h.commentLength = static_cast<uint16_t>(comment.size());
-    const ArchiveHeaderBytes header = EncodeArchiveHeader(h);
-    std::string bytes(header.begin(), header.end());
-    bytes += comment;
-    for (const TestEntry& e : entries) bytes += EntryBytes(e);
-    return bytes;
+    std::vector<RawEntry> raw;
+    for (const TestEntry& e : entries) raw.push_back(ToRaw(e));
+    return Text(BuildArchive(raw, comment, 0, 0, version));
 }
 
-std::vector<uint32_t> EntryOffsets(std::string_view comment, const std::vector<TestEntry>& entries) {
+std::vector<uint32_t> EntryOffsets(std::string_view comment,
+                                   const std::vector<TestEntry>& entries) {
     std::vector<uint32_t> offsets;
-    uint32_t offset = static_cast<uint32_t>(12 + comment.size());
+    uint32_t offset = static_cast<uint32_t>(kArchiveHeaderSize + comment.size());
     for (const TestEntry& e : entries) {
         offsets.push_back(offset);
-        offset += static_cast<uint32_t>(EntryBytes(e).size());
+        offset += static_cast<uint32_t>(EntryBytes(ToRaw(e)).size());
     }
     return offsets;
 }

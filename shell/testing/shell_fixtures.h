@@ -18,7 +18,7 @@ void MakeFile(std::string_view path, uint32_t size, uint32_t dosTime, uint8_t at
 void MakeFileBytes(std::string_view path, std::string_view bytes);
 void MakeDir(std::string_view path);
 
-// One entry of a hand-built archive.
+// One entry of a hand-built archive (written by the shared builder of archive/testing).
 struct TestEntry {
     std::string name, extension;
     uint32_t original = 0;
