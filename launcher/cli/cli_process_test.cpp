@@ -1268,6 +1268,11 @@ class HostEntryCli : public ZebCli {
         fs::create_directories(C("tree/empty folder"));
         fs::create_symlink("../run.sh", C("tree/sub dir/link in"));
         fs::create_symlink("../../outside", C("tree/link out"));
+        chmod(C("tree/sub dir").c_str(), 0750);
+        for (const char* folder : {"tree/sub dir", "tree/empty folder", "tree"}) {
+            const timespec when[2] = {{1600000000, 5}, {1600000000, 5}};
+            utimensat(AT_FDCWD, C(folder).c_str(), when, 0);
+        }
     }
 };
 
@@ -1280,9 +1285,9 @@ std::map<std::string, std::string> Describe(const std::string& root) {
         std::string text = std::to_string(st.st_mode) + " ";
         if (S_ISLNK(st.st_mode)) {
             text += "-> " + fs::read_symlink(e.path()).string();
-        } else if (S_ISREG(st.st_mode)) {
-            text += std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
-                    " " + Text(testing::ReadHostFile(e.path().string()));
+        } else {
+            text += std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+            if (S_ISREG(st.st_mode)) text += " " + Text(testing::ReadHostFile(e.path().string()));
         }
         seen[fs::relative(e.path(), root).string()] = text;
     }
@@ -1309,11 +1314,11 @@ TEST_F(HostEntryCli, ATreeComesBackWholeInAnotherTimeZone) {
         << x.err;
     std::map<std::string, std::string> original = Describe(C("tree"));
     original.erase("link out");
-    std::map<std::string, std::string> back = Describe(C("out/tree"));
-    // Folders get new times; files, modes, links and the empty folder are the same.
-    for (auto* m : {&original, &back})
-        for (const char* folder : {"sub dir", "empty folder"}) (*m)[folder] = "folder";
-    EXPECT_EQ(back, original);
+    // Files, folders, modes, times and links are the same.
+    EXPECT_EQ(Describe(C("out/tree")), original);
+    struct stat root {};
+    ASSERT_EQ(stat(C("out/tree").c_str(), &root), 0);
+    EXPECT_EQ(root.st_mtim.tv_sec, 1600000000);
 
     ASSERT_EQ(Zeb({"x", "--links", "-o", "all", "t.zeb"}).exitCode, 0);
     EXPECT_EQ(fs::read_symlink(C("all/tree/link out")).string(), "../../outside");
@@ -1409,6 +1414,28 @@ TEST_F(HostEntryCli, DeleteAndCommentKeepTheHostEntry) {
     EXPECT_TRUE(fs::is_directory(C("out/tree/empty folder")));
     EXPECT_FALSE(fs::is_symlink(C("out/tree/sub dir/link in")));
     EXPECT_FALSE(Has("out/tree/My Document.final.txt"));
+}
+
+// Names select links and empty folders by long name; e makes the empty folders and the links
+// it may under their last names.
+TEST_F(HostEntryCli, NamesSelectLinksAndFoldersAndEPutsThemSideBySide) {
+    PutHostTree();
+    fs::create_symlink("run.sh", C("tree/run link"));
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "t.zeb", "tree"}).exitCode, 0);
+    const ChildResult one = Zeb({"x", "-o", "one", "t.zeb", "link in", "empty folder"});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(fs::read_symlink(C("one/tree/sub dir/link in")).string(), "../run.sh");
+    EXPECT_TRUE(fs::is_directory(C("one/tree/empty folder")));
+    EXPECT_FALSE(fs::exists(C("one/tree/run.sh")));
+    EXPECT_FALSE(fs::is_symlink(C("one/tree/run link")));
+
+    const ChildResult e = Zeb({"e", "-o", "flat", "t.zeb"});
+    EXPECT_EQ(e.exitCode, 1);  // "link in" would leave the target once side by side
+    EXPECT_NE(e.err.find("link 'link in' -> '../run.sh' not made"), std::string::npos) << e.err;
+    EXPECT_EQ(fs::read_symlink(C("flat/run link")).string(), "run.sh");
+    EXPECT_TRUE(fs::is_directory(C("flat/empty folder")));
+    EXPECT_EQ(Text(Get("flat/inner file.txt")), "deep");
+    EXPECT_FALSE(fs::exists(C("flat/sub dir")));
 }
 
 TEST_F(HostEntryCli, HostileHostTablesFallBackToTheShortNames) {

@@ -629,9 +629,10 @@ int Unpacking::Run() {
         position = kArchiveHeaderSize;
     }
     if (arc_.base != 0 || arc_.header.fileCount != 0) CheckCounts(filesReached, bytesReached);
-    // Empty folders and links come after every file; only for the whole archive.
-    if (withPaths_ && selection_.Empty())
-        RestoreFoldersAndLinks(targetDirectory_, host_, o_.links, o_.quiet, outcome_);
+    // Folders and links come after every file.
+    if (!test_)
+        RestoreFoldersAndLinks(targetDirectory_, host_, selection_, withPaths_, o_.links,
+                               o_.quiet, outcome_);
     return Finish();
 }
 

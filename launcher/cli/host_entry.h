@@ -23,7 +23,7 @@ class File;
 namespace zeb::cli {
 
 inline constexpr uint8_t kHostTableMajor = 1;
-inline constexpr uint8_t kHostTableMinor = 0;
+inline constexpr uint8_t kHostTableMinor = 1;
 inline constexpr uint32_t kHostPreambleSize = 12;
 inline constexpr uint32_t kHostRecordHeadSize = 5;  // kind, body length
 inline constexpr uint32_t kHostFixedBodySize = 1 + 1 + 2 + 2 + 8 + 4 + 2;

@@ -2,6 +2,7 @@
 // archive; long-named outputs, folders and links made without following a link.
 #include "launcher/cli/host_files.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -90,7 +91,7 @@ class ExtrasWalk {
                 if (below) Folder(*below, path);
             }
         }
-        if (!relative.empty() && occupied_.count(relative) == 0) {
+        if (!relative.empty()) {  // every folder, for its mode and time
             const std::optional<os::HostStat> stat = os::HostStatOf(dos);
             HostRecord r;
             r.kind = HostKind::Folder;
@@ -361,24 +362,46 @@ std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostR
     return out;
 }
 
-size_t RestoreFoldersAndLinks(std::string_view targetDos, const HostView& view, bool allowLinks,
+size_t RestoreFoldersAndLinks(std::string_view targetDos, const HostView& view,
+                              EntrySelection& selection, bool withPaths, bool allowLinks,
                               bool quiet, Outcome& outcome) {
+    // A folder is empty when no other record lies below it.
+    std::unordered_set<std::string> occupied;
+    const auto occupy = [&](const std::string& path) {
+        for (std::string p = Parent(path); !p.empty(); p = Parent(p)) {
+            if (!occupied.insert(p).second) break;
+        }
+    };
+    for (const auto& [key, file] : view.files) occupy(file.hostPath);
+    for (const HostRecord& folder : view.folders) occupy(folder.hostPath);
+    for (const HostRecord& link : view.links) occupy(link.hostPath);
+    const auto leaf = [](const std::string& path) {
+        const size_t slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    };
     size_t made = 0;
+    std::vector<std::pair<std::string, const HostRecord*>> stamps;  // DOS path, record
     for (const HostRecord& folder : view.folders) {
+        const bool empty = occupied.count(folder.hostPath) == 0;
+        if ((!withPaths && !empty) || !selection.SelectsHostPath(folder.hostPath)) continue;
         HostRecord inner = folder;
-        inner.hostPath += "/x";  // makes every part of the folder itself
+        inner.hostPath = (withPaths ? folder.hostPath : leaf(folder.hostPath)) + "/x";
         std::string reason;
         const std::optional<HostOutput> plan = PlanHostOutput(targetDos, inner, true, reason);
         if (!plan) {
             Warn("folder '" + PrintableHost(folder.hostPath) + "' not made: " + reason, outcome);
             continue;
         }
-        os::SetHostModeAndTime(plan->dosDirectory, folder.mode, folder.seconds, folder.nanoseconds);
-        ++made;
+        if (withPaths) stamps.emplace_back(plan->dosDirectory, &folder);
+        if (empty) ++made;
     }
     std::unordered_set<std::string> linkPaths;
-    for (const HostRecord& link : view.links) linkPaths.insert(link.hostPath);
-    for (const HostRecord& link : view.links) {
+    for (const HostRecord& link : view.links)
+        linkPaths.insert(withPaths ? link.hostPath : leaf(link.hostPath));
+    for (const HostRecord& original : view.links) {
+        if (!selection.SelectsHostPath(original.hostPath)) continue;
+        HostRecord link = original;
+        if (!withPaths) link.hostPath = leaf(link.hostPath);
         const std::string shown =
             "'" + PrintableHost(link.hostPath) + "' -> '" + PrintableHost(link.target) + "'";
         if (!allowLinks && !LinkStaysInside(link.hostPath, link.target, linkPaths)) {
@@ -406,6 +429,13 @@ size_t RestoreFoldersAndLinks(std::string_view targetDos, const HostView& view, 
         ++made;
         if (!quiet) WriteOut("link     " + PrintableHost(link.hostPath) + "\n");
     }
+    // After their contents: a folder's time changes with every name made in it.
+    std::sort(stamps.begin(), stamps.end(), [](const auto& a, const auto& b) {
+        return std::count(a.second->hostPath.begin(), a.second->hostPath.end(), '/') >
+               std::count(b.second->hostPath.begin(), b.second->hostPath.end(), '/');
+    });
+    for (const auto& [dos, folder] : stamps)
+        os::SetHostModeAndTime(dos, folder->mode, folder->seconds, folder->nanoseconds);
     return made;
 }
 

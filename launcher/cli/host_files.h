@@ -93,10 +93,14 @@ struct HostOutput {
 std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostRecord& record,
                                          bool withPaths, std::string& reason);
 
-// Makes the empty folders and then the links of a table below the target directory. Links
-// whose target is absolute or leaves the target directory are refused with a warning unless
-// allowLinks; a link never replaces what exists. Returns how many were made.
-size_t RestoreFoldersAndLinks(std::string_view targetDos, const HostView& view, bool allowLinks,
+// Makes the folders and then the links of a table below the target directory, those the
+// selection names (every one when it is empty), and last gives the folders their modes and
+// times, the deepest first. Without paths (e) only the empty folders and the links are made,
+// under their last names, and no folder gets a time. Links whose target is absolute or leaves
+// the target directory, as they are made, are refused with a warning unless allowLinks; a link
+// never replaces what exists. Returns how many links and empty folders were made.
+size_t RestoreFoldersAndLinks(std::string_view targetDos, const HostView& view,
+                              EntrySelection& selection, bool withPaths, bool allowLinks,
                               bool quiet, Outcome& outcome);
 
 }  // namespace zeb::cli
