@@ -39,18 +39,23 @@ Options:
   -m s|f|l|n|m|u method: Super Fast, Fast, LessMem, Normal (default), Max, Ultra
   -V SIZE        write a volume set of SIZE bytes per volume (a only; 1440k, 10m)
   -o DIR         extract into DIR (made when missing)
+  -c             x, e: extracted data to standard output
   -y             replace existing files without asking
   -n             never replace existing files
-  -p             ask for the password on the terminal (echo off)
-  --password-file F   read the password from the first line of F
+  -p             ask for the password on the terminal (echo off), also from a pipe
+  --password-file F   read the password from the first line of F ("-": standard input)
   --comment F    packing: the archive comment from F
   --clear        c: remove the archive comment
   -q             quiet          -v  more output (host and DOS names, kept files)
   --json         l, v and t: the same fields as JSON
+  --dos          no host entry (long names, modes, links): the engine's archive, 8.3 view
+  --links        x, e: also links whose target leaves the target directory
   --help, --version, --     (-- ends the options)
 
 Without -y or -n an existing file is asked about when standard input is a terminal;
 otherwise it is kept and reported (exit code 1): a script is never stopped by a question.
+
+ARCHIVE "-": l, v, t, x and e read it from standard input, a writes it to standard output.
 
 Names: long host names are packed under the 8.3 names the shell shows (aliases such as
 LON~DNH6.TXT); -v and the messages say which host file became which name.

@@ -147,6 +147,9 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                 case 'H':
                     o.hidden = true;
                     break;
+                case 'c':
+                    o.toStdout = true;
+                    break;
                 case '@':
                     o.namesFromInput = true;
                     break;
@@ -190,6 +193,27 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     o.archive = positional[0];
     o.files.assign(positional.begin() + 1, positional.end());
 
+    if (o.toStdout && o.command != Command::Extract && o.command != Command::ExtractPaths)
+        return Fail("-c goes with x and e");
+    if (o.archive == "-") {
+        const bool reads = o.command == Command::List || o.command == Command::Technical ||
+                           o.command == Command::Test || o.command == Command::Extract ||
+                           o.command == Command::ExtractPaths;
+        if (!reads && o.command != Command::Add)
+            return Fail(
+                "'-' as the archive goes with l, v, t, x, e (standard input) and a "
+                "(standard output)");
+        if (o.command == Command::Add && o.volumeSize)
+            return Fail("a volume set cannot go to standard output");
+        if (reads && (o.namesFromInput || o.passwordFile == "-"))
+            return Fail(
+                "the archive comes from standard input; -@ and --password-file - "
+                "cannot read it too");
+    }
+    if (o.namesFromInput && o.passwordFile == "-")
+        return Fail("-@ and --password-file - cannot both read standard input");
+    // Standard output carries the data: the reports are left out, as with -q.
+    if (o.toStdout || (o.archive == "-" && o.command == Command::Add)) o.quiet = true;
     if (o.volumeSize && o.command != Command::Add)
         return Fail("-V makes a new volume set and goes with a only");
     if (o.namesFromInput && !IsPackingCommand(o.command) && o.command != Command::Delete &&

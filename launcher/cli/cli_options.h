@@ -49,6 +49,7 @@ struct Options {
     bool clearComment = false;                   // --clear (c)
     bool dos = false;    // --dos: no host entry written, the 8.3 view shown and extracted
     bool links = false;  // --links: links whose target leaves the target directory too
+    bool toStdout = false;  // -c: extracted data to standard output
 };
 
 struct ParseResult {

@@ -16,6 +16,7 @@
 #include "launcher/cli/cli_commands.h"
 #include "launcher/cli/cli_host.h"
 #include "launcher/cli/cli_inputs.h"
+#include "launcher/cli/cli_pipes.h"
 #include "launcher/cli/cli_progress.h"
 #include "launcher/cli/cli_text.h"
 #include "launcher/cli/host_files.h"
@@ -520,10 +521,12 @@ int Packing::Run() {
     std::string tempPath;
     SetActivity("writing beside '" + PrintableHost(target_.host) + "'");
     if (const int code =
-            CreateBesideFile(out, target_.directory, PrintableHost(target_.host), tempPath);
+            IsStandardStream(o_.archive)
+                ? CreateStandardOutputArchive(out)
+                : CreateBesideFile(out, target_.directory, PrintableHost(target_.host), tempPath);
         code != 0)
         return code;
-    temp.Add(tempPath);
+    if (!tempPath.empty()) temp.Add(tempPath);
     if (const int code = PackInto(out); code != 0) {
         if (code == kExitInterrupted) Complain("interrupted; the archive is left as it was");
         os::Close(out);

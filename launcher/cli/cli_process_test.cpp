@@ -1243,6 +1243,79 @@ TEST_F(ZebCli, HelpSaysThePasswordProtectsNoData) {
 namespace zeb {
 namespace {
 
+// ---- Pipes ----------------------------------------------------------------------------------
+
+// "-" as the archive reads it from standard input or writes it to standard output; -c writes
+// extracted data there.
+TEST_F(ZebCli, ArchivesAndDataGoThroughPipes) {
+    PutTree();
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "file.zeb", "src"}).exitCode, 0);
+    const ChildResult a = Zeb({"a", "-r", "-", "src"});
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_TRUE(a.out == Text(Get("file.zeb")));  // the same bytes, and no report among them
+    const std::string archive = a.out;
+
+    const ChildResult l = Zeb({"l", "-"}, archive);
+    EXPECT_EQ(l.exitCode, 0) << l.err;
+    EXPECT_NE(l.out.find("src/long file name.text"), std::string::npos) << l.out;
+    const ChildResult t = Zeb({"t", "-"}, archive);
+    EXPECT_EQ(t.exitCode, 0) << t.err;
+    EXPECT_NE(t.out.find("5 entries tested: 5 OK"), std::string::npos) << t.out;
+    ASSERT_EQ(Zeb({"x", "-q", "-o", "out", "-"}, archive).exitCode, 0);
+    EXPECT_EQ(Get("out/src/sub/c.txt"), Get("src/sub/c.txt"));
+    ASSERT_EQ(Zeb({"e", "-q", "-o", "flat", "-"}, archive).exitCode, 0);
+    EXPECT_EQ(Get("flat/long file name.text"), Get("src/long file name.text"));
+    const ChildResult junk = Zeb({"l", "-"}, "not an archive");
+    EXPECT_EQ(junk.exitCode, 9) << junk.err;
+    EXPECT_NE(junk.err.find("'-' is not a ZEB archive"), std::string::npos) << junk.err;
+
+    const ChildResult c = Zeb({"x", "-c", "file.zeb", "src/a.txt", "src/sub/c.txt"});
+    EXPECT_EQ(c.exitCode, 0) << c.err;
+    EXPECT_TRUE(c.out == Text(Get("src/a.txt")) + Text(Get("src/sub/c.txt")));
+    EXPECT_FALSE(Has("a.txt"));
+    EXPECT_EQ(Zeb({"d", "-", "a.txt"}).exitCode, 7);  // a rewrite needs a file
+}
+
+// --password-file takes "-", /dev/stdin, a process substitution and a link; -p asks on the
+// terminal even when standard input is a pipe.
+TEST_F(ZebCli, PasswordsComeFromPipesLinksAndTheTerminal) {
+    Put("a.txt", Bytes{'s', 'e', 'c'});
+    Put("pw.txt", Bytes{'k', 'e', 'y', '\n'});
+    ASSERT_EQ(Zeb({"a", "-q", "--password-file", "pw.txt", "p.zeb", "a.txt"}).exitCode, 0);
+    ASSERT_EQ(symlink("pw.txt", C("pw.link").c_str()), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+    } cases[] = {
+        {{"x", "-c", "--password-file", "-", "p.zeb"}, "key\n"},
+        {{"x", "-c", "--password-file", "/dev/stdin", "p.zeb"}, "key\n"},
+        {{"x", "-c", "--password-file", "pw.link", "p.zeb"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[3]);
+        const ChildResult x = Zeb(c.args, c.input);
+        EXPECT_EQ(x.exitCode, 0) << x.err;
+        EXPECT_EQ(x.out, "sec");
+    }
+    const std::string zeb = box.ProgramDir() + "/zeb";
+    const ChildResult substituted = testing::RunChild(
+        "/bin/bash", {"-c", "'" + zeb + "' x -c --password-file <(echo key) p.zeb"},
+        box.Drive('C'));
+    EXPECT_EQ(substituted.exitCode, 0) << substituted.err;
+    EXPECT_EQ(substituted.out, "sec");
+
+    os::testing::ChildOptions options;
+    options.workingDirectory = box.Drive('C');
+    options.terminal = {80, 24};
+    os::testing::StartedChild asked("/bin/sh",
+                                    {"-c", "echo a.txt | '" + zeb + "' x -c -p -@ p.zeb"}, options);
+    asked.Write("key\r");
+    const ChildResult r = asked.Wait();
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Password: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("sec"), std::string::npos) << r.out;
+}
+
 // ---- The host entry ---------------------------------------------------------------------------
 
 class HostEntryCli : public ZebCli {

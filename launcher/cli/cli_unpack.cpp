@@ -25,6 +25,7 @@
 #include "os/drives.h"
 #include "os/files.h"
 #include "os/host_meta.h"
+#include "os/std_streams.h"
 #include "support/fatal_exit.h"
 
 namespace zeb::cli {
@@ -234,7 +235,7 @@ int Unpacking::Prepare() {
     const std::optional<std::vector<std::string>> patterns = GivenNames(o_, "entry names", code);
     if (!patterns) return code;
     selection_ = EntrySelection(*patterns, o_.excludes);
-    if (!test_) {
+    if (!test_ && !o_.toStdout) {
         const std::string host = o_.targetDirectory.value_or(".");
         std::optional<std::string> dos = DosPathOf(host);
         if (o_.targetDirectory && (!dos || !os::IsDirectory(*dos))) {
@@ -383,7 +384,14 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
     PendingFiles temp, placeholder;
     bool fresh = false;
     os::File out;
-    if (!test_) {
+    if (o_.toStdout) {
+        if ((first.flags & EntryFlags::kPassword) != 0 && !key_) {
+            Complain("'" + name + "' is protected: give the password (-p or --password-file)");
+            outcome_.Raise(kExitWrongPassword);
+            return SkipParts(entry, position, volumeSize);
+        }
+        CheckOrExit(os::OpenStandardOutput(out));
+    } else if (!test_) {
         outputPath = record != nullptr ? LongOutputPath(*record, name, placeholder, fresh)
                                        : OutputPath(entry, name);
         if (!outputPath) return SkipParts(entry, position, volumeSize);
@@ -444,7 +452,11 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
     tested.check.stored = last.checkValue;
     tested.check.computed = result.checkValue;
     const bool good = unpacked.good;
-    if (!test_) {
+    if (o_.toStdout) {  // what was written stays written; a bad entry is reported
+        os::Close(out);
+        tested.extracted = good;
+        extracted_ += good ? 1 : 0;
+    } else if (!test_) {
         const std::string shown = ShownOutput(*outputPath);
         if (good) {
             StampOutput(out, last);
@@ -630,7 +642,7 @@ int Unpacking::Run() {
     }
     if (arc_.base != 0 || arc_.header.fileCount != 0) CheckCounts(filesReached, bytesReached);
     // Folders and links come after every file.
-    if (!test_)
+    if (!test_ && !o_.toStdout)
         RestoreFoldersAndLinks(targetDirectory_, host_, selection_, withPaths_, o_.links,
                                o_.quiet, outcome_);
     return Finish();
