@@ -190,7 +190,9 @@ IoFault CompressEntry(CompressRun& run, os::File& archive, std::string_view sour
     FileSource reader{source, size};
     writer.source = &reader;
     CheckValue checksum{};
-    const bool whole = PackBlocks(memory, reader, writer, checksum);
+    const bool whole = run.threads != nullptr && run.threads->Count() > 1
+                           ? ParallelPackBlocks(*run.threads, memory, reader, writer, checksum)
+                           : PackBlocks(memory, reader, writer, checksum);
     if (reader.fault) return reader.fault;
     if (writer.fault) return writer.fault;
     if (!whole) return {};  // broken off

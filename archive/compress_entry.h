@@ -9,6 +9,7 @@
 #include "archive/archive_format.h"
 #include "archive/entry_progress.h"
 #include "codec/codec_memory.h"
+#include "codec/parallel_pack.h"
 #include "os/files.h"
 #include "support/io_fault.h"
 
@@ -41,6 +42,7 @@ struct CompressRun {
     PasswordKey passwordKey{};
     VolumeSink* volumes = nullptr;      // multiple-volume mode when set
     EntryProgress* progress = nullptr;  // file line, ratio, bytes and files done, Esc
+    BlockThreads* threads = nullptr;    // packs the blocks when set (the same bytes)
     bool breakFlag = false;             // set when the user broke off
 };
 

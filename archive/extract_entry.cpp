@@ -53,7 +53,8 @@ ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
                 if (job.volumes == nullptr) {
                     result.damaged = true;
                 } else if (!job.volumes->NextVolume(*job.archive, partFlags)) {
-                    result.broken = true;
+                    result.fault = job.volumes->Fault();
+                    result.broken = !result.fault;
                     return result;
                 } else {
                     ++result.volumeChanges;
@@ -75,7 +76,8 @@ ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
                 break;
             }
             if (!job.volumes->NextVolume(*job.archive, partFlags)) {
-                result.broken = true;
+                result.fault = job.volumes->Fault();
+                result.broken = !result.fault;
                 result.bytesDone = static_cast<uint32_t>(done);
                 return result;
             }

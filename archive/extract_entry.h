@@ -30,6 +30,8 @@ class VolumeSource {
     virtual bool NextVolume(os::File& archive, uint8_t& partFlags) = 0;
     // The continuation header of the part read last (valid after a change).
     virtual const EntryHeader& PartHeader() const = 0;
+    // The read or open that broke the last change off, if one did.
+    virtual IoFault Fault() const { return {}; }
 };
 
 struct ExtractJob {

@@ -23,7 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_process.h"
+
 namespace fs = std::filesystem;
+namespace bench = zeb::bench;
 
 namespace {
 
@@ -39,29 +42,11 @@ std::string timeReport;  // where /usr/bin/time writes "%e %M"
 // resident memory comes from /usr/bin/time -f %M when it is there: a child forked from this
 // program would report this program's own peak as well (the high-water mark survives exec).
 Measure Run(const std::vector<std::string>& argv, const std::string& cwd) {
-    Measure m;
     std::vector<std::string> command = argv;
     const bool timed = access("/usr/bin/time", X_OK) == 0;
     if (timed) command.insert(command.begin(), {"/usr/bin/time", "-f", "%e %M", "-o", timeReport});
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m.maxRssKb = usage.ru_maxrss;
-    m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const bench::ChildRun run = bench::RunChild(command, cwd, nullptr, false);
+    Measure m{run.wall, run.maxRssKb, run.exitCode};
     if (timed) {
         std::ifstream report(timeReport);
         std::string line, last;
@@ -74,13 +59,7 @@ Measure Run(const std::vector<std::string>& argv, const std::string& cwd) {
     return m;
 }
 
-std::string Record(const std::string& text) {
-    std::string record(80, '\0');
-    const size_t n = std::min<size_t>(79, text.size());
-    record[0] = static_cast<char>(n);
-    std::copy_n(text.begin(), n, record.begin() + 1);
-    return record;
-}
+using bench::Record;
 
 std::string RightAligned(uint64_t value, size_t width) {
     std::string digits = std::to_string(value);

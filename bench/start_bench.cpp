@@ -24,7 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_process.h"
+
 namespace fs = std::filesystem;
+namespace bench = zeb::bench;
 
 namespace {
 
@@ -36,46 +39,11 @@ struct Measure {
 // Runs argv in cwd with keys on standard input (a pipe closed after them), output to
 // /dev/null.
 Measure Run(const std::vector<std::string>& argv, const fs::path& cwd, const std::string& keys) {
-    Measure m;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return m;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[0], 0);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(pipeFds[0]);
-    ssize_t written = write(pipeFds[1], keys.data(), keys.size());
-    (void)written;
-    close(pipeFds[1]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return m;
+    const bench::ChildRun run = bench::RunChild(argv, cwd.string(), &keys);
+    return {run.wall, run.cpu, run.exitCode};
 }
 
-std::string Record(const std::string& text) {
-    std::string record(80, '\0');
-    const size_t n = std::min<size_t>(79, text.size());
-    record[0] = static_cast<char>(n);
-    std::copy_n(text.begin(), n, record.begin() + 1);
-    return record;
-}
+using bench::Record;
 
 // A request as the shell writes it: command, archive, target, numbers, options, password,
 // comment file, mask; no list.

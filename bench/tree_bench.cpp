@@ -22,31 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_process.h"
+
 namespace fs = std::filesystem;
+namespace bench = zeb::bench;
 
 namespace {
 
-// Seconds a program with arguments took in a directory, output to /dev/null; -1 on failure.
+// Seconds a program with arguments took in a directory; -1 on failure.
 double Run(const std::vector<std::string>& argv, const fs::path& cwd) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    return bench::SecondsOfGoodRun(bench::RunChild(argv, cwd.string(), nullptr, true));
 }
 
 std::string Numbered(const char* format, int n) {

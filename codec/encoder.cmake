@@ -6,6 +6,7 @@ target_sources(zeb_codec PRIVATE
   codec_memory.cpp
   unpacking_memory.cpp
   pack.cpp
+  parallel_pack.cpp
   ultra_match_finder.cpp
   ultra.cpp)
 
@@ -16,7 +17,11 @@ zeb_add_test(codec_encoder_test
   match_finder_test.cpp
   methods_test.cpp
   pack_test.cpp
+  parallel_pack_test.cpp
   LIBS zeb_codec DEFINITIONS ZEB_CORPUS_DIR="${ZEB_CODEC_CORPUS_DIR}")
 
 # Packing speed of the five methods: encoder_bench FILE...
 zeb_add_bench(encoder_bench ${CMAKE_SOURCE_DIR}/bench/encoder_bench.cpp LIBS zeb_codec)
+
+# Packing on threads, the same bytes: parallel_bench METHODS FILE...
+zeb_add_bench(parallel_bench ${CMAKE_SOURCE_DIR}/bench/parallel_bench.cpp LIBS zeb_codec)

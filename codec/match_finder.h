@@ -40,9 +40,11 @@ struct MatchFinder {
     uint16_t* heads = nullptr;
     uint8_t* linkLow = nullptr;  // chain methods: low and high bytes of the links
     uint8_t* linkHigh = nullptr;
-    uint32_t end = kChunkStart;         // one past the block's last position
-    uint32_t insertMark = kChunkStart;  // chain methods: next position to enter
-    uint32_t twoByteReach = 0;          // 126 or 0, set per chunk by the text reader
+    uint32_t end = kChunkStart;  // one past the block's last position
+    // Next position to enter: chain methods; Super Fast after a block (short of end - 3 when
+    // the block was given up).
+    uint32_t insertMark = kChunkStart;
+    uint32_t twoByteReach = 0;  // 126 or 0, set per chunk by the text reader
 };
 
 MatchFinder MakeMatchFinder(const CodecMemory& memory);

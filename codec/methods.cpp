@@ -65,7 +65,10 @@ uint32_t SuperFastBlock(MatchFinder& f, const Classes<true>& classes, uint8_t* o
     uint32_t cur = kChunkStart;
     for (;;) {
         // The limit is tested before the block end, so a last symbol that reaches it counts.
-        if (out.Offset() >= kOverflowLimit) return kGivenUpOffset;
+        if (out.Offset() >= kOverflowLimit) {
+            f.insertMark = cur - 3;  // a block given up stops entering positions here
+            return kGivenUpOffset;
+        }
         if (cur >= end) break;
         const Match m = SingleProbe(f, cur);
         if (m.length >= 3) {
@@ -80,6 +83,7 @@ uint32_t SuperFastBlock(MatchFinder& f, const Classes<true>& classes, uint8_t* o
             ++cur;
         }
     }
+    f.insertMark = cur - 3;
     return out.Finish();
 }
 

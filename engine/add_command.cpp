@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "archive/merge_files.h"
 #include "codec/codec_memory.h"
 #include "engine/commands.h"
 #include "engine/extract_command.h"
@@ -98,10 +99,19 @@ namespace {
 // One run of "add", "update" or "freshen". The output is the temporary archive, or the new
 // archive itself when it is written in place; until the command completes it is registered
 // for erasure, so a break or a fatal exit never leaves a half-written archive.
-class Adding {
+class Adding : public MergeFrontEnd {
   public:
     Adding(EngineRun& run, AddKind kind) : run_(run), kind_(kind) {}
     void Run();
+
+    // MergeFrontEnd: the key is the name alone; Esc is polled while freshening.
+    std::string EntryKey(const ArchiveEntry& entry) override { return zeb::EntryKey(entry.header); }
+    bool StopAtEntry() override { return Freshen() && Break(); }
+    bool StopInSearch() override { return Freshen() && Break(); }
+    void Matched(size_t item) override { BlankRecord(item); }
+    bool Pack(size_t item, bool replacing) override;
+    bool Kept(size_t item, const os::SearchRec& disk) override;
+    void Damaged(uint32_t) override { Damaged(); }
 
   private:
     bool Freshen() const { return kind_ == AddKind::Freshen; }
@@ -112,6 +122,8 @@ class Adding {
     bool FirstPass();   // false: the command ended
     bool SecondPass();  // false: the command ended
     void BlankRecord(size_t item);
+    // Esc pressed: the command ends as broken off.
+    bool Break();
 
     EngineRun& run_;
     AddKind kind_;
@@ -120,7 +132,8 @@ class Adding {
     std::optional<ScopedOutputFile> outGuard_;
     std::optional<ScopedOutputFile> newArchiveGuard_;
     os::File deleteList_;
-    std::vector<std::string> list_;  // records 9 onward; blanked ones are empty
+    std::vector<MergeItem> items_;         // records 9 onward; blanked ones are used
+    std::optional<CompressRun> compress_;  // of the pass under way
     uint32_t archiveSize_ = 0;
     uint32_t firstEntry_ = 0;
 };
@@ -144,91 +157,49 @@ void Adding::Damaged() {
     Abandon();
 }
 
+bool Adding::Break() {
+    if (!EscPressed()) return false;
+    run_.userBreak = true;
+    Abandon();
+    return true;
+}
+
 void Adding::BlankRecord(size_t item) {
-    list_[item].clear();
     CheckOrExit(os::SeekRecord(run_.request, kFirstListRecord + static_cast<uint32_t>(item)));
     CheckOrExit(WriteTextRecord(run_.request, ""));
 }
 
+bool Adding::Pack(size_t item, bool replacing) {
+    ExitOnFault(CompressEntry(*compress_, *out_, items_[item].request));
+    AddToDeleteList(run_, deleteList_, items_[item].request);
+    if (!compress_->breakFlag) return true;
+    run_.userBreak = true;
+    if (replacing && kind_ == AddKind::Update) MessageWindow(kUserBreak);
+    Abandon();
+    return false;
+}
+
+bool Adding::Kept(size_t, const os::SearchRec& disk) {
+    run_.progress.CountFile(disk.size);
+    return !Break();
+}
+
 bool Adding::FirstPass() {
-    CompressRun compress = MakeCompressRun(run_);
-    uint32_t position = firstEntry_;
-    while (position < archiveSize_) {
-        if (Freshen() && EscPressed()) {
-            run_.userBreak = true;
-            Abandon();
-            return false;
-        }
-        ArchiveEntry entry;
-        int error = 0;
-        const WalkStatus status = ReadEntryAt(run_.archive, position, archiveSize_, entry, error);
-        if (status == WalkStatus::IoError) IoErrorExit(error);
-        if (status != WalkStatus::Entry) {
-            Damaged();
-            return false;
-        }
-        position = entry.End();
-        if (IsPassedOver(entry.header)) continue;  // dropped from the new archive
-        const std::string key = EntryKey(entry.header);
-        std::optional<size_t> match;
-        for (size_t i = 0; i < list_.size(); ++i) {
-            if (Freshen() && EscPressed()) {
-                run_.userBreak = true;
-                Abandon();
-                return false;
-            }
-            if (!list_[i].empty() && RecordKey(list_[i]) == key) {
-                match = i;
-                break;
-            }
-        }
-        if (!match) {
-            CopyEntry(run_.archive, *out_, entry.offset, entry.header.entryLength);
-            continue;
-        }
-        const std::string record = list_[*match];
-        BlankRecord(*match);
-        os::SearchRec disk;  // a file that is gone counts as not newer
-        if (kind_ != AddKind::Add) {
-            os::Search search;
-            if (os::FindFirst(record, run_.attributeMask, search, disk) != 0) disk = {};
-        }
-        if (kind_ == AddKind::Add ||
-            static_cast<int32_t>(disk.time) > static_cast<int32_t>(entry.header.timeStamp)) {
-            ExitOnFault(CompressEntry(compress, *out_, record));
-            AddToDeleteList(run_, deleteList_, record);
-            if (compress.breakFlag) {
-                run_.userBreak = true;
-                if (kind_ == AddKind::Update) MessageWindow(kUserBreak);
-                Abandon();
-                return false;
-            }
-        } else {
-            CopyEntry(run_.archive, *out_, entry.offset, entry.header.entryLength);
-            run_.progress.CountFile(disk.size);
-            if (EscPressed()) {
-                run_.userBreak = true;
-                Abandon();
-                return false;
-            }
-        }
-    }
-    return true;
+    compress_.emplace(MakeCompressRun(run_));
+    const MergeKind kind = kind_ == AddKind::Add      ? MergeKind::Add
+                           : kind_ == AddKind::Update ? MergeKind::Update
+                                                      : MergeKind::Freshen;
+    const MergeResult result = MergeOldEntries(run_.archive, firstEntry_, archiveSize_, *out_, kind,
+                                               run_.attributeMask, items_, *this);
+    ExitOnFault(result.fault);
+    return result.done;
 }
 
 bool Adding::SecondPass() {
-    CompressRun compress = MakeCompressRun(run_);
-    for (const std::string& record : list_) {
-        if (record.empty()) continue;
-        ExitOnFault(CompressEntry(compress, *out_, record));
-        AddToDeleteList(run_, deleteList_, record);
-        if (compress.breakFlag) {
-            run_.userBreak = true;
-            Abandon();
-            return false;
-        }
-    }
-    return true;
+    compress_.emplace(MakeCompressRun(run_));
+    const MergeResult result = PackRemaining(items_, *this);
+    ExitOnFault(result.fault);
+    return result.done;
 }
 
 void Adding::Run() {
@@ -285,7 +256,11 @@ void Adding::Run() {
     for (uint32_t index = kFirstListRecord; index < records; ++index) {
         std::string record;
         CheckOrExit(ReadTextRecord(run_.request, record));
-        list_.push_back(std::move(record));
+        MergeItem item;
+        item.key = RecordKey(record);
+        item.used = record.empty();
+        item.request = std::move(record);
+        items_.push_back(std::move(item));
     }
 
     if (run_.archiveExisted && !FirstPass()) return;

@@ -4,11 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "codec/codec_memory.h"
 #include "archive/extract_entry.h"
-#include "engine/commands.h"
 #include "archive/output_path.h"
 #include "archive/unpack_entry.h"
+#include "archive/unpack_list.h"
+#include "codec/codec_memory.h"
+#include "engine/commands.h"
 #include "engine/request_file.h"
 #include "engine/volumes.h"
 #include "os/devices.h"
@@ -35,13 +36,6 @@ Answer AskOverwrite(std::string_view displayName) {
     if (key == 27) return Answer::Break;
     EndStatusLine(column, row);
     return key == 'N' ? Answer::Skip : Answer::Overwrite;
-}
-
-// Creates the output file; an existing file loses its read-only, hidden and system bits first.
-void CreateOutput(os::File& out, const std::string& path) {
-    if (os::Create(out, path) == 0) return;
-    os::SetAttributes(path, os::kAttrArchive);
-    CheckOrExit(os::Create(out, path));
 }
 
 void WriteComment(ProgressWindow& progress, std::string_view comment) {
@@ -76,6 +70,120 @@ void ShowProblems(ProgressWindow& progress, const EntryTally& tally, bool testin
     WaitKey();
 }
 
+namespace {
+
+// The extracting commands' screen: each entry's line in the working window, the overwrite
+// question on the status line, and the tally of entries that did not come out whole.
+class ExtractScreen : public UnpackFrontEnd {
+  public:
+    ExtractScreen(EngineRun& run, EntryTally& tally) : run_(run), tally_(tally) {}
+
+    EntryProgress* Progress() override { return &run_.progress; }
+    bool Planned(const ArchiveEntry& entry, const std::string& path) override {
+        run_.progress.NewLine();
+        run_.progress.WriteText(ScreenText(run_.testMode ? EntryDisplayName(entry.header) : path));
+        return true;
+    }
+    void Refused(const ArchiveEntry& entry, const std::string& shown, OutputRefusal) override {
+        run_.progress.NewLine();
+        run_.progress.WriteText(ScreenText(shown));
+        Refuse(run_, entry.header.uncompressedSize);
+        ++tally_.problems;
+    }
+    OverwriteAnswer AskOverwrite(const ArchiveEntry& entry, const std::string&) override {
+        if (!run_.askBeforeOverwrite) return OverwriteAnswer::Replace;
+        const Answer answer = zeb::AskOverwrite(EntryDisplayName(entry.header));
+        if (answer == Answer::Break) return OverwriteAnswer::Break;
+        if (answer == Answer::Overwrite) return OverwriteAnswer::Replace;
+        run_.progress.WriteText(kSkipped);
+        run_.progress.CountFile(entry.header.uncompressedSize);
+        ++tally_.problems;
+        return OverwriteAnswer::Keep;
+    }
+    void EntryComment(std::string_view comment) override { WriteComment(run_.progress, comment); }
+    void Judged(const ArchiveEntry&, const UnpackedEntry& unpacked, const std::string&) override {
+        if (unpacked.good) {
+            run_.progress.WriteText(kCrcOk);
+            return;
+        }
+        run_.progress.WriteText(run_.testMode ? kBadCrcTest : kBadCrcExtract);
+        os::Sound(400, 200);
+        ++tally_.problems;
+    }
+
+  private:
+    EngineRun& run_;
+    EntryTally& tally_;
+};
+
+// The entries of the request's list, by their offsets in the first volume.
+class ListedEntries : public EntryWalk {
+  public:
+    ListedEntries(EngineRun& run, EntryTally& tally, VolumeReader& volumes, uint32_t archiveSize)
+        : run_(run), tally_(tally), volumes_(volumes), archiveSize_(archiveSize) {
+        CheckOrExit(os::RecordCount(run.request, records_));
+        CheckOrExit(os::SeekRecord(run.request, kFirstListRecord));
+        index_ = kFirstListRecord;
+        tally.entries =
+            static_cast<int>(records_ > kFirstListRecord ? records_ - kFirstListRecord : 0);
+    }
+
+    Step Next(ArchiveEntry& entry) override {
+        for (; index_ < records_; ++index_) {
+            std::string record;
+            CheckOrExit(ReadTextRecord(run_.request, record));
+            const int32_t value = FieldValue(record, 1, record.size());
+            const uint32_t offset = value < 0 ? archiveSize_ : static_cast<uint32_t>(value);
+            int error = 0;
+            const WalkStatus status = ReadEntryAt(run_.archive, offset, archiveSize_, entry, error);
+            if (status == WalkStatus::IoError) IoErrorExit(error);
+            if (status != WalkStatus::Entry) {
+                damaged_ = true;
+                return Step::Stop;
+            }
+            if (!IsPassedOver(entry.header)) return Step::Entry;
+            --tally_.entries;
+        }
+        return Step::End;
+    }
+
+    bool After(const ArchiveEntry&, const UnpackedListEntry& done) override {
+        const bool changed =
+            done.end == EntryEnd::Judged && done.unpacked.result.volumeChanges != 0;
+        if (changed && index_ + 1 < records_) {
+            // The offsets of the list belong to the first volume: ask for its disk again.
+            os::Close(run_.archive);
+            const std::string& first = run_.archivePath;
+            if (!(os::Exists(first) && !os::IsDirectory(first)) &&
+                !AskForDisk(kNextDiskExtracting, first,
+                            [&first] { return os::Exists(first) && !os::IsDirectory(first); })) {
+                diskRefused_ = true;
+                return false;
+            }
+            CheckOrExit(os::Open(run_.archive, first, os::Access::Read));
+            CheckOrExit(os::Size(run_.archive, archiveSize_));
+            volumes_.Restart(first);
+        }
+        ++index_;
+        return true;
+    }
+
+    // Damage ends the command: the entry there and every one not reached count as failed.
+    void CountNotReached() { tally_.problems += static_cast<int>(records_ - index_); }
+    bool Damaged() const { return damaged_; }
+    bool DiskRefused() const { return diskRefused_; }
+
+  private:
+    EngineRun& run_;
+    EntryTally& tally_;
+    VolumeReader& volumes_;
+    uint32_t archiveSize_;
+    uint32_t records_ = 0, index_ = 0;
+    bool damaged_ = false, diskRefused_ = false;
+};
+
+}  // namespace
+
 void RunExtractCommand(EngineRun& run) {
     const bool test = run.testMode;
     if (!StartCommand(run, false, test ? kTestTitle : kExtractTitle, test ? 30 : 34)) return;
@@ -98,147 +206,43 @@ void RunExtractCommand(EngineRun& run) {
         WriteComment(progress, comment);
     }
 
-    uint32_t records = 0;
-    CheckOrExit(os::RecordCount(run.request, records));
-    CheckOrExit(os::SeekRecord(run.request, kFirstListRecord));
-    const bool passwordGiven = !run.password.empty();
     VolumeReader volumes(run.archivePath);
+    InPlaceOutput output;
+    UnpackListJob job;
+    job.memory = &run.codec;
+    job.archive = &run.archive;
+    job.test = test;
+    job.withPaths = !run.extractWithoutPaths;
+    job.targetDirectory = run.targetDirectory;
+    job.output = &output;
+    job.volumes = &volumes;
+    job.key = run.key;
+    job.passwordGiven = !run.password.empty();
+    job.showComments = true;
     EntryTally tally;
-    tally.entries = static_cast<int>(records > kFirstListRecord ? records - kFirstListRecord : 0);
-    // Damage ends the command: the entry there and every one not reached count as failed.
-    auto damaged = [&](uint32_t index) {
-        tally.problems += static_cast<int>(records - index);
-        ShowProblems(progress, tally, test);
-    };
-    for (uint32_t index = kFirstListRecord; index < records; ++index) {
-        std::string record;
-        CheckOrExit(ReadTextRecord(run.request, record));
-        const int32_t value = FieldValue(record, 1, record.size());
-        const uint32_t offset = value < 0 ? archiveSize : static_cast<uint32_t>(value);
-        ArchiveEntry entry;
-        const WalkStatus status = ReadEntryAt(run.archive, offset, archiveSize, entry, error);
-        if (status == WalkStatus::IoError) IoErrorExit(error);
-        if (status != WalkStatus::Entry) {
-            ReportDamaged(run);
-            damaged(index);
-            return;
-        }
-        const uint32_t size = entry.header.uncompressedSize;
-        if (IsPassedOver(entry.header)) {
-            --tally.entries;
-            continue;
-        }
-        const std::string displayName = EntryDisplayName(entry.header);
+    ExtractScreen screen(run, tally);
+    ListedEntries list(run, tally, volumes, archiveSize);
+    const UnpackListResult result = UnpackList(job, list, screen);
 
-        os::File out;
-        std::string outputPath;
-        if (test) {
-            progress.NewLine();
-            progress.WriteText(ScreenText(displayName));
-        } else {
-            const std::string_view storedPath =
-                run.extractWithoutPaths ? std::string_view{} : std::string_view(entry.path);
-            const OutputPlan plan = PlanOutput(run.targetDirectory, storedPath, entry.header);
-            progress.NewLine();
-            if (plan.check != OutputCheck::Ok) {
-                progress.WriteText(ScreenText(WithBackslash(run.targetDirectory) +
-                                              std::string(storedPath) + displayName));
-                Refuse(run, size);
-                ++tally.problems;
-                continue;
-            }
-            outputPath = plan.path;
-            const bool foldersReady = CreateOutputFolders(run.targetDirectory, plan.components);
-            progress.WriteText(ScreenText(outputPath));
-            if (!foldersReady || os::IsDirectory(outputPath)) {
-                Refuse(run, size);
-                ++tally.problems;
-                continue;
-            }
-            // The name is tested literally: it holds no wildcard, and no search pattern is made.
-            if (run.askBeforeOverwrite && os::Exists(outputPath)) {
-                const Answer answer = AskOverwrite(displayName);
-                if (answer == Answer::Break) {
-                    run.userBreak = true;
-                    ShowProblems(progress, tally, test);
-                    return;
-                }
-                if (answer == Answer::Skip) {
-                    progress.WriteText(kSkipped);
-                    progress.CountFile(size);
-                    ++tally.problems;
-                    continue;
-                }
-                os::SetAttributes(outputPath, os::kAttrArchive);
-                CheckOrExit(os::Create(out, outputPath));
-            } else {
-                CreateOutput(out, outputPath);
-            }
-        }
-        std::optional<ScopedOutputFile> written;
-        if (!test) written.emplace(out, outputPath);
-        if (entry.header.commentLength != 0) {
-            std::string comment;
-            CheckOrExit(
-                ReadBytesAt(run.archive, entry.commentOffset, entry.header.commentLength, comment));
-            WriteComment(progress, comment);
-        }
-
-        const UnpackedEntry unpacked =
-            UnpackEntry(run.codec, run.archive, entry, test ? nullptr : &out, &progress, &volumes,
-                        run.key, passwordGiven);
-        const ExtractResult& result = unpacked.result;
-        ExitOnFault(result.fault);
-        if (result.broken) {
-            run.userBreak = true;
+    if (list.Damaged()) {
+        ReportDamaged(run);
+        list.CountNotReached();
+    } else if (list.DiskRefused()) {
+        run.userBreak = true;
+        os::Close(run.request);
+    } else if (result.last) {
+        ExitOnFault(result.last->fault);
+        run.userBreak = true;
+        if (result.last->end == EntryEnd::Broken) {
             os::Close(run.archive);
-            if (written) written->CloseAndErase();
             os::Close(run.request);
-            if (volumes.FoundDamage())
-                damaged(index);
-            else
-                ShowProblems(progress, tally, test);
-            return;
+            if (volumes.FoundDamage()) list.CountNotReached();
         }
-        // A split entry is judged, stamped and given attributes by its last part.
-        const bool changed = result.volumeChanges != 0;
-        const bool good = unpacked.good;
-        if (!test) {
-            if (good) {
-                StampOutput(out, unpacked.last);
-                CheckOrExit(os::Close(out));
-                GiveStoredAttributes(outputPath, unpacked.last);
-            } else {
-                written->CloseAndErase();
-            }
-        }
-        if (good) {
-            progress.WriteText(kCrcOk);
-        } else {
-            progress.WriteText(test ? kBadCrcTest : kBadCrcExtract);
-            os::Sound(400, 200);
-            ++tally.problems;
-        }
-        if (changed && index + 1 < records) {
-            // The offsets of the list belong to the first volume: ask for its disk again.
-            os::Close(run.archive);
-            const std::string& first = run.archivePath;
-            if (!(os::Exists(first) && !os::IsDirectory(first)) &&
-                !AskForDisk(kNextDiskExtracting, first,
-                            [&first] { return os::Exists(first) && !os::IsDirectory(first); })) {
-                run.userBreak = true;
-                os::Close(run.request);
-                ShowProblems(progress, tally, test);
-                return;
-            }
-            CheckOrExit(os::Open(run.archive, first, os::Access::Read));
-            CheckOrExit(os::Size(run.archive, archiveSize));
-            volumes = VolumeReader(first);
-        }
+    } else {
+        HideCursor();
+        os::Close(run.request);
+        os::Close(run.archive);
     }
-    HideCursor();
-    os::Close(run.request);
-    os::Close(run.archive);
     ShowProblems(progress, tally, test);
 }
 

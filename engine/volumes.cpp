@@ -5,12 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "archive/output_path.h"
+#include "archive/unpack_entry.h"
+#include "archive/unpack_list.h"
 #include "codec/codec_memory.h"
 #include "engine/add_command.h"
 #include "engine/commands.h"
 #include "engine/extract_command.h"
-#include "archive/output_path.h"
-#include "archive/unpack_entry.h"
 #include "engine/request_file.h"
 #include "os/devices.h"
 #include "os/dos.h"
@@ -21,15 +22,6 @@
 #include "support/screen_routines.h"
 
 namespace zeb {
-namespace {
-
-
-}  // namespace
-
-std::string NextVolumePath(std::string_view volumePath) {
-    const os::PathParts parts = os::SplitPath(volumePath);
-    return parts.directory + parts.name + NextVolumeExtension(parts.extension);
-}
 
 void EndStatusLine(int column, int row) {
     ShowStatusLine(std::string(64, ' '), os::kBlack);
@@ -92,18 +84,7 @@ bool VolumeWriter::ChangeVolume(os::File& archive, EntryHeader* continuation,
     path_ = next;
     CheckOrExit(os::Create(archive, next));
     Writing(archive);
-    ArchiveHeader header;  // later volumes carry no counts and no comment
-    WriteArchiveStart(archive, header, {});
-    headerPosition = kArchiveHeaderSize;
-    bytesLeft = freeBytes - static_cast<int32_t>(kArchiveHeaderSize);
-    if (continuation != nullptr) {
-        continuation->pathLength = 0;
-        continuation->commentLength = 0;
-        const EntryHeaderBytes bytes = EncodeEntryHeader(*continuation);
-        WriteOrExit(archive,
-                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        bytesLeft -= static_cast<int32_t>(kEntryHeaderSize);
-    }
+    ExitOnFault(StartLaterVolume(archive, continuation, freeBytes, headerPosition, bytesLeft));
     return true;
 }
 
@@ -177,33 +158,157 @@ void RunCreateMva(EngineRun& run) { RunCreateMvaCommand(run); }
 
 // ---- Extracting side ----------------------------------------------------------------------
 
-bool VolumeReader::NextVolume(os::File& archive, uint8_t& partFlags) {
-    CheckOrExit(os::Close(archive));
-    const std::string next = NextVolumePath(path_);
-    const bool present = AskForDisk(kNextDiskExtracting, next,
-                                    [&next] { return os::Exists(next) && !os::IsDirectory(next); });
-    if (!present) return false;
-    path_ = next;
-    ++changes_;
-    CheckOrExit(os::Open(archive, next, os::Access::Read));
-    CheckOrExit(os::Size(archive, size_));
-    // The volume's archive header is read but not tested; the continuation header must hold.
-    ArchiveEntry part;
-    int error = 0;
-    const WalkStatus status = ReadEntryAt(archive, kArchiveHeaderSize, size_, part, error);
-    if (status == WalkStatus::IoError) IoErrorExit(error);
-    if (status != WalkStatus::Entry) {
-        MessageWindow("Archiv " + ScreenText(next) + std::string(kIsDamaged));
-        damaged_ = true;
-        return false;
-    }
-    CheckOrExit(os::Seek(archive, part.dataOffset));
-    header_ = part.header;
-    partFlags = part.header.flags;
-    return true;
+bool DiskPrompt::Find(const std::string& path) {
+    return AskForDisk(kNextDiskExtracting, path,
+                      [&path] { return os::Exists(path) && !os::IsDirectory(path); });
+}
+
+void DiskPrompt::Damaged(const std::string& path) {
+    MessageWindow("Archiv " + ScreenText(path) + std::string(kIsDamaged));
 }
 
 // ---- "extractmva" -------------------------------------------------------------------------
+
+namespace {
+
+// The lines of "extractmva": each entry's output path, after it what became of the entry.
+class MvaScreen : public UnpackFrontEnd {
+  public:
+    MvaScreen(ProgressWindow& progress, EntryTally& tally) : progress_(progress), tally_(tally) {}
+
+    EntryProgress* Progress() override { return &progress_; }
+    bool Planned(const ArchiveEntry&, const std::string& path) override {
+        progress_.NewLine();
+        progress_.WriteText(ScreenText(path));
+        return true;
+    }
+    void Refused(const ArchiveEntry& entry, const std::string& shown, OutputRefusal) override {
+        progress_.NewLine();
+        progress_.WriteText(ScreenText(shown));
+        progress_.WriteText(kRefusedEntry);
+        os::Sound(400, 200);
+        progress_.CountFile(entry.header.uncompressedSize);
+        ++tally_.problems;
+    }
+    OverwriteAnswer AskOverwrite(const ArchiveEntry&, const std::string&) override {
+        return OverwriteAnswer::Replace;
+    }
+    void EntryComment(std::string_view comment) override {
+        progress_.NewLine();
+        progress_.WriteText(comment);
+        progress_.NewLine();
+    }
+    void Judged(const ArchiveEntry&, const UnpackedEntry& unpacked,
+                const std::string& path) override {
+        progress_.MoveToColumn(static_cast<int>(path.size()) + 5);
+        if (unpacked.good) {
+            progress_.WriteText(kCrcOkMva);
+            return;
+        }
+        progress_.WriteText(kBadCrcMva);
+        os::Sound(400, 200);
+        ++tally_.problems;
+    }
+
+  private:
+    ProgressWindow& progress_;
+    EntryTally& tally_;
+};
+
+// The entries of a set in order, over its volumes: the first volume's file count says how
+// many there are, so the set goes on over volumes whose first entry begins there.
+class SetEntries : public EntryWalk {
+  public:
+    SetEntries(EngineRun& run, EntryTally& tally, VolumeReader& volumes, uint32_t position,
+               uint32_t volumeSize, uint16_t fileCount)
+        : run_(run),
+          tally_(tally),
+          volumes_(volumes),
+          position_(position),
+          volumeSize_(volumeSize),
+          fileCount_(fileCount) {}
+
+    Step Next(ArchiveEntry& entry) override {
+        for (;;) {
+            while (position_ < volumeSize_) {
+                int error = 0;
+                const WalkStatus status =
+                    ReadEntryAt(run_.archive, position_, volumeSize_, entry, error);
+                if (status == WalkStatus::IoError) IoErrorExit(error);
+                if (status != WalkStatus::Entry) {
+                    damaged_ = true;
+                    return Step::Stop;
+                }
+                const EntryHeader& first = entry.header;
+                const bool continuation = (first.flags & EntryFlags::kContinuesPrevious) != 0;
+                if (!continuation && !IsPassedOver(first)) {
+                    ++filesReached_;
+                    ++tally_.entries;
+                    notUnpackedGoesOn_ = false;
+                    return Step::Entry;
+                }
+                // Every split entry is followed from its first part, so any other part met
+                // here whose start was not passed over is damage.
+                if (continuation && !notUnpackedGoesOn_ && !IsPassedOver(first)) {
+                    MessageWindow(std::string(kArchivePrefix) + run_.archiveDisplayName +
+                                  std::string(kIsDamaged));
+                    run_.progress.RestoreWorkingWindow();
+                    ++tally_.entries;
+                    ++tally_.problems;
+                }
+                if (!continuation) ++filesReached_;
+                notUnpackedGoesOn_ = (first.flags & EntryFlags::kContinuesOnNext) != 0;
+                position_ = entry.End();
+            }
+            if (filesReached_ >= fileCount_) return Step::End;
+            uint8_t flags = 0;
+            if (!volumes_.NextVolume(run_.archive, flags)) {
+                ExitOnFault(volumes_.Fault());
+                volumeRefused_ = true;
+                return Step::Stop;
+            }
+            volumeSize_ = volumes_.VolumeSize();
+            position_ = kArchiveHeaderSize;
+        }
+    }
+
+    bool After(const ArchiveEntry& entry, const UnpackedListEntry& done) override {
+        if (done.end != EntryEnd::Judged) {
+            notUnpackedGoesOn_ = (entry.header.flags & EntryFlags::kContinuesOnNext) != 0;
+            position_ = entry.End();
+            return true;
+        }
+        uint32_t partStart = entry.offset;
+        if (done.unpacked.result.volumeChanges != 0) {
+            volumeSize_ = volumes_.VolumeSize();
+            partStart = kArchiveHeaderSize;
+        }
+        position_ = partStart + done.unpacked.last.entryLength;
+        return true;
+    }
+
+    // Damage ends the command: the files of the set not reached count as failed too.
+    void CountNotReached() {
+        tally_.entries = std::max<int>(tally_.entries, fileCount_);
+        tally_.problems += 1 + std::max<int>(0, fileCount_ - static_cast<int>(filesReached_));
+    }
+    bool Damaged() const { return damaged_; }
+    bool VolumeRefused() const { return volumeRefused_; }
+
+  private:
+    EngineRun& run_;
+    EntryTally& tally_;
+    VolumeReader& volumes_;
+    uint32_t position_, volumeSize_;
+    uint16_t fileCount_;
+    uint32_t filesReached_ = 0;
+    // The entry walked last was not unpacked and goes on on the next volume: the part that
+    // continues it is passed over too.
+    bool notUnpackedGoesOn_ = false;
+    bool damaged_ = false, volumeRefused_ = false;
+};
+
+}  // namespace
 
 void RunExtractMvaCommand(EngineRun& run) {
     if (!StartCommand(run, false, kExtractTitle, 33)) return;
@@ -233,136 +338,34 @@ void RunExtractMvaCommand(EngineRun& run) {
         progress.NewLine();
     }
 
-    const bool passwordGiven = !run.password.empty();
     VolumeReader volumes(run.archivePath);
-    uint32_t position = kArchiveHeaderSize + header.commentLength;
-    // Files of the set met so far; the first volume's file count says how many there are, so
-    // the set goes on over volumes whose first entry begins there.
-    uint32_t filesReached = 0;
+    InPlaceOutput output;
+    UnpackListJob job;
+    job.memory = &run.codec;
+    job.archive = &run.archive;
+    job.targetDirectory = run.targetDirectory;
+    job.output = &output;
+    job.volumes = &volumes;
+    job.key = run.key;
+    job.passwordGiven = !run.password.empty();
+    job.showComments = true;
     EntryTally tally;
-    // Damage ends the command: the files of the set not reached count as failed too.
-    auto endDamaged = [&] {
-        tally.entries = std::max<int>(tally.entries, header.fileCount);
-        tally.problems += 1 + std::max<int>(0, header.fileCount - static_cast<int>(filesReached));
-        ShowProblems(progress, tally, false);
-    };
-    // The entry walked last was not unpacked and goes on on the next volume: the part that
-    // continues it is passed over too.
-    bool notUnpackedGoesOn = false;
-    for (;;) {
-        while (position < volumeSize) {
-            ArchiveEntry entry;
-            const WalkStatus status = ReadEntryAt(run.archive, position, volumeSize, entry, error);
-            if (status == WalkStatus::IoError) IoErrorExit(error);
-            if (status != WalkStatus::Entry) {
-                damaged();
-                endDamaged();
-                return;
-            }
-            const EntryHeader& first = entry.header;
-            const bool continuation = (first.flags & EntryFlags::kContinuesPrevious) != 0;
-            if (continuation || IsPassedOver(first)) {
-                // Every split entry is followed from its first part, so any other part met
-                // here whose start was not passed over is damage.
-                if (continuation && !notUnpackedGoesOn && !IsPassedOver(first)) {
-                    MessageWindow(std::string(kArchivePrefix) + run.archiveDisplayName +
-                                  std::string(kIsDamaged));
-                    progress.RestoreWorkingWindow();
-                    ++tally.entries;
-                    ++tally.problems;
-                }
-                if (!continuation) ++filesReached;
-                notUnpackedGoesOn = (first.flags & EntryFlags::kContinuesOnNext) != 0;
-                position = entry.End();
-                continue;
-            }
-            ++filesReached;
-            ++tally.entries;
-            notUnpackedGoesOn = false;
-            const uint32_t size = first.uncompressedSize;
-            const OutputPlan plan = PlanOutput(run.targetDirectory, entry.path, first);
-            progress.NewLine();
-            if (plan.check != OutputCheck::Ok) {
-                progress.WriteText(ScreenText(WithBackslash(run.targetDirectory) + entry.path +
-                                              EntryDisplayName(first)));
-            } else {
-                progress.WriteText(ScreenText(plan.path));
-            }
-            if (plan.check != OutputCheck::Ok ||
-                !CreateOutputFolders(run.targetDirectory, plan.components) ||
-                os::IsDirectory(plan.path)) {
-                progress.WriteText(kRefusedEntry);
-                os::Sound(400, 200);
-                progress.CountFile(size);
-                ++tally.problems;
-                notUnpackedGoesOn = (first.flags & EntryFlags::kContinuesOnNext) != 0;
-                position = entry.End();
-                continue;
-            }
-            const std::string& outputPath = plan.path;
-            if (os::Exists(outputPath)) os::SetAttributes(outputPath, os::kAttrArchive);
-            os::File out;
-            CheckOrExit(os::Create(out, outputPath));
-            ScopedOutputFile written(out, outputPath);
-            if (first.commentLength != 0) {
-                std::string comment;
-                CheckOrExit(
-                    ReadBytesAt(run.archive, entry.commentOffset, first.commentLength, comment));
-                progress.NewLine();
-                progress.WriteText(comment);
-                progress.NewLine();
-            }
-            const UnpackedEntry unpacked = UnpackEntry(run.codec, run.archive, entry, &out,
-                                                       &progress, &volumes, run.key, passwordGiven);
-            const ExtractResult& result = unpacked.result;
-            ExitOnFault(result.fault);
-            if (result.broken) {
-                run.userBreak = true;
-                os::Close(run.archive);
-                written.CloseAndErase();
-                if (volumes.FoundDamage())
-                    endDamaged();
-                else
-                    ShowProblems(progress, tally, false);
-                return;
-            }
-            const EntryHeader& last = unpacked.last;
-            uint32_t partStart = entry.offset;
-            if (result.volumeChanges != 0) {
-                volumeSize = volumes.VolumeSize();
-                partStart = kArchiveHeaderSize;
-            }
-            const int column = static_cast<int>(outputPath.size()) + 5;
-            if (unpacked.good) {
-                StampOutput(out, last);
-                CheckOrExit(os::Close(out));
-                GiveStoredAttributes(outputPath, last);
-                progress.MoveToColumn(column);
-                progress.WriteText(kCrcOkMva);
-            } else {
-                written.CloseAndErase();
-                progress.MoveToColumn(column);
-                progress.WriteText(kBadCrcMva);
-                os::Sound(400, 200);
-                ++tally.problems;
-            }
-            position = partStart + last.entryLength;
-        }
-        if (filesReached >= header.fileCount) break;
-        uint8_t flags = 0;
-        if (!volumes.NextVolume(run.archive, flags)) {
-            run.userBreak = true;
-            os::Close(run.archive);
-            if (volumes.FoundDamage())
-                endDamaged();
-            else
-                ShowProblems(progress, tally, false);
-            return;
-        }
-        volumeSize = volumes.VolumeSize();
-        position = kArchiveHeaderSize;
+    MvaScreen screen(progress, tally);
+    SetEntries entries(run, tally, volumes, kArchiveHeaderSize + header.commentLength, volumeSize,
+                       header.fileCount);
+    const UnpackListResult result = UnpackList(job, entries, screen);
+    if (result.last) ExitOnFault(result.last->fault);
+    if (entries.Damaged()) {
+        damaged();
+        entries.CountNotReached();
+    } else if (entries.VolumeRefused() || result.last) {
+        // Esc at a block end or at the prompt, or a damaged volume after the change.
+        run.userBreak = true;
+        os::Close(run.archive);
+        if (volumes.FoundDamage()) entries.CountNotReached();
+    } else {
+        os::Close(run.archive);
     }
-    os::Close(run.archive);
     ShowProblems(progress, tally, false);
 }
 

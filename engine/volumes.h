@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "archive/archive_format.h"
 #include "archive/compress_entry.h"
 #include "archive/extract_entry.h"
-#include "archive/archive_format.h"
+#include "archive/volume_set.h"
 #include "engine/engine_state.h"
 #include "engine/progress_window.h"
 #include "os/files.h"
@@ -34,11 +35,6 @@ inline constexpr std::string_view kBadCrcMva = "Bad CRC! Datei wird nicht entpac
 inline constexpr int32_t kMinNextDisk = 20000;
 inline constexpr int32_t kMinFirstDisk = 10000;
 
-// The volume after a volume: the same drive, folder and name, and the extension plus one when
-// it is a number, else 001 (".ZEB" -> ".001", ".007" -> ".008", ".999" -> ".001"). Packing and
-// extracting both count on from the extension of the volume before, so they always agree.
-std::string NextVolumePath(std::string_view volumePath);
-
 // Clears the status line and returns to the working window at a remembered cursor position.
 void EndStatusLine(int column, int row);
 
@@ -48,27 +44,21 @@ void EndStatusLine(int column, int row);
 bool AskForDisk(std::string_view prompt, std::string_view volumePath,
                 const std::function<bool()>& accept);
 
-// The extracting side: closes the volume, asks for the next disk until its volume file is
-// there, opens it and reads the continuation header. Remembers the part read last.
-class VolumeReader : public VolumeSource {
+// The extracting side's way to the next volume: the disk prompt until its file is there; a
+// damaged volume is said in a message window.
+class DiskPrompt : public VolumeFinder {
   public:
-    explicit VolumeReader(std::string volumePath) : path_(std::move(volumePath)) {}
-    bool NextVolume(os::File& archive, uint8_t& partFlags) override;
+    bool Find(const std::string& path) override;
+    void Damaged(const std::string& path) override;
+};
 
-    const std::string& Path() const { return path_; }  // the volume open now
-    uint32_t VolumeSize() const { return size_; }      // of that volume, after a change
-    int Changes() const { return changes_; }
-    // The last change found the next volume damaged (not broken off with Esc).
-    bool FoundDamage() const { return damaged_; }
-    // The continuation header of the part read last (valid after a change).
-    const EntryHeader& PartHeader() const override { return header_; }
+// A set followed with the disk prompts.
+class VolumeReader : public SetReader {
+  public:
+    explicit VolumeReader(std::string volumePath) : SetReader(std::move(volumePath), prompt_) {}
 
   private:
-    std::string path_;
-    uint32_t size_ = 0;
-    int changes_ = 0;
-    bool damaged_ = false;
-    EntryHeader header_;
+    DiskPrompt prompt_;
 };
 
 // The packing side: asks for the next disk until one has room, creates the next volume with

@@ -3,12 +3,13 @@
 
 #include <optional>
 
-#include "archive/program_memory.h"
-#include "codec/codec_memory.h"
-#include "archive/extract_entry.h"
 #include "archive/archive_format.h"
+#include "archive/extract_entry.h"
 #include "archive/output_path.h"
+#include "archive/program_memory.h"
 #include "archive/unpack_entry.h"
+#include "archive/unpack_list.h"
+#include "codec/codec_memory.h"
 #include "engine/progress_window.h"
 #include "os/devices.h"
 #include "os/drives.h"
@@ -102,8 +103,6 @@ class SelfExtractor {
     void UnpackAll();
 
   private:
-    void Unpack(const ArchiveEntry& entry);
-
     os::File& self_;
     uint32_t size_;
     uint32_t first_;  // file offset of the first entry
@@ -116,18 +115,50 @@ class SelfExtractor {
 };
 
 bool SelfExtractor::HasProtectedEntries() {
-    for (uint32_t position = first_; position < size_;) {
-        ArchiveEntry entry;
-        int error = 0;
-        const WalkStatus status = ReadEntryAt(self_, position, size_, entry, error);
-        if (status == WalkStatus::IoError) IoErrorExit(error);
-        if (status != WalkStatus::Entry) return false;
-        if (!IsPassedOver(entry.header) && (entry.header.flags & EntryFlags::kPassword) != 0)
-            return true;
-        position = entry.End();
-    }
+    EntriesInFile entries(self_, first_, size_);
+    ArchiveEntry entry;
+    while (entries.Next(entry) == EntryWalk::Step::Entry)
+        if ((entry.header.flags & EntryFlags::kPassword) != 0) return true;
+    ExitOnFault(entries.Fault());
     return false;
 }
+
+// The stub's lines: each entry's output path, and after it what became of the entry.
+class StubLines : public UnpackFrontEnd {
+  public:
+    explicit StubLines(ProgressWindow& progress) : progress_(progress) {}
+
+    EntryProgress* Progress() override { return &progress_; }
+    bool Planned(const ArchiveEntry&, const std::string& path) override {
+        progress_.NewLine();
+        progress_.WriteText(ScreenText(path));
+        return true;
+    }
+    void Refused(const ArchiveEntry& entry, const std::string& shown, OutputRefusal) override {
+        progress_.NewLine();
+        progress_.WriteText(ScreenText(shown));
+        progress_.MoveToColumn(static_cast<int>(shown.size()) + 5);
+        progress_.WriteText(kSfxRefused);
+        os::Sound(400, 200);
+        progress_.CountFile(entry.header.uncompressedSize);
+    }
+    OverwriteAnswer AskOverwrite(const ArchiveEntry&, const std::string&) override {
+        return OverwriteAnswer::Replace;
+    }
+    void Judged(const ArchiveEntry&, const UnpackedEntry& unpacked,
+                const std::string& path) override {
+        progress_.MoveToColumn(static_cast<int>(path.size()) + 5);
+        if (unpacked.good) {
+            progress_.WriteText(kSfxCrcOk);
+            return;
+        }
+        progress_.WriteText(kSfxCrcError);
+        os::Sound(400, 200);
+    }
+
+  private:
+    ProgressWindow& progress_;
+};
 
 void SelfExtractor::UnpackAll() {
     if (UnpackingMemorySetup(codec_, Method::Normal, ProgramMemory()) != SetupResult::Ready) {
@@ -145,74 +176,30 @@ void SelfExtractor::UnpackAll() {
     progress_.WriteTitle(35 - static_cast<int>(display_.size()) / 2,
                          std::string(kSfxTitle) + display_ + " ");
     const std::string damaged = std::string(kSfxArchivePrefix) + display_ + " ist zerst\x94rt";
-    uint64_t filesFound = 0, bytesFound = 0;
-    bool whole = true;
-    for (uint32_t position = first_; position < size_;) {
-        ArchiveEntry entry;
-        int error = 0;
-        const WalkStatus status = ReadEntryAt(self_, position, size_, entry, error);
-        if (status == WalkStatus::IoError) IoErrorExit(error);
-        if (status != WalkStatus::Entry) {
-            MessageWindow(damaged);
-            whole = false;
-            break;
-        }
-        position = entry.End();
-        if ((entry.header.flags & EntryFlags::kContinuesPrevious) == 0) {
-            ++filesFound;
-            bytesFound += entry.header.uncompressedSize;
-        }
-        if (IsPassedOver(entry.header)) continue;
-        Unpack(entry);
-        if (!self_.IsOpen()) return;  // Esc: unpacking stopped
+
+    InPlaceOutput output;
+    UnpackListJob job;
+    job.memory = &codec_;
+    job.archive = &self_;
+    job.targetDirectory = target_;
+    job.output = &output;
+    job.key = key_;
+    job.passwordGiven = passwordGiven_;
+    // Entries of a self-extracting archive carry no comment; one that does is passed over.
+    StubLines lines(progress_);
+    EntriesInFile entries(self_, first_, size_);
+    const UnpackListResult result = UnpackList(job, entries, lines);
+    ExitOnFault(entries.Fault());
+    if (result.last) {
+        ExitOnFault(result.last->fault);
+        os::Close(self_);  // Esc: unpacking stopped
+        return;
     }
     // A file cut at an entry boundary ends like a whole one: its header tells.
-    if (whole && (!FileCountAgrees(header_, filesFound) || !ByteTotalAgrees(header_, bytesFound)))
+    if (entries.Damaged() || !FileCountAgrees(header_, entries.FilesFound()) ||
+        !ByteTotalAgrees(header_, entries.BytesFound()))
         MessageWindow(damaged);
     os::Close(self_);
-}
-
-void SelfExtractor::Unpack(const ArchiveEntry& entry) {
-    const EntryHeader& header = entry.header;
-    const OutputPlan plan = PlanOutput(target_, entry.path, header);
-    progress_.NewLine();
-    const std::string shown =
-        plan.check == OutputCheck::Ok ? plan.path : target_ + entry.path + EntryDisplayName(header);
-    progress_.WriteText(ScreenText(shown));
-    if (plan.check != OutputCheck::Ok || !CreateOutputFolders(target_, plan.components) ||
-        os::IsDirectory(plan.path)) {
-        progress_.MoveToColumn(static_cast<int>(shown.size()) + 5);
-        progress_.WriteText(kSfxRefused);
-        os::Sound(400, 200);
-        progress_.CountFile(header.uncompressedSize);
-        return;
-    }
-    if (os::Exists(plan.path)) os::SetAttributes(plan.path, os::kAttrArchive);
-    os::File out;
-    CheckOrExit(os::Create(out, plan.path));
-    ScopedOutputFile written(out, plan.path);
-    // Entries of a self-extracting archive carry no comment; one that does is passed over.
-    const UnpackedEntry unpacked =
-        UnpackEntry(codec_, self_, entry, &out, &progress_, nullptr, key_, passwordGiven_);
-    ExitOnFault(unpacked.result.fault);
-    if (unpacked.result.broken) {
-        os::Close(self_);
-        written.CloseAndErase();
-        return;
-    }
-    const int column = static_cast<int>(plan.path.size()) + 5;
-    if (unpacked.good) {
-        StampOutput(out, header);
-        CheckOrExit(os::Close(out));
-        GiveStoredAttributes(plan.path, header);
-        progress_.MoveToColumn(column);
-        progress_.WriteText(kSfxCrcOk);
-    } else {
-        written.CloseAndErase();
-        progress_.MoveToColumn(column);
-        progress_.WriteText(kSfxCrcError);
-        os::Sound(400, 200);
-    }
 }
 
 }  // namespace

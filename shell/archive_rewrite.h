@@ -1,9 +1,10 @@
 // archive_rewrite.h — the shell's own archive changes, written into the temporary archive:
 // entries left out, a new archive comment, a new entry comment.
 //
-// Each reads the open archive and appends the new archive to an empty, open temporary file; the
-// caller copies that back over the archive (support/temp_archive.h). I/O errors end the program
-// (IoErrorExit), short writes too (DiskFullExit). The archive itself is only read.
+// Each reads the open archive and appends the new archive to an empty, open temporary file
+// (archive/archive_rewrite.h); the caller copies that back over the archive
+// (support/temp_archive.h). I/O errors end the program (IoErrorExit), short writes too
+// (DiskFullExit). The archive itself is only read.
 #pragma once
 
 #include <cstdint>
@@ -12,18 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/archive_rewrite.h"
 #include "os/files.h"
 
 namespace zeb {
 
 // The most comment bytes the shell stores; a longer text is cut.
 inline constexpr uint32_t kMaxShellComment = 8191;
-
-enum class RewriteStatus {
-    Done,
-    Damaged,  // the archive is not what its listing showed; the temporary file is incomplete
-    Broken,   // Esc: the temporary file is incomplete
-};
 
 // The header, the archive comment and every entry whose offset is not listed; entries passed
 // over (bit 7 of the reserved byte) are dropped as well. escPressed is asked after each copied

@@ -38,6 +38,7 @@ Options:
   --null         names on standard input are separated by NUL bytes
   -m s|f|l|n|m|u method: Super Fast, Fast, LessMem, Normal (default), Max, Ultra
   -V SIZE        write a volume set of SIZE bytes per volume (a only; 1440k, 10m)
+  -j N           pack on N threads (default: every core; -j 1 packs on one)
   -o DIR         extract into DIR (made when missing)
   -c             x, e: extracted data to standard output
   -y             replace existing files without asking

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/archive_format.h"
+#include "archive/archive_rewrite.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"
 #include "launcher/cli/cli_host.h"
@@ -16,16 +17,22 @@
 #include "os/drives.h"
 #include "os/files.h"
 #include "support/fatal_exit.h"
-#include "support/temp_archive.h"
 
 namespace zeb::cli {
 namespace {
 
 constexpr size_t kMaxCommentInput = 1u << 20;
 
-// Copies bytes [from, to) of the archive to the end of the output.
-void CopyRange(os::File& archive, os::File& out, uint32_t from, uint32_t to) {
-    if (to > from) CopyEntry(archive, out, from, to - from);
+// The exit code of a rewrite: a fault ends the program, damage found while copying (the
+// archive changed since it was read) is said.
+int RewriteCode(const RewriteResult& result, const std::string& shownArchive) {
+    ExitOnFault(result.fault);
+    if (result.status == RewriteStatus::Broken) return kExitInterrupted;
+    if (result.status == RewriteStatus::Damaged) {
+        Complain("archive '" + shownArchive + "' is damaged; it is left as it was");
+        return kExitDamaged;
+    }
+    return 0;
 }
 
 // The new archive beside the old one: written by fill, then renamed over it. A self-extracting
@@ -41,7 +48,10 @@ int Rebuild(const ArchiveTarget& target, OpenedArchive& arc, Fill fill) {
         code != 0)
         return code;
     temp.Add(tempPath);
-    CopyRange(arc.file, out, 0, arc.base);
+    if (arc.base != 0) {
+        uint32_t copied = 0;
+        ExitOnFault(AppendBytes(arc.file, out, 0, arc.base, copied));
+    }
     const int code = Interrupted() ? kExitInterrupted : fill(out);
     if (code != 0 || Interrupted()) {
         os::Close(out);
@@ -51,13 +61,6 @@ int Rebuild(const ArchiveTarget& target, OpenedArchive& arc, Fill fill) {
     if (const int placed = PlaceArchive(target, out, tempPath); placed != 0) return placed;
     temp.Keep();
     return 0;
-}
-
-void WriteHeaderAndComment(os::File& out, ArchiveHeader header, std::string_view comment) {
-    header.commentLength = static_cast<uint16_t>(comment.size());
-    const ArchiveHeaderBytes bytes = EncodeArchiveHeader(header);
-    WriteOrExit(out, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    WriteOrExit(out, comment);
 }
 
 }  // namespace
@@ -85,10 +88,7 @@ int RunDelete(const Options& o) {
         return loaded;
 
     // First the plan, so that a damaged archive is refused before anything is written.
-    struct Kept {
-        uint32_t offset, length;
-    };
-    std::vector<Kept> kept;
+    std::vector<uint32_t> deletedOffsets;
     std::vector<std::string> deleted;
     uint64_t deletedBytes = 0;
     ArchiveWalker walker;
@@ -116,11 +116,10 @@ int RunDelete(const Options& o) {
                 outcome.Raise(kExitWarning);
             } else {
                 deleted.push_back(name);
+                deletedOffsets.push_back(entry.offset);
                 deletedBytes += entry.header.uncompressedSize;
-                continue;
             }
         }
-        kept.push_back({entry.offset, entry.header.entryLength});
     }
     const size_t deletedFiles = deleted.size();
     for (const std::string& path : TakeSelectedExtras(host, selection))
@@ -139,13 +138,12 @@ int RunDelete(const Options& o) {
             header.byteTotal - std::min<uint64_t>(header.byteTotal, deletedBytes));
     }
     const int rebuilt = Rebuild(*target, arc, [&](os::File& out) {
-        WriteHeaderAndComment(out, header, arc.comment);
-        for (const Kept& k : kept) {
-            if (Interrupted()) return kExitInterrupted;
-            CopyEntry(arc.file, out, k.offset, k.length);
-        }
-        if (host.found) AppendHostEntry(out, {}, {}, host, {}, memory, arc.base);
-        return 0;
+        const int written = RewriteCode(RewriteWithout(arc.file, out, arc.base, deletedOffsets,
+                                                       header, [] { return Interrupted(); }),
+                                        shownArchive);
+        // The host entry goes on, without what was deleted.
+        if (written == 0 && host.found) AppendHostEntry(out, {}, {}, host, {}, memory, arc.base);
+        return written;
     });
     if (rebuilt != 0) {
         if (rebuilt == kExitInterrupted) Complain("interrupted; the archive is left as it was");
@@ -212,11 +210,8 @@ int RunComment(const Options& o) {
     if (const int locked = LockArchive(*target, ".zeb", false, lock); locked != 0) return locked;
     os::Close(arc.file);
     if (const int error = OpenArchive(*target, arc); error != 0) return error;
-    const uint32_t firstEntry = arc.FirstEntry();
     const int rebuilt = Rebuild(*target, arc, [&](os::File& out) {
-        WriteHeaderAndComment(out, arc.header, comment);
-        CopyRange(arc.file, out, firstEntry, arc.size);
-        return 0;
+        return RewriteCode(RewriteWithComment(arc.file, out, arc.base, comment), shownArchive);
     });
     if (rebuilt == kExitInterrupted) Complain("interrupted; the archive is left as it was");
     if (rebuilt != 0) return rebuilt;

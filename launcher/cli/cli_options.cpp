@@ -1,6 +1,8 @@
 // cli_options.cpp — parsing the arguments.
 #include "launcher/cli/cli_options.h"
 
+#include <charconv>
+#include <string>
 #include <string_view>
 
 #include "launcher/cli/cli_text.h"
@@ -159,6 +161,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                 case 'm':
                 case 'o':
                 case 'x':
+                case 'j':
                 case 'V': {
                     if (!valueOf(k + 1, value))
                         return Fail(std::string("-") + flag + " needs a value");
@@ -172,6 +175,15 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                         o.targetDirectory = value;
                     } else if (flag == 'x') {
                         o.excludes.push_back(value);
+                    } else if (flag == 'j') {
+                        unsigned count = 0;
+                        const auto [rest, error] =
+                            std::from_chars(value.data(), value.data() + value.size(), count);
+                        if (error != std::errc{} || rest != value.data() + value.size() ||
+                            count == 0 || count > kMaxThreads)
+                            return Fail("-j takes a thread count from 1 to " +
+                                        std::to_string(kMaxThreads));
+                        o.threads = count;
                     } else {
                         uint32_t size = 0;
                         if (!ParseSize(value, size))

@@ -27,6 +27,8 @@ enum class Command {
 
 enum class Overwrite { Ask, Always, Never };
 
+inline constexpr unsigned kMaxThreads = 256;
+
 struct Options {
     Command command = Command::Help;
     std::string archive;                         // host path as given
@@ -44,6 +46,7 @@ struct Options {
     int verbose = 0;                             // -v (more each time)
     bool json = false;                           // --json
     std::optional<uint32_t> volumeSize;          // -V SIZE
+    unsigned threads = 0;                        // -j N; 0: every core
     bool hidden = false;                         // -H: hidden and system files too
     std::optional<std::string> commentFile;      // --comment F
     bool clearComment = false;                   // --clear (c)

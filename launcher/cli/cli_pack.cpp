@@ -1,14 +1,18 @@
 // cli_pack.cpp — a, u, f, m and s: the engine's packing passes on the entry compression driver,
 // written beside the archive and renamed over it when complete; volume sets of a chosen size.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/archive_format.h"
 #include "archive/compress_entry.h"
 #include "archive/extract_entry.h"
+#include "archive/merge_files.h"
 #include "archive/program_memory.h"
+#include "archive/volume_set.h"
 #include "codec/codec_memory.h"
 #include "engine/add_command.h"
 #include "engine/request_file.h"
@@ -119,16 +123,8 @@ class FixedVolumes : public VolumeSink {
         CheckOrExit(os::GiveNewFileMode(archive));  // a volume of the set, not a private file
         temps_.Add(next);
         SetActivity("writing volume " + std::to_string(temps_.Paths().size()));
-        WriteOrExit(archive, Bytes(EncodeArchiveHeader(ArchiveHeader{})));
-        headerPosition = kArchiveHeaderSize;
-        bytesLeft = static_cast<int32_t>(size_ - kArchiveHeaderSize);
-        if (continuation != nullptr) {
-            continuation->pathLength = 0;
-            continuation->commentLength = 0;
-            const EntryHeaderBytes bytes = EncodeEntryHeader(*continuation);
-            WriteOrExit(archive, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-            bytesLeft -= static_cast<int32_t>(kEntryHeaderSize);
-        }
+        ExitOnFault(StartLaterVolume(archive, continuation, static_cast<int32_t>(size_),
+                                     headerPosition, bytesLeft));
         return true;
     }
 
@@ -138,7 +134,7 @@ class FixedVolumes : public VolumeSink {
     PendingFiles& temps_;  // every volume written, the first one included
 };
 
-class Packing {
+class Packing : public MergeFrontEnd {
   public:
     explicit Packing(const Options& options)
         : o_(options),
@@ -147,10 +143,22 @@ class Packing {
           progress_(line_) {}
     int Run();
 
+    // MergeFrontEnd: the key is the stored path and name; Ctrl+C stops before each entry.
+    // With a host entry, entries and files pair by long path (HostPairing).
+    std::string EntryKey(const ArchiveEntry& entry) override {
+        current_ = entry;
+        return pairing_ ? pairing_->EntryKey(entry, PathKeyOf(entry)) : PathKeyOf(entry);
+    }
+    bool StopAtEntry() override { return StopOnInterrupt(); }
+    bool StopBeforeNew() override { return StopOnInterrupt(); }
+    bool Pack(size_t item, bool replacing) override;
+    bool Kept(size_t item, const os::SearchRec& disk) override;
+    void Damaged(uint32_t position) override;
+
   private:
     int Prepare();
     int PackInto(os::File& out);
-    int FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used);
+    bool StopOnInterrupt();
     void Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb);
     int PackVolumes();
     int Finish(os::File& out, const std::string& tempPath);
@@ -173,9 +181,16 @@ class Packing {
     size_t kept_ = 0;
     std::optional<std::string> newComment_;
     CodecMemory memory_;
-    os::RewriteLock lock_;            // held to the end of the run
-    std::vector<std::string> names_;  // as given
-    HostView oldHost_;                // the old archive's host table
+    std::optional<BlockThreads> threads_;  // host memory beside the program's budget
+    os::RewriteLock lock_;                 // held to the end of the run
+    std::vector<std::string> names_;       // as given
+    HostView oldHost_;                     // the old archive's host table
+    // The merge under way: where it packs, with what, and the exit code it stopped with.
+    os::File* out_ = nullptr;
+    CompressRun* run_ = nullptr;
+    int mergeCode_ = 0;
+    std::optional<HostPairing> pairing_;
+    ArchiveEntry current_;  // the old entry the merge is at
 };
 
 int Packing::Prepare() {
@@ -255,6 +270,9 @@ int Packing::Prepare() {
         Complain("not enough memory for the packing buffers");
         return kExitNoMemory;
     }
+    const unsigned threads =
+        o_.threads != 0 ? o_.threads : std::max(1u, std::thread::hardware_concurrency());
+    if (threads > 1) threads_.emplace(threads);
     if (old_.file.IsOpen() && !o_.dos) oldHost_ = LoadHostView(old_, memory_, true, outcome_);
     return 0;
 }
@@ -287,54 +305,39 @@ bool Packing::Outgrown(os::File& out) {
     return true;
 }
 
-int Packing::FirstPass(os::File& out, CompressRun& run, std::vector<bool>& used) {
-    const uint8_t mask = o_.hidden ? 0x27 : 0x21;
-    const HostPairing pairing(oldHost_, items_);  // long paths first
-    uint32_t position = old_.FirstEntry();
-    while (position < old_.size) {
-        if (Interrupted()) return kExitInterrupted;
-        ArchiveEntry entry;
-        int error = 0;
-        const WalkStatus status = ReadEntryAt(old_.file, position, old_.size, entry, error);
-        if (status == WalkStatus::IoError) CheckOrExit(error);
-        if (status != WalkStatus::Entry) {
-            Complain("archive '" + PrintableHost(target_.host) + "' is damaged at offset " +
-                     std::to_string(position) + "; it is left as it was");
-            return kExitDamaged;
-        }
-        position = entry.End();
-        if (IsPassedOver(entry.header)) continue;  // dropped from the new archive
-        const std::string key = PathKeyOf(entry);
-        std::optional<size_t> match = pairing.ItemOf(entry, used);
-        for (size_t i = 0; !match && !pairing.Recorded(entry) && i < items_.size(); ++i) {
-            if (!used[i] && !pairing.Claimed(i) && PathKeyOf(items_[i]) == key) match = i;
-        }
-        if (!match) {
-            CopyEntry(old_.file, out, entry.offset, entry.header.entryLength);
-            continue;
-        }
-        used[*match] = true;
-        const PackItem& item = items_[*match];
-        os::SearchRec disk;  // a file that is gone counts as not newer
-        if (kind_ != Kind::Add) {
-            os::Search search;
-            if (os::FindFirst(item.request, mask, search, disk) != 0) disk = {};
-        }
-        if (kind_ == Kind::Add ||
-            static_cast<int32_t>(disk.time) > static_cast<int32_t>(entry.header.timeStamp)) {
-            Pack(run, out, item, "replace  ");
-            if (run.breakFlag) return kExitInterrupted;
-            if (Outgrown(out)) return kExitUsage;
-            packed_.push_back(*match);
-        } else {
-            CopyEntryAs(old_.file, out, entry, item, oldHost_);
-            ++kept_;
-            line_.Add(disk.size);
-            if (o_.verbose > 0)
-                report_.Line("keep     " + ItemText(item, o_.verbose) + "  (not newer)");
-        }
+bool Packing::StopOnInterrupt() {
+    if (!Interrupted()) return false;
+    mergeCode_ = kExitInterrupted;
+    return true;
+}
+
+bool Packing::Pack(size_t item, bool replacing) {
+    Pack(*run_, *out_, items_[item], replacing ? "replace  " : "add      ");
+    if (run_->breakFlag) {
+        mergeCode_ = kExitInterrupted;
+        return false;
     }
-    return 0;
+    if (Outgrown(*out_)) {
+        mergeCode_ = kExitUsage;
+        return false;
+    }
+    packed_.push_back(item);
+    return true;
+}
+
+bool Packing::Kept(size_t item, const os::SearchRec& disk) {
+    RenameKeptEntry(*out_, old_.file, current_, items_[item], oldHost_);
+    ++kept_;
+    line_.Add(disk.size);
+    if (o_.verbose > 0)
+        report_.Line("keep     " + ItemText(items_[item], o_.verbose) + "  (not newer)");
+    return true;
+}
+
+void Packing::Damaged(uint32_t position) {
+    Complain("archive '" + PrintableHost(target_.host) + "' is damaged at offset " +
+             std::to_string(position) + "; it is left as it was");
+    mergeCode_ = kExitDamaged;
 }
 
 int Packing::PackInto(os::File& out) {
@@ -343,6 +346,7 @@ int Packing::PackInto(os::File& out) {
     run.passwordSet = !password_.empty();
     run.passwordKey = FoldPasswordKey(password_);
     run.progress = &progress_;
+    run.threads = threads_ ? &*threads_ : nullptr;
 
     ArchiveHeader header;
     std::string comment;
@@ -376,19 +380,23 @@ int Packing::PackInto(os::File& out) {
     WriteOrExit(out, Bytes(EncodeArchiveHeader(header)));
     WriteOrExit(out, comment);
 
-    std::vector<bool> used(items_.size(), false);
+    std::vector<MergeItem> merged;
+    pairing_.emplace(oldHost_, items_);
+    for (size_t i = 0; i < items_.size(); ++i)
+        merged.push_back({items_[i].request, pairing_->ItemKey(i, PathKeyOf(items_[i])), false});
+    out_ = &out;
+    run_ = &run;
     if (target_.existed && !sea_) {
-        if (const int code = FirstPass(out, run, used); code != 0) return code;
+        const MergeKind kind = kind_ == Kind::Add       ? MergeKind::Add
+                               : kind_ == Kind::Freshen ? MergeKind::Freshen
+                                                        : MergeKind::Update;
+        const MergeResult result = MergeOldEntries(old_.file, old_.FirstEntry(), old_.size, out,
+                                                   kind, o_.hidden ? 0x27 : 0x21, merged, *this);
+        ExitOnFault(result.fault);
+        if (!result.done) return mergeCode_;
     }
     if (kind_ != Kind::Freshen) {
-        for (size_t i = 0; i < items_.size(); ++i) {
-            if (used[i]) continue;
-            if (Interrupted()) return kExitInterrupted;
-            Pack(run, out, items_[i], "add      ");
-            if (run.breakFlag) return kExitInterrupted;
-            if (Outgrown(out)) return kExitUsage;
-            packed_.push_back(i);
-        }
+        if (!PackRemaining(merged, *this).done) return mergeCode_;
     }
     return Outgrown(out) ? kExitUsage : 0;
 }
@@ -448,6 +456,7 @@ int Packing::PackVolumes() {
     run.passwordSet = !password_.empty();
     run.passwordKey = FoldPasswordKey(password_);
     run.progress = &progress_;
+    run.threads = threads_ ? &*threads_ : nullptr;
     run.volumes = &volumes;
     for (size_t i = 0; i < items_.size(); ++i) {
         if (Interrupted()) return kExitInterrupted;

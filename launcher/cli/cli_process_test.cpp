@@ -145,6 +145,48 @@ TEST_P(Identity, AddWritesTheEnginesBytes) {
 
 INSTANTIATE_TEST_SUITE_P(EveryMethod, Identity, ::testing::Values('s', 'f', 'l', 'n', 'm'));
 
+// Files of every kind of block: stored, given up at the overflow limit, CR LF text chunks that
+// end up stored (random bytes, each CR with its LF), short last blocks, empty files; one file
+// larger than the blocks in flight.
+class ThreadCounts : public ZebCli, public ::testing::WithParamInterface<char> {};
+
+TEST_P(ThreadCounts, WriteTheSameArchive) {
+    const Bytes random = testing::RandomBytes(200000, 31);
+    Bytes storedText;
+    for (const uint8_t b : testing::RandomBytes(100000, 32)) {
+        storedText.push_back(b);
+        if (b == 13) storedText.push_back(10);
+    }
+    storedText.push_back('.');
+    const Bytes lines = testing::Repeat("a line of text, CR LF\r\n", 300000);
+    Bytes mixed = lines;
+    mixed.insert(mixed.end(), storedText.begin(), storedText.end());
+    mixed.insert(mixed.end(), random.begin(), random.end());
+    mixed.insert(mixed.end(), lines.begin(), lines.end());
+    Put("kinds/random.bin", random);
+    Put("kinds/stored.txt", storedText);
+    Put("kinds/lines.txt", lines);
+    Put("kinds/mixed.dat", mixed);
+    Put("kinds/short.txt", testing::Repeat("x\r\n", 9));
+    Put("kinds/empty", {});
+    const std::string method(1, GetParam());
+    Bytes one;
+    for (const char* count : {"1", "2", "8"}) {
+        SCOPED_TRACE(count);
+        const std::string name = std::string("j") + count + ".zeb";
+        const ChildResult r = Zeb({"a", "-q", "-j", count, "-m", method, "-r", name, "kinds"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        if (one.empty())
+            one = Get(name);
+        else
+            EXPECT_EQ(Get(name), one);
+    }
+    EXPECT_GT(one.size(), 400000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMethod, ThreadCounts,
+                         ::testing::Values('s', 'f', 'l', 'n', 'm', 'u'));
+
 TEST_F(ZebCli, PasswordAndCommentGiveTheEnginesBytes) {
     PutTree();
     Put("note.txt", testing::Repeat("A comment line.\r\n", 40));

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "codec/codec_memory.h"
-#include "archive/extract_entry.h"
 #include "archive/archive_format.h"
+#include "archive/extract_entry.h"
 #include "archive/output_path.h"
 #include "archive/program_memory.h"
 #include "archive/unpack_entry.h"
+#include "archive/unpack_list.h"
+#include "archive/volume_set.h"
+#include "codec/codec_memory.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"
 #include "launcher/cli/cli_host.h"
@@ -31,56 +33,18 @@
 namespace zeb::cli {
 namespace {
 
-// The next volume of a set, opened without a question; a missing or damaged volume ends the
-// entry as broken, and says which.
-class SetReader : public VolumeSource {
+// The next volume of a set, looked up without a question; a missing or damaged volume ends
+// the set, and is named.
+class SetLookup : public VolumeFinder {
   public:
-    explicit SetReader(std::string first) : path_(std::move(first)) {}
-
-    bool NextVolume(os::File& archive, uint8_t& partFlags) override {
-        os::Close(archive);
-        const os::PathParts parts = os::SplitPath(path_);
-        const std::string next =
-            parts.directory + parts.name + NextVolumeExtension(parts.extension);
-        if (!os::Exists(next) || os::IsDirectory(next)) {
-            missing = next;
-            return false;
-        }
-        CheckOrExit(os::Open(archive, next, os::Access::Read));
-        CheckOrExit(os::Size(archive, size_));
-        ArchiveEntry part;
-        int error = 0;
-        const WalkStatus status = ReadEntryAt(archive, kArchiveHeaderSize, size_, part, error);
-        if (status == WalkStatus::IoError) CheckOrExit(error);
-        if (status != WalkStatus::Entry) {
-            damaged = next;
-            return false;
-        }
-        CheckOrExit(os::Seek(archive, part.dataOffset));
-        header_ = part.header;
-        partFlags = part.header.flags;
-        path_ = next;
-        ++changes_;
-        return true;
+    bool Find(const std::string& path) override {
+        if (os::Exists(path) && !os::IsDirectory(path)) return true;
+        missing = path;
+        return false;
     }
-
-    bool NextExists() const {
-        const os::PathParts parts = os::SplitPath(path_);
-        const std::string next =
-            parts.directory + parts.name + NextVolumeExtension(parts.extension);
-        return os::Exists(next) && !os::IsDirectory(next);
-    }
-    int Changes() const { return changes_; }
-    uint32_t VolumeSize() const { return size_; }
-    const EntryHeader& PartHeader() const override { return header_; }
+    void Damaged(const std::string& path) override { damaged = path; }
 
     std::string missing, damaged;  // DOS path of the volume that stopped the set
-
-  private:
-    std::string path_;
-    uint32_t size_ = 0;
-    int changes_ = 0;
-    EntryHeader header_;
 };
 
 // A file named as a later volume of a set (extension 001 to 999) may begin with the
@@ -115,7 +79,20 @@ struct TestLine {
     CheckedEntry check;
 };
 
-class Unpacking {
+// The host path of an output for messages: relative to the current directory when below it.
+std::string ShownOutput(const std::string& dos) {
+    const std::optional<std::string> host = os::HostPathOfDos(dos);
+    const std::optional<std::string> here = os::HostPathOfDos(os::CurrentDirectory());
+    if (!host) return Printable(dos);
+    if (here && host->size() > here->size() + 1 && host->compare(0, here->size(), *here) == 0 &&
+        (*host)[here->size()] == '/')
+        return PrintableHost(host->substr(here->size() + 1));
+    return PrintableHost(*host);
+}
+
+// The command line's run over the entries: its own walk of the archive and its volume set,
+// its messages and questions, and each extract written beside its name until it is whole.
+class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
   public:
     explicit Unpacking(const Options& options)
         : o_(options),
@@ -125,17 +102,31 @@ class Unpacking {
           withPaths_(options.command == Command::ExtractPaths) {}
     int Run();
 
+    // UnpackFrontEnd
+    EntryProgress* Progress() override { return &progress_; }
+    OwnOutput PlanOwnOutput(const ArchiveEntry& entry) override;
+    bool Planned(const ArchiveEntry& entry, const std::string& path) override;
+    void Refused(const ArchiveEntry& entry, const std::string& shown, OutputRefusal why) override;
+    OverwriteAnswer AskOverwrite(const ArchiveEntry&, const std::string& path) override {
+        return MayOverwrite(path, ShownOutput(path)) ? OverwriteAnswer::Replace
+                                                     : OverwriteAnswer::Keep;
+    }
+    bool GoOnWithoutPassword(const ArchiveEntry& entry) override;
+    void DataBegins(const ArchiveEntry& entry) override;
+    void Judged(const ArchiveEntry& entry, const UnpackedEntry& unpacked,
+                const std::string& path) override;
+    // EntryOutput
+    IoFault Create(os::File& out, const std::string& path) override;
+    IoFault Keep(os::File& out, const std::string& path, const EntryHeader& last) override;
+    void Drop(os::File& out) override;
+    // EntryWalk
+    Step Next(ArchiveEntry& entry) override;
+    bool After(const ArchiveEntry& entry, const UnpackedListEntry& done) override;
+
   private:
     int Prepare();
-    // One entry that begins here; false when the walk must stop.
-    bool Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& volumeSize);
     // Follows a split entry that is not unpacked over its further volumes.
-    bool SkipParts(const ArchiveEntry& entry, uint32_t& position, uint32_t& volumeSize);
-    std::optional<std::string> OutputPath(const ArchiveEntry& entry, const std::string& shown);
-    // The output of an entry under its long name; a new name is held by an empty file
-    // (placeholder) until the extract takes its place.
-    std::optional<std::string> LongOutputPath(const HostRecord& record, const std::string& shown,
-                                              PendingFiles& placeholder, bool& fresh);
+    bool SkipParts(const ArchiveEntry& entry);
     bool MayOverwrite(const std::string& path, const std::string& shown);
     // A part that continues an entry of a volume before it, met by the walk: the rest of an
     // entry that was passed over, the first part of a later volume given by itself, or damage.
@@ -145,7 +136,20 @@ class Unpacking {
     // Complains, raises the exit code and keeps the note for the JSON object.
     void Damage(uint32_t offset, std::string text);
     void Say(std::string_view text);
+    bool NextVolumeExists() const {
+        const std::string next = NextVolumePath(volumes_->Path());
+        return os::Exists(next) && !os::IsDirectory(next);
+    }
     int Finish();
+    // The record of the host entry the entry has (none: no long name), and its name shown.
+    const HostRecord* RecordOf(const ArchiveEntry& entry) const {
+        return host_.FileOf(entry.path, EntryDisplayName(entry.header));
+    }
+    std::string NameOf(const ArchiveEntry& entry) const {
+        const HostRecord* record = RecordOf(entry);
+        return record != nullptr ? PrintableHost(record->hostPath)
+                                 : Printable(entry.path + EntryDisplayName(entry.header));
+    }
 
     const Options& o_;
     ProgressLine line_;
@@ -159,12 +163,27 @@ class Unpacking {
     std::string targetDirectory_;  // DOS, for the output paths
     EntrySelection selection_;
     CodecMemory memory_;
+    SetLookup lookup_;
     std::optional<SetReader> volumes_;
     std::vector<TestLine> lines_;
     std::vector<DamageNote> damage_;
     bool overwriteAll_ = false, keepAll_ = false;
     uint32_t extracted_ = 0, skipped_ = 0;
     HostView host_;  // long names, modes and times of the host entry
+    // The walk: where it is, in the volume open now, and what it has reached.
+    uint32_t position_ = 0, volumeSize_ = 0;
+    uint32_t filesReached_ = 0;
+    uint64_t bytesReached_ = 0;
+    // The entry walked last was not unpacked and goes on on the next volume: the part that
+    // continues it is passed over too.
+    bool passedOverGoesOn_ = false;
+    bool interrupted_ = false;  // the walk stopped at Ctrl+C
+    bool walkDamaged_ = false;  // the walk stopped at damage it reported
+    ArchiveEntry current_;      // the entry walked last
+    // The extract being written beside its name, and whether it took its name; the empty file
+    // that holds a new long name until the extract takes its place.
+    std::optional<PendingFiles> temp_, placeholder_;
+    bool extractKept_ = false;
 };
 
 void Unpacking::Damage(uint32_t offset, std::string text) {
@@ -255,58 +274,22 @@ int Unpacking::Prepare() {
         Complain("not enough memory for the unpacking buffers");
         return kExitNoMemory;
     }
-    volumes_.emplace(target_.dos);
+    volumes_.emplace(target_.dos, lookup_);
     if (!o_.dos) host_ = LoadHostView(arc_, memory_, true, outcome_);
     return 0;
 }
 
-std::optional<std::string> Unpacking::OutputPath(const ArchiveEntry& entry,
-                                                 const std::string& shown) {
-    const std::string_view stored = withPaths_ ? std::string_view(entry.path) : std::string_view{};
-    const OutputPlan plan = PlanOutput(targetDirectory_, stored, entry.header);
-    if (plan.check != OutputCheck::Ok) {
-        Complain("warning: '" + shown + "' not extracted: " +
-                 (plan.check == OutputCheck::TooLong
-                      ? std::string("its DOS path would be longer than 79 characters")
-                      : std::string("its name or stored path could leave the target directory")));
-        outcome_.Raise(kExitWarning);
-        return std::nullopt;
-    }
-    if (!CreateOutputFolders(targetDirectory_, plan.components) || os::IsDirectory(plan.path)) {
+void Unpacking::Refused(const ArchiveEntry& entry, const std::string&, OutputRefusal why) {
+    const std::string shown = NameOf(entry);
+    if (why == OutputRefusal::NoFolder)
         Complain("warning: '" + shown + "' not extracted: a folder of its path cannot be made, " +
                  "or a folder stands in its place");
-        outcome_.Raise(kExitWarning);
-        return std::nullopt;
-    }
-    return plan.path;
-}
-
-std::optional<std::string> Unpacking::LongOutputPath(const HostRecord& record,
-                                                     const std::string& shown,
-                                                     PendingFiles& placeholder, bool& fresh) {
-    std::string reason;
-    const std::optional<HostOutput> plan =
-        PlanHostOutput(targetDirectory_, record, withPaths_, reason);
-    if (!plan) {
-        Complain("warning: '" + shown + "' not extracted: " + reason);
-        outcome_.Raise(kExitWarning);
-        return std::nullopt;
-    }
-    fresh = !plan->existing;
-    if (plan->existing) return plan->existing;
-    const int error = os::CreateHostEntry(plan->hostPath, false);
-    const std::optional<std::string> dos =
-        error == 0 ? os::DosPathOfHost(plan->hostPath) : std::optional<std::string>();
-    if (!dos) {
+    else
         Complain("warning: '" + shown + "' not extracted: " +
-                 (error == os::kFileExists
-                      ? std::string("a symbolic link, FIFO or device has its name and is kept")
-                      : "it cannot be made: " + ErrorText(error)));
-        outcome_.Raise(kExitWarning);
-        return std::nullopt;
-    }
-    placeholder.Add(*dos);
-    return dos;
+                 (why == OutputRefusal::TooLong
+                      ? std::string("its DOS path would be longer than 79 characters")
+                      : std::string("its name or stored path could leave the target directory")));
+    outcome_.Raise(kExitWarning);
 }
 
 bool Unpacking::MayOverwrite(const std::string& path, const std::string& shown) {
@@ -349,101 +332,145 @@ bool Unpacking::MayOverwrite(const std::string& path, const std::string& shown) 
     }
 }
 
-bool Unpacking::SkipParts(const ArchiveEntry& entry, uint32_t& position, uint32_t& volumeSize) {
-    position = entry.End();
+bool Unpacking::SkipParts(const ArchiveEntry& entry) {
+    position_ = entry.End();
     uint8_t flags = entry.header.flags;
     while ((flags & EntryFlags::kContinuesOnNext) != 0) {
-        if (!volumes_->NextVolume(arc_.file, flags)) return false;
-        volumeSize = volumes_->VolumeSize();
-        position = kArchiveHeaderSize + volumes_->PartHeader().entryLength;
+        if (!volumes_->NextVolume(arc_.file, flags)) {
+            ExitOnFault(volumes_->Fault());
+            return false;
+        }
+        volumeSize_ = volumes_->VolumeSize();
+        position_ = kArchiveHeaderSize + volumes_->PartHeader().entryLength;
     }
     return true;
 }
 
-// The host path of an output for messages: relative to the current directory when below it.
-std::string ShownOutput(const std::string& dos) {
-    const std::optional<std::string> host = os::HostPathOfDos(dos);
-    const std::optional<std::string> here = os::HostPathOfDos(os::CurrentDirectory());
-    if (!host) return Printable(dos);
-    if (here && host->size() > here->size() + 1 && host->compare(0, here->size(), *here) == 0 &&
-        (*host)[here->size()] == '/')
-        return PrintableHost(host->substr(here->size() + 1));
-    return PrintableHost(*host);
+// The output of an entry under its long name; a new name is held by an empty file
+// (placeholder) until the extract takes its place.
+UnpackFrontEnd::OwnOutput Unpacking::PlanOwnOutput(const ArchiveEntry& entry) {
+    OwnOutput own;
+    if (o_.toStdout) {  // -c: every entry to standard output, nothing is asked
+        own.planned = own.fresh = true;
+        own.path = "-";
+        return own;
+    }
+    const HostRecord* record = RecordOf(entry);
+    if (record == nullptr) return own;
+    own.planned = true;
+    own.refused = true;
+    const std::string shown = NameOf(entry);
+    std::string reason;
+    const std::optional<HostOutput> plan =
+        PlanHostOutput(targetDirectory_, *record, withPaths_, reason);
+    if (!plan) {
+        Complain("warning: '" + shown + "' not extracted: " + reason);
+        outcome_.Raise(kExitWarning);
+        return own;
+    }
+    own.fresh = !plan->existing;
+    if (plan->existing) {
+        own.refused = false;
+        own.path = *plan->existing;
+        return own;
+    }
+    const int error = os::CreateHostEntry(plan->hostPath, false);
+    const std::optional<std::string> dos =
+        error == 0 ? os::DosPathOfHost(plan->hostPath) : std::optional<std::string>();
+    if (!dos) {
+        Complain("warning: '" + shown + "' not extracted: " +
+                 (error == os::kFileExists
+                      ? std::string("a symbolic link, FIFO or device has its name and is kept")
+                      : "it cannot be made: " + ErrorText(error)));
+        outcome_.Raise(kExitWarning);
+        return own;
+    }
+    placeholder_.emplace();
+    placeholder_->Add(*dos);
+    own.refused = false;
+    own.path = *dos;
+    return own;
 }
 
-bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& volumeSize) {
-    const EntryHeader& first = entry.header;
-    const HostRecord* record = host_.FileOf(entry.path, EntryDisplayName(first));
-    const std::string name = record != nullptr ? PrintableHost(record->hostPath)
-                                               : Printable(entry.path + EntryDisplayName(first));
-    if (!selection_.Selects(entry.path, EntryDisplayName(first),
-                            record != nullptr ? &record->hostPath : nullptr))
-        return SkipParts(entry, position, volumeSize);
-
-    std::optional<std::string> outputPath;
-    PendingFiles temp, placeholder;
-    bool fresh = false;
-    os::File out;
-    if (o_.toStdout) {
-        if ((first.flags & EntryFlags::kPassword) != 0 && !key_) {
-            Complain("'" + name + "' is protected: give the password (-p or --password-file)");
-            outcome_.Raise(kExitWrongPassword);
-            return SkipParts(entry, position, volumeSize);
-        }
-        CheckOrExit(os::OpenStandardOutput(out));
-    } else if (!test_) {
-        outputPath = record != nullptr ? LongOutputPath(*record, name, placeholder, fresh)
-                                       : OutputPath(entry, name);
-        if (!outputPath) return SkipParts(entry, position, volumeSize);
-        const std::string shown = ShownOutput(*outputPath);
-        if (os::HiddenEntryAt(*outputPath)) {
-            Complain("warning: '" + shown +
-                     "' not extracted: a symbolic link, FIFO or device has its name and is kept");
-            outcome_.Raise(kExitWarning);
-            ++skipped_;
-            return SkipParts(entry, position, volumeSize);
-        }
-        if (!fresh && !MayOverwrite(*outputPath, shown))
-            return SkipParts(entry, position, volumeSize);
-        if ((first.flags & EntryFlags::kPassword) != 0 && !key_) {
-            Complain("'" + name + "' is protected: give the password (-p or --password-file)");
-            outcome_.Raise(kExitWrongPassword);
-            return SkipParts(entry, position, volumeSize);
-        }
-        std::string tempPath;
-        CheckOrExit(os::CreateBeside(out, os::SplitPath(*outputPath).directory, tempPath));
-        temp.Add(tempPath);
-        SetActivity("writing '" + shown + "'");
-    }
-    SetActivity("reading '" + name + "'");
-    line_.SetName(name);
-    const UnpackedEntry unpacked =
-        UnpackEntry(memory_, arc_.file, entry, test_ ? nullptr : &out, &progress_, &*volumes_,
-                    key_.value_or(PasswordKey{}), key_.has_value());
-    const ExtractResult& result = unpacked.result;
-    ExitOnFault(result.fault);
-    if (result.broken) {
-        if (out.IsOpen()) os::Close(out);
-        if (Interrupted()) return false;
-        if (!volumes_->missing.empty())
-            Damage(entry.offset,
-                   "volume '" + ShownOutput(volumes_->missing) + "' of the set is missing");
-        else
-            Damage(entry.offset,
-                   "volume '" + ShownOutput(volumes_->damaged) + "' of the set is damaged");
+bool Unpacking::Planned(const ArchiveEntry&, const std::string& path) {
+    if (test_ || o_.toStdout) return true;
+    if (os::HiddenEntryAt(path)) {
+        Complain("warning: '" + ShownOutput(path) +
+                 "' not extracted: a symbolic link, FIFO or device has its name and is kept");
+        outcome_.Raise(kExitWarning);
+        ++skipped_;
         return false;
     }
-    const bool changed = result.volumeChanges != 0;
-    const EntryHeader& last = unpacked.last;
-    uint32_t partStart = entry.offset;
-    if (changed) {
-        volumeSize = volumes_->VolumeSize();
-        partStart = kArchiveHeaderSize;
-    }
-    position = partStart + last.entryLength;
+    return true;
+}
 
+bool Unpacking::GoOnWithoutPassword(const ArchiveEntry& entry) {
+    Complain("'" + NameOf(entry) + "' is protected: give the password (-p or --password-file)");
+    outcome_.Raise(kExitWrongPassword);
+    return false;
+}
+
+IoFault Unpacking::Create(os::File& out, const std::string& path) {
+    if (o_.toStdout) {
+        if (const int error = os::OpenStandardOutput(out); error != 0) return IoFault::Io(error);
+        return {};
+    }
+    std::string tempPath;
+    if (const int error = os::CreateBeside(out, os::SplitPath(path).directory, tempPath);
+        error != 0)
+        return IoFault::Io(error);
+    temp_.emplace();
+    temp_->Add(tempPath);
+    SetActivity("writing '" + ShownOutput(path) + "'");
+    return {};
+}
+
+void Unpacking::DataBegins(const ArchiveEntry& entry) {
+    const std::string name = NameOf(entry);
+    SetActivity("reading '" + name + "'");
+    line_.SetName(name);
+}
+
+IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeader& last) {
+    if (o_.toStdout) {  // what was written stays written; a bad entry is reported by Finish
+        os::Close(out);
+        extractKept_ = true;
+        return {};
+    }
+    const std::string shown = ShownOutput(path);
+    StampOutput(out, last);
+    // made private while it was incomplete
+    if (const int error = os::GiveNewFileMode(out); error != 0) return IoFault::Io(error);
+    if (const int error = os::Close(out); error != 0) return IoFault::Io(error);
+    if (os::Exists(path)) os::SetAttributes(path, os::kAttrArchive);
+    SetActivity("replacing '" + shown + "'");
+    if (const int error = os::Rename(temp_->Paths().front(), path); error != 0) {
+        Complain("cannot write '" + shown + "': " + ErrorText(error));
+        outcome_.Raise(ExitCodeOfError(error));
+    } else {
+        temp_->Keep();
+        if (placeholder_) placeholder_->Keep();
+        GiveStoredAttributes(path, last);
+        if (const HostRecord* record = RecordOf(current_))
+            os::SetHostModeAndTime(path, record->mode, record->seconds, record->nanoseconds);
+        extractKept_ = true;
+    }
+    temp_.reset();
+    return {};
+}
+
+void Unpacking::Drop(os::File& out) {
+    if (out.IsOpen()) os::Close(out);
+    temp_.reset();  // erases what was written
+}
+
+void Unpacking::Judged(const ArchiveEntry& entry, const UnpackedEntry& unpacked,
+                       const std::string& path) {
+    const ExtractResult& result = unpacked.result;
+    const EntryHeader& first = entry.header;
+    const EntryHeader& last = unpacked.last;
     TestLine tested;
-    tested.name = name;
+    tested.name = NameOf(entry);
     tested.offset = entry.offset;
     tested.size = first.uncompressedSize;
     tested.protectedEntry = (last.flags & EntryFlags::kPassword) != 0;
@@ -451,40 +478,82 @@ bool Unpacking::Entry(const ArchiveEntry& entry, uint32_t& position, uint32_t& v
     tested.check.protectedEntry = tested.protectedEntry;
     tested.check.stored = last.checkValue;
     tested.check.computed = result.checkValue;
-    const bool good = unpacked.good;
-    if (o_.toStdout) {  // what was written stays written; a bad entry is reported
-        os::Close(out);
-        tested.extracted = good;
-        extracted_ += good ? 1 : 0;
-    } else if (!test_) {
-        const std::string shown = ShownOutput(*outputPath);
-        if (good) {
-            StampOutput(out, last);
-            CheckOrExit(os::GiveNewFileMode(out));  // made private while it was incomplete
-            CheckOrExit(os::Close(out));
-            if (os::Exists(*outputPath)) os::SetAttributes(*outputPath, os::kAttrArchive);
-            SetActivity("replacing '" + shown + "'");
-            if (const int error = os::Rename(temp.Paths().front(), *outputPath); error != 0) {
-                Complain("cannot write '" + shown + "': " + ErrorText(error));
-                outcome_.Raise(ExitCodeOfError(error));
-            } else {
-                temp.Keep();
-                placeholder.Keep();
-                GiveStoredAttributes(*outputPath, last);
-                if (record != nullptr)
-                    os::SetHostModeAndTime(*outputPath, record->mode, record->seconds,
-                                           record->nanoseconds);
-                tested.extracted = true;
-                ++extracted_;
-                Say("extract  " + shown + (o_.verbose > 0 ? "  from  " + name : std::string()));
-            }
-        } else {
-            os::Close(out);
-            temp.EraseAll();
-        }
+    if (extractKept_) {
+        extractKept_ = false;
+        tested.extracted = true;
+        ++extracted_;
+        Say("extract  " + ShownOutput(path) +
+            (o_.verbose > 0 ? "  from  " + tested.name : std::string()));
     }
     lines_.push_back(std::move(tested));
+}
+
+bool Unpacking::After(const ArchiveEntry& entry, const UnpackedListEntry& done) {
+    placeholder_.reset();  // a placeholder the extract did not take is erased
+    if (done.end != EntryEnd::Judged) return SkipParts(entry);
+    uint32_t partStart = entry.offset;
+    if (done.unpacked.result.volumeChanges != 0) {
+        volumeSize_ = volumes_->VolumeSize();
+        partStart = kArchiveHeaderSize;
+    }
+    position_ = partStart + done.unpacked.last.entryLength;
     return true;
+}
+
+EntryWalk::Step Unpacking::Next(ArchiveEntry& entry) {
+    for (;;) {
+        while (position_ < volumeSize_) {
+            if (Interrupted()) {
+                interrupted_ = true;
+                return Step::Stop;
+            }
+            int error = 0;
+            const WalkStatus status = ReadEntryAt(arc_.file, position_, volumeSize_, entry, error);
+            if (status == WalkStatus::IoError) CheckOrExit(error);
+            if (status != WalkStatus::Entry) {
+                Damage(position_, "the archive is damaged at offset " + std::to_string(position_));
+                walkDamaged_ = true;
+                return Step::Stop;
+            }
+            const EntryHeader& h = entry.header;
+            const bool continuation = (h.flags & EntryFlags::kContinuesPrevious) != 0;
+            if (continuation) StrayPart(entry, passedOverGoesOn_ || IsPassedOver(h));
+            if (continuation || IsPassedOver(h)) {
+                if (!continuation) {
+                    ++filesReached_;
+                    bytesReached_ += h.uncompressedSize;
+                }
+                passedOverGoesOn_ = (h.flags & EntryFlags::kContinuesOnNext) != 0;
+                position_ = entry.End();
+                continue;
+            }
+            passedOverGoesOn_ = false;
+            ++filesReached_;
+            bytesReached_ += h.uncompressedSize;
+            current_ = entry;
+            const HostRecord* record = RecordOf(entry);
+            if (selection_.Selects(entry.path, EntryDisplayName(h),
+                                   record != nullptr ? &record->hostPath : nullptr))
+                return Step::Entry;
+            if (!SkipParts(entry)) return Step::Stop;
+        }
+        // A first volume's file count tells whether the set goes on; a self-extracting file
+        // counts its files too but has no further volumes.
+        if (filesReached_ >= arc_.header.fileCount) return Step::End;
+        if (arc_.base != 0 && !NextVolumeExists()) return Step::End;
+        uint8_t flags = 0;
+        if (!volumes_->NextVolume(arc_.file, flags)) {
+            ExitOnFault(volumes_->Fault());
+            Damage(position_,
+                   !lookup_.missing.empty()
+                       ? "volume '" + ShownOutput(lookup_.missing) + "' of the set is missing"
+                       : "volume '" + ShownOutput(lookup_.damaged) + "' of the set is damaged");
+            walkDamaged_ = true;
+            return Step::Stop;
+        }
+        volumeSize_ = volumes_->VolumeSize();
+        position_ = kArchiveHeaderSize;
+    }
 }
 
 int Unpacking::Finish() {
@@ -578,73 +647,41 @@ int Unpacking::Run() {
         }
     }
     line_.SetTotal(total);
-    uint32_t position = arc_.FirstEntry();
-    uint32_t volumeSize = arc_.size;
-    uint32_t filesReached = 0;
-    uint64_t bytesReached = 0;
-    // The entry walked last was not unpacked and goes on on the next volume: the part that
-    // continues it is passed over too.
-    bool passedOverGoesOn = false;
-    for (;;) {
-        while (position < volumeSize) {
-            if (Interrupted()) {
-                Complain("interrupted");
-                return kExitInterrupted;
-            }
-            ArchiveEntry entry;
-            int error = 0;
-            const WalkStatus status = ReadEntryAt(arc_.file, position, volumeSize, entry, error);
-            if (status == WalkStatus::IoError) CheckOrExit(error);
-            if (status != WalkStatus::Entry) {
-                Damage(position, "the archive is damaged at offset " + std::to_string(position));
-                return Finish();
-            }
-            const EntryHeader& h = entry.header;
-            const bool continuation = (h.flags & EntryFlags::kContinuesPrevious) != 0;
-            if (continuation) StrayPart(entry, passedOverGoesOn || IsPassedOver(h));
-            if (continuation || IsPassedOver(h)) {
-                if (!continuation) {
-                    ++filesReached;
-                    bytesReached += h.uncompressedSize;
-                }
-                passedOverGoesOn = (h.flags & EntryFlags::kContinuesOnNext) != 0;
-                position = entry.End();
-                continue;
-            }
-            passedOverGoesOn = false;
-            ++filesReached;
-            bytesReached += h.uncompressedSize;
-            if (!Entry(entry, position, volumeSize)) {
-                if (Interrupted()) {
-                    Complain("interrupted");
-                    return kExitInterrupted;
-                }
-                if (!volumes_->missing.empty() || !volumes_->damaged.empty()) {
-                    if (outcome_.Code() == kExitOk) outcome_.Raise(kExitDamaged);
-                }
-                return Finish();
-            }
-        }
-        // A first volume's file count tells whether the set goes on; a self-extracting file
-        // counts its files too but has no further volumes.
-        if (filesReached >= arc_.header.fileCount) break;
-        if (arc_.base != 0 && !volumes_->NextExists()) break;
-        uint8_t flags = 0;
-        if (!volumes_->NextVolume(arc_.file, flags)) {
-            Damage(position,
-                   !volumes_->missing.empty()
-                       ? "volume '" + ShownOutput(volumes_->missing) + "' of the set is missing"
-                       : "volume '" + ShownOutput(volumes_->damaged) + "' of the set is damaged");
-            return Finish();
-        }
-        volumeSize = volumes_->VolumeSize();
-        position = kArchiveHeaderSize;
+    position_ = arc_.FirstEntry();
+    volumeSize_ = arc_.size;
+    UnpackListJob job;
+    job.memory = &memory_;
+    job.archive = &arc_.file;
+    job.test = test_;
+    job.withPaths = withPaths_;
+    job.targetDirectory = targetDirectory_;
+    job.output = this;
+    job.volumes = &*volumes_;
+    job.key = key_.value_or(PasswordKey{});
+    job.passwordGiven = key_.has_value();
+    const UnpackListResult result = UnpackList(job, *this, *this);
+    if (result.last) ExitOnFault(result.last->fault);
+    placeholder_.reset();
+    if (result.step == Step::End) {
+        if (arc_.base != 0 || arc_.header.fileCount != 0) CheckCounts(filesReached_, bytesReached_);
+        // Folders and links come after every file.
+        if (!test_ && !o_.toStdout)
+            RestoreFoldersAndLinks(targetDirectory_, host_, selection_, withPaths_, o_.links,
+                                   o_.quiet, outcome_);
+        return Finish();
     }
-    if (arc_.base != 0 || arc_.header.fileCount != 0) CheckCounts(filesReached, bytesReached);
-    // Folders and links come after every file.
-    if (!test_ && !o_.toStdout)
-        RestoreFoldersAndLinks(targetDirectory_, host_, selection_, withPaths_, o_.links,
-                               o_.quiet, outcome_);
+    if (interrupted_ || (!walkDamaged_ && Interrupted())) {
+        Complain("interrupted");
+        return kExitInterrupted;
+    }
+    if (result.last && result.last->end == EntryEnd::Broken)
+        Damage(current_.offset,
+               !lookup_.missing.empty()
+                   ? "volume '" + ShownOutput(lookup_.missing) + "' of the set is missing"
+                   : "volume '" + ShownOutput(lookup_.damaged) + "' of the set is damaged");
+    if (!walkDamaged_ && (!lookup_.missing.empty() || !lookup_.damaged.empty())) {
+        if (outcome_.Code() == kExitOk) outcome_.Raise(kExitDamaged);
+    }
     return Finish();
 }
 

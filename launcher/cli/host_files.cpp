@@ -267,40 +267,40 @@ std::vector<std::string> TakeSelectedExtras(HostView& view, EntrySelection& sele
     return taken;
 }
 
+namespace {
+constexpr char kHostPathKey = '\x01';  // begins no key of a stored path and name
+}  // namespace
+
 HostPairing::HostPairing(const HostView& old, const std::vector<PackItem>& items) : old_(old) {
     if (old.files.empty()) return;
     std::unordered_set<std::string> recorded;
     for (const auto& [key, record] : old.files) recorded.insert(record.hostPath);
     for (size_t i = 0; i < items.size(); ++i) {
         std::string path = HostPathBelowRoot(items[i].full);
-        if (recorded.count(path) == 0) continue;
-        claimed_.insert(i);
-        byHostPath_.emplace(std::move(path), i);
+        if (recorded.count(path) != 0) claimed_.emplace(i, std::move(path));
     }
 }
 
-bool HostPairing::Recorded(const ArchiveEntry& entry) const {
-    return old_.FileOf(entry.path, EntryDisplayName(entry.header)) != nullptr;
-}
-
-std::optional<size_t> HostPairing::ItemOf(const ArchiveEntry& entry,
-                                          const std::vector<bool>& used) const {
+std::string HostPairing::EntryKey(const ArchiveEntry& entry, std::string dosKey) const {
     const HostRecord* record = old_.FileOf(entry.path, EntryDisplayName(entry.header));
-    if (record == nullptr) return std::nullopt;
-    const auto found = byHostPath_.find(record->hostPath);
-    if (found == byHostPath_.end() || used[found->second]) return std::nullopt;
-    return found->second;
+    return record == nullptr ? dosKey : kHostPathKey + record->hostPath;
 }
 
-void CopyEntryAs(os::File& archive, os::File& out, const ArchiveEntry& entry, const PackItem& item,
-                 HostView& old) {
+std::string HostPairing::ItemKey(size_t item, std::string dosKey) const {
+    const auto found = claimed_.find(item);
+    return found == claimed_.end() ? dosKey : kHostPathKey + found->second;
+}
+
+void RenameKeptEntry(os::File& out, os::File& archive, const ArchiveEntry& entry,
+                     const PackItem& item, HostView& old) {
     const StoredNames names = StoredNamesOf(item.request);
     const std::string oldKey = HostKey(entry.path, EntryDisplayName(entry.header));
     const std::string newKey = HostKey(names.path, DisplayOf(names));
-    if (oldKey == newKey) {
-        CopyEntry(archive, out, entry.offset, entry.header.entryLength);
-        return;
-    }
+    if (oldKey == newKey) return;
+    uint32_t end = 0;
+    CheckOrExit(os::Size(out, end));
+    CheckOrExit(os::Seek(out, end - entry.header.entryLength));
+    CheckOrExit(os::Truncate(out));
     EntryHeader header = entry.header;
     SetEntryName(header, names.name, names.extension);
     header.pathLength = static_cast<uint8_t>(names.path.size());

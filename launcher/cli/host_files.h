@@ -58,28 +58,25 @@ void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
 std::vector<std::string> TakeSelectedExtras(HostView& view, EntrySelection& selection);
 
 // Pairs the old archive's entries with the files of a packing run by long path, so that an
-// alias that moved to another file pairs nothing wrong: an entry with a host record takes the
-// file of its host path or none; the others pair by stored path and 8.3 name, with the files
-// whose host path no record names.
+// alias that moved to another file pairs nothing wrong: an entry with a host record has the
+// key of its host path, and so has the file of that host path; the others keep their keys by
+// stored path and 8.3 name.
 class HostPairing {
   public:
     HostPairing(const HostView& old, const std::vector<PackItem>& items);
-    // Whether the entry has a record, and then the unused item of its host path, if any.
-    bool Recorded(const ArchiveEntry& entry) const;
-    std::optional<size_t> ItemOf(const ArchiveEntry& entry, const std::vector<bool>& used) const;
-    // Whether an item's host path belongs to a recorded entry (no pairing by 8.3 name).
-    bool Claimed(size_t item) const { return claimed_.count(item) != 0; }
+    std::string EntryKey(const ArchiveEntry& entry, std::string dosKey) const;
+    std::string ItemKey(size_t item, std::string dosKey) const;
 
   private:
     const HostView& old_;
-    std::unordered_map<std::string, size_t> byHostPath_;
-    std::unordered_set<size_t> claimed_;
+    std::unordered_map<size_t, std::string> claimed_;  // item: its host path
 };
 
-// Copies an entry kept for a file whose 8.3 view is now another (its alias moved): the same
-// data under the file's stored path and name, its host record moved to the new key.
-void CopyEntryAs(os::File& archive, os::File& out, const ArchiveEntry& entry, const PackItem& item,
-                 HostView& old);
+// An entry kept for a file whose 8.3 view is now another (its alias moved) was copied last
+// into the output: it is copied again under the file's stored path and name, and its host
+// record moves to the new key.
+void RenameKeptEntry(os::File& out, os::File& archive, const ArchiveEntry& entry,
+                     const PackItem& item, HostView& old);
 
 // An output under a long name: the DOS directory that holds it (its folders made under their
 // host names, none followed when it is a link), the host name of the file, and its DOS path

@@ -1,0 +1,70 @@
+// volume_set.cpp — the next volume of a set, found, opened and checked.
+#include "archive/volume_set.h"
+
+#include "os/drives.h"
+
+namespace zeb {
+
+std::string NextVolumePath(std::string_view volumePath) {
+    const os::PathParts parts = os::SplitPath(volumePath);
+    return parts.directory + parts.name + NextVolumeExtension(parts.extension);
+}
+
+void SetReader::Restart(std::string volumePath) {
+    path_ = std::move(volumePath);
+    size_ = 0;
+    changes_ = 0;
+    damaged_ = false;
+    fault_ = {};
+    header_ = {};
+}
+
+bool SetReader::NextVolume(os::File& archive, uint8_t& partFlags) {
+    if (const int error = os::Close(archive); error != 0) {
+        fault_ = IoFault::Io(error);
+        return false;
+    }
+    const std::string next = NextVolumePath(path_);
+    if (!finder_.Find(next)) return false;
+    path_ = next;
+    ++changes_;
+    int error = os::Open(archive, next, os::Access::Read);
+    if (error == 0) error = os::Size(archive, size_);
+    if (error != 0) {
+        fault_ = IoFault::Io(error);
+        return false;
+    }
+    ArchiveEntry part;
+    const WalkStatus status = ReadEntryAt(archive, kArchiveHeaderSize, size_, part, error);
+    if (status == WalkStatus::IoError) {
+        fault_ = IoFault::Io(error);
+        return false;
+    }
+    if (status != WalkStatus::Entry) {
+        finder_.Damaged(next);
+        damaged_ = true;
+        return false;
+    }
+    if (const int seekError = os::Seek(archive, part.dataOffset); seekError != 0) {
+        fault_ = IoFault::Io(seekError);
+        return false;
+    }
+    header_ = part.header;
+    partFlags = part.header.flags;
+    return true;
+}
+
+IoFault StartLaterVolume(os::File& archive, EntryHeader* continuation, int32_t room,
+                         uint32_t& headerPosition, int32_t& bytesLeft) {
+    if (const IoFault fault = WriteAll(archive, EncodeArchiveHeader(ArchiveHeader{}))) return fault;
+    headerPosition = kArchiveHeaderSize;
+    bytesLeft = room - static_cast<int32_t>(kArchiveHeaderSize);
+    if (continuation == nullptr) return {};
+    continuation->pathLength = 0;
+    continuation->commentLength = 0;
+    if (const IoFault fault = WriteAll(archive, EncodeEntryHeader(*continuation))) return fault;
+    bytesLeft -= static_cast<int32_t>(kEntryHeaderSize);
+    return {};
+}
+
+}  // namespace zeb

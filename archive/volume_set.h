@@ -1,0 +1,67 @@
+// volume_set.h — following a multiple-volume set: the next volume's name, found through the
+// front end (a disk prompt, or a look-up), opened, and its continuation header read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "archive/archive_format.h"
+#include "archive/extract_entry.h"
+#include "os/files.h"
+#include "support/io_fault.h"
+
+namespace zeb {
+
+// The volume after a volume: the same drive, folder and name, and the extension plus one when
+// it is a number, else 001 (".ZEB" -> ".001", ".007" -> ".008", ".999" -> ".001"). Packing and
+// extracting both count on from the extension of the volume before, so they always agree.
+std::string NextVolumePath(std::string_view volumePath);
+
+// Where the front end finds the next volume.
+class VolumeFinder {
+  public:
+    virtual ~VolumeFinder() = default;
+    // The file of the volume is there (after a disk prompt, say). False: it is not, or the
+    // user broke off.
+    virtual bool Find(const std::string& path) = 0;
+    // The volume is there, but its continuation header does not hold.
+    virtual void Damaged(const std::string& path) = 0;
+};
+
+// The extracting side: closes the volume, finds the next one, opens it and reads its
+// continuation header (its archive header is read but not tested). Remembers the part read
+// last.
+class SetReader : public VolumeSource {
+  public:
+    SetReader(std::string volumePath, VolumeFinder& finder)
+        : path_(std::move(volumePath)), finder_(finder) {}
+    bool NextVolume(os::File& archive, uint8_t& partFlags) override;
+    const EntryHeader& PartHeader() const override { return header_; }
+    IoFault Fault() const override { return fault_; }
+
+    // Follows the set anew from this volume.
+    void Restart(std::string volumePath);
+    const std::string& Path() const { return path_; }  // the volume open now
+    uint32_t VolumeSize() const { return size_; }      // of that volume, after a change
+    int Changes() const { return changes_; }
+    // The last change found the next volume damaged (not broken off, not missing).
+    bool FoundDamage() const { return damaged_; }
+
+  private:
+    std::string path_;
+    VolumeFinder& finder_;
+    uint32_t size_ = 0;
+    int changes_ = 0;
+    bool damaged_ = false;
+    IoFault fault_;
+    EntryHeader header_;
+};
+
+// The start of a later volume just created in archive: an archive header without counts or
+// comment, then the continuation header of a split entry, when there is one, with its path and
+// comment lengths set to 0. headerPosition: where that header is (or would be); bytesLeft: what
+// is left of room, the bytes the volume may hold.
+IoFault StartLaterVolume(os::File& archive, EntryHeader* continuation, int32_t room,
+                         uint32_t& headerPosition, int32_t& bytesLeft);
+
+}  // namespace zeb

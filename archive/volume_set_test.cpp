@@ -1,0 +1,84 @@
+// volume_set_test.cpp — following a set: the next volume found through the front end, its
+// continuation header read, a missing or damaged volume told apart, the set followed anew.
+#include "archive/volume_set.h"
+
+#include <gtest/gtest.h>
+
+#include "os/testing/testing.h"
+
+namespace zeb {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class FakeFinder : public VolumeFinder {
+  public:
+    std::vector<std::string> asked, damaged;
+    bool Find(const std::string& path) override {
+        asked.push_back(path);
+        return os::Exists(path);
+    }
+    void Damaged(const std::string& path) override { damaged.push_back(path); }
+};
+
+// A later volume: an empty archive header, then the continuation header and data bytes.
+Bytes LaterVolume(uint8_t flags, size_t dataLength) {
+    const ArchiveHeaderBytes head = EncodeArchiveHeader(ArchiveHeader{});
+    Bytes bytes(head.begin(), head.end());
+    EntryHeader part;
+    part.flags = static_cast<uint8_t>(EntryFlags::kContinuesPrevious | flags);
+    part.entryLength = static_cast<uint32_t>(kEntryHeaderSize + dataLength);
+    part.checkValue = {1, 2, 3, 4};
+    const EntryHeaderBytes h = EncodeEntryHeader(part);
+    bytes.insert(bytes.end(), h.begin(), h.end());
+    bytes.resize(bytes.size() + dataLength, 0x5A);
+    return bytes;
+}
+
+class VolumeSetTest : public ::testing::Test {
+  protected:
+    std::string root = os::testing::TempDir("volume_set");
+    os::testing::ScopedDrives drives{{'C', root}};
+    FakeFinder finder;
+
+    static void WriteDos(const std::string& path, const Bytes& bytes) {
+        os::File f;
+        ASSERT_EQ(os::Create(f, path), 0);
+        ASSERT_EQ(os::Write(f, bytes).count, bytes.size());
+        ASSERT_EQ(os::Close(f), 0);
+    }
+};
+
+TEST_F(VolumeSetTest, GoesOnToEachVolumeAtItsDataUntilOneIsMissingOrDamaged) {
+    WriteDos("C:\\SET.ZEB", Bytes(20, 0));
+    WriteDos("C:\\SET.001", LaterVolume(EntryFlags::kContinuesOnNext, 7));
+    WriteDos("C:\\SET.002", Bytes(30, 0));  // no continuation header
+    os::File archive;
+    ASSERT_EQ(os::Open(archive, "C:\\SET.ZEB", os::Access::Read), 0);
+    SetReader set("C:\\SET.ZEB", finder);
+
+    uint8_t flags = 0;
+    ASSERT_TRUE(set.NextVolume(archive, flags));
+    EXPECT_EQ(flags, EntryFlags::kContinuesPrevious | EntryFlags::kContinuesOnNext);
+    EXPECT_EQ(set.Path(), "C:\\SET.001");
+    EXPECT_EQ(set.VolumeSize(), kArchiveHeaderSize + kEntryHeaderSize + 7);
+    EXPECT_EQ(set.PartHeader().checkValue, (CheckValue{1, 2, 3, 4}));
+    uint8_t first = 0;
+    EXPECT_EQ(os::Read(archive, std::span(&first, 1)).count, 1u);
+    EXPECT_EQ(first, 0x5A);  // positioned at the part's data
+
+    EXPECT_FALSE(set.NextVolume(archive, flags));
+    EXPECT_TRUE(set.FoundDamage());
+    EXPECT_FALSE(set.Fault());
+    EXPECT_EQ(finder.damaged, (std::vector<std::string>{"C:\\SET.002"}));
+
+    set.Restart("C:\\SET.002");
+    EXPECT_FALSE(set.NextVolume(archive, flags));  // SET.003 is not there
+    EXPECT_FALSE(set.FoundDamage());
+    EXPECT_FALSE(set.Fault());
+    EXPECT_EQ(finder.asked,
+              (std::vector<std::string>{"C:\\SET.001", "C:\\SET.002", "C:\\SET.003"}));
+}
+
+}  // namespace
+}  // namespace zeb
