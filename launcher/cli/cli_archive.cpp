@@ -15,6 +15,7 @@
 #include "os/drives.h"
 #include "os/process.h"
 #include "os/std_streams.h"
+#include "os/typed_path.h"
 #include "sfx/stub_length.h"
 #include "support/fatal_exit.h"
 
@@ -123,7 +124,21 @@ int ExitCodeOfError(int dosError) {
 
 std::optional<std::string> DosPathOf(std::string_view hostPath) {
     if (hostPath.empty()) return std::nullopt;
-    return os::DosPathOfHost(hostPath);
+    std::optional<std::string> dos = os::DosPathOfHost(hostPath);
+    if (dos && os::Exists(*dos)) return dos;
+    // A typed path may run through symbolic links: they are followed here.
+    const std::string resolved = os::ResolveTypedPath(hostPath);
+    if (resolved != hostPath) {
+        if (std::optional<std::string> through = os::DosPathOfHost(resolved)) return through;
+    }
+    return dos;
+}
+
+std::optional<std::string> MakeTypedFolder(const std::string& hostPath) {
+    if (os::MakeTypedFolders(hostPath) != 0) return std::nullopt;
+    std::optional<std::string> dos = DosPathOf(hostPath);
+    if (!dos || !os::IsDirectory(*dos)) return std::nullopt;
+    return dos;
 }
 
 std::string RequestPathOf(std::string_view fullDos) {
@@ -140,10 +155,15 @@ std::optional<ArchiveTarget> LocateArchive(const std::string& hostPath,
     if (IsStandardStream(hostPath)) return StandardStreamTarget(create);
     ArchiveTarget target;
     target.host = hostPath;
-    if (!defaultExtension.empty() && !HasExtension(hostPath)) {
-        const std::optional<std::string> plain = DosPathOf(hostPath);
+    // Through a symbolic link of the typed path: the archive is named where the link leads.
+    if (!os::DosPathOfHost(hostPath)) {
+        const std::string resolved = os::ResolveTypedPath(hostPath);
+        if (os::DosPathOfHost(resolved)) target.host = resolved;
+    }
+    if (!defaultExtension.empty() && !HasExtension(target.host)) {
+        const std::optional<std::string> plain = DosPathOf(target.host);
         if (!plain || !os::Exists(*plain) || os::IsDirectory(*plain))
-            target.host = hostPath + std::string(defaultExtension);
+            target.host += std::string(defaultExtension);
     }
     const std::string shown = PrintableHost(target.host);
     std::optional<std::string> dos = DosPathOf(target.host);

@@ -1358,6 +1358,32 @@ TEST_F(ZebCli, PasswordsComeFromPipesLinksAndTheTerminal) {
     EXPECT_NE(r.out.find("sec"), std::string::npos) << r.out;
 }
 
+// Paths the user types may run through symbolic links (~/Downloads often is one); -o makes
+// every missing level and says why it cannot.
+TEST_F(ZebCli, TypedPathsFollowLinksAndTargetsAreMadeWhole) {
+    Put("real/docs/a.txt", Bytes{'a'});
+    Put("plain.txt", Bytes{'p'});
+    ASSERT_EQ(symlink("real", C("Downloads").c_str()), 0);
+    const ChildResult r = Zeb({"a", "-r", "d.zeb", "Downloads/docs"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(OrdinaryEntries(Get("d.zeb")).entries.size(), 1u);
+    ASSERT_EQ(Zeb({"a", "-q", "one.zeb", "Downloads/docs/a.txt"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "-q", "Downloads/in.zeb", "plain.txt"}).exitCode, 0);
+    EXPECT_TRUE(Has("real/in.zeb"));
+
+    const ChildResult x = Zeb({"x", "-q", "-o", "Downloads/new/deep/er", "d.zeb"});
+    ASSERT_EQ(x.exitCode, 0) << x.err;
+    EXPECT_EQ(Text(Get("real/new/deep/er/real/docs/a.txt")), "a");
+    const ChildResult file = Zeb({"x", "-o", "plain.txt", "d.zeb"});
+    EXPECT_EQ(file.exitCode, 6);
+    EXPECT_NE(file.err.find("cannot use 'plain.txt' as the target directory: a file of that name"),
+              std::string::npos)
+        << file.err;
+    const ChildResult below = Zeb({"x", "-o", "plain.txt/sub", "d.zeb"});
+    EXPECT_EQ(below.exitCode, 6);
+    EXPECT_NE(below.err.find("a level of it cannot be made"), std::string::npos) << below.err;
+}
+
 // ---- The host entry ---------------------------------------------------------------------------
 
 class HostEntryCli : public ZebCli {

@@ -257,14 +257,19 @@ int Unpacking::Prepare() {
     if (!test_ && !o_.toStdout) {
         const std::string host = o_.targetDirectory.value_or(".");
         std::optional<std::string> dos = DosPathOf(host);
-        if (o_.targetDirectory && (!dos || !os::IsDirectory(*dos))) {
-            // A missing target directory is made, under its own host name.
-            if (!dos || !os::Exists(*dos)) {
-                if (os::CreateHostEntry(host, true) == 0) dos = DosPathOf(host);
-            }
+        std::string why = "no drive of zebos.cnf maps it";
+        if (dos && os::Exists(*dos) && !os::IsDirectory(*dos)) {
+            why = "a file of that name stands there";
+        } else if (o_.targetDirectory && (!dos || !os::IsDirectory(*dos))) {
+            // A missing target directory is made, every level, under its own host names.
+            dos = MakeTypedFolder(host);
+            if (!dos)
+                why =
+                    "a level of it cannot be made (no drive maps it, or a file, link or "
+                    "unwritable folder is in the way)";
         }
         if (!dos || !os::IsDirectory(*dos)) {
-            Complain("cannot use '" + PrintableHost(host) + "' as the target directory");
+            Complain("cannot use '" + PrintableHost(host) + "' as the target directory: " + why);
             return kExitCannotOpen;
         }
         targetDirectory_ = *dos;
