@@ -17,7 +17,7 @@
 
 namespace zeb::cli {
 
-std::string_view HelpText() {
+std::string HelpText() {
     return R"(Usage: zeb COMMAND [OPTIONS] ARCHIVE [FILE...]
        zeb                (no arguments: the full-screen program)
 
@@ -27,31 +27,13 @@ Commands:
   f  freshen: replace older entries only            t  test every entry
   m  move: add, then erase the packed files         l  list (the printed listing)
   d  delete entries                                 v  technical list
-  c  show the archive comment; c ARCHIVE FILE sets it from FILE ("-": standard input)
+  c  show the archive comment; c ARCHIVE FILE sets it from FILE ("-": standard input),
+     c ARCHIVE --entry NAME FILE the comment of one entry
   s  make a self-extracting file: XTK.OVL of the program directory and an archive
 
-Options:
-  -r             recurse into directories (breadth first, as the shell lists them)
-  -x PATTERN     exclude files and entries whose name, folder or path matches PATTERN
-  -H             take hidden and system files of directories too
-  -@             read file or entry names from standard input, one per line
-  --null         names on standard input are separated by NUL bytes
-  -m s|f|l|n|m|u method: Super Fast, Fast, LessMem, Normal (default), Max, Ultra
-  -V SIZE        write a volume set of SIZE bytes per volume (a only; 1440k, 10m)
-  -j N           pack on N threads (default: every core; -j 1 packs on one)
-  -o DIR         extract into DIR (made when missing)
-  -c             x, e: extracted data to standard output
-  -y             replace existing files without asking
-  -n             never replace existing files
-  -p             ask for the password on the terminal (echo off), also from a pipe
-  --password-file F   read the password from the first line of F ("-": standard input)
-  --comment F    packing: the archive comment from F
-  --clear        c: remove the archive comment
-  -q             quiet          -v  more output (host and DOS names, kept files)
-  --json         l, v and t: the same fields as JSON
-  --dos          no host entry (long names, modes, links): the engine's archive, 8.3 view
-  --links        x, e: also links whose target leaves the target directory
-  --help, --version, --     (-- ends the options)
+Options (a value also as --name=VALUE):
+)" + OptionsHelp() +
+           R"(  --                        ends the options
 
 Without -y or -n an existing file is asked about when standard input is a terminal;
 otherwise it is kept and reported (exit code 1): a script is never stopped by a question.

@@ -9,6 +9,7 @@
 #include "archive/archive_rewrite.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"
+#include "launcher/cli/cli_entry_comment.h"
 #include "launcher/cli/cli_host.h"
 #include "launcher/cli/cli_inputs.h"
 #include "launcher/cli/cli_select.h"
@@ -164,8 +165,15 @@ int RunComment(const Options& o) {
     OpenedArchive arc;
     if (const int error = OpenArchive(*target, arc); error != 0) return error;
     const std::string shownArchive = PrintableHost(target->host);
+    std::optional<ArchiveEntry> entry;  // --entry: the comment of that entry
+    if (o.entryName && !(entry = EntryForComment(o, arc, code))) return code;
     if (o.files.empty() && !o.clearComment && !o.commentFile) {
-        std::string text = CommentToHost(arc.comment);
+        std::string stored = arc.comment;
+        if (entry) {
+            CheckOrExit(
+                ReadBytesAt(arc.file, entry->commentOffset, entry->header.commentLength, stored));
+        }
+        std::string text = CommentToHost(stored);
         if (!text.empty() && text.back() != '\n') text += '\n';
         WriteOut(text);
         return kExitOk;
@@ -210,13 +218,16 @@ int RunComment(const Options& o) {
     if (const int locked = LockArchive(*target, ".zeb", false, lock); locked != 0) return locked;
     os::Close(arc.file);
     if (const int error = OpenArchive(*target, arc); error != 0) return error;
+    if (entry && !(entry = EntryForComment(o, arc, code))) return code;  // opened again
     const int rebuilt = Rebuild(*target, arc, [&](os::File& out) {
+        if (entry) return WriteWithEntryComment(arc, out, *entry, comment);
         return RewriteCode(RewriteWithComment(arc.file, out, arc.base, comment), shownArchive);
     });
     if (rebuilt == kExitInterrupted) Complain("interrupted; the archive is left as it was");
     if (rebuilt != 0) return rebuilt;
     if (!o.quiet)
-        WriteOut(shownArchive + ": comment " +
+        WriteOut(shownArchive + ": " +
+                 (entry ? "comment of '" + PrintableHost(*o.entryName) + "' " : "comment ") +
                  (comment.empty() ? std::string("removed")
                                   : "set, " + std::to_string(comment.size()) + " bytes") +
                  "\n");

@@ -1579,6 +1579,45 @@ TEST_F(HostEntryCli, NamesSelectLinksAndFoldersAndEPutsThemSideBySide) {
     EXPECT_FALSE(fs::exists(C("flat/sub dir")));
 }
 
+// -L lower-cases the 8.3 names of entries without a host record, folders included.
+TEST_F(HostEntryCli, LowerCaseNamesForArchivesWithoutAHostEntry) {
+    Put("Tree/Sub/File.TXT", Bytes{'f'});
+    Put("Tree/Long Name.txt", Bytes{'l'});
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "--dos", "d.zeb", "Tree"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "h.zeb", "Tree"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"x", "-q", "-L", "-o", "low", "d.zeb"}).exitCode, 0);
+    EXPECT_EQ(Text(Get("low/tree/sub/file.txt")), "f");
+    EXPECT_FALSE(Has("low/TREE"));
+    ASSERT_EQ(Zeb({"e", "-q", "-L", "-o", "flat", "d.zeb", "FILE.TXT"}).exitCode, 0);
+    EXPECT_EQ(Text(Get("flat/file.txt")), "f");
+    ASSERT_EQ(Zeb({"x", "-q", "-L", "-o", "long", "h.zeb"}).exitCode, 0);  // long names win
+    EXPECT_EQ(Text(Get("long/Tree/Long Name.txt")), "l");
+}
+
+// c ARCHIVE --entry NAME FILE sets one entry's comment (named by its long name too), which
+// every reader sees; the host entry stays.
+TEST_F(HostEntryCli, EntryCommentsAreSetAndShown) {
+    Put("tree/My Notes.txt", Bytes{'n'});
+    Put("tree/other.txt", Bytes{'o'});
+    Put("note.txt", Bytes{'h', 'i', '\n'});
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "t.zeb", "tree"}).exitCode, 0);
+    const ChildResult c = Zeb({"c", "t.zeb", "--entry", "My Notes.txt", "note.txt"});
+    ASSERT_EQ(c.exitCode, 0) << c.err;
+    EXPECT_EQ(Zeb({"c", "t.zeb", "--entry=My Notes.txt"}).out, "hi\n");
+    const ParsedArchive parsed = testing::ParseArchive(Get("t.zeb"));
+    ASSERT_TRUE(parsed.ok);
+    EXPECT_TRUE(IsPassedOver(parsed.entries.back().header));
+    size_t commented = 0;
+    for (const auto& e : parsed.entries) commented += e.header.commentLength != 0 ? 1 : 0;
+    EXPECT_EQ(commented, 1u);
+    const ChildResult t = Zeb({"t", "t.zeb"});
+    EXPECT_EQ(t.exitCode, 0) << t.out << t.err;
+    ASSERT_EQ(Zeb({"x", "-q", "-o", "out", "t.zeb"}).exitCode, 0);
+    EXPECT_EQ(Text(Get("out/tree/My Notes.txt")), "n");
+    EXPECT_EQ(Zeb({"c", "t.zeb", "--entry", "*.txt", "note.txt"}).exitCode, 7);  // two entries
+    EXPECT_EQ(Zeb({"c", "t.zeb", "--entry", "none.txt", "note.txt"}).exitCode, 1);
+}
+
 TEST_F(HostEntryCli, HostileHostTablesFallBackToTheShortNames) {
     Put("a.txt", Bytes{'a'});
     Put("b.txt", Bytes{'b'});

@@ -361,6 +361,11 @@ UnpackFrontEnd::OwnOutput Unpacking::PlanOwnOutput(const ArchiveEntry& entry) {
         return own;
     }
     const HostRecord* record = RecordOf(entry);
+    HostRecord lowered;  // -L: the 8.3 names in lower case, checked as a record of a table is
+    if (record == nullptr && o_.lowercase) {
+        lowered = LowerCaseRecord(entry.path, EntryDisplayName(entry.header));
+        if (RecordProblem(lowered).empty()) record = &lowered;
+    }
     if (record == nullptr) return own;
     own.planned = true;
     own.refused = true;

@@ -11,6 +11,7 @@
 #include "launcher/cli/cli_host.h"
 #include "launcher/cli/cli_select.h"
 #include "launcher/cli/cli_text.h"
+#include "os/codepage.h"
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/files.h"
@@ -317,6 +318,19 @@ void RenameKeptEntry(os::File& out, os::File& archive, const ArchiveEntry& entry
         old.files.erase(record);
         old.files[newKey] = std::move(moved);
     }
+}
+
+HostRecord LowerCaseRecord(std::string_view storedPath, std::string_view dosName) {
+    HostRecord r;
+    r.storedPath = storedPath;
+    r.dosName = dosName;
+    std::string path = r.storedPath + r.dosName;
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    r.hostPath = os::Cp437ToUtf8(path);
+    return r;
 }
 
 std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostRecord& record,

@@ -78,6 +78,9 @@ class HostPairing {
 void RenameKeptEntry(os::File& out, os::File& archive, const ArchiveEntry& entry,
                      const PackItem& item, HostView& old);
 
+// The record -L extracts an entry without one by: its stored path and name in lower case.
+HostRecord LowerCaseRecord(std::string_view storedPath, std::string_view dosName);
+
 // An output under a long name: the DOS directory that holds it (its folders made under their
 // host names, none followed when it is a link), the host name of the file, and its DOS path
 // when a file of that name exists. None, with the reason, when it cannot be made.
