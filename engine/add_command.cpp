@@ -242,12 +242,12 @@ void Adding::Run() {
     if (!Freshen()) {
         if (inPlace) {
             out_ = &run_.archive;
-            outGuard_.emplace(run_.archive, run_.archivePath);
+            outGuard_.emplace(run_.archive, run_.archiveWritePath);
         } else {
             CreateTemp();
         }
     }
-    if (!run_.archiveExisted && !inPlace) newArchiveGuard_.emplace(run_.archive, run_.archivePath);
+    if (!run_.archiveExisted && !inPlace) newArchiveGuard_.emplace(run_.archive, run_.archiveWritePath);
     WriteArchiveStart(*out_, header, comment);
 
     uint32_t records = 0;
@@ -282,7 +282,7 @@ void Adding::Run() {
     outGuard_.reset();
     bool replaced = true;
     if (!inPlace) {
-        replaced = CopyTempArchive(run_.archive, run_.archivePath, run_.archiveDrive,
+        replaced = CopyTempArchive(run_.archive, run_.archiveWritePath, run_.archiveDrive,
                                    run_.workDirectory) == TempCopyResult::Replaced;
     }
     // Files are erased only once the archive that holds them is in place.

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,9 +12,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/extract_command.h"
 #include "engine/testing/engine_testing.h"
+#include "os/testing/child_process.h"
 
 namespace zeb {
 namespace {
@@ -117,6 +120,72 @@ class Packing : public ::testing::Test {
     const Bytes text = testing::SourceFile("engine/add_command.cpp");
     const Bytes binary = testing::RandomBytes(70000, 3);  // three blocks, stored
 };
+
+// The private files a new archive is written to ("Z???????.&&&") in a host folder.
+std::vector<std::string> PrivateFiles(const std::string& hostDirectory) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(hostDirectory)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() == 12 && name[0] == 'Z' && name.substr(8) == ".&&&") names.push_back(name);
+    }
+    return names;
+}
+
+// A new archive is written under a private name and takes its own name only when complete: an
+// engine killed half-way leaves nothing under the archive's name, and the next run removes the
+// private file it left.
+TEST_F(Packing, ANewArchiveKilledHalfWayLeavesNothingUnderItsName) {
+    Bytes big;
+    for (uint64_t i = 0; big.size() < (24u << 20); ++i) {
+        const std::string line = "line " + std::to_string(i * 7919 % 100003) + "\r\n";
+        big.insert(big.end(), line.begin(), line.end());
+    }
+    Put("BIG.TXT", big);
+    RequestHeader header = testing::MakeHeader("add", "C:\\NEW.ZEB", "C:\\");
+    header.options.methodLetter = 'm';
+    header.numbers.fileCount = 1;
+    header.numbers.byteTotal = static_cast<int32_t>(big.size());
+    testing::WriteHostFile(box.ProgramDir() + "/zebos.cnf", box.ConfigText());
+    testing::WriteRequest(box.RequestHostPath(), header, {"BIG.TXT"});
+    os::testing::ChildOptions options;
+    options.workingDirectory = box.Host("C:\\");
+    options.out = os::testing::ChildOutput::Null;
+    os::testing::StartedChild engine(box.ProgramDir() + "/RZEB.ovl",
+                                     {"C:\\", "E:\\", "P:\\", std::string(kLaunchWord)}, options);
+    ASSERT_GT(engine.Pid(), 0);
+    // Until the archive being written holds more than its header, under whatever name: the
+    // packing is under way. A child that has ended shows as a zombie until it is waited for.
+    const std::string c = box.Host("C:\\");
+    const auto running = [&] {
+        std::ifstream stat("/proc/" + std::to_string(engine.Pid()) + "/stat");
+        std::string pid, name, state;
+        stat >> pid >> name >> state;
+        return stat && state != "Z";
+    };
+    bool writing = false;
+    while (!writing && running()) {
+        std::vector<std::string> names = PrivateFiles(c);
+        names.push_back("NEW.ZEB");
+        for (const std::string& name : names) {
+            std::error_code error;
+            const uintmax_t size = fs::file_size(fs::path(c) / name, error);
+            writing = writing || (!error && size > 100);
+        }
+        if (!writing) usleep(1000);
+    }
+    ASSERT_TRUE(writing) << "the engine ended before its archive was seen growing";
+    EXPECT_FALSE(fs::exists(box.Host("C:\\NEW.ZEB")));
+    engine.Signal(SIGKILL);
+    engine.Wait();
+    EXPECT_FALSE(fs::exists(box.Host("C:\\NEW.ZEB")));
+    ASSERT_EQ(PrivateFiles(c).size(), 1u);
+
+    const RunResult r = Run("add", "C:\\NEW.ZEB", {"A.TXT"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(PrivateFiles(c).empty());
+    EXPECT_EQ(Names(testing::ParseArchive(Get("C:\\NEW.ZEB"))),
+              (std::vector<std::string>{"A.TXT"}));
+}
 
 TEST_F(Packing, AddWritesANewArchiveInPlaceThatExtractsByteForByte) {
     const std::vector<std::string> list = {"A.TXT", "SUB\\B.DAT", "SUB\\DEEP\\C.TXT", "EMPTY"};

@@ -70,17 +70,25 @@ constexpr std::array<DispatchEntry, 9> kDispatch = {{
     os::Exit(code);
 }
 
-// A new archive that no command wrote is removed again, so that it is not left behind as an
-// empty file that no later run could open as an archive.
-void DropUnwrittenArchive(EngineRun& run) {
+// A new archive is written under a private name beside it; at the normal end of the command it
+// takes its name, or is removed again when no command wrote it, so that neither an empty file
+// nor a half-written one (the program killed on the way) is ever left under the archive's name.
+void PlaceNewArchive(EngineRun& run) {
     if (run.archiveExisted) return;
     if (run.archive.IsOpen()) os::Close(run.archive);
     os::File check;
-    if (os::Open(check, run.archivePath, os::Access::Read) != 0) return;
-    uint32_t size = 1;
+    if (os::Open(check, run.archiveWritePath, os::Access::Read) != 0) return;
+    uint32_t size = 0;
     const int error = os::Size(check, size);
+    if (error == 0 && size > 0 && run.archiveWritePath != run.archivePath)
+        CheckOrExit(os::GiveNewFileMode(check));
     os::Close(check);
-    if (error == 0 && size == 0) os::Erase(run.archivePath);
+    CheckOrExit(error);
+    if (size == 0) {
+        os::Erase(run.archiveWritePath);
+    } else if (run.archiveWritePath != run.archivePath) {
+        CheckOrExit(os::Rename(run.archiveWritePath, run.archivePath));
+    }
 }
 
 }  // namespace
@@ -236,13 +244,21 @@ int RunEngine(const std::vector<std::string_view>& parameters) {
     os::SearchRec found;
     if (os::FindFirst(run.archivePath, os::kAttrArchive, search, found) != 0) {
         run.archiveExisted = false;
-        CheckOrExit(os::Create(run.archive, run.archivePath));
+        if (run.command == kRequestVolumes) {  // the volumes are made under their own names
+            run.archiveWritePath = run.archivePath;
+            CheckOrExit(os::Create(run.archive, run.archivePath));
+        } else {
+            os::RemoveStaleBeside(run.archiveDirectory);
+            CheckOrExit(os::CreateBeside(run.archive, run.archiveDirectory, run.archiveWritePath));
+        }
     } else {
         run.archiveExisted = true;
+        run.archiveWritePath = run.archivePath;
         // Commands that only read an archive open it for reading, so a read-only archive can
         // still be listed, tested and unpacked.
-        const bool readsOnly = run.command == "extract" || run.command == "extractpath" ||
-                               run.command == "test" || run.command == "extractmva";
+        const bool readsOnly = run.command == kRequestExtract ||
+                               run.command == kRequestExtractPaths ||
+                               run.command == kRequestTest || run.command == kRequestExtractVolumes;
         CheckOrExit(os::Open(run.archive, run.archivePath,
                              readsOnly ? os::Access::Read : os::Access::ReadWrite));
         uint32_t size = 0;
@@ -254,7 +270,7 @@ int RunEngine(const std::vector<std::string_view>& parameters) {
     }
 
     Dispatch(run);
-    DropUnwrittenArchive(run);
+    PlaceNewArchive(run);
     return 0;
 }
 

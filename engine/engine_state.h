@@ -47,6 +47,9 @@ struct RequestArchive {
     std::string archiveDisplayName;
     bool archiveExisted = false;
     os::File archive;  // open after start-up (existing) or freshly created (new)
+    // Where the archive is written: its own path, or for a new archive a private file beside
+    // it that takes the archive's name only when the command ends normally.
+    std::string archiveWritePath;
 };
 
 // What every command keeps while it runs.

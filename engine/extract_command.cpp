@@ -184,6 +184,19 @@ class ListedEntries : public EntryWalk {
 
 }  // namespace
 
+UnpackListJob EngineUnpackJob(EngineRun& run, EntryOutput& output, VolumeSource& volumes) {
+    UnpackListJob job;
+    job.memory = &run.codec;
+    job.archive = &run.archive;
+    job.targetDirectory = run.targetDirectory;
+    job.output = &output;
+    job.volumes = &volumes;
+    job.key = run.key;
+    job.passwordGiven = !run.password.empty();
+    job.showComments = true;
+    return job;
+}
+
 void RunExtractCommand(EngineRun& run) {
     const bool test = run.testMode;
     if (!StartCommand(run, false, test ? kTestTitle : kExtractTitle, test ? 30 : 34)) return;
@@ -208,17 +221,9 @@ void RunExtractCommand(EngineRun& run) {
 
     VolumeReader volumes(run.archivePath);
     InPlaceOutput output;
-    UnpackListJob job;
-    job.memory = &run.codec;
-    job.archive = &run.archive;
+    UnpackListJob job = EngineUnpackJob(run, output, volumes);
     job.test = test;
     job.withPaths = !run.extractWithoutPaths;
-    job.targetDirectory = run.targetDirectory;
-    job.output = &output;
-    job.volumes = &volumes;
-    job.key = run.key;
-    job.passwordGiven = !run.password.empty();
-    job.showComments = true;
     EntryTally tally;
     ExtractScreen screen(run, tally);
     ListedEntries list(run, tally, volumes, archiveSize);

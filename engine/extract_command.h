@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "archive/unpack_list.h"
 #include "engine/engine_state.h"
 
 namespace zeb {
@@ -41,6 +42,10 @@ struct EntryTally {
 // With problems: the summary line in the working window, the key prompt on the status line,
 // and a wait for a key. Without: nothing.
 void ShowProblems(ProgressWindow& progress, const EntryTally& tally, bool testing);
+
+// What every extracting command of the engine unpacks with: the run's codec, archive, target,
+// password and the volumes to follow; entries are written in place and their comments shown.
+UnpackListJob EngineUnpackJob(EngineRun& run, EntryOutput& output, VolumeSource& volumes);
 
 // The extracting commands; "extract" and "extractpath" differ in run.extractWithoutPaths.
 void RunExtractCommand(EngineRun& run);

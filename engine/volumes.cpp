@@ -340,15 +340,7 @@ void RunExtractMvaCommand(EngineRun& run) {
 
     VolumeReader volumes(run.archivePath);
     InPlaceOutput output;
-    UnpackListJob job;
-    job.memory = &run.codec;
-    job.archive = &run.archive;
-    job.targetDirectory = run.targetDirectory;
-    job.output = &output;
-    job.volumes = &volumes;
-    job.key = run.key;
-    job.passwordGiven = !run.password.empty();
-    job.showComments = true;
+    const UnpackListJob job = EngineUnpackJob(run, output, volumes);
     EntryTally tally;
     MvaScreen screen(progress, tally);
     SetEntries entries(run, tally, volumes, kArchiveHeaderSize + header.commentLength, volumeSize,

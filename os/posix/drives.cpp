@@ -324,25 +324,37 @@ bool HiddenEntryAt(std::string_view dosPath) {
                    AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int CreateHostEntry(std::string_view hostPath, bool directory) {
+namespace host {
+
+int OpenHostFolder(std::string_view hostPath, FolderFd& folder, std::string& name, int& drive) {
     std::string path(hostPath);
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     const size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string parent =
         slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     if (name.empty() || name == "." || name == "..") return kPathNotFound;
     const std::optional<std::string> dosParent = DosPathOfHost(parent);
     if (!dosParent) return kPathNotFound;
-    host::Location at;
-    if (const int error = host::Locate(*dosParent, at); error != 0) return error;
+    Location at;
+    if (const int error = Locate(*dosParent, at); error != 0) return error;
+    drive = at.drive;
+    return OpenFolder(at, folder);
+}
+
+}  // namespace host
+
+int CreateHostEntry(std::string_view hostPath, bool directory) {
     host::FolderFd folder;
-    if (const int error = host::OpenFolder(at, folder); error != 0) return error;
+    std::string name;
+    int drive = 0;
+    if (const int error = host::OpenHostFolder(hostPath, folder, name, drive); error != 0)
+        return error;
     const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
     if (view == nullptr) return kPathNotFound;
     if (view->FindHost(name)) return kFileExists;
     for (;;) {
-        const int injected = host::InjectedErrno(at.drive, host::ErrnoUse::Modify);
+        const int injected = host::InjectedErrno(drive, host::ErrnoUse::Modify);
         int result = -1;
         if (injected == 0) {
             if (directory) {

@@ -123,6 +123,9 @@ int Locate(std::string_view dosPath, Location& out);
 // The folder a located path names: the root itself, or the directory the entry is. DOS error
 // 3 when it is no directory, 5 when it may not be opened.
 int OpenFolder(const Location& at, FolderFd& out);
+// The folder that holds an exact host path, opened, the path's last component and the drive
+// it is on. DOS error 3 when the folder has no DOS view or the name is empty, "." or "..".
+int OpenHostFolder(std::string_view hostPath, FolderFd& folder, std::string& name, int& drive);
 // A folder of ours went away or moved (removed, renamed): what was kept of it is let go.
 void FolderGone(const Location& at);
 // Opens the root of a mapped drive, through the critical-error handler when it is missing.

@@ -52,23 +52,6 @@ std::string LockFileName(const std::string& hostName) {
     return "." + hostName.substr(0, kLongestLockedName) + "~" + digits + ".lock.&&&";
 }
 
-// The folder that holds an exact host path, opened, and the last component's name.
-int OpenHostFolder(std::string_view hostPath, host::FolderFd& folder, std::string& name,
-                   int& drive) {
-    std::string path(hostPath);
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    const size_t slash = path.rfind('/');
-    name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string parent =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    if (name.empty() || name == "." || name == "..") return kPathNotFound;
-    const std::optional<std::string> dosParent = DosPathOfHost(parent);
-    if (!dosParent) return kPathNotFound;
-    host::Location at;
-    if (const int error = host::Locate(*dosParent, at); error != 0) return error;
-    drive = at.drive;
-    return host::OpenFolder(at, folder);
-}
 
 // A DOS directory opened, and its full DOS path with a trailing backslash.
 int OpenDosFolder(std::string_view dosDirectory, host::FolderFd& folder, std::string& dosPath,
@@ -189,7 +172,7 @@ LockResult LockHostForRewrite(std::string_view hostPath, RewriteLock& lock, bool
     host::FolderFd folder;
     std::string name;
     int drive = 0;
-    if ((error = OpenHostFolder(hostPath, folder, name, drive)) != 0) return LockResult::Failed;
+    if ((error = host::OpenHostFolder(hostPath, folder, name, drive)) != 0) return LockResult::Failed;
     return LockIn(folder.Duplicate(), name, lock, wait, error);
 }
 
@@ -330,7 +313,7 @@ int RenameToHostName(std::string_view from, std::string_view hostPath) {
     host::FolderFd folder;
     std::string name;
     int drive = 0;
-    if (const int error = OpenHostFolder(hostPath, folder, name, drive); error != 0) return error;
+    if (const int error = host::OpenHostFolder(hostPath, folder, name, drive); error != 0) return error;
     if (drive != source.drive) return 17;  // not the same device
     for (;;) {
         int failure = host::InjectedErrno(drive, host::ErrnoUse::Modify);
