@@ -1618,6 +1618,27 @@ TEST_F(HostEntryCli, EntryCommentsAreSetAndShown) {
     EXPECT_EQ(Zeb({"c", "t.zeb", "--entry", "none.txt", "note.txt"}).exitCode, 1);
 }
 
+// Dot files and dot folders: a run without -H says how many it passed over; -H enters dot
+// folders too, and their names come back whole.
+TEST_F(HostEntryCli, HiddenFilesAreCountedAndDotFoldersEnteredWithH) {
+    Put("home/a.txt", Bytes{'a'});
+    Put("home/.profile", Bytes{'p'});
+    Put("home/.config/app/settings", Bytes{'s'});
+    const ChildResult plain = Zeb({"a", "-r", "p.zeb", "home"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_NE(plain.err.find("1 hidden file(s) and 1 hidden folder(s)"), std::string::npos)
+        << plain.err;
+    EXPECT_NE(plain.err.find("-H packs them"), std::string::npos);
+    EXPECT_EQ(OrdinaryEntries(Get("p.zeb")).entries.size(), 1u);
+    const ChildResult all = Zeb({"a", "-r", "-H", "h.zeb", "home"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.err.find("hidden"), std::string::npos) << all.err;
+    EXPECT_EQ(OrdinaryEntries(Get("h.zeb")).entries.size(), 3u);
+    ASSERT_EQ(Zeb({"x", "-q", "-o", "out", "h.zeb"}).exitCode, 0);
+    EXPECT_EQ(Text(Get("out/home/.config/app/settings")), "s");
+    EXPECT_EQ(Text(Get("out/home/.profile")), "p");
+}
+
 TEST_F(HostEntryCli, HostileHostTablesFallBackToTheShortNames) {
     Put("a.txt", Bytes{'a'});
     Put("b.txt", Bytes{'b'});
