@@ -23,6 +23,7 @@
 #include "launcher/cli/cli_pipes.h"
 #include "launcher/cli/cli_progress.h"
 #include "launcher/cli/cli_text.h"
+#include "launcher/cli/cli_walk.h"
 #include "launcher/cli/host_files.h"
 #include "os/codepage.h"
 #include "os/dos.h"
@@ -415,16 +416,19 @@ int Packing::Finish(os::File& out, const std::string& tempPath) {
 
 void Packing::EraseMoved() {
     if (o_.command != Command::Move) return;
+    std::vector<std::string> erased;
     for (const size_t i : packed_) {
         const PackItem& item = items_[i];
         os::SetAttributes(item.full, os::kAttrArchive);
         if (const int error = os::Erase(item.full); error != 0) {
             Complain("warning: '" + item.host + "' packed but not erased: " + ErrorText(error));
             outcome_.Raise(kExitWarning);
-        } else if (o_.verbose > 0) {
-            report_.Line("erase    " + item.host);
+        } else {
+            erased.push_back(item.full);
+            if (o_.verbose > 0) report_.Line("erase    " + item.host);
         }
     }
+    RemoveEmptiedFolders(names_, erased);
 }
 
 int Packing::PackVolumes() {

@@ -540,8 +540,9 @@ TEST_F(ZebCli, MoveErasesWhatItPacked) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(Has("m/a.txt"));
     EXPECT_FALSE(Has("m/b.txt"));
+    EXPECT_FALSE(fs::exists(C("m")));  // the folder it emptied goes too
     EXPECT_EQ(Zeb({"x", "x.zeb"}).exitCode, 0);
-    EXPECT_EQ(Text(Get("m/A.TXT")), std::string(100, 'a'));  // into the folder that is left
+    EXPECT_EQ(Text(Get("M/A.TXT")), std::string(100, 'a'));  // made anew under its 8.3 name
 }
 
 // ---- Names --------------------------------------------------------------------------------
@@ -781,6 +782,23 @@ TEST_F(ZebCli, UpdateAfterANewLongNameReplacesNoOtherEntry) {
     fs::create_directories(C("out"));
     ASSERT_EQ(Zeb({"x", "-q", "x.zeb", "-o", "out"}).exitCode, 0);
     EXPECT_EQ(Get("out/TREE/" + alias), testing::Repeat("1", 100));
+}
+
+// m removes the folders it emptied, up to the folders named; what still holds anything stays.
+TEST_F(ZebCli, MoveRemovesTheFoldersItEmptied) {
+    Put("mv/a.txt", Bytes{'a'});
+    Put("mv/sub/deeper/b.txt", Bytes{'b'});
+    Put("mv/keep/.hidden", Bytes{'h'});
+    Put("gone/c.txt", Bytes{'c'});
+    Put("named/d.txt", Bytes{'d'});
+    ASSERT_EQ(Zeb({"m", "-q", "-r", "m.zeb", "mv", "gone"}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(C("mv/sub")));
+    EXPECT_TRUE(Has("mv/keep/.hidden"));
+    EXPECT_FALSE(fs::exists(C("gone")));
+    ASSERT_EQ(Zeb({"m", "-q", "n.zeb", "named/d.txt"}).exitCode, 0);
+    EXPECT_FALSE(Has("named/d.txt"));
+    EXPECT_TRUE(fs::is_directory(C("named")));  // a named file's folder stays
+    EXPECT_EQ(OrdinaryEntries(Get("m.zeb")).entries.size(), 3u);
 }
 
 TEST_F(ZebCli, LinksAreNeitherPackedNorFollowed) {

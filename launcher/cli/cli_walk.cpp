@@ -1,9 +1,14 @@
 // cli_walk.cpp — the -r walk with hidden files and folders counted.
 #include "launcher/cli/cli_walk.h"
 
+#include <algorithm>
 #include <deque>
+#include <optional>
+#include <set>
 
+#include "launcher/cli/cli_archive.h"
 #include "os/dos.h"
+#include "os/drives.h"
 
 namespace zeb::cli {
 namespace {
@@ -42,6 +47,42 @@ void WalkForPacking(
             }
             visit(q, entry);
         }
+    }
+}
+
+void RemoveEmptiedFolders(const std::vector<std::string>& names,
+                          const std::vector<std::string>& erased) {
+    std::set<std::string> roots;
+    for (const std::string& name : names) {
+        const std::optional<std::string> dos = DosPathOf(name);
+        if (!dos || !os::IsDirectory(*dos)) continue;
+        if (const std::optional<std::string> full = os::FullPath(*dos)) roots.insert(*full);
+    }
+    const auto below = [&](const std::string& folder) {
+        for (const std::string& root : roots) {
+            if (folder == root ||
+                (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 &&
+                 (root.back() == '\\' || folder[root.size()] == '\\')))
+                return true;
+        }
+        return false;
+    };
+    std::set<std::string> folders;
+    for (const std::string& file : erased) {
+        for (std::string folder = os::SplitPath(file).directory;;) {
+            while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+            if (!below(folder) || !folders.insert(folder).second) break;
+            folder = os::SplitPath(folder).directory;
+        }
+    }
+    // Deepest first; a folder that still holds anything stays.
+    std::vector<std::string> order(folders.begin(), folders.end());
+    std::sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+        return std::count(a.begin(), a.end(), '\\') > std::count(b.begin(), b.end(), '\\');
+    });
+    const std::string here = os::CurrentDirectory();
+    for (const std::string& folder : order) {
+        if (folder != here) os::RemoveDirectory(folder);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/find.h"
 
@@ -21,5 +22,10 @@ struct HiddenCount {
 void WalkForPacking(
     std::string_view start, bool hidden, HiddenCount& skipped,
     const std::function<void(const std::string& directory, const os::SearchRec& file)>& visit);
+
+// m: the folders that erasing the moved files (full DOS paths) left empty, from the deepest
+// up, at most up to the folders named (a named file's own folder stays).
+void RemoveEmptiedFolders(const std::vector<std::string>& names,
+                          const std::vector<std::string>& erased);
 
 }  // namespace zeb::cli
