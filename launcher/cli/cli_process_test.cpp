@@ -319,7 +319,7 @@ TEST_F(ZebCli, UltraArchivesAreReadByTheEngineAndTheStub) {
     testing::WriteHostFile(C("zebos.cnf"), box.ConfigText());
     const testing::RunResult stub = testing::RunProgram(box, C("ult.exe"), {"C:\\OUT"},
                                                         box.Drive('C'), testing::Keys({"\r", "x"}));
-    ASSERT_EQ(stub.exitCode, 0) << stub.err;
+    ASSERT_EQ(stub.exitCode, 0) << stub.err << testing::Join(stub.Last().rows);
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(Get("back/U/" + name) == bytes);
@@ -1508,16 +1508,22 @@ TEST_F(HostEntryCli, EngineAndStubPassTheHostEntryOver) {
     EXPECT_FALSE(Has("ENG/ZEBHOST.TAB"));
     EXPECT_EQ(Text(Get("ENG/TREE/SECRET")), "0600");
 
-    // The stub in front of the same archive.
+    // The stub in front of the same archive, its header counting every entry as the stub does.
     Bytes exe = testing::ReadHostFile(box.ProgramDir() + "/XTK.OVL");
-    exe.insert(exe.end(), archive.begin(), archive.end());
+    Bytes counted = archive;
+    uint32_t bytes = 0;
+    for (const auto& e : all.entries) bytes += e.header.uncompressedSize;
+    counted[4] = static_cast<uint8_t>(all.entries.size());
+    counted[5] = static_cast<uint8_t>(all.entries.size() >> 8);
+    for (int i = 0; i < 4; ++i) counted[6 + i] = static_cast<uint8_t>(bytes >> (8 * i));
+    exe.insert(exe.end(), counted.begin(), counted.end());
     testing::WriteHostFile(C("t.exe"), exe);
     chmod(C("t.exe").c_str(), 0755);
     fs::create_directories(C("OUT"));
     testing::WriteHostFile(C("zebos.cnf"), box.ConfigText());
     const testing::RunResult stub = testing::RunProgram(
         box, C("t.exe"), {"C:\\OUT"}, box.Drive('C'), testing::Keys({"\r", "x", "x", "x"}));
-    ASSERT_EQ(stub.exitCode, 0) << stub.err;
+    ASSERT_EQ(stub.exitCode, 0) << stub.err << testing::Join(stub.Last().rows);
     EXPECT_FALSE(Has("OUT/ZEBHOST.TAB"));
     EXPECT_EQ(Text(Get("OUT/TREE/SECRET")), "0600");
 
