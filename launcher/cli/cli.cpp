@@ -48,7 +48,7 @@ the stored 4-byte check value, and anyone can unpack the data without it. The ch
 value is a 4-byte XOR of the data, much weaker than a CRC.
 
 Exit codes: 0 success, 1 warning (something skipped), 2 fatal error, 3 check value
-mismatch, 5 disk full, 6 cannot open a file, 7 usage error, 8 not enough memory,
+mismatch, 4 zebos.cnf cannot be read or parsed, 5 disk full, 6 cannot open a file, 7 usage error, 8 not enough memory,
 9 not an archive or a damaged archive, 10 wrong password, 130 interrupted (Ctrl+C;
 a half-written output is removed and the old archive stays whole).
 See zeb(1).

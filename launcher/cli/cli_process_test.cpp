@@ -910,6 +910,15 @@ TEST_F(ZebCli, EveryFailureHasItsExitCode) {
 
 // Flag bit 1 says "the rest of an entry from the volume before"; in an archive that is no later
 // volume it is damage, and the entry is reported, not skipped.
+// A zebos.cnf that cannot be parsed has an exit code of its own, not that of a warning.
+TEST_F(ZebCli, ABadConfigurationHasItsOwnExitCode) {
+    testing::WriteHostFile(box.ProgramDir() + "/zebos.cnf", std::string("drive: nowhere\n"));
+    const ChildResult r =
+        testing::RunChild(box.ProgramDir() + "/zeb", {"l", "x.zeb"}, box.Drive('C'));
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_NE(r.err.find("zebos.cnf"), std::string::npos) << r.err;
+}
+
 TEST_F(ZebCli, ContinuationMarkWithoutAVolumeBeforeIsDamage) {
     PutTree();
     ASSERT_EQ(Zeb({"a", "--dos", "-q", "-r", "x.zeb", "src"}).exitCode, 0);
