@@ -445,6 +445,22 @@ TEST_F(ZebCli, ListShowsThePrintedColumnsAndTotals) {
     EXPECT_NE(json.out.find("\"modified\":\"2024-02-01T10:00:00\""), std::string::npos);
 }
 
+// A size of ten digits moves the columns after it; the row keeps its flags.
+TEST_F(ZebCli, ATenDigitSizeKeepsTheWholeRow) {
+    Put("a.txt", Bytes{'a'});
+    ASSERT_EQ(Zeb({"a", "-q", "--dos", "big.zeb", "a.txt"}).exitCode, 0);
+    Bytes archive = Get("big.zeb");
+    const ParsedArchive parsed = testing::ParseArchive(archive);
+    ASSERT_EQ(parsed.entries.size(), 1u);
+    const uint32_t size = 1234567890;
+    for (int i = 0; i < 4; ++i)
+        archive[parsed.entries[0].offset + 6 + i] = static_cast<uint8_t>(size >> (8 * i));
+    testing::WriteHostFile(C("big.zeb"), archive);
+    const ChildResult l = Zeb({"l", "big.zeb"});
+    EXPECT_NE(l.out.find(" 1234567890 "), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("  ...\n"), std::string::npos) << l.out;  // C, P and S are all there
+}
+
 TEST_F(ZebCli, TechnicalListTellsTheMethodAndTheFields) {
     Put("t.txt", testing::SourceFile("archive/archive_format.cpp"));
     for (const char method : {'s', 'f', 'l', 'n', 'm', 'u'}) {
