@@ -337,6 +337,7 @@ HostView ReadHostTable(std::span<const uint8_t> table,
         view.problems.push_back(problem);
         return view;
     }
+    view.found = true;
     std::unordered_set<std::string> twice, hostPaths;
     std::vector<HostRecord> others;
     HostRecord r;
