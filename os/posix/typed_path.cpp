@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "os/dos.h"
@@ -43,8 +44,7 @@ std::string ResolveTypedPath(std::string_view hostPath) {
         while (head.size() > 1 && head.back() == '/') head.pop_back();
         const size_t slash = head.rfind('/');
         if (slash == std::string::npos) {
-            rest.push_back(head);
-            head = ".";
+            rest.push_back(std::exchange(head, std::string(1, '.')));
             break;
         }
         rest.push_back(head.substr(slash + 1));
