@@ -3,12 +3,13 @@
 #include <new>
 
 #include "launcher/cli/cli.h"
+#include "launcher/cli/cli_exit.h"
 #include "launcher/launcher.h"
 #include "os/process.h"
 
 int main(int argc, char** argv) {
     if (argc > 1) {
-        zeb::os::StartPlatform(argc, argv, zeb::os::Screen::None);
+        zeb::os::StartPlatform(argc, argv, zeb::os::Screen::None, zeb::cli::kExitBadConfig);
         zeb::os::Exit(zeb::cli::RunCli(argc, argv));
     }
     zeb::os::StartPlatform(argc, argv);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "os/input_end.h"
 #include "os/posix/host.h"
 #include "os/process.h"
 #include "os/screen_model.h"
@@ -112,7 +113,7 @@ void HeadlessBackend::Restore() {
 void HeadlessBackend::EndOfInput() {
     host::WriteAll(
         2, "ZEB: Eingabe zu Ende, Programm beendet (end of input while waiting for a key)\n");
-    Exit(1);
+    Exit(EndOfInputExitCode());
 }
 
 }  // namespace zeb::os

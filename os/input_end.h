@@ -8,4 +8,9 @@ namespace zeb::os {
 // closed descriptor). Reads nothing.
 bool StandardInputEnded();
 
+// The exit code of a program whose input ends while it waits for a key (1 unless set): a
+// program that waits only to close its screen sets the code of the run it has done.
+void SetEndOfInputExitCode(int code);
+int EndOfInputExitCode();
+
 }  // namespace zeb::os

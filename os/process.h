@@ -28,7 +28,8 @@ std::string OwnHostDirectory();
 // that never draws (the launcher's command line) passes Screen::None and so runs in a terminal
 // of any size.
 enum class Screen { Terminal, None };
-void StartPlatform(int argc, char** argv, Screen screen = Screen::Terminal);
+// A zebos.cnf that cannot be read or parsed ends the program with a message and configExit.
+void StartPlatform(int argc, char** argv, Screen screen = Screen::Terminal, int configExit = 1);
 
 // The program's parameters as StartPlatform received them, in code page 437 (Execute passes a
 // command tail as UTF-8 arguments; this turns them back). ParamStr(0) is the program's path.

@@ -14,6 +14,7 @@
 #include "os/devices.h"
 #include "os/drives.h"
 #include "os/files.h"
+#include "os/input_end.h"
 #include "os/keyboard.h"
 #include "os/process.h"
 #include "os/screen.h"
@@ -56,13 +57,13 @@ std::string ReadLine(bool hidden) {
     return line;
 }
 
-[[noreturn]] void EndClean() {
+[[noreturn]] void EndClean(int code = 0) {
     os::Window(1, 1, os::kScreenColumns, os::kScreenRows);
     ShowCursor();
     os::TextColor(os::kLightGray);
     os::TextBackground(os::kBlack);
     os::ClrScr();
-    os::Exit(0);
+    os::Exit(code);
 }
 
 std::string DisplayNameOf(const os::PathParts& parts) {
@@ -100,7 +101,9 @@ class SelfExtractor {
         passwordGiven_ = !password.empty();
         key_ = FoldPasswordKey(password.substr(0, 12));
     }
-    void UnpackAll();
+    // 0 when every entry was extracted whole, 1 when one was refused, failed its check, or
+    // the archive is damaged or unpacking stopped.
+    int UnpackAll();
 
   private:
     os::File& self_;
@@ -141,6 +144,7 @@ class StubLines : public UnpackFrontEnd {
         progress_.WriteText(kSfxRefused);
         os::Sound(400, 200);
         progress_.CountFile(entry.header.uncompressedSize);
+        ++skipped;
     }
     OverwriteAnswer AskOverwrite(const ArchiveEntry&, const std::string&) override {
         return OverwriteAnswer::Replace;
@@ -154,17 +158,20 @@ class StubLines : public UnpackFrontEnd {
         }
         progress_.WriteText(kSfxCrcError);
         os::Sound(400, 200);
+        ++skipped;
     }
+
+    int skipped = 0;  // refused, or failed their check
 
   private:
     ProgressWindow& progress_;
 };
 
-void SelfExtractor::UnpackAll() {
+int SelfExtractor::UnpackAll() {
     if (UnpackingMemorySetup(codec_, Method::Normal, ProgramMemory()) != SetupResult::Ready) {
         MessageWindow(kSfxNotEnoughMemory);
         os::Close(self_);
-        return;
+        return 1;
     }
     progress_.selectedFiles = header_.fileCount;
     progress_.selectedBytes = static_cast<int32_t>(header_.byteTotal);
@@ -193,13 +200,14 @@ void SelfExtractor::UnpackAll() {
     if (result.last) {
         ExitOnFault(result.last->fault);
         os::Close(self_);  // Esc: unpacking stopped
-        return;
+        return 1;
     }
     // A file cut at an entry boundary ends like a whole one: its header tells.
-    if (entries.Damaged() || !FileCountAgrees(header_, entries.FilesFound()) ||
-        !ByteTotalAgrees(header_, entries.BytesFound()))
-        MessageWindow(damaged);
+    const bool whole = !entries.Damaged() && FileCountAgrees(header_, entries.FilesFound()) &&
+                       ByteTotalAgrees(header_, entries.BytesFound());
+    if (!whole) MessageWindow(damaged);
     os::Close(self_);
+    return whole && lines.skipped == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -261,10 +269,12 @@ int RunSelfExtractor(const std::vector<std::string>& parameters) {
         os::Write(kSfxPassword);
         extractor.SetPassword(ReadLine(true));
     }
-    extractor.UnpackAll();
+    const int code = extractor.UnpackAll();
+    // A script's input may end at the last key: the run's own code, not that of the end.
+    os::SetEndOfInputExitCode(code);
     ShowStatusLine(kSfxAnyKey, kSfxAnyKeyColor);
     WaitKey();
-    EndClean();
+    EndClean(code);
 }
 
 }  // namespace zeb

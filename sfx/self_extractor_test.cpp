@@ -208,11 +208,27 @@ TEST_F(SelfExtracting, BadCheckValueSkipsTheFile) {
     joined[stub.size() + parsed.entries[0].offset + 17] ^= 0x55;
     testing::WriteHostFile(box.Host(kJoined), joined);
     const RunResult r = RunJoined(testing::Keys({"\r", "x"}));
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\A.TXT")));
     EXPECT_EQ(Get("C:\\OUT\\SUB\\B.DAT"), binary);
     EXPECT_EQ(WorkLines(EndFrame(r))[1], "C:\\OUT\\A.TXT    " + Utf8("CRC-Fehler, Datei wird \x81"
                                                                      "bersprungen."));
+}
+
+// A script that answers the question and then ends its input: the closing key is the end of
+// input, and the run ends with its own code (1 only when it skipped entries).
+TEST_F(SelfExtracting, EndOfInputAtTheClosingKeyEndsWithTheRunsOwnCode) {
+    ASSERT_EQ(Sea({"A.TXT", "SUB\\B.DAT"}).exitCode, 0);
+    const RunResult whole = RunJoined(testing::Keys({"\r"}));
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(Get("C:\\OUT\\SUB\\B.DAT"), binary);
+    Bytes joined = Get(kJoined);
+    const testing::ParsedArchive parsed =
+        testing::ParseArchive(joined, static_cast<uint32_t>(stub.size()));
+    joined[stub.size() + parsed.entries[0].offset + 17] ^= 0x55;
+    testing::WriteHostFile(box.Host(kJoined), joined);
+    const RunResult skipped = RunJoined(testing::Keys({"\r"}));
+    EXPECT_EQ(skipped.exitCode, 1) << skipped.err;
 }
 
 TEST_F(SelfExtracting, AsksForThePasswordOfProtectedEntries) {
@@ -224,7 +240,7 @@ TEST_F(SelfExtracting, AsksForThePasswordOfProtectedEntries) {
     EXPECT_EQ(Get("C:\\OUT\\A.TXT"), text);
     fs::remove(box.Host("C:\\OUT\\A.TXT"));
     r = RunJoined(testing::Keys({"\r", "falsch\r", "x"}));
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_FALSE(r.frames.back().Contains("falsch"));  // the password is not echoed
     EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\A.TXT")));
     EXPECT_TRUE(EndFrame(r).Contains(Utf8("CRC-Fehler")));
@@ -234,7 +250,7 @@ TEST_F(SelfExtracting, EscStopsUnpackingAndErasesTheCurrentFile) {
     ASSERT_EQ(Sea({"SUB\\B.DAT", "A.TXT"}).exitCode, 0);
     // The answer and the Esc are typed ahead: the line read takes the Enter without waiting.
     const RunResult r = RunJoined(testing::Keys({"", "x"}), {"C:\\OUT"}, "\r\x1b\x1b");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\SUB\\B.DAT")));
     EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\OUT\\A.TXT")));
 }
@@ -254,7 +270,7 @@ TEST_F(SelfExtracting, HostilePathsInTheAppendedArchiveStayInTheTarget) {
     fs::permissions(box.Host(kJoined), fs::perms::owner_all, fs::perm_options::add);
     const std::vector<std::string> before = testing::HostTree(box.Root());
     const RunResult r = RunJoined(testing::Keys({"\r", "x"}));
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(Get("C:\\OUT\\IN\\GOOD.TXT"), payload);
     std::vector<std::string> after = testing::HostTree(box.Root());
     std::vector<std::string> added;
@@ -276,7 +292,7 @@ TEST_F(SelfExtracting, DamagedEntryStopsAfterTheGoodOnes) {
     joined[stub.size() + parsed.entries[1].offset] = 0;
     testing::WriteHostFile(box.Host(kJoined), joined);
     const RunResult r = RunJoined(testing::Keys({"\r", "\r", "x"}));
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(Get("C:\\OUT\\A.TXT"), text);
     ASSERT_GE(r.frames.size(), 2u);
     EXPECT_TRUE(r.frames[1].Contains(Utf8(" Archiv: SETUP.EXE ist zerst\x94rt")));
@@ -294,7 +310,7 @@ TEST_F(SelfExtracting, FileCutAtAnEntryBoundaryIsReportedDamaged) {
         Bytes(joined.begin(),
               joined.begin() + static_cast<ptrdiff_t>(stub.size() + parsed.entries[2].offset)));
     const RunResult r = RunJoined(testing::Keys({"\r", "\r", "x"}));
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(Get("C:\\OUT\\SUB\\B.DAT"), binary);
     ASSERT_GE(r.frames.size(), 2u);
     EXPECT_TRUE(r.frames[1].Contains(Utf8(" Archiv: SETUP.EXE ist zerst\x94rt")));

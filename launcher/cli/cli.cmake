@@ -15,7 +15,10 @@ add_library(zeb_cli STATIC
   cli/cli_unpack.cpp
   cli/cli_verdict.cpp
   cli/host_entry.cpp
-  cli/host_files.cpp)
+  cli/host_files.cpp
+  cli/cli_pipes.cpp
+  cli/cli_walk.cpp
+  cli/cli_entry_comment.cpp)
 target_link_libraries(zeb_cli PUBLIC zeb_engine_core zeb_shell_core zeb_stub_length zeb_codec
   zeb_engine_shared zeb_archive zeb_support zeb_os)
 

@@ -17,7 +17,7 @@
 
 namespace zeb::cli {
 
-std::string_view HelpText() {
+std::string HelpText() {
     return R"(Usage: zeb COMMAND [OPTIONS] ARCHIVE [FILE...]
        zeb                (no arguments: the full-screen program)
 
@@ -27,31 +27,18 @@ Commands:
   f  freshen: replace older entries only            t  test every entry
   m  move: add, then erase the packed files         l  list (the printed listing)
   d  delete entries                                 v  technical list
-  c  show the archive comment; c ARCHIVE FILE sets it from FILE ("-": standard input)
+  c  show the archive comment; c ARCHIVE FILE sets it from FILE ("-": standard input),
+     c ARCHIVE --entry NAME FILE the comment of one entry
   s  make a self-extracting file: XTK.OVL of the program directory and an archive
 
-Options:
-  -r             recurse into directories (breadth first, as the shell lists them)
-  -x PATTERN     exclude files and entries whose name, folder or path matches PATTERN
-  -H             take hidden and system files of directories too
-  -@             read file or entry names from standard input, one per line
-  --null         names on standard input are separated by NUL bytes
-  -m s|f|l|n|m|u method: Super Fast, Fast, LessMem, Normal (default), Max, Ultra
-  -V SIZE        write a volume set of SIZE bytes per volume (a only; 1440k, 10m)
-  -j N           pack and unpack on N threads (default: every core; -j 1 on one)
-  -o DIR         extract into DIR (made when missing)
-  -y             replace existing files without asking
-  -n             never replace existing files
-  -p             ask for the password on the terminal (echo off)
-  --password-file F   read the password from the first line of F
-  --comment F    packing: the archive comment from F
-  --clear        c: remove the archive comment
-  -q             quiet          -v  more output (host and DOS names, kept files)
-  --json         l, v and t: the same fields as JSON
-  --help, --version, --     (-- ends the options)
+Options (a value also as --name=VALUE):
+)" + OptionsHelp() +
+           R"(  --                        ends the options
 
 Without -y or -n an existing file is asked about when standard input is a terminal;
 otherwise it is kept and reported (exit code 1): a script is never stopped by a question.
+
+ARCHIVE "-": l, v, t, x and e read it from standard input, a writes it to standard output.
 
 Names: long host names are packed under the 8.3 names the shell shows (aliases such as
 LON~DNH6.TXT); -v and the messages say which host file became which name.
@@ -61,7 +48,7 @@ the stored 4-byte check value, and anyone can unpack the data without it. The ch
 value is a 4-byte XOR of the data, much weaker than a CRC.
 
 Exit codes: 0 success, 1 warning (something skipped), 2 fatal error, 3 check value
-mismatch, 5 disk full, 6 cannot open a file, 7 usage error, 8 not enough memory,
+mismatch, 4 zebos.cnf cannot be read or parsed, 5 disk full, 6 cannot open a file, 7 usage error, 8 not enough memory,
 9 not an archive or a damaged archive, 10 wrong password, 130 interrupted (Ctrl+C;
 a half-written output is removed and the old archive stays whole).
 See zeb(1).

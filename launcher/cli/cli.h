@@ -9,7 +9,7 @@ namespace zeb::cli {
 // program themselves, with their own codes).
 int RunCli(int argc, char** argv);
 
-std::string_view HelpText();
+std::string HelpText();
 std::string_view VersionText();
 
 }  // namespace zeb::cli

@@ -8,11 +8,14 @@
 
 #include "engine/request_file.h"
 #include "launcher/cli/cli_host.h"
+#include "launcher/cli/cli_pipes.h"
 #include "launcher/cli/cli_text.h"
 #include "os/codepage.h"
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/process.h"
+#include "os/std_streams.h"
+#include "os/typed_path.h"
 #include "sfx/stub_length.h"
 #include "support/fatal_exit.h"
 
@@ -121,7 +124,21 @@ int ExitCodeOfError(int dosError) {
 
 std::optional<std::string> DosPathOf(std::string_view hostPath) {
     if (hostPath.empty()) return std::nullopt;
-    return os::DosPathOfHost(hostPath);
+    std::optional<std::string> dos = os::DosPathOfHost(hostPath);
+    if (dos && os::Exists(*dos)) return dos;
+    // A typed path may run through symbolic links: they are followed here.
+    const std::string resolved = os::ResolveTypedPath(hostPath);
+    if (resolved != hostPath) {
+        if (std::optional<std::string> through = os::DosPathOfHost(resolved)) return through;
+    }
+    return dos;
+}
+
+std::optional<std::string> MakeTypedFolder(const std::string& hostPath) {
+    if (os::MakeTypedFolders(hostPath) != 0) return std::nullopt;
+    std::optional<std::string> dos = DosPathOf(hostPath);
+    if (!dos || !os::IsDirectory(*dos)) return std::nullopt;
+    return dos;
 }
 
 std::string RequestPathOf(std::string_view fullDos) {
@@ -135,12 +152,18 @@ std::string RequestPathOf(std::string_view fullDos) {
 std::optional<ArchiveTarget> LocateArchive(const std::string& hostPath,
                                            std::string_view defaultExtension, bool create,
                                            int& code) {
+    if (IsStandardStream(hostPath)) return StandardStreamTarget(create);
     ArchiveTarget target;
     target.host = hostPath;
-    if (!defaultExtension.empty() && !HasExtension(hostPath)) {
-        const std::optional<std::string> plain = DosPathOf(hostPath);
+    // Through a symbolic link of the typed path: the archive is named where the link leads.
+    if (!os::DosPathOfHost(hostPath)) {
+        const std::string resolved = os::ResolveTypedPath(hostPath);
+        if (os::DosPathOfHost(resolved)) target.host = resolved;
+    }
+    if (!defaultExtension.empty() && !HasExtension(target.host)) {
+        const std::optional<std::string> plain = DosPathOf(target.host);
         if (!plain || !os::Exists(*plain) || os::IsDirectory(*plain))
-            target.host = hostPath + std::string(defaultExtension);
+            target.host += std::string(defaultExtension);
     }
     const std::string shown = PrintableHost(target.host);
     std::optional<std::string> dos = DosPathOf(target.host);
@@ -178,6 +201,7 @@ std::optional<ArchiveTarget> LocateArchive(const std::string& hostPath,
 
 int LockArchive(ArchiveTarget& target, std::string_view defaultExtension, bool create,
                 os::RewriteLock& lock) {
+    if (IsStandardStream(target.host)) return 0;  // nothing to share
     const std::string shown = PrintableHost(target.host);
     int error = 0;
     auto take = [&](bool wait) {
@@ -213,6 +237,7 @@ int LockArchive(ArchiveTarget& target, std::string_view defaultExtension, bool c
 }
 
 int PlaceArchive(const ArchiveTarget& target, os::File& written, const std::string& writtenPath) {
+    if (IsStandardStream(target.host)) return PlaceOnStandardOutput(written);
     const std::string shown = PrintableHost(target.host);
     SetActivity("replacing '" + shown + "'");
     CheckOrExit(target.existed ? os::TakeOverIdentity(target.dos, written)
@@ -231,7 +256,9 @@ int PlaceArchive(const ArchiveTarget& target, os::File& written, const std::stri
 
 int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
     const std::string shown = PrintableHost(target.host);
-    if (const int error = os::Open(out.file, target.dos, os::Access::Read); error != 0) {
+    if (IsStandardStream(target.host)) {
+        if (const int code = OpenStandardInputArchive(out.file); code != 0) return code;
+    } else if (const int error = os::Open(out.file, target.dos, os::Access::Read); error != 0) {
         Complain("cannot open '" + shown + "': " + ErrorText(error));
         return ExitCodeOfError(error);
     }
@@ -336,19 +363,17 @@ void PendingFiles::EraseAll() {
 std::optional<std::string> ObtainPassword(const Options& options, bool confirm, int& code) {
     std::string typed;
     if (options.askPassword) {
-        if (!StdinIsTerminal()) {
-            Complain("-p asks on the terminal, but standard input is none; use --password-file");
-            code = kExitUsage;
-            return std::nullopt;
-        }
-        const std::optional<std::string> first = AskLine("Password: ", false);
+        // On the terminal, also when standard input is a pipe.
+        const std::optional<std::string> first = os::AskTerminal("Password: ", false);
         if (!first) {
             code = Interrupted() ? kExitInterrupted : kExitUsage;
-            Complain(Interrupted() ? "interrupted" : "no password typed");
+            Complain(Interrupted() ? "interrupted"
+                                   : "-p asks on the terminal, but there is none or no password "
+                                     "was typed; use --password-file");
             return std::nullopt;
         }
         if (confirm && !first->empty()) {
-            const std::optional<std::string> again = AskLine("Password again: ", false);
+            const std::optional<std::string> again = os::AskTerminal("Password again: ", false);
             if (!again || *again != *first) {
                 code = Interrupted() ? kExitInterrupted : kExitUsage;
                 Complain(Interrupted() ? "interrupted" : "the two passwords differ");
@@ -357,20 +382,14 @@ std::optional<std::string> ObtainPassword(const Options& options, bool confirm, 
         }
         typed = *first;
     } else if (options.passwordFile) {
+        // As typed: through links, "-" and /dev/stdin, a process substitution's /dev/fd/N.
         const std::string shown = PrintableHost(*options.passwordFile);
-        const std::optional<std::string> dos = DosPathOf(*options.passwordFile);
-        os::File file;
-        const int error = dos ? os::Open(file, *dos, os::Access::Read) : os::kFileNotFound;
-        if (error != 0) {
-            Complain("cannot open password file '" + shown + "': " + ErrorText(error));
+        std::string text;
+        if (const int error = os::ReadTypedFile(*options.passwordFile, 4096, text); error != 0) {
+            Complain("cannot read password file '" + shown + "': " + ErrorText(error));
             code = kExitCannotOpen;
             return std::nullopt;
         }
-        std::string text(4096, '\0');
-        const os::IoResult r =
-            os::Read(file, {reinterpret_cast<uint8_t*>(text.data()), text.size()});
-        CheckOrExit(r.error);
-        text.resize(r.count);
         typed = text.substr(0, text.find_first_of("\r\n"));
     } else {
         return std::string();

@@ -28,6 +28,9 @@ int ExitCodeOfError(int dosError);
 
 // The DOS path of a host path; none when no drive maps it or a part has no DOS view.
 std::optional<std::string> DosPathOf(std::string_view hostPath);
+// Makes a folder the user named, every missing level of it (-o a/b/c), through the symbolic
+// links of its typed path; its DOS path, none when a level cannot be made.
+std::optional<std::string> MakeTypedFolder(const std::string& hostPath);
 // A full DOS path as a request names it: relative to the current directory when it lies below
 // it ("SUB\A.TXT"), else the full path.
 std::string RequestPathOf(std::string_view fullDos);

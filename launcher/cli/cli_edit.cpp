@@ -9,10 +9,12 @@
 #include "archive/archive_rewrite.h"
 #include "launcher/cli/cli_archive.h"
 #include "launcher/cli/cli_commands.h"
+#include "launcher/cli/cli_entry_comment.h"
 #include "launcher/cli/cli_host.h"
 #include "launcher/cli/cli_inputs.h"
 #include "launcher/cli/cli_select.h"
 #include "launcher/cli/cli_text.h"
+#include "launcher/cli/host_files.h"
 #include "os/drives.h"
 #include "os/files.h"
 #include "support/fatal_exit.h"
@@ -81,6 +83,10 @@ int RunDelete(const Options& o) {
     EntrySelection selection(*patterns, o.excludes);
     Outcome outcome;
     const std::string shownArchive = PrintableHost(target->host);
+    CodecMemory memory;
+    HostView host;
+    if (const int loaded = LoadHostForRewrite(o, arc, memory, host, outcome); loaded != 0)
+        return loaded;
 
     // First the plan, so that a damaged archive is refused before anything is written.
     std::vector<uint32_t> deletedOffsets;
@@ -99,8 +105,12 @@ int RunDelete(const Options& o) {
             return kExitDamaged;
         }
         if (IsPassedOver(entry.header)) continue;  // dropped, as every rebuild drops it
-        const std::string name = Printable(entry.path + EntryDisplayName(entry.header));
-        if (selection.Selects(entry.path, EntryDisplayName(entry.header))) {
+        const HostRecord* record = host.FileOf(entry.path, EntryDisplayName(entry.header));
+        const std::string name = record != nullptr
+                                     ? PrintableHost(record->hostPath)
+                                     : Printable(entry.path + EntryDisplayName(entry.header));
+        if (selection.Selects(entry.path, EntryDisplayName(entry.header),
+                              record != nullptr ? &record->hostPath : nullptr)) {
             if (entry.header.flags &
                 (EntryFlags::kContinuesOnNext | EntryFlags::kContinuesPrevious)) {
                 Complain("warning: '" + name + "' is part of an entry split across volumes; kept");
@@ -112,6 +122,9 @@ int RunDelete(const Options& o) {
             }
         }
     }
+    const size_t deletedFiles = deleted.size();
+    for (const std::string& path : TakeSelectedExtras(host, selection))
+        deleted.push_back(PrintableHost(path));
     selection.ReportUnmatched(outcome);
     if (deleted.empty()) {
         if (!o.quiet) WriteOut("nothing deleted; '" + shownArchive + "' is unchanged\n");
@@ -121,14 +134,17 @@ int RunDelete(const Options& o) {
     // archive holds.
     ArchiveHeader header = arc.header;
     if (header.fileCount != 0 || header.byteTotal != 0) {
-        header.fileCount = static_cast<uint16_t>(header.fileCount - deleted.size());
+        header.fileCount = static_cast<uint16_t>(header.fileCount - deletedFiles);
         header.byteTotal = static_cast<uint32_t>(
             header.byteTotal - std::min<uint64_t>(header.byteTotal, deletedBytes));
     }
     const int rebuilt = Rebuild(*target, arc, [&](os::File& out) {
-        return RewriteCode(RewriteWithout(arc.file, out, arc.base, deletedOffsets, header,
-                                          [] { return Interrupted(); }),
-                           shownArchive);
+        const int written = RewriteCode(RewriteWithout(arc.file, out, arc.base, deletedOffsets,
+                                                       header, [] { return Interrupted(); }),
+                                        shownArchive);
+        // The host entry goes on, without what was deleted.
+        if (written == 0 && host.found) AppendHostEntry(out, {}, {}, host, {}, memory, arc.base);
+        return written;
     });
     if (rebuilt != 0) {
         if (rebuilt == kExitInterrupted) Complain("interrupted; the archive is left as it was");
@@ -149,8 +165,15 @@ int RunComment(const Options& o) {
     OpenedArchive arc;
     if (const int error = OpenArchive(*target, arc); error != 0) return error;
     const std::string shownArchive = PrintableHost(target->host);
+    std::optional<ArchiveEntry> entry;  // --entry: the comment of that entry
+    if (o.entryName && !(entry = EntryForComment(o, arc, code))) return code;
     if (o.files.empty() && !o.clearComment && !o.commentFile) {
-        std::string text = CommentToHost(arc.comment);
+        std::string stored = arc.comment;
+        if (entry) {
+            CheckOrExit(
+                ReadBytesAt(arc.file, entry->commentOffset, entry->header.commentLength, stored));
+        }
+        std::string text = CommentToHost(stored);
         if (!text.empty() && text.back() != '\n') text += '\n';
         WriteOut(text);
         return kExitOk;
@@ -195,13 +218,16 @@ int RunComment(const Options& o) {
     if (const int locked = LockArchive(*target, ".zeb", false, lock); locked != 0) return locked;
     os::Close(arc.file);
     if (const int error = OpenArchive(*target, arc); error != 0) return error;
+    if (entry && !(entry = EntryForComment(o, arc, code))) return code;  // opened again
     const int rebuilt = Rebuild(*target, arc, [&](os::File& out) {
+        if (entry) return WriteWithEntryComment(arc, out, *entry, comment);
         return RewriteCode(RewriteWithComment(arc.file, out, arc.base, comment), shownArchive);
     });
     if (rebuilt == kExitInterrupted) Complain("interrupted; the archive is left as it was");
     if (rebuilt != 0) return rebuilt;
     if (!o.quiet)
-        WriteOut(shownArchive + ": comment " +
+        WriteOut(shownArchive + ": " +
+                 (entry ? "comment of '" + PrintableHost(*o.entryName) + "' " : "comment ") +
                  (comment.empty() ? std::string("removed")
                                   : "set, " + std::to_string(comment.size()) + " bytes") +
                  "\n");

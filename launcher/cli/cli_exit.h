@@ -8,7 +8,8 @@ namespace zeb::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitWarning = 1;  // something was skipped
 inline constexpr int kExitFatal = 2;
-inline constexpr int kExitBadCheck = 3;  // check value mismatch
+inline constexpr int kExitBadCheck = 3;   // check value mismatch
+inline constexpr int kExitBadConfig = 4;  // zebos.cnf cannot be read or parsed
 inline constexpr int kExitDiskFull = 5;
 inline constexpr int kExitCannotOpen = 6;
 inline constexpr int kExitUsage = 7;

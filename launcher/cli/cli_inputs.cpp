@@ -9,12 +9,12 @@
 #include "launcher/cli/cli_host.h"
 #include "launcher/cli/cli_select.h"
 #include "launcher/cli/cli_text.h"
+#include "launcher/cli/cli_walk.h"
 #include "os/codepage.h"
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/files.h"
 #include "os/find.h"
-#include "shell/listing.h"
 
 namespace zeb::cli {
 namespace {
@@ -118,6 +118,7 @@ class Collector {
     }
 
     std::vector<PackItem> items;
+    HiddenCount skipped;  // by the walk, without -H
 
   private:
     void Walk(const std::string& directoryDos, const std::string& hostName) {
@@ -127,10 +128,10 @@ class Collector {
             start = RequestPathOf(directoryDos);
             if (start.back() != '\\') start += '\\';
         }
-        const uint8_t mask = options_.hidden ? 0x27 : 0x21;
         const std::string hostRoot = os::HostPathOfDos(directoryDos).value_or(std::string());
-        WalkDirectory(
-            start, "*.*", mask, [&](const std::string& directory, const os::SearchRec& file) {
+        WalkForPacking(
+            start, options_.hidden, skipped,
+            [&](const std::string& directory, const os::SearchRec& file) {
                 if (IsExchangeFile(file.name)) return;
                 const std::string path = directory + file.name;
                 const std::optional<std::string> full = os::FullPath(path);
@@ -230,6 +231,11 @@ std::vector<PackItem> CollectInputs(const Options& options, const std::vector<st
                                     std::string_view archiveDos, Outcome& outcome) {
     Collector collector(options, archiveDos, outcome);
     for (const std::string& name : names) collector.Name(name);
+    const HiddenCount& skipped = collector.skipped;
+    if ((skipped.files != 0 || skipped.folders != 0) && !options.quiet)
+        Complain("note: " + std::to_string(skipped.files) + " hidden file(s) and " +
+                 std::to_string(skipped.folders) +
+                 " hidden folder(s) (dot names among them) passed over; -H packs them");
     return std::move(collector.items);
 }
 

@@ -224,7 +224,10 @@ int RunList(const Options& o) {
         ++totals.entryCount;
         std::string row = ArchiveRowOf(entry);
         row[0] = ' ';
-        row.resize(std::min(row.size(), kPrintedRow));
+        // The printed row stops before the entry offset; a size of ten digits moves the columns
+        // after it, and they stay whole.
+        const size_t offsetWidth = std::max<size_t>(9, std::to_string(entry.offset).size());
+        row.resize(std::max(kPrintedRow, row.size() - offsetWidth - 1));
         std::string method;
         if (technical) method = probe.Probe(arc.file, entry);
         std::string comment;

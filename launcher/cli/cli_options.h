@@ -50,8 +50,11 @@ struct Options {
     bool hidden = false;                         // -H: hidden and system files too
     std::optional<std::string> commentFile;      // --comment F
     bool clearComment = false;                   // --clear (c)
-    bool dos = false;    // --dos: no host entry written, the 8.3 view shown and extracted
-    bool links = false;  // --links: links whose target leaves the target directory too
+    bool dos = false;        // --dos: no host entry written, the 8.3 view shown and extracted
+    bool links = false;      // --links: links whose target leaves the target directory too
+    bool toStdout = false;   // -c: extracted data to standard output
+    bool lowercase = false;  // -L: 8.3 names in lower case on extraction
+    std::optional<std::string> entryName;  // --entry NAME (c)
 };
 
 struct ParseResult {
@@ -63,6 +66,9 @@ struct ParseResult {
 // Options may stand anywhere after the command, until "--". Short flags combine ("-ry"); an
 // option with a value takes the rest of its word or the next word ("-mn", "-m n").
 ParseResult ParseArguments(const std::vector<std::string>& args);
+
+// The options' lines of --help, from the table that parses them.
+std::string OptionsHelp();
 
 bool IsPackingCommand(Command command);
 bool NeedsArchive(Command command);

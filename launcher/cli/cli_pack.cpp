@@ -20,8 +20,10 @@
 #include "launcher/cli/cli_commands.h"
 #include "launcher/cli/cli_host.h"
 #include "launcher/cli/cli_inputs.h"
+#include "launcher/cli/cli_pipes.h"
 #include "launcher/cli/cli_progress.h"
 #include "launcher/cli/cli_text.h"
+#include "launcher/cli/cli_walk.h"
 #include "launcher/cli/host_files.h"
 #include "os/codepage.h"
 #include "os/dos.h"
@@ -143,7 +145,11 @@ class Packing : public MergeFrontEnd {
     int Run();
 
     // MergeFrontEnd: the key is the stored path and name; Ctrl+C stops before each entry.
-    std::string EntryKey(const ArchiveEntry& entry) override { return PathKeyOf(entry); }
+    // With a host entry, entries and files pair by long path (HostPairing).
+    std::string EntryKey(const ArchiveEntry& entry) override {
+        current_ = entry;
+        return pairing_ ? pairing_->EntryKey(entry, PathKeyOf(entry)) : PathKeyOf(entry);
+    }
     bool StopAtEntry() override { return StopOnInterrupt(); }
     bool StopBeforeNew() override { return StopOnInterrupt(); }
     bool Pack(size_t item, bool replacing) override;
@@ -185,6 +191,8 @@ class Packing : public MergeFrontEnd {
     os::File* out_ = nullptr;
     CompressRun* run_ = nullptr;
     int mergeCode_ = 0;
+    std::optional<HostPairing> pairing_;
+    ArchiveEntry current_;  // the old entry the merge is at
 };
 
 int Packing::Prepare() {
@@ -327,6 +335,7 @@ bool Packing::Pack(size_t item, bool replacing) {
 }
 
 bool Packing::Kept(size_t item, const os::SearchRec& disk) {
+    RenameKeptEntry(*out_, old_.file, current_, items_[item], oldHost_);
     ++kept_;
     line_.Add(disk.size);
     if (o_.verbose > 0)
@@ -382,7 +391,9 @@ int Packing::PackInto(os::File& out) {
     WriteOrExit(out, comment);
 
     std::vector<MergeItem> merged;
-    for (const PackItem& item : items_) merged.push_back({item.request, PathKeyOf(item), false});
+    pairing_.emplace(oldHost_, items_);
+    for (size_t i = 0; i < items_.size(); ++i)
+        merged.push_back({items_[i].request, pairing_->ItemKey(i, PathKeyOf(items_[i])), false});
     out_ = &out;
     run_ = &run;
     if (target_.existed && !sea_) {
@@ -414,16 +425,19 @@ int Packing::Finish(os::File& out, const std::string& tempPath) {
 
 void Packing::EraseMoved() {
     if (o_.command != Command::Move) return;
+    std::vector<std::string> erased;
     for (const size_t i : packed_) {
         const PackItem& item = items_[i];
         os::SetAttributes(item.full, os::kAttrArchive);
         if (const int error = os::Erase(item.full); error != 0) {
             Complain("warning: '" + item.host + "' packed but not erased: " + ErrorText(error));
             outcome_.Raise(kExitWarning);
-        } else if (o_.verbose > 0) {
-            report_.Line("erase    " + item.host);
+        } else {
+            erased.push_back(item.full);
+            if (o_.verbose > 0) report_.Line("erase    " + item.host);
         }
     }
+    RemoveEmptiedFolders(names_, erased);
 }
 
 int Packing::PackVolumes() {
@@ -530,10 +544,12 @@ int Packing::Run() {
     std::string tempPath;
     SetActivity("writing beside '" + PrintableHost(target_.host) + "'");
     if (const int code =
-            CreateBesideFile(out, target_.directory, PrintableHost(target_.host), tempPath);
+            IsStandardStream(o_.archive)
+                ? CreateStandardOutputArchive(out)
+                : CreateBesideFile(out, target_.directory, PrintableHost(target_.host), tempPath);
         code != 0)
         return code;
-    temp.Add(tempPath);
+    if (!tempPath.empty()) temp.Add(tempPath);
     if (const int code = PackInto(out); code != 0) {
         if (code == kExitInterrupted) Complain("interrupted; the archive is left as it was");
         os::Close(out);

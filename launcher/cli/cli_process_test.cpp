@@ -414,7 +414,7 @@ TEST_F(ZebCli, UltraArchivesAreReadByTheEngineAndTheStub) {
     testing::WriteHostFile(C("zebos.cnf"), box.ConfigText());
     const testing::RunResult stub = testing::RunProgram(box, C("ult.exe"), {"C:\\OUT"},
                                                         box.Drive('C'), testing::Keys({"\r", "x"}));
-    ASSERT_EQ(stub.exitCode, 0) << stub.err;
+    ASSERT_EQ(stub.exitCode, 0) << stub.err << testing::Join(stub.Last().rows);
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(Get("back/U/" + name) == bytes);
@@ -540,6 +540,22 @@ TEST_F(ZebCli, ListShowsThePrintedColumnsAndTotals) {
     EXPECT_NE(json.out.find("\"modified\":\"2024-02-01T10:00:00\""), std::string::npos);
 }
 
+// A size of ten digits moves the columns after it; the row keeps its flags.
+TEST_F(ZebCli, ATenDigitSizeKeepsTheWholeRow) {
+    Put("a.txt", Bytes{'a'});
+    ASSERT_EQ(Zeb({"a", "-q", "--dos", "big.zeb", "a.txt"}).exitCode, 0);
+    Bytes archive = Get("big.zeb");
+    const ParsedArchive parsed = testing::ParseArchive(archive);
+    ASSERT_EQ(parsed.entries.size(), 1u);
+    const uint32_t size = 1234567890;
+    for (int i = 0; i < 4; ++i)
+        archive[parsed.entries[0].offset + 6 + i] = static_cast<uint8_t>(size >> (8 * i));
+    testing::WriteHostFile(C("big.zeb"), archive);
+    const ChildResult l = Zeb({"l", "big.zeb"});
+    EXPECT_NE(l.out.find(" 1234567890 "), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("  ...\n"), std::string::npos) << l.out;  // C, P and S are all there
+}
+
 TEST_F(ZebCli, TechnicalListTellsTheMethodAndTheFields) {
     Put("t.txt", testing::SourceFile("archive/archive_format.cpp"));
     for (const char method : {'s', 'f', 'l', 'n', 'm', 'u'}) {
@@ -635,8 +651,9 @@ TEST_F(ZebCli, MoveErasesWhatItPacked) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(Has("m/a.txt"));
     EXPECT_FALSE(Has("m/b.txt"));
+    EXPECT_FALSE(fs::exists(C("m")));  // the folder it emptied goes too
     EXPECT_EQ(Zeb({"x", "x.zeb"}).exitCode, 0);
-    EXPECT_EQ(Text(Get("m/A.TXT")), std::string(100, 'a'));  // into the folder that is left
+    EXPECT_EQ(Text(Get("M/A.TXT")), std::string(100, 'a'));  // made anew under its 8.3 name
 }
 
 // ---- Names --------------------------------------------------------------------------------
@@ -878,6 +895,23 @@ TEST_F(ZebCli, UpdateAfterANewLongNameReplacesNoOtherEntry) {
     EXPECT_EQ(Get("out/TREE/" + alias), testing::Repeat("1", 100));
 }
 
+// m removes the folders it emptied, up to the folders named; what still holds anything stays.
+TEST_F(ZebCli, MoveRemovesTheFoldersItEmptied) {
+    Put("mv/a.txt", Bytes{'a'});
+    Put("mv/sub/deeper/b.txt", Bytes{'b'});
+    Put("mv/keep/.hidden", Bytes{'h'});
+    Put("gone/c.txt", Bytes{'c'});
+    Put("named/d.txt", Bytes{'d'});
+    ASSERT_EQ(Zeb({"m", "-q", "-r", "m.zeb", "mv", "gone"}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(C("mv/sub")));
+    EXPECT_TRUE(Has("mv/keep/.hidden"));
+    EXPECT_FALSE(fs::exists(C("gone")));
+    ASSERT_EQ(Zeb({"m", "-q", "n.zeb", "named/d.txt"}).exitCode, 0);
+    EXPECT_FALSE(Has("named/d.txt"));
+    EXPECT_TRUE(fs::is_directory(C("named")));  // a named file's folder stays
+    EXPECT_EQ(OrdinaryEntries(Get("m.zeb")).entries.size(), 3u);
+}
+
 TEST_F(ZebCli, LinksAreNeitherPackedNorFollowed) {
     Put("outside/secret.txt", testing::Repeat("secret", 60));
     Put("tree/a.txt", testing::Repeat("a", 60));
@@ -987,6 +1021,15 @@ TEST_F(ZebCli, EveryFailureHasItsExitCode) {
 
 // Flag bit 1 says "the rest of an entry from the volume before"; in an archive that is no later
 // volume it is damage, and the entry is reported, not skipped.
+// A zebos.cnf that cannot be parsed has an exit code of its own, not that of a warning.
+TEST_F(ZebCli, ABadConfigurationHasItsOwnExitCode) {
+    testing::WriteHostFile(box.ProgramDir() + "/zebos.cnf", std::string("drive: nowhere\n"));
+    const ChildResult r =
+        testing::RunChild(box.ProgramDir() + "/zeb", {"l", "x.zeb"}, box.Drive('C'));
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_NE(r.err.find("zebos.cnf"), std::string::npos) << r.err;
+}
+
 TEST_F(ZebCli, ContinuationMarkWithoutAVolumeBeforeIsDamage) {
     PutTree();
     ASSERT_EQ(Zeb({"a", "--dos", "-q", "-r", "x.zeb", "src"}).exitCode, 0);
@@ -1380,6 +1423,105 @@ TEST_F(ZebCli, HelpSaysThePasswordProtectsNoData) {
 namespace zeb {
 namespace {
 
+// ---- Pipes ----------------------------------------------------------------------------------
+
+// "-" as the archive reads it from standard input or writes it to standard output; -c writes
+// extracted data there.
+TEST_F(ZebCli, ArchivesAndDataGoThroughPipes) {
+    PutTree();
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "file.zeb", "src"}).exitCode, 0);
+    const ChildResult a = Zeb({"a", "-r", "-", "src"});
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_TRUE(a.out == Text(Get("file.zeb")));  // the same bytes, and no report among them
+    const std::string archive = a.out;
+
+    const ChildResult l = Zeb({"l", "-"}, archive);
+    EXPECT_EQ(l.exitCode, 0) << l.err;
+    EXPECT_NE(l.out.find("src/long file name.text"), std::string::npos) << l.out;
+    const ChildResult t = Zeb({"t", "-"}, archive);
+    EXPECT_EQ(t.exitCode, 0) << t.err;
+    EXPECT_NE(t.out.find("5 entries tested: 5 OK"), std::string::npos) << t.out;
+    ASSERT_EQ(Zeb({"x", "-q", "-o", "out", "-"}, archive).exitCode, 0);
+    EXPECT_EQ(Get("out/src/sub/c.txt"), Get("src/sub/c.txt"));
+    ASSERT_EQ(Zeb({"e", "-q", "-o", "flat", "-"}, archive).exitCode, 0);
+    EXPECT_EQ(Get("flat/long file name.text"), Get("src/long file name.text"));
+    const ChildResult junk = Zeb({"l", "-"}, "not an archive");
+    EXPECT_EQ(junk.exitCode, 9) << junk.err;
+    EXPECT_NE(junk.err.find("'-' is not a ZEB archive"), std::string::npos) << junk.err;
+
+    const ChildResult c = Zeb({"x", "-c", "file.zeb", "src/a.txt", "src/sub/c.txt"});
+    EXPECT_EQ(c.exitCode, 0) << c.err;
+    EXPECT_TRUE(c.out == Text(Get("src/a.txt")) + Text(Get("src/sub/c.txt")));
+    EXPECT_FALSE(Has("a.txt"));
+    EXPECT_EQ(Zeb({"d", "-", "a.txt"}).exitCode, 7);  // a rewrite needs a file
+}
+
+// --password-file takes "-", /dev/stdin, a process substitution and a link; -p asks on the
+// terminal even when standard input is a pipe.
+TEST_F(ZebCli, PasswordsComeFromPipesLinksAndTheTerminal) {
+    Put("a.txt", Bytes{'s', 'e', 'c'});
+    Put("pw.txt", Bytes{'k', 'e', 'y', '\n'});
+    ASSERT_EQ(Zeb({"a", "-q", "--password-file", "pw.txt", "p.zeb", "a.txt"}).exitCode, 0);
+    ASSERT_EQ(symlink("pw.txt", C("pw.link").c_str()), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+    } cases[] = {
+        {{"x", "-c", "--password-file", "-", "p.zeb"}, "key\n"},
+        {{"x", "-c", "--password-file", "/dev/stdin", "p.zeb"}, "key\n"},
+        {{"x", "-c", "--password-file", "pw.link", "p.zeb"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[3]);
+        const ChildResult x = Zeb(c.args, c.input);
+        EXPECT_EQ(x.exitCode, 0) << x.err;
+        EXPECT_EQ(x.out, "sec");
+    }
+    const std::string zeb = box.ProgramDir() + "/zeb";
+    const ChildResult substituted = testing::RunChild(
+        "/bin/bash", {"-c", "'" + zeb + "' x -c --password-file <(echo key) p.zeb"},
+        box.Drive('C'));
+    EXPECT_EQ(substituted.exitCode, 0) << substituted.err;
+    EXPECT_EQ(substituted.out, "sec");
+
+    os::testing::ChildOptions options;
+    options.workingDirectory = box.Drive('C');
+    options.terminal = {80, 24};
+    os::testing::StartedChild asked("/bin/sh",
+                                    {"-c", "echo a.txt | '" + zeb + "' x -c -p -@ p.zeb"}, options);
+    asked.Write("key\r");
+    const ChildResult r = asked.Wait();
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Password: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("sec"), std::string::npos) << r.out;
+}
+
+// Paths the user types may run through symbolic links (~/Downloads often is one); -o makes
+// every missing level and says why it cannot.
+TEST_F(ZebCli, TypedPathsFollowLinksAndTargetsAreMadeWhole) {
+    Put("real/docs/a.txt", Bytes{'a'});
+    Put("plain.txt", Bytes{'p'});
+    ASSERT_EQ(symlink("real", C("Downloads").c_str()), 0);
+    const ChildResult r = Zeb({"a", "-r", "d.zeb", "Downloads/docs"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(OrdinaryEntries(Get("d.zeb")).entries.size(), 1u);
+    ASSERT_EQ(Zeb({"a", "-q", "one.zeb", "Downloads/docs/a.txt"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "-q", "Downloads/in.zeb", "plain.txt"}).exitCode, 0);
+    EXPECT_TRUE(Has("real/in.zeb"));
+
+    const ChildResult x = Zeb({"x", "-q", "-o", "Downloads/new/deep/er", "d.zeb"});
+    ASSERT_EQ(x.exitCode, 0) << x.err;
+    EXPECT_EQ(Text(Get("real/new/deep/er/real/docs/a.txt")), "a");
+    const ChildResult file = Zeb({"x", "-o", "plain.txt", "d.zeb"});
+    EXPECT_EQ(file.exitCode, 6);
+    EXPECT_NE(file.err.find("cannot use 'plain.txt' as the target directory: a file of that name"),
+              std::string::npos)
+        << file.err;
+    const ChildResult below = Zeb({"x", "-o", "plain.txt/sub", "d.zeb"});
+    EXPECT_EQ(below.exitCode, 6);
+    EXPECT_NE(below.err.find("a level of it cannot be made"), std::string::npos) << below.err;
+}
+
 // ---- The host entry ---------------------------------------------------------------------------
 
 class HostEntryCli : public ZebCli {
@@ -1405,6 +1547,11 @@ class HostEntryCli : public ZebCli {
         fs::create_directories(C("tree/empty folder"));
         fs::create_symlink("../run.sh", C("tree/sub dir/link in"));
         fs::create_symlink("../../outside", C("tree/link out"));
+        chmod(C("tree/sub dir").c_str(), 0750);
+        for (const char* folder : {"tree/sub dir", "tree/empty folder", "tree"}) {
+            const timespec when[2] = {{1600000000, 5}, {1600000000, 5}};
+            utimensat(AT_FDCWD, C(folder).c_str(), when, 0);
+        }
     }
 };
 
@@ -1417,9 +1564,9 @@ std::map<std::string, std::string> Describe(const std::string& root) {
         std::string text = std::to_string(st.st_mode) + " ";
         if (S_ISLNK(st.st_mode)) {
             text += "-> " + fs::read_symlink(e.path()).string();
-        } else if (S_ISREG(st.st_mode)) {
-            text += std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
-                    " " + Text(testing::ReadHostFile(e.path().string()));
+        } else {
+            text += std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+            if (S_ISREG(st.st_mode)) text += " " + Text(testing::ReadHostFile(e.path().string()));
         }
         seen[fs::relative(e.path(), root).string()] = text;
     }
@@ -1446,11 +1593,11 @@ TEST_F(HostEntryCli, ATreeComesBackWholeInAnotherTimeZone) {
         << x.err;
     std::map<std::string, std::string> original = Describe(C("tree"));
     original.erase("link out");
-    std::map<std::string, std::string> back = Describe(C("out/tree"));
-    // Folders get new times; files, modes, links and the empty folder are the same.
-    for (auto* m : {&original, &back})
-        for (const char* folder : {"sub dir", "empty folder"}) (*m)[folder] = "folder";
-    EXPECT_EQ(back, original);
+    // Files, folders, modes, times and links are the same.
+    EXPECT_EQ(Describe(C("out/tree")), original);
+    struct stat root {};
+    ASSERT_EQ(stat(C("out/tree").c_str(), &root), 0);
+    EXPECT_EQ(root.st_mtim.tv_sec, 1600000000);
 
     ASSERT_EQ(Zeb({"x", "--links", "-o", "all", "t.zeb"}).exitCode, 0);
     EXPECT_EQ(fs::read_symlink(C("all/tree/link out")).string(), "../../outside");
@@ -1481,16 +1628,22 @@ TEST_F(HostEntryCli, EngineAndStubPassTheHostEntryOver) {
     EXPECT_FALSE(Has("ENG/ZEBHOST.TAB"));
     EXPECT_EQ(Text(Get("ENG/TREE/SECRET")), "0600");
 
-    // The stub in front of the same archive.
+    // The stub in front of the same archive, its header counting every entry as the stub does.
     Bytes exe = testing::ReadHostFile(box.ProgramDir() + "/XTK.OVL");
-    exe.insert(exe.end(), archive.begin(), archive.end());
+    Bytes counted = archive;
+    uint32_t bytes = 0;
+    for (const auto& e : all.entries) bytes += e.header.uncompressedSize;
+    counted[4] = static_cast<uint8_t>(all.entries.size());
+    counted[5] = static_cast<uint8_t>(all.entries.size() >> 8);
+    for (int i = 0; i < 4; ++i) counted[6 + i] = static_cast<uint8_t>(bytes >> (8 * i));
+    exe.insert(exe.end(), counted.begin(), counted.end());
     testing::WriteHostFile(C("t.exe"), exe);
     chmod(C("t.exe").c_str(), 0755);
     fs::create_directories(C("OUT"));
     testing::WriteHostFile(C("zebos.cnf"), box.ConfigText());
     const testing::RunResult stub = testing::RunProgram(
         box, C("t.exe"), {"C:\\OUT"}, box.Drive('C'), testing::Keys({"\r", "x", "x", "x"}));
-    ASSERT_EQ(stub.exitCode, 0) << stub.err;
+    ASSERT_EQ(stub.exitCode, 0) << stub.err << testing::Join(stub.Last().rows);
     EXPECT_FALSE(Has("OUT/ZEBHOST.TAB"));
     EXPECT_EQ(Text(Get("OUT/TREE/SECRET")), "0600");
 
@@ -1503,6 +1656,131 @@ TEST_F(HostEntryCli, EngineAndStubPassTheHostEntryOver) {
     const ChildResult x = Zeb({"x", "-o", "dos", "t.zeb"});
     EXPECT_EQ(x.exitCode, 0) << x.err;
     EXPECT_TRUE(Has("dos/TREE/SECRET"));
+}
+
+// A new case twin takes the plain 8.3 name of a file already packed; u and f still pair
+// every entry with its own file by long path.
+TEST_F(HostEntryCli, UpdateAndFreshenPairByLongPathWhenAnAliasMoves) {
+    Put("tree/readme.txt", Bytes{'l'}, FixedTime() + 3600);
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "u.zeb", "tree"}).exitCode, 0);
+    ASSERT_EQ(EntryDisplayName(OrdinaryEntries(Get("u.zeb")).entries[0].header), "README.TXT");
+    Put("tree/README.TXT", Bytes{'U'});  // older than the entry of readme.txt
+    const ChildResult u = Zeb({"u", "-r", "u.zeb", "tree"});
+    ASSERT_EQ(u.exitCode, 0) << u.err;
+    EXPECT_NE(u.out.find("1 file(s) packed, 1 kept"), std::string::npos) << u.out;
+    Put("tree/readme.txt", Bytes{'L'}, FixedTime() + 7200);
+    const ChildResult f = Zeb({"f", "-r", "u.zeb", "tree"});
+    ASSERT_EQ(f.exitCode, 0) << f.err;
+    EXPECT_NE(f.out.find("replace  tree/readme.txt"), std::string::npos) << f.out;
+    EXPECT_EQ(OrdinaryEntries(Get("u.zeb")).entries.size(), 2u);
+    ASSERT_EQ(Zeb({"x", "-q", "-o", "out", "u.zeb"}).exitCode, 0);
+    EXPECT_EQ(Text(Get("out/tree/readme.txt")), "L");
+    EXPECT_EQ(Text(Get("out/tree/README.TXT")), "U");
+}
+
+// d and c rewrite the archive with its host entry: d without what it deletes, long names
+// and links included.
+TEST_F(HostEntryCli, DeleteAndCommentKeepTheHostEntry) {
+    PutHostTree();
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "t.zeb", "tree"}).exitCode, 0);
+    const ChildResult d = Zeb({"d", "t.zeb", "My Document.final.txt", "link in"});
+    ASSERT_EQ(d.exitCode, 0) << d.err;
+    EXPECT_NE(d.out.find("delete   tree/My Document.final.txt\n"), std::string::npos) << d.out;
+    EXPECT_NE(d.out.find("delete   tree/sub dir/link in\n"), std::string::npos) << d.out;
+    ASSERT_EQ(Zeb({"c", "t.zeb", "-"}, "a comment\n").exitCode, 0);
+    ASSERT_TRUE(IsPassedOver(testing::ParseArchive(Get("t.zeb")).entries.back().header));
+    const ChildResult l = Zeb({"l", "t.zeb"});
+    EXPECT_EQ(l.err, "");
+    EXPECT_NE(l.out.find("tree/Grüße.txt"), std::string::npos) << l.out;
+    EXPECT_EQ(l.out.find("My Document"), std::string::npos) << l.out;
+    ASSERT_EQ(Zeb({"x", "-q", "-o", "out", "t.zeb"}).exitCode, 1);  // the link out is refused
+    EXPECT_EQ(Text(Get("out/tree/日本.txt")), "cjk");
+    EXPECT_EQ(ModeOf(C("out/tree/secret")) & 07777, 0600u);
+    EXPECT_TRUE(fs::is_directory(C("out/tree/empty folder")));
+    EXPECT_FALSE(fs::is_symlink(C("out/tree/sub dir/link in")));
+    EXPECT_FALSE(Has("out/tree/My Document.final.txt"));
+}
+
+// Names select links and empty folders by long name; e makes the empty folders and the links
+// it may under their last names.
+TEST_F(HostEntryCli, NamesSelectLinksAndFoldersAndEPutsThemSideBySide) {
+    PutHostTree();
+    fs::create_symlink("run.sh", C("tree/run link"));
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "t.zeb", "tree"}).exitCode, 0);
+    const ChildResult one = Zeb({"x", "-o", "one", "t.zeb", "link in", "empty folder"});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(fs::read_symlink(C("one/tree/sub dir/link in")).string(), "../run.sh");
+    EXPECT_TRUE(fs::is_directory(C("one/tree/empty folder")));
+    EXPECT_FALSE(fs::exists(C("one/tree/run.sh")));
+    EXPECT_FALSE(fs::is_symlink(C("one/tree/run link")));
+
+    const ChildResult e = Zeb({"e", "-o", "flat", "t.zeb"});
+    EXPECT_EQ(e.exitCode, 1);  // "link in" would leave the target once side by side
+    EXPECT_NE(e.err.find("link 'link in' -> '../run.sh' not made"), std::string::npos) << e.err;
+    EXPECT_EQ(fs::read_symlink(C("flat/run link")).string(), "run.sh");
+    EXPECT_TRUE(fs::is_directory(C("flat/empty folder")));
+    EXPECT_EQ(Text(Get("flat/inner file.txt")), "deep");
+    EXPECT_FALSE(fs::exists(C("flat/sub dir")));
+}
+
+// -L lower-cases the 8.3 names of entries without a host record, folders included.
+TEST_F(HostEntryCli, LowerCaseNamesForArchivesWithoutAHostEntry) {
+    Put("Tree/Sub/File.TXT", Bytes{'f'});
+    Put("Tree/Long Name.txt", Bytes{'l'});
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "--dos", "d.zeb", "Tree"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "h.zeb", "Tree"}).exitCode, 0);
+    ASSERT_EQ(Zeb({"x", "-q", "-L", "-o", "low", "d.zeb"}).exitCode, 0);
+    EXPECT_EQ(Text(Get("low/tree/sub/file.txt")), "f");
+    EXPECT_FALSE(Has("low/TREE"));
+    ASSERT_EQ(Zeb({"e", "-q", "-L", "-o", "flat", "d.zeb", "FILE.TXT"}).exitCode, 0);
+    EXPECT_EQ(Text(Get("flat/file.txt")), "f");
+    ASSERT_EQ(Zeb({"x", "-q", "-L", "-o", "long", "h.zeb"}).exitCode, 0);  // long names win
+    EXPECT_EQ(Text(Get("long/Tree/Long Name.txt")), "l");
+}
+
+// c ARCHIVE --entry NAME FILE sets one entry's comment (named by its long name too), which
+// every reader sees; the host entry stays.
+TEST_F(HostEntryCli, EntryCommentsAreSetAndShown) {
+    Put("tree/My Notes.txt", Bytes{'n'});
+    Put("tree/other.txt", Bytes{'o'});
+    Put("note.txt", Bytes{'h', 'i', '\n'});
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "t.zeb", "tree"}).exitCode, 0);
+    const ChildResult c = Zeb({"c", "t.zeb", "--entry", "My Notes.txt", "note.txt"});
+    ASSERT_EQ(c.exitCode, 0) << c.err;
+    EXPECT_EQ(Zeb({"c", "t.zeb", "--entry=My Notes.txt"}).out, "hi\n");
+    const ParsedArchive parsed = testing::ParseArchive(Get("t.zeb"));
+    ASSERT_TRUE(parsed.ok);
+    EXPECT_TRUE(IsPassedOver(parsed.entries.back().header));
+    size_t commented = 0;
+    for (const auto& e : parsed.entries) commented += e.header.commentLength != 0 ? 1 : 0;
+    EXPECT_EQ(commented, 1u);
+    const ChildResult t = Zeb({"t", "t.zeb"});
+    EXPECT_EQ(t.exitCode, 0) << t.out << t.err;
+    ASSERT_EQ(Zeb({"x", "-q", "-o", "out", "t.zeb"}).exitCode, 0);
+    EXPECT_EQ(Text(Get("out/tree/My Notes.txt")), "n");
+    EXPECT_EQ(Zeb({"c", "t.zeb", "--entry", "*.txt", "note.txt"}).exitCode, 7);  // two entries
+    EXPECT_EQ(Zeb({"c", "t.zeb", "--entry", "none.txt", "note.txt"}).exitCode, 1);
+}
+
+// Dot files and dot folders: a run without -H says how many it passed over; -H enters dot
+// folders too, and their names come back whole.
+TEST_F(HostEntryCli, HiddenFilesAreCountedAndDotFoldersEnteredWithH) {
+    Put("home/a.txt", Bytes{'a'});
+    Put("home/.profile", Bytes{'p'});
+    Put("home/.config/app/settings", Bytes{'s'});
+    const ChildResult plain = Zeb({"a", "-r", "p.zeb", "home"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_NE(plain.err.find("1 hidden file(s) and 1 hidden folder(s)"), std::string::npos)
+        << plain.err;
+    EXPECT_NE(plain.err.find("-H packs them"), std::string::npos);
+    EXPECT_EQ(OrdinaryEntries(Get("p.zeb")).entries.size(), 1u);
+    const ChildResult all = Zeb({"a", "-r", "-H", "h.zeb", "home"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.err.find("hidden"), std::string::npos) << all.err;
+    EXPECT_EQ(OrdinaryEntries(Get("h.zeb")).entries.size(), 3u);
+    ASSERT_EQ(Zeb({"x", "-q", "-o", "out", "h.zeb"}).exitCode, 0);
+    EXPECT_EQ(Text(Get("out/home/.config/app/settings")), "s");
+    EXPECT_EQ(Text(Get("out/home/.profile")), "p");
 }
 
 TEST_F(HostEntryCli, HostileHostTablesFallBackToTheShortNames) {

@@ -112,6 +112,26 @@ bool EntrySelection::Selects(std::string_view storedPath, std::string_view displ
     return any;
 }
 
+bool EntrySelection::SelectsHostPath(const std::string& hostPath) {
+    for (const std::string& exclude : hostExcludes_) {
+        if (MatchesPathParts(exclude, hostPath)) return false;
+    }
+    bool any = patterns_.empty();
+    const size_t slash = hostPath.rfind('/');
+    const std::string_view leaf = slash == std::string::npos
+                                      ? std::string_view(hostPath)
+                                      : std::string_view(hostPath).substr(slash + 1);
+    for (Pattern& p : patterns_) {
+        const std::string host = HostPattern(p.typed);
+        if (p.dos == "*.*" ||
+            HostWildcardMatch(host, p.withPath ? std::string_view(hostPath) : leaf)) {
+            p.matched = true;
+            any = true;
+        }
+    }
+    return any;
+}
+
 void EntrySelection::ReportUnmatched(Outcome& outcome) const {
     for (const Pattern& p : patterns_) {
         if (p.matched) continue;

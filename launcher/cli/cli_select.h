@@ -27,6 +27,9 @@ class EntrySelection {
     // With a host path (the entry's long name), a pattern also matches it, letter for letter.
     bool Selects(std::string_view storedPath, std::string_view displayName,
                  const std::string* hostPath = nullptr);
+    // Whether the patterns select a link or an empty folder of the host entry: by its long
+    // name only, letter for letter.
+    bool SelectsHostPath(const std::string& hostPath);
     // A warning for every pattern that matched no entry.
     void ReportUnmatched(Outcome& outcome) const;
     bool Empty() const { return patterns_.empty(); }

@@ -28,6 +28,34 @@ TEST(ParseArguments, OptionsStandAnywhereUntilTheDoubleDash) {
     EXPECT_FALSE(o.quiet);
 }
 
+TEST(ParseArguments, LongOptionsTakeTheirValueAfterAnEqualsSign) {
+    const ParseResult r =
+        ParseArguments({"a", "--method=f", "--exclude=*.o", "--output", "dir", "--volume-size=10m",
+                        "--password-file=-", "--recurse", "x.zeb", "f"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.method, 'f');
+    EXPECT_EQ(r.options.excludes, (std::vector<std::string>{"*.o"}));
+    EXPECT_EQ(r.options.targetDirectory, "dir");
+    EXPECT_EQ(r.options.volumeSize, 10485760u);
+    EXPECT_EQ(r.options.passwordFile, "-");
+    EXPECT_TRUE(r.options.recurse);
+}
+
+// The help is printed from the table that parses: every option is in it, on lines that fit.
+TEST(ParseArguments, TheHelpListsEveryOptionItParses) {
+    const std::string help = OptionsHelp();
+    for (const char* shown :
+         {"-r, --recurse ", "      --password-file F ", "-m, --method s|f|l|n|m|u",
+          "-c, --to-stdout ", "-L, --lowercase ", "--entry NAME "})
+        EXPECT_NE(help.find(shown), std::string::npos) << shown;
+    size_t start = 0;
+    while (start < help.size()) {
+        const size_t end = help.find('\n', start);
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+        start = end + 1;
+    }
+}
+
 TEST(ParseArguments, RefusesWhatCannotWork) {
     const struct {
         std::vector<std::string> args;
@@ -51,6 +79,13 @@ TEST(ParseArguments, RefusesWhatCannotWork) {
         {{"c", "-x", "*.txt", "x.zeb"}, "-x goes with the commands that take names, not with c"},
         {{"l", "--bogus", "x.zeb"}, "unknown option '--bogus'"},
         {{"l", "-k", "x.zeb"}, "unknown option '-k'"},
+        {{"l", "--json=yes", "x.zeb"}, "--json takes no value"},
+        {{"l", "--bogus=1", "x.zeb"}, "unknown option '--bogus'"},
+        {{"x", "x.zeb", "--password-file"}, "--password-file needs a file name"},
+        {{"x", "--method=q", "x.zeb"}, "-m takes s, f, l, n, m or u"},
+        {{"l", "-c", "x.zeb"}, "-c goes with x and e"},
+        {{"d", "-", "a.txt"},
+         "'-' as the archive goes with l, v, t, x, e (standard input) and a (standard output)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

@@ -29,6 +29,7 @@
 #include "os/drives.h"
 #include "os/files.h"
 #include "os/host_meta.h"
+#include "os/std_streams.h"
 #include "support/fatal_exit.h"
 
 namespace zeb::cli {
@@ -261,17 +262,22 @@ int Unpacking::Prepare() {
     const std::optional<std::vector<std::string>> patterns = GivenNames(o_, "entry names", code);
     if (!patterns) return code;
     selection_ = EntrySelection(*patterns, o_.excludes);
-    if (!test_) {
+    if (!test_ && !o_.toStdout) {
         const std::string host = o_.targetDirectory.value_or(".");
         std::optional<std::string> dos = DosPathOf(host);
-        if (o_.targetDirectory && (!dos || !os::IsDirectory(*dos))) {
-            // A missing target directory is made, under its own host name.
-            if (!dos || !os::Exists(*dos)) {
-                if (os::CreateHostEntry(host, true) == 0) dos = DosPathOf(host);
-            }
+        std::string why = "no drive of zebos.cnf maps it";
+        if (dos && os::Exists(*dos) && !os::IsDirectory(*dos)) {
+            why = "a file of that name stands there";
+        } else if (o_.targetDirectory && (!dos || !os::IsDirectory(*dos))) {
+            // A missing target directory is made, every level, under its own host names.
+            dos = MakeTypedFolder(host);
+            if (!dos)
+                why =
+                    "a level of it cannot be made (no drive maps it, or a file, link or "
+                    "unwritable folder is in the way)";
         }
         if (!dos || !os::IsDirectory(*dos)) {
-            Complain("cannot use '" + PrintableHost(host) + "' as the target directory");
+            Complain("cannot use '" + PrintableHost(host) + "' as the target directory: " + why);
             return kExitCannotOpen;
         }
         targetDirectory_ = *dos;
@@ -357,7 +363,17 @@ bool Unpacking::SkipParts(const ArchiveEntry& entry) {
 // (placeholder) until the extract takes its place.
 UnpackFrontEnd::OwnOutput Unpacking::PlanOwnOutput(const ArchiveEntry& entry) {
     OwnOutput own;
+    if (o_.toStdout) {  // -c: every entry to standard output, nothing is asked
+        own.planned = own.fresh = true;
+        own.path = "-";
+        return own;
+    }
     const HostRecord* record = RecordOf(entry);
+    HostRecord lowered;  // -L: the 8.3 names in lower case, checked as a record of a table is
+    if (record == nullptr && o_.lowercase) {
+        lowered = LowerCaseRecord(entry.path, EntryDisplayName(entry.header));
+        if (RecordProblem(lowered).empty()) record = &lowered;
+    }
     if (record == nullptr) return own;
     own.planned = true;
     own.refused = true;
@@ -395,7 +411,7 @@ UnpackFrontEnd::OwnOutput Unpacking::PlanOwnOutput(const ArchiveEntry& entry) {
 }
 
 bool Unpacking::Planned(const ArchiveEntry&, const std::string& path) {
-    if (test_) return true;
+    if (test_ || o_.toStdout) return true;
     if (os::HiddenEntryAt(path)) {
         Complain("warning: '" + ShownOutput(path) +
                  "' not extracted: a symbolic link, FIFO or device has its name and is kept");
@@ -413,6 +429,10 @@ bool Unpacking::GoOnWithoutPassword(const ArchiveEntry& entry) {
 }
 
 IoFault Unpacking::Create(os::File& out, const std::string& path) {
+    if (o_.toStdout) {
+        if (const int error = os::OpenStandardOutput(out); error != 0) return IoFault::Io(error);
+        return {};
+    }
     std::string tempPath;
     if (const int error = os::CreateBeside(out, os::SplitPath(path).directory, tempPath);
         error != 0)
@@ -430,6 +450,11 @@ void Unpacking::DataBegins(const ArchiveEntry& entry) {
 }
 
 IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeader& last) {
+    if (o_.toStdout) {  // what was written stays written; a bad entry is reported by Finish
+        os::Close(out);
+        extractKept_ = true;
+        return {};
+    }
     const std::string shown = ShownOutput(path);
     StampOutput(out, last);
     // made private while it was incomplete
@@ -664,9 +689,10 @@ int Unpacking::Run() {
     placeholder_.reset();
     if (result.step == Step::End) {
         if (arc_.base != 0 || arc_.header.fileCount != 0) CheckCounts(filesReached_, bytesReached_);
-        // Empty folders and links come after every file; only for the whole archive.
-        if (withPaths_ && selection_.Empty())
-            RestoreFoldersAndLinks(targetDirectory_, host_, o_.links, o_.quiet, outcome_);
+        // Folders and links come after every file.
+        if (!test_ && !o_.toStdout)
+            RestoreFoldersAndLinks(targetDirectory_, host_, selection_, withPaths_, o_.links,
+                                   o_.quiet, outcome_);
         return Finish();
     }
     if (interrupted_ || (!walkDamaged_ && Interrupted())) {

@@ -324,8 +324,8 @@ std::string RecordProblem(const HostRecord& r) {
 }
 
 const HostRecord* HostView::FileOf(std::string_view storedPath, std::string_view dosName) const {
-    const auto found = files.find(HostKey(storedPath, dosName));
-    return found == files.end() ? nullptr : &found->second;
+    const auto record = files.find(HostKey(storedPath, dosName));
+    return record == files.end() ? nullptr : &record->second;
 }
 
 HostView ReadHostTable(std::span<const uint8_t> table,
@@ -337,6 +337,7 @@ HostView ReadHostTable(std::span<const uint8_t> table,
         view.problems.push_back(problem);
         return view;
     }
+    view.found = true;
     std::unordered_set<std::string> twice, hostPaths;
     std::vector<HostRecord> others;
     HostRecord r;

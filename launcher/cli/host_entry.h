@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "codec/codec_memory.h"
 #include "archive/archive_format.h"
+#include "codec/codec_memory.h"
 
 namespace zeb::os {
 class File;
@@ -23,7 +23,7 @@ class File;
 namespace zeb::cli {
 
 inline constexpr uint8_t kHostTableMajor = 1;
-inline constexpr uint8_t kHostTableMinor = 0;
+inline constexpr uint8_t kHostTableMinor = 1;
 inline constexpr uint32_t kHostPreambleSize = 12;
 inline constexpr uint32_t kHostRecordHeadSize = 5;  // kind, body length
 inline constexpr uint32_t kHostFixedBodySize = 1 + 1 + 2 + 2 + 8 + 4 + 2;
@@ -98,6 +98,7 @@ struct HostView {
     std::unordered_map<std::string, HostRecord> files;  // by HostKey
     std::vector<HostRecord> folders, links;
     std::vector<std::string> problems;
+    bool found = false;  // the archive ends with a host entry whose table holds together
     const HostRecord* FileOf(std::string_view storedPath, std::string_view dosName) const;
 };
 HostView ReadHostTable(std::span<const uint8_t> table,

@@ -55,14 +55,14 @@ TEST(HostTable, EncodesTheDocumentedBytes) {
     r.seconds = 0x0102030405;
     r.nanoseconds = 7;
     const std::vector<uint8_t> expected = {
-        0x5A, 0x45, 0x42, 0x48, 0x01, 0x00, 0x0C, 0x00, 0x01, 0x00, 0x00, 0x00,  // preamble
+        0x5A, 0x45, 0x42, 0x48, 0x01, 0x01, 0x0C, 0x00, 0x01, 0x00, 0x00, 0x00,  // preamble
         0x01, 0x1E, 0x00, 0x00, 0x00,                                            // file, 30 bytes
         0x00, 0x05, 0x41, 0x2E, 0x54, 0x58, 0x54,                                // "", "A.TXT"
         0x05, 0x00, 0x61, 0x2E, 0x74, 0x78, 0x74,                                // "a.txt"
         0xA4, 0x01,                                                              // 0644
         0x05, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0x00,                          // seconds
         0x07, 0x00, 0x00, 0x00, 0x00, 0x00,                                      // ns, no target
-        0x36, 0x44, 0xFF, 0x39};                                                 // CRC-32
+        0xD8, 0xC0, 0xC6, 0x98};                                                 // CRC-32
     EXPECT_EQ(Table({r}), expected);
 }
 
@@ -177,7 +177,7 @@ TEST(HostTable, BrokenTablesAreRefusedWhole) {
     EXPECT_EQ(problemOf(counted, true), "the host table counts more records than it can hold");
     std::vector<uint8_t> major = good;
     major[4] = 2;
-    EXPECT_EQ(problemOf(major, true), "the host table has version 2.0; this zeb reads version 1.x");
+    EXPECT_EQ(problemOf(major, true), "the host table has version 2.1; this zeb reads version 1.x");
     std::vector<uint8_t> mark = good;
     mark[0] = 'X';
     EXPECT_EQ(problemOf(mark, true), "the host table does not begin with its mark");

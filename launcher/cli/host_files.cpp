@@ -2,18 +2,22 @@
 // archive; long-named outputs, folders and links made without following a link.
 #include "launcher/cli/host_files.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "archive/archive_format.h"
+#include "archive/program_memory.h"
 #include "launcher/cli/cli_host.h"
 #include "launcher/cli/cli_select.h"
 #include "launcher/cli/cli_text.h"
+#include "os/codepage.h"
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/files.h"
 #include "os/host_meta.h"
 #include "support/fatal_exit.h"
+#include "support/temp_archive.h"
 
 namespace zeb::cli {
 namespace {
@@ -88,7 +92,7 @@ class ExtrasWalk {
                 if (below) Folder(*below, path);
             }
         }
-        if (!relative.empty() && occupied_.count(relative) == 0) {
+        if (!relative.empty()) {  // every folder, for its mode and time
             const std::optional<os::HostStat> stat = os::HostStatOf(dos);
             HostRecord r;
             r.kind = HostKind::Folder;
@@ -173,6 +177,17 @@ HostView LoadHostView(OpenedArchive& archive, CodecMemory& unpacking, bool compl
     return view;
 }
 
+int LoadHostForRewrite(const Options& options, OpenedArchive& archive, CodecMemory& memory,
+                       HostView& view, Outcome& outcome) {
+    if (options.dos || archive.base != 0) return 0;
+    if (CodecMemorySetup(memory, Method::Normal, true, ProgramMemory()) != SetupResult::Ready) {
+        Complain("not enough memory for the packing buffers");
+        return kExitNoMemory;
+    }
+    view = LoadHostView(archive, memory, true, outcome);
+    return 0;
+}
+
 HostExtras FindHostExtras(const Options& options, const std::vector<std::string>& names,
                           const std::vector<PackItem>& items) {
     HostExtras extras;
@@ -190,7 +205,7 @@ HostExtras FindHostExtras(const Options& options, const std::vector<std::string>
 
 void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
                      const std::vector<size_t>& packed, const HostView& old,
-                     const HostExtras& extras, CodecMemory& memory) {
+                     const HostExtras& extras, CodecMemory& memory, uint32_t base) {
     std::unordered_map<std::string, const PackItem*> now;
     for (const size_t i : packed) {
         const StoredNames names = StoredNamesOf(items[i].request);
@@ -199,7 +214,7 @@ void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
     std::vector<std::string> order;
     std::unordered_map<std::string, int> count;
     ArchiveWalker walker;
-    walker.Start(out, 0);
+    walker.Start(out, base);
     ArchiveEntry entry;
     while (walker.Next(entry) == WalkStatus::Entry) {
         if ((entry.header.flags & EntryFlags::kContinuesPrevious) != 0) continue;
@@ -239,6 +254,83 @@ void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
     CheckOrExit(os::Size(out, end));
     CheckOrExit(os::Seek(out, end));
     WriteOrExit(out, std::span<const uint8_t>(bytes));
+}
+
+std::vector<std::string> TakeSelectedExtras(HostView& view, EntrySelection& selection) {
+    std::vector<std::string> taken;
+    for (std::vector<HostRecord>* records : {&view.folders, &view.links}) {
+        std::erase_if(*records, [&](const HostRecord& r) {
+            if (!selection.SelectsHostPath(r.hostPath)) return false;
+            taken.push_back(r.hostPath);
+            return true;
+        });
+    }
+    return taken;
+}
+
+namespace {
+constexpr char kHostPathKey = '\x01';  // begins no key of a stored path and name
+}  // namespace
+
+HostPairing::HostPairing(const HostView& old, const std::vector<PackItem>& items) : old_(old) {
+    if (old.files.empty()) return;
+    std::unordered_set<std::string> recorded;
+    for (const auto& [key, record] : old.files) recorded.insert(record.hostPath);
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::string path = HostPathBelowRoot(items[i].full);
+        if (recorded.count(path) != 0) claimed_.emplace(i, std::move(path));
+    }
+}
+
+std::string HostPairing::EntryKey(const ArchiveEntry& entry, std::string dosKey) const {
+    const HostRecord* record = old_.FileOf(entry.path, EntryDisplayName(entry.header));
+    return record == nullptr ? dosKey : kHostPathKey + record->hostPath;
+}
+
+std::string HostPairing::ItemKey(size_t item, std::string dosKey) const {
+    const auto found = claimed_.find(item);
+    return found == claimed_.end() ? dosKey : kHostPathKey + found->second;
+}
+
+void RenameKeptEntry(os::File& out, os::File& archive, const ArchiveEntry& entry,
+                     const PackItem& item, HostView& old) {
+    const StoredNames names = StoredNamesOf(item.request);
+    const std::string oldKey = HostKey(entry.path, EntryDisplayName(entry.header));
+    const std::string newKey = HostKey(names.path, DisplayOf(names));
+    if (oldKey == newKey) return;
+    uint32_t end = 0;
+    CheckOrExit(os::Size(out, end));
+    CheckOrExit(os::Seek(out, end - entry.header.entryLength));
+    CheckOrExit(os::Truncate(out));
+    EntryHeader header = entry.header;
+    SetEntryName(header, names.name, names.extension);
+    header.pathLength = static_cast<uint8_t>(names.path.size());
+    const uint32_t rest = entry.End() - entry.commentOffset;
+    header.entryLength = kEntryHeaderSize + header.pathLength + rest;
+    const EntryHeaderBytes bytes = EncodeEntryHeader(header);
+    WriteOrExit(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    WriteOrExit(out, names.path);
+    CopyEntry(archive, out, entry.commentOffset, rest);
+    if (const auto record = old.files.find(oldKey); record != old.files.end()) {
+        HostRecord moved = record->second;
+        moved.storedPath = names.path;
+        moved.dosName = DisplayOf(names);
+        old.files.erase(record);
+        old.files[newKey] = std::move(moved);
+    }
+}
+
+HostRecord LowerCaseRecord(std::string_view storedPath, std::string_view dosName) {
+    HostRecord r;
+    r.storedPath = storedPath;
+    r.dosName = dosName;
+    std::string path = r.storedPath + r.dosName;
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    r.hostPath = os::Cp437ToUtf8(path);
+    return r;
 }
 
 std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostRecord& record,
@@ -284,24 +376,46 @@ std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostR
     return out;
 }
 
-size_t RestoreFoldersAndLinks(std::string_view targetDos, const HostView& view, bool allowLinks,
+size_t RestoreFoldersAndLinks(std::string_view targetDos, const HostView& view,
+                              EntrySelection& selection, bool withPaths, bool allowLinks,
                               bool quiet, Outcome& outcome) {
+    // A folder is empty when no other record lies below it.
+    std::unordered_set<std::string> occupied;
+    const auto occupy = [&](const std::string& path) {
+        for (std::string p = Parent(path); !p.empty(); p = Parent(p)) {
+            if (!occupied.insert(p).second) break;
+        }
+    };
+    for (const auto& [key, file] : view.files) occupy(file.hostPath);
+    for (const HostRecord& folder : view.folders) occupy(folder.hostPath);
+    for (const HostRecord& link : view.links) occupy(link.hostPath);
+    const auto leaf = [](const std::string& path) {
+        const size_t slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    };
     size_t made = 0;
+    std::vector<std::pair<std::string, const HostRecord*>> stamps;  // DOS path, record
     for (const HostRecord& folder : view.folders) {
+        const bool empty = occupied.count(folder.hostPath) == 0;
+        if ((!withPaths && !empty) || !selection.SelectsHostPath(folder.hostPath)) continue;
         HostRecord inner = folder;
-        inner.hostPath += "/x";  // makes every part of the folder itself
+        inner.hostPath = (withPaths ? folder.hostPath : leaf(folder.hostPath)) + "/x";
         std::string reason;
         const std::optional<HostOutput> plan = PlanHostOutput(targetDos, inner, true, reason);
         if (!plan) {
             Warn("folder '" + PrintableHost(folder.hostPath) + "' not made: " + reason, outcome);
             continue;
         }
-        os::SetHostModeAndTime(plan->dosDirectory, folder.mode, folder.seconds, folder.nanoseconds);
-        ++made;
+        if (withPaths) stamps.emplace_back(plan->dosDirectory, &folder);
+        if (empty) ++made;
     }
     std::unordered_set<std::string> linkPaths;
-    for (const HostRecord& link : view.links) linkPaths.insert(link.hostPath);
-    for (const HostRecord& link : view.links) {
+    for (const HostRecord& link : view.links)
+        linkPaths.insert(withPaths ? link.hostPath : leaf(link.hostPath));
+    for (const HostRecord& original : view.links) {
+        if (!selection.SelectsHostPath(original.hostPath)) continue;
+        HostRecord link = original;
+        if (!withPaths) link.hostPath = leaf(link.hostPath);
         const std::string shown =
             "'" + PrintableHost(link.hostPath) + "' -> '" + PrintableHost(link.target) + "'";
         if (!allowLinks && !LinkStaysInside(link.hostPath, link.target, linkPaths)) {
@@ -329,6 +443,13 @@ size_t RestoreFoldersAndLinks(std::string_view targetDos, const HostView& view, 
         ++made;
         if (!quiet) WriteOut("link     " + PrintableHost(link.hostPath) + "\n");
     }
+    // After their contents: a folder's time changes with every name made in it.
+    std::sort(stamps.begin(), stamps.end(), [](const auto& a, const auto& b) {
+        return std::count(a.second->hostPath.begin(), a.second->hostPath.end(), '/') >
+               std::count(b.second->hostPath.begin(), b.second->hostPath.end(), '/');
+    });
+    for (const auto& [dos, folder] : stamps)
+        os::SetHostModeAndTime(dos, folder->mode, folder->seconds, folder->nanoseconds);
     return made;
 }
 

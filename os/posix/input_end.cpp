@@ -7,6 +7,12 @@
 #include <unistd.h>
 
 namespace zeb::os {
+namespace {
+int endOfInputExitCode = 1;
+}  // namespace
+
+void SetEndOfInputExitCode(int code) { endOfInputExitCode = code; }
+int EndOfInputExitCode() { return endOfInputExitCode; }
 
 bool StandardInputEnded() {
     if (isatty(STDIN_FILENO)) return false;

@@ -43,16 +43,19 @@ std::string ConfigPath(const std::string& directory) {
     return found;
 }
 
+int configExitCode = 1;
+
 [[noreturn]] void ConfigFailure(const std::string& message) {
     const std::string line = message + "\n";
     if (write(STDERR_FILENO, line.data(), line.size()) < 0) {
     }
-    Exit(1);
+    Exit(configExitCode);
 }
 
 }  // namespace
 
-void StartPlatform(int argc, char** argv, Screen screen) {
+void StartPlatform(int argc, char** argv, Screen screen, int configExit) {
+    configExitCode = configExit;
     host::RecordParameters(argc, argv);
     PlatformConfig config = DefaultPlatformConfig();
     const std::string path = ConfigPath(OwnHostDirectory());

@@ -74,6 +74,7 @@ void Launch(StartedChild::State& s, const ChildOptions& o, const std::function<v
             if (fd > 2) ::close(fd);
             ::close(s.terminal);
         } else {
+            ::setsid();  // no controlling terminal: a question on /dev/tty never waits
             WireOutput(o.out, o.outPath, out[1], 1);
             WireOutput(o.err, o.errPath, err[1], 2);
             if (o.input == ChildInput::Pipe) ::dup2(in[0], 0);
