@@ -190,9 +190,25 @@ IoFault CompressEntry(CompressRun& run, os::File& archive, std::string_view sour
     FileSource reader{source, size};
     writer.source = &reader;
     CheckValue checksum{};
-    const bool whole = run.threads != nullptr && run.threads->Count() > 1
-                           ? ParallelPackBlocks(*run.threads, memory, reader, writer, checksum)
-                           : PackBlocks(memory, reader, writer, checksum);
+    bool whole = true;
+    if (const PackedAhead* ahead =
+            run.ahead != nullptr ? run.ahead->Take(sourcePath, size) : nullptr) {
+        // Packed on a thread from the bytes read ahead: its blocks written as they come.
+        size_t at = 0;
+        for (const PackedAhead::Block& block : ahead->blocks) {
+            whole = writer.WriteBlock(ahead->bytes.data() + at, block.size) &&
+                    writer.BlockDone(block.rawSize);
+            if (!whole) break;
+            at += block.size;
+        }
+        checksum = ahead->checksum;
+        reader.done = size;
+    } else {
+        // A file of one block gains nothing from the block threads.
+        whole = run.threads != nullptr && run.threads->Count() > 1 && size > kChunkSize
+                    ? ParallelPackBlocks(*run.threads, memory, reader, writer, checksum)
+                    : PackBlocks(memory, reader, writer, checksum);
+    }
     if (reader.fault) return reader.fault;
     if (writer.fault) return writer.fault;
     if (!whole) return {};  // broken off

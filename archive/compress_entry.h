@@ -8,6 +8,7 @@
 
 #include "archive/archive_format.h"
 #include "archive/entry_progress.h"
+#include "archive/pack_ahead.h"
 #include "codec/codec_memory.h"
 #include "codec/parallel_pack.h"
 #include "os/files.h"
@@ -43,6 +44,7 @@ struct CompressRun {
     VolumeSink* volumes = nullptr;      // multiple-volume mode when set
     EntryProgress* progress = nullptr;  // file line, ratio, bytes and files done, Esc
     BlockThreads* threads = nullptr;    // packs the blocks when set (the same bytes)
+    PackAhead* ahead = nullptr;         // small files packed ahead, when set
     bool breakFlag = false;             // set when the user broke off
 };
 

@@ -1,6 +1,7 @@
 // extract_entry.cpp — the entry extraction driver.
 #include "archive/extract_entry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codec/decoder.h"
@@ -32,10 +33,39 @@ uint32_t ReadWithRetry(os::File& archive, uint8_t* into, uint32_t want, IoFault&
     return 0;
 }
 
-}  // namespace
+// Input read from the archive file, over further volumes of a set.
+struct FileInput {
+    const ExtractJob& job;
+    uint32_t Read(uint8_t* into, uint32_t want, IoFault& fault) {
+        return ReadWithRetry(*job.archive, into, want, fault);
+    }
+};
 
-ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
-    ExtractResult result;
+// Each block written, counted and asked about Esc, as it comes.
+struct DirectBlocks {
+    const ExtractJob& job;
+    // False: the entry stops (a fault or a break is in result).
+    bool Block(const BlockOutput& block, ExtractResult& result) {
+        if (job.output != nullptr) {
+            result.fault = WriteAll(*job.output, {block.bytes, block.count});
+            if (result.fault) return false;
+        }
+        UpdateCheckValue(result.checkValue, {block.bytes, block.count});
+        result.bytesDone += block.count;
+        if (job.progress != nullptr) job.progress->BlockDone(block.count);
+        if (job.progress != nullptr && job.progress->EscPressed()) {
+            result.broken = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+// The extraction loop over an input and a block handler; job.archive and job.volumes are used
+// only for a part that goes on on the next volume. False when it stopped before the end.
+template <class Input, class Blocks>
+bool ExtractLoop(CodecMemory& memory, const ExtractJob& job, Input& source, Blocks& blocks,
+                 ExtractResult& result) {
     Decoder decoder;
     StartEntry(decoder, (job.flags & EntryFlags::kFixedTables) != 0);
     std::memset(memory.history, 0, kHistorySize);
@@ -43,10 +73,9 @@ ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
     uint32_t held = kMaxBlockBytes;  // the buffer counts as used up: the first refill is whole
     uint32_t used = kMaxBlockBytes;
     uint8_t partFlags = job.flags;  // of the part read last
-    uint64_t done = 0;
-    bool ended = false;  // no more data where it should go on: the rest is missing
+    bool ended = false;             // no more data where it should go on: the rest is missing
     for (;;) {
-        if (done >= job.uncompressedSize) {
+        if (result.bytesDone >= job.uncompressedSize) {
             // The last part may be a continuation header on the next volume that holds only
             // the final check value: the caller reads it from there.
             if ((partFlags & EntryFlags::kContinuesOnNext) != 0) {
@@ -55,7 +84,7 @@ ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
                 } else if (!job.volumes->NextVolume(*job.archive, partFlags)) {
                     result.fault = job.volumes->Fault();
                     result.broken = !result.fault;
-                    return result;
+                    return false;
                 } else {
                     ++result.volumeChanges;
                 }
@@ -66,8 +95,8 @@ ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
         const uint32_t keep = held - used;
         std::memmove(input, input + used, keep);
         const uint32_t want = kMaxBlockBytes - keep;
-        uint32_t got = ended ? 0 : ReadWithRetry(*job.archive, input + keep, want, result.fault);
-        if (result.fault) return result;
+        uint32_t got = ended ? 0 : source.Read(input + keep, want, result.fault);
+        if (result.fault) return false;
         // A short read of a part that goes on continues on the next volume, as often as the
         // volumes stay shorter than the refill.
         while (got < want && (partFlags & EntryFlags::kContinuesOnNext) != 0) {
@@ -78,12 +107,11 @@ ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
             if (!job.volumes->NextVolume(*job.archive, partFlags)) {
                 result.fault = job.volumes->Fault();
                 result.broken = !result.fault;
-                result.bytesDone = static_cast<uint32_t>(done);
-                return result;
+                return false;
             }
             ++result.volumeChanges;
-            got += ReadWithRetry(*job.archive, input + keep + got, want - got, result.fault);
-            if (result.fault) return result;
+            got += source.Read(input + keep + got, want - got, result.fault);
+            if (result.fault) return false;
         }
         held = keep + got;
         const BlockOutput block = UnpackBlock(decoder, input, held, memory.history);
@@ -91,28 +119,99 @@ ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
             result.damaged = true;
             break;
         }
+        if (!blocks.Block(block, result)) return false;
+        used = block.next;
+    }
+    // Blocks beyond the entry's size do not belong to it.
+    if (result.bytesDone > job.uncompressedSize) result.damaged = true;
+    return true;
+}
+
+// The end of an entry that was not stopped: the progress completed.
+void EndProgress(const ExtractJob& job, const ExtractResult& result) {
+    if (job.progress == nullptr) return;
+    // A damaged entry still counts its whole size, so the bar ends where it should.
+    if (result.bytesDone < job.uncompressedSize)
+        job.progress->BlockDone(job.uncompressedSize - result.bytesDone);
+    job.progress->EntryDone();
+}
+
+// Input from memory: the bytes read from the entry's data on; more than they hold is an
+// overrun unless they reach the file's end.
+struct MemoryInput {
+    const DecodedEntry& from;
+    size_t at = 0;
+    bool overrun = false;
+    uint32_t Read(uint8_t* into, uint32_t want, IoFault&) {
+        const size_t left = from.packed.size() - at;
+        if (want > left && !from.toFileEnd) {
+            overrun = true;
+            want = 0;
+        }
+        const uint32_t count = static_cast<uint32_t>(std::min<size_t>(want, left));
+        std::memcpy(into, from.packed.data() + at, count);
+        at += count;
+        return count;
+    }
+};
+
+// Blocks kept in memory with the check value after each; an overrun input ends the loop.
+struct KeptBlocks {
+    DecodedEntry& into;
+    const MemoryInput& source;
+    bool Block(const BlockOutput& block, ExtractResult& result) {
+        if (source.overrun) return false;
+        if (into.keepBytes)
+            into.bytes.insert(into.bytes.end(), block.bytes, block.bytes + block.count);
+        UpdateCheckValue(result.checkValue, {block.bytes, block.count});
+        result.bytesDone += block.count;
+        into.blocks.push_back({block.count, result.checkValue});
+        return true;
+    }
+};
+
+}  // namespace
+
+ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
+    ExtractResult result;
+    FileInput source{job};
+    DirectBlocks blocks{job};
+    if (ExtractLoop(memory, job, source, blocks, result)) EndProgress(job, result);
+    return result;
+}
+
+void DecodeInMemory(CodecMemory& memory, DecodedEntry& entry) {
+    ExtractJob job;
+    job.uncompressedSize = entry.uncompressedSize;
+    job.flags = entry.flags;
+    MemoryInput source{entry};
+    KeptBlocks blocks{entry, source};
+    entry.result = {};
+    entry.blocks.clear();
+    entry.bytes.clear();
+    ExtractLoop(memory, job, source, blocks, entry.result);
+    entry.whole = !source.overrun;
+}
+
+ExtractResult ReplayDecoded(const DecodedEntry& entry, const ExtractJob& job) {
+    ExtractResult result;
+    size_t at = 0;
+    for (const DecodedEntry::Block& block : entry.blocks) {
         if (job.output != nullptr) {
-            result.fault = WriteAll(*job.output, {block.bytes, block.count});
+            result.fault = WriteAll(*job.output, {entry.bytes.data() + at, block.count});
             if (result.fault) return result;
         }
-        UpdateCheckValue(result.checkValue, {block.bytes, block.count});
-        done += block.count;
-        result.bytesDone = static_cast<uint32_t>(done);
-        used = block.next;
+        at += block.count;
+        result.checkValue = block.checkAfter;
+        result.bytesDone += block.count;
         if (job.progress != nullptr) job.progress->BlockDone(block.count);
         if (job.progress != nullptr && job.progress->EscPressed()) {
             result.broken = true;
             return result;
         }
     }
-    // Blocks beyond the entry's size do not belong to it.
-    if (done > job.uncompressedSize) result.damaged = true;
-    if (job.progress != nullptr) {
-        // A damaged entry still counts its whole size, so the bar ends where it should.
-        if (done < job.uncompressedSize)
-            job.progress->BlockDone(job.uncompressedSize - static_cast<uint32_t>(done));
-        job.progress->EntryDone();
-    }
+    result.damaged = entry.result.damaged;
+    EndProgress(job, result);
     return result;
 }
 

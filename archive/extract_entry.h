@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/archive_format.h"
 #include "archive/entry_progress.h"
@@ -58,6 +59,32 @@ struct ExtractResult {
 // short, stops the entry with result.fault set. Counts the file as done unless broken or
 // faulted.
 ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job);
+
+// An entry decoded in memory, away from its files: the bytes from its data on (to the end of
+// the file, or far enough for a whole entry), decoded block by block with the check value
+// after each, so that ReplayDecoded gives the result ExtractEntry would have given.
+struct DecodedEntry {
+    std::vector<uint8_t> packed;  // from the entry's data on
+    bool toFileEnd = false;       // packed reaches the end of the archive file
+    uint32_t uncompressedSize = 0;
+    uint8_t flags = 0;       // of an entry that does not go on on another volume
+    bool keepBytes = false;  // the unpacked bytes are kept (extracting, not testing)
+    // Results
+    struct Block {
+        uint32_t count = 0;
+        CheckValue checkAfter{};
+    };
+    std::vector<Block> blocks;
+    std::vector<uint8_t> bytes;  // when kept
+    ExtractResult result;
+    bool whole = false;  // false: the data reached past packed, the entry is unpacked again
+};
+
+// Decodes entry.packed with the decoding buffers of memory (of this thread alone).
+void DecodeInMemory(CodecMemory& memory, DecodedEntry& entry);
+// The decoded blocks written to job.output (none: testing) and counted to job.progress as
+// ExtractEntry writes and counts them, Esc asked after each; the result ExtractEntry returns.
+ExtractResult ReplayDecoded(const DecodedEntry& entry, const ExtractJob& job);
 
 // The judge rule after a normal return: good when the data was whole and the computed value
 // equals the stored one, XOR-ed with the key when the header has the password flag and a

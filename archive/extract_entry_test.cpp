@@ -258,6 +258,80 @@ TEST_F(ExtractEntryTest, ReadErrorsAndAFullDiskStopTheEntryWithTheirFault) {
     EXPECT_EQ(progress.entries, 0);
 }
 
+// An entry decoded in memory and replayed gives what the driver gives from the file: output,
+// check value, counts, damage, Esc; bytes it would need beyond those read make it not whole.
+TEST_F(ExtractEntryTest, DecodedInMemoryIsReplayedAsTheDriverUnpacks) {
+    const ByteVector data = testing::SampleText(100000, 8);
+    const ByteVector blocks = testing::EncodeEntry(data, false, true);
+    ByteVector flipped = blocks;
+    flipped[blocks.size() / 2] ^= 0x21;
+    const ByteVector after = testing::RandomBytes(40000, 11);
+    const uint32_t size = static_cast<uint32_t>(data.size());
+    struct Case {
+        const char* what;
+        ByteVector file;
+        uint32_t size;
+        int esc;
+    };
+    const Case cases[] = {
+        {"whole", testing::Concat({blocks, after}), size, -1},
+        {"damaged", testing::Concat({flipped, after}), size, -1},
+        {"cut short", ByteVector(blocks.begin(), blocks.end() - 5), size, -1},
+        {"longer than its data", testing::Concat({blocks, blocks}), size + 50000, -1},
+        {"Esc", testing::Concat({blocks, after}), size, 2},
+    };
+    for (const Case& c : cases) {
+        for (const bool test : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (test ? " testing" : " extracting"));
+            WriteDos("C:\\ARC.BIN", c.file);
+            progress = {};
+            progress.escAfterBlocks = c.esc;
+            const ExtractResult direct = Extract(0, c.size, 0, test);
+            const FakeProgress directProgress = progress;
+            const ByteVector directOut = test ? ByteVector{} : ReadDos("C:\\OUT.BIN");
+
+            DecodedEntry decoded;
+            decoded.packed = c.file;
+            decoded.toFileEnd = true;
+            decoded.uncompressedSize = c.size;
+            decoded.keepBytes = !test;
+            DecodeInMemory(m.memory, decoded);
+            ASSERT_TRUE(decoded.whole);
+            progress = {};
+            progress.escAfterBlocks = c.esc;
+            os::File output;
+            if (!test) {
+                ASSERT_EQ(os::Create(output, "C:\\OUT.BIN"), 0);
+            }
+            ExtractJob job;
+            job.output = test ? nullptr : &output;
+            job.uncompressedSize = c.size;
+            job.progress = &progress;
+            const ExtractResult replayed = ReplayDecoded(decoded, job);
+            if (!test) os::Close(output);
+            EXPECT_EQ(replayed.checkValue, direct.checkValue);
+            EXPECT_EQ(replayed.bytesDone, direct.bytesDone);
+            EXPECT_EQ(replayed.damaged, direct.damaged);
+            EXPECT_EQ(replayed.broken, direct.broken);
+            EXPECT_EQ(progress.bytes, directProgress.bytes);
+            EXPECT_EQ(progress.blocks, directProgress.blocks);
+            EXPECT_EQ(progress.entries, directProgress.entries);
+            if (!test) {
+                EXPECT_TRUE(ReadDos("C:\\OUT.BIN") == directOut);
+            }
+        }
+    }
+    DecodedEntry partial;
+    partial.packed.assign(blocks.begin(), blocks.begin() + blocks.size() / 2);
+    partial.uncompressedSize = size;
+    DecodeInMemory(m.memory, partial);
+    EXPECT_FALSE(partial.whole);
+    partial.toFileEnd = true;
+    DecodeInMemory(m.memory, partial);
+    EXPECT_TRUE(partial.whole);
+    EXPECT_TRUE(partial.result.damaged);
+}
+
 TEST(EntryCheckGood, FollowsThePasswordRule) {
     const CheckValue plain{0x04, 0x62, 0x63, 0x64};  // "abcde"
     const PasswordKey key = FoldPasswordKey("GEHEIM");

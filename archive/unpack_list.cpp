@@ -51,7 +51,8 @@ UnpackedListEntry Faulted(EntryOutput* output, os::File& out, IoFault fault) {
 }  // namespace
 
 UnpackedListEntry UnpackListedEntry(const UnpackListJob& job, const ArchiveEntry& entry,
-                                    UnpackFrontEnd& frontEnd) {
+                                    UnpackFrontEnd& frontEnd,
+                                    const std::optional<AheadRange>& range) {
     const EntryHeader& header = entry.header;
     std::string path;
     os::File out;
@@ -106,8 +107,13 @@ UnpackedListEntry UnpackListedEntry(const UnpackListJob& job, const ArchiveEntry
     frontEnd.DataBegins(entry);
 
     UnpackedListEntry done;
-    done.unpacked = UnpackEntry(*job.memory, *job.archive, entry, job.test ? nullptr : &out,
-                                frontEnd.Progress(), job.volumes, job.key, job.passwordGiven);
+    os::File* const into = job.test ? nullptr : &out;
+    done.unpacked =
+        job.ahead != nullptr && range
+            ? job.ahead->Unpack(*range, *job.memory, *job.archive, entry, into, frontEnd.Progress(),
+                                job.volumes, job.key, job.passwordGiven)
+            : UnpackEntry(*job.memory, *job.archive, entry, into, frontEnd.Progress(), job.volumes,
+                          job.key, job.passwordGiven);
     if (done.unpacked.result.fault) return Faulted(output, out, done.unpacked.result.fault);
     if (done.unpacked.result.broken) {
         if (output != nullptr) output->Drop(out);
@@ -154,7 +160,7 @@ UnpackListResult UnpackList(const UnpackListJob& job, EntryWalk& walk, UnpackFro
         ArchiveEntry entry;
         result.step = walk.Next(entry);
         if (result.step != EntryWalk::Step::Entry) return result;
-        UnpackedListEntry done = UnpackListedEntry(job, entry, frontEnd);
+        UnpackedListEntry done = UnpackListedEntry(job, entry, frontEnd, walk.Ahead());
         const bool goesOn =
             !done.fault && done.end != EntryEnd::Stopped && done.end != EntryEnd::Broken;
         if (!goesOn || !walk.After(entry, done)) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "archive/archive_format.h"
+#include "archive/decode_ahead.h"
 #include "archive/entry_progress.h"
 #include "archive/extract_entry.h"
 #include "archive/unpack_entry.h"
@@ -103,6 +104,8 @@ struct UnpackListJob {
     PasswordKey key{};
     bool passwordGiven = false;
     bool showComments = false;  // entry comments go to the front end
+    // Entries decoded on threads ahead of the list, where the walk gives its range.
+    DecodeAhead* ahead = nullptr;
 };
 
 struct UnpackedListEntry {
@@ -111,9 +114,10 @@ struct UnpackedListEntry {
     IoFault fault;           // the entry stopped there; what was written is gone
 };
 
-// Extracts or tests one entry of a list.
+// Extracts or tests one entry of a list; range: where job.ahead may read ahead of it.
 UnpackedListEntry UnpackListedEntry(const UnpackListJob& job, const ArchiveEntry& entry,
-                                    UnpackFrontEnd& frontEnd);
+                                    UnpackFrontEnd& frontEnd,
+                                    const std::optional<AheadRange>& range = std::nullopt);
 
 // Where the entries of a list come from, in order.
 class EntryWalk {
@@ -125,6 +129,9 @@ class EntryWalk {
     virtual Step Next(ArchiveEntry& entry) = 0;
     // After an entry: false stops the list.
     virtual bool After(const ArchiveEntry& entry, const UnpackedListEntry& done) = 0;
+    // After Next gave an entry: the part of the archive file whose entries may be read ahead
+    // of it (none: no entry is decoded ahead).
+    virtual std::optional<AheadRange> Ahead() const { return std::nullopt; }
 };
 
 // The entries of one file from a position to its end, in order: entries passed over are

@@ -1,16 +1,25 @@
-// parallel_bench.cpp — packing on threads: the same bytes, how much faster.
+// parallel_bench.cpp — packing and unpacking on threads: the same bytes, how much faster.
 //
 // parallel_bench METHODS FILE... : for each method letter (s f l n m u), packs every file from
 // memory as one entry each, and then all files joined into one, on 1, 2, 4, 8 and every core;
 // prints MB/s, the speed-up over one thread and whether the blocks equal the one-thread blocks.
+//
+// parallel_bench --runs METHODS CORPUS_DIR [COUNT] : whole zeb runs in a scratch folder (a
+// program directory with zeb and a zebos.cnf mapping C: to the scratch area, the corpus copied
+// there). For each method: zeb a, t and x of the corpus with -j 1, 2, 4, 8 and every core; then
+// zeb a and x of COUNT small files (default 100 000) in 1 000 folders. Every archive is compared
+// with the -j 1 archive, every extraction with the files.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "codec/codec_memory.h"
 #include "codec/memory_budget.h"
 #include "codec/pack.h"
@@ -46,10 +55,110 @@ double Pack(zeb::CodecMemory& memory, zeb::BlockThreads* threads, const std::vec
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+namespace fs = std::filesystem;
+
+Bytes ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether two trees hold the same files with the same bytes.
+bool SameTree(const fs::path& a, const fs::path& b) {
+    size_t files = 0;
+    for (const auto& f : fs::recursive_directory_iterator(a)) {
+        if (!f.is_regular_file()) continue;
+        ++files;
+        const fs::path other = b / fs::relative(f.path(), a);
+        if (!fs::exists(other) || ReadAll(f.path()) != ReadAll(other)) return false;
+    }
+    size_t copies = 0;
+    for (const auto& f : fs::recursive_directory_iterator(b)) copies += f.is_regular_file();
+    return files == copies;
+}
+
+double Run(const std::vector<std::string>& argv, const fs::path& cwd) {
+    return zeb::bench::SecondsOfGoodRun(zeb::bench::RunChild(argv, cwd.string(), nullptr, true));
+}
+
+// One table: a, t and x of the tree below c / folder at every thread count.
+void RunTree(const std::string& zeb, const fs::path& c, const std::string& folder, char method,
+             bool testToo, const std::vector<unsigned>& counts) {
+    const std::string m(1, method);
+    double base[3] = {0, 0, 0};
+    Bytes one;
+    for (const unsigned count : counts) {
+        const std::string j = std::to_string(count);
+        const std::string name = "j" + j + ".zeb";
+        fs::remove(c / name);
+        const double a = Run({zeb, "a", "-q", "-r", "-j", j, "-m", m, name, folder}, c);
+        const Bytes archive = ReadAll(c / name);
+        if (one.empty()) one = archive;
+        const double t = testToo ? Run({zeb, "t", "-q", "-j", j, name}, c) : 0;
+        fs::remove_all(c / "out");
+        fs::create_directories(c / "out");
+        const double x = Run({zeb, "x", "-q", "-j", j, "../" + name}, c / "out");
+        const bool same = SameTree(c / folder, c / "out" / folder);
+        fs::remove_all(c / "out");
+        if (count == counts.front()) {
+            base[0] = a;
+            base[1] = t;
+            base[2] = x;
+        }
+        std::printf("| %c | %-7s | %2u | %6.2f s %5.2fx | ", method, folder.c_str(), count, a,
+                    base[0] / a);
+        if (testToo)
+            std::printf("%6.2f s %5.2fx | ", t, base[1] / t);
+        else
+            std::printf("| ");
+        std::printf("%6.2f s %5.2fx | %s |\n", x, base[2] / x,
+                    archive == one && same ? "same" : "DIFFERENT");
+        std::fflush(stdout);
+        if (count != counts.front()) fs::remove(c / name);
+    }
+}
+
+int Runs(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: parallel_bench --runs METHODS CORPUS_DIR [COUNT]\n");
+        return 1;
+    }
+    const std::string methods = argv[2];
+    const fs::path corpus = argv[3];
+    const int small = argc > 4 ? std::atoi(argv[4]) : 100000;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/parallel-bench-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return 1;
+    const fs::path root = pattern, prog = root / "prog", c = root / "c";
+    fs::create_directories(prog);
+    fs::create_directories(c / "CORPUS");
+    fs::copy_file(fs::path(ZEB_PROGRAM_DIR) / "zeb", prog / "zeb");
+    std::ofstream(prog / "zebos.cnf") << "drive C: " << c.string() << "\n";
+    const std::string zeb = (prog / "zeb").string();
+    int n = 0;
+    for (const auto& f : fs::recursive_directory_iterator(corpus))
+        if (f.is_regular_file())
+            fs::copy_file(f.path(), c / "CORPUS" / ("F" + std::to_string(n++) + ".DAT"));
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::vector<unsigned> counts = {1, 2, 4, 8, cores};
+    std::printf("| method | tree | -j | a | t | x | bytes |\n|---|---|---|---|---|---|---|\n");
+    for (const char method : methods) RunTree(zeb, c, "CORPUS", method, true, counts);
+    for (int i = 0; i < small; ++i) {
+        const fs::path folder = c / "SMALL" / ("D" + std::to_string(i % 1000));
+        if (i < 1000) fs::create_directories(folder);
+        std::ofstream out(folder / ("F" + std::to_string(i) + ".TXT"), std::ios::binary);
+        out << "file " << i << "\n";
+        for (int k = 0; k < 1 + i % 9; ++k) out << "line " << k * i % 1000 << " of it\n";
+    }
+    RunTree(zeb, c, "SMALL", methods.empty() ? 'n' : methods[0], false, counts);
+    fs::remove_all(root);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace zeb;
+    if (argc > 1 && std::string(argv[1]) == "--runs") return Runs(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: parallel_bench METHODS FILE...\n");
         return 1;

@@ -78,7 +78,7 @@ constexpr OptionSpec kOptions[] = {
     {'\0', "null", "", "names on standard input end with NUL bytes",
      [](Options& o, const std::string&) { return o.nullSeparated = true, std::string(); }},
     {'m', "method", "s|f|l|n|m|u", "Super Fast, Fast, LessMem, Normal, Max, Ultra", MethodOption},
-    {'j', "jobs", "N", "pack on N threads (default: every core)", ThreadsOption},
+    {'j', "jobs", "N", "pack and unpack on N threads (default: every core)", ThreadsOption},
     {'V', "volume-size", "SIZE", "a: volumes of SIZE bytes (1440k, 10m)", VolumeOption},
     {'o', "output", "DIR", "extract into DIR (every level is made)",
      [](Options& o, const std::string& v) { return o.targetDirectory = v, std::string(); }},

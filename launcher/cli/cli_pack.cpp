@@ -183,6 +183,7 @@ class Packing : public MergeFrontEnd {
     std::optional<std::string> newComment_;
     CodecMemory memory_;
     std::optional<BlockThreads> threads_;  // host memory beside the program's budget
+    std::optional<PackAhead> ahead_;       // small files packed on the threads
     os::RewriteLock lock_;                 // held to the end of the run
     std::vector<std::string> names_;       // as given
     HostView oldHost_;                     // the old archive's host table
@@ -273,7 +274,14 @@ int Packing::Prepare() {
     }
     const unsigned threads =
         o_.threads != 0 ? o_.threads : std::max(1u, std::thread::hardware_concurrency());
-    if (threads > 1) threads_.emplace(threads);
+    if (threads > 1) {
+        threads_.emplace(threads);
+        std::vector<std::string> paths;
+        for (const PackItem& item : items_)
+            if (item.size >= kAheadFileMinimum && item.size <= kAheadFileLimit)
+                paths.push_back(item.request);
+        ahead_.emplace(*threads_, method, std::move(paths));
+    }
     if (old_.file.IsOpen() && !o_.dos) oldHost_ = LoadHostView(old_, memory_, true, outcome_);
     return 0;
 }
@@ -348,6 +356,7 @@ int Packing::PackInto(os::File& out) {
     run.passwordKey = FoldPasswordKey(password_);
     run.progress = &progress_;
     run.threads = threads_ ? &*threads_ : nullptr;
+    run.ahead = ahead_ ? &*ahead_ : nullptr;
 
     ArchiveHeader header;
     std::string comment;
@@ -461,6 +470,7 @@ int Packing::PackVolumes() {
     run.passwordKey = FoldPasswordKey(password_);
     run.progress = &progress_;
     run.threads = threads_ ? &*threads_ : nullptr;
+    run.ahead = ahead_ ? &*ahead_ : nullptr;
     run.volumes = &volumes;
     for (size_t i = 0; i < items_.size(); ++i) {
         if (Interrupted()) return kExitInterrupted;

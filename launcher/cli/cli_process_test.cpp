@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMethod, Identity, ::testing::Values('s', 'f', 'l',
 
 // Files of every kind of block: stored, given up at the overflow limit, CR LF text chunks that
 // end up stored (random bytes, each CR with its LF), short last blocks, empty files; one file
-// larger than the blocks in flight.
+// larger than the blocks in flight; many small files.
 class ThreadCounts : public ZebCli, public ::testing::WithParamInterface<char> {};
 
 TEST_P(ThreadCounts, WriteTheSameArchive) {
@@ -167,8 +167,23 @@ TEST_P(ThreadCounts, WriteTheSameArchive) {
     Put("kinds/stored.txt", storedText);
     Put("kinds/lines.txt", lines);
     Put("kinds/mixed.dat", mixed);
+    // Larger than a file packed ahead: its blocks on the threads.
+    Bytes large;
+    for (int i = 0; i < 3; ++i) large.insert(large.end(), mixed.begin(), mixed.end());
+    Put("kinds/large.dat", large);
     Put("kinds/short.txt", testing::Repeat("x\r\n", 9));
     Put("kinds/empty", {});
+    // Many small files, packed several at once.
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 4 == 0)
+            Put("kinds/small/r" + n, testing::RandomBytes(100 * i + 1, 40 + i));
+        else if (i % 4 == 1)
+            Put("kinds/small/s" + n, Bytes(storedText.begin(), storedText.begin() + 997 * i));
+        else
+            Put("kinds/small/t" + n + ".txt", testing::Repeat("small " + n + "\r\n", 50 * i));
+    }
+    Put("kinds/small/empty", {});
     const std::string method(1, GetParam());
     Bytes one;
     for (const char* count : {"1", "2", "8"}) {
@@ -186,6 +201,86 @@ TEST_P(ThreadCounts, WriteTheSameArchive) {
 
 INSTANTIATE_TEST_SUITE_P(EveryMethod, ThreadCounts,
                          ::testing::Values('s', 'f', 'l', 'n', 'm', 'u'));
+
+// Entries decoded on threads ahead of the walk are judged, shown and written as on one: an
+// entry with damaged data, one with a wrong check value, one whose size reaches into the next
+// entry's bytes, a stored one with a changed byte, among whole ones.
+TEST_F(ZebCli, UnpackingOnThreadsGivesTheVerdictsTextAndFilesOfOneThread) {
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = std::to_string(i);
+        Put("many/t" + n + ".txt", testing::Repeat("line " + n + " of a text\r\n", 9000 + 500 * i));
+    }
+    Put("many/r.bin", testing::RandomBytes(70000, 5));
+    Put("many/lines.txt", testing::Repeat("a longer line of text\r\n", 20000));
+    Put("many/empty", {});
+    ASSERT_EQ(Zeb({"a", "-q", "-j", "1", "-r", "good.zeb", "many"}).exitCode, 0);
+    Bytes archive = Get("good.zeb");
+    const ParsedArchive parsed = OrdinaryEntries(archive);
+    ASSERT_EQ(parsed.entries.size(), 15u);
+    const auto entry = [&](std::string_view name) {
+        for (const auto& e : parsed.entries)
+            if (EntryDisplayName(e.header) == name) return e;
+        ADD_FAILURE() << name;
+        return parsed.entries[0];
+    };
+    const auto rewrite = [&](const testing::ParsedEntry& e, EntryHeader h) {
+        const EntryHeaderBytes bytes = EncodeEntryHeader(h);
+        std::copy(bytes.begin(), bytes.end(), archive.begin() + e.offset);
+    };
+    for (const char* name : {"T2.TXT", "LINES.TXT"}) {
+        const auto e = entry(name);
+        archive[e.offset + e.header.entryLength - e.header.entryLength / 3] ^= 0x5a;
+    }
+    EntryHeader badCheck = entry("T5.TXT").header;
+    badCheck.checkValue[1] ^= 1;
+    rewrite(entry("T5.TXT"), badCheck);
+    EntryHeader longer = entry("T8.TXT").header;
+    longer.uncompressedSize += 50000;
+    rewrite(entry("T8.TXT"), longer);
+    const auto stored = entry("R.BIN");
+    archive[stored.offset + stored.header.entryLength - 100] ^= 1;
+    testing::WriteHostFile(C("bad.zeb"), archive);
+
+    const std::vector<std::vector<std::string>> commands = {{"t", "bad.zeb"},
+                                                            {"t", "-v", "bad.zeb"},
+                                                            {"t", "--json", "bad.zeb"},
+                                                            {"x", "-o", "out", "bad.zeb"},
+                                                            {"e", "-o", "flat", "bad.zeb"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0] + " " + command[1]);
+        std::optional<ChildResult> one;
+        std::map<std::string, Bytes> oneFiles;
+        for (const char* count : {"1", "8"}) {
+            fs::remove_all(C("out"));
+            fs::remove_all(C("flat"));
+            std::vector<std::string> args = {command[0], "-j", count};
+            args.insert(args.end(), command.begin() + 1, command.end());
+            const ChildResult r = Zeb(args);
+            std::map<std::string, Bytes> files;
+            for (const char* folder : {"out", "flat"})
+                if (fs::exists(C(folder)))
+                    for (const auto& f : fs::recursive_directory_iterator(C(folder)))
+                        if (f.is_regular_file())
+                            files[f.path().string().substr(C("").size())] =
+                                testing::ReadHostFile(f.path().string());
+            if (!one) {
+                EXPECT_NE(r.exitCode, 0);
+                EXPECT_NE((r.out + r.err).find("DAMAGED"), std::string::npos) << r.out << r.err;
+                EXPECT_NE((r.out + r.err).find("BAD CHECK"), std::string::npos) << r.out << r.err;
+                one = r;
+                oneFiles = files;
+                continue;
+            }
+            EXPECT_EQ(r.exitCode, one->exitCode);
+            EXPECT_EQ(r.out, one->out);
+            EXPECT_EQ(r.err, one->err);
+            EXPECT_EQ(files, oneFiles);
+        }
+        if (command[0] != "t") {
+            EXPECT_EQ(oneFiles.size(), 10u);
+        }
+    }
+}
 
 TEST_F(ZebCli, PasswordAndCommentGiveTheEnginesBytes) {
     PutTree();

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/archive_format.h"
+#include "archive/decode_ahead.h"
 #include "archive/extract_entry.h"
 #include "archive/output_path.h"
 #include "archive/program_memory.h"
@@ -122,6 +124,9 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
     // EntryWalk
     Step Next(ArchiveEntry& entry) override;
     bool After(const ArchiveEntry& entry, const UnpackedListEntry& done) override;
+    std::optional<AheadRange> Ahead() const override {
+        return AheadRange{volumeSize_, static_cast<uint64_t>(volumes_->Changes())};
+    }
 
   private:
     int Prepare();
@@ -184,6 +189,9 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
     // that holds a new long name until the extract takes its place.
     std::optional<PendingFiles> temp_, placeholder_;
     bool extractKept_ = false;
+    // -j: entries decoded on threads ahead of the walk
+    std::optional<BlockThreads> threads_;
+    std::optional<DecodeAhead> ahead_;
 };
 
 void Unpacking::Damage(uint32_t offset, std::string text) {
@@ -669,6 +677,13 @@ int Unpacking::Run() {
     job.volumes = &*volumes_;
     job.key = key_.value_or(PasswordKey{});
     job.passwordGiven = key_.has_value();
+    const unsigned threads =
+        o_.threads != 0 ? o_.threads : std::max(1u, std::thread::hardware_concurrency());
+    if (threads > 1) {
+        threads_.emplace(threads);
+        ahead_.emplace(*threads_, test_);
+        job.ahead = &*ahead_;
+    }
     const UnpackListResult result = UnpackList(job, *this, *this);
     if (result.last) ExitOnFault(result.last->fault);
     placeholder_.reset();
