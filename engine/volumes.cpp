@@ -193,7 +193,7 @@ bool VolumeReader::NextVolume(os::File& archive, uint8_t& partFlags) {
     const WalkStatus status = ReadEntryAt(archive, kArchiveHeaderSize, size_, part, error);
     if (status == WalkStatus::IoError) IoErrorExit(error);
     if (status != WalkStatus::Entry) {
-        MessageWindow("Archiv " + ScreenText(next) + std::string(kIsDamaged));
+        MessageWindow(std::string(kVolumePrefix) + ScreenText(next) + std::string(kIsDamaged));
         damaged_ = true;
         return false;
     }
