@@ -13,8 +13,11 @@ The rename list comes from the function and method declarations under shell/ (un
 A lowerCamel name becomes UpperCamel unless keep.txt names it, or its UpperCamel form is already a
 function in the same scope or a type anywhere in the tree. A name is replaced as a whole word only
 where it is called (followed by "("), named as a member pointer (&Class::name) or brought in by a
-using-declaration; string and character literals and #include lines are never touched. The rename
-is applied to the files under shell/ and to every other file that includes a shell header.
+using-declaration; string and character literals and #include lines are never touched, nor
+are the member names of a constructor's initializer list, a bare call inside a function that has
+a local or parameter of that name (a lambda, a std::function), a member call of a callable field,
+or in a comment anything but "name(". The rename is applied to the files under shell/ and to
+every other file that includes a shell header. Re-running it on a renamed tree changes nothing.
 """
 
 import bisect
