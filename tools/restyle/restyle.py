@@ -17,7 +17,9 @@ using-declaration; string and character literals and #include lines are never to
 are the member names of a constructor's initializer list, a bare call inside a function that has
 a local or parameter of that name (a lambda, a std::function), a member call of a callable field,
 or in a comment anything but "name(". The rename is applied to the files under shell/ and to
-every other file that includes a shell header. Re-running it on a renamed tree changes nothing.
+every other file that includes a shell header; in the .md documents a name followed by "(" or
+standing whole in backticks (a one-word name only as `Class::name`) changes too. Re-running it
+on a renamed tree changes nothing.
 """
 
 import bisect
@@ -237,6 +239,23 @@ def apply_renames():
         new = rename_text(text, tags[path], pattern, renames)
         if new != text:
             (ROOT / path).write_text(new, encoding="latin-1")
+            changed += 1
+    # The documents: a name followed by "(", or a whole `name` or `Class::name` in backticks.
+    def doc_swap(m):  # a lone one-word name in backticks may be a word of the format: "quit"
+        if m.group(1):
+            return renames[m.group(1)]
+        if not m.group(2) and m.group(3).islower():
+            return m.group(0)
+        return m.group(2) + renames[m.group(3)]
+
+    prose = re.compile(rf"(?<![\w$])({words})(?=\()|(?<=`)((?:\w+::)*)({words})(?=`)")
+    docs = subprocess.run(["git", "ls-files", "*.md"], cwd=ROOT, check=True, capture_output=True,
+                          text=True).stdout.split()
+    for path in docs:
+        text = (ROOT / path).read_text(encoding="utf-8")
+        new = prose.sub(doc_swap, text)
+        if new != text:
+            (ROOT / path).write_text(new, encoding="utf-8")
             changed += 1
     print(f"renamed {len(renames)} names in {changed} files")
 
