@@ -47,7 +47,7 @@ std::optional<std::string> ReadCommentFile(std::string_view path) {
 }
 
 std::string CommentMissingText(std::string_view path) {
-    return "Datei " + std::string(path) + " nicht gefunden";
+    return std::string(kFilePrefix) + std::string(path) + std::string(kNotFoundSuffix);
 }
 
 CompressRun MakeCompressRun(EngineRun& run) {

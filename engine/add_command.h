@@ -9,16 +9,11 @@
 
 #include "archive/compress_entry.h"
 #include "engine/engine_state.h"
+#include "engine/engine_texts.h"
 #include "os/files.h"
 
 namespace zeb {
 
-inline constexpr std::string_view kAddingTitle = " Adding to ";
-inline constexpr std::string_view kUpdatingTitle = " Updating ";
-inline constexpr std::string_view kDestroyed = " zerst\x94rt";
-inline constexpr std::string_view kCommentMissingAdd = "Datei %s wurde nicht gefunden.";
-inline constexpr std::string_view kUserBreak = "User break";
-inline constexpr std::string_view kDeleting = "Deleting ";
 
 enum class AddKind { Add, Update, Freshen };
 

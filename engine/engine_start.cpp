@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/commands.h"
+#include "engine/engine_texts.h"
 #include "engine/request_file.h"
 #include "os/devices.h"
 #include "os/dos.h"
@@ -18,25 +19,6 @@
 namespace zeb {
 namespace {
 
-constexpr std::array<std::string_view, 16> kCriticalTexts = {
-    "Diskette ist schreibgesch\x81tzt",
-    "Unbekanntes ID",
-    "Laufwerk nicht bereit",
-    "Unbekannter Befehl",
-    "Disk data Fehler",
-    "Bad request structure length",
-    "Disk seek error",
-    "Unbekannter Mediatype",
-    "Disketten-Sektor nicht gefunden",
-    "Printer hat kein Papier",
-    "Schreibfehler",
-    "Lesefehler",
-    "Unbekannter Fehler",
-    "",  // 13 and 14 have no text of their own
-    "",
-    "Falsche Diskette",
-};
-constexpr std::string_view kOtherCriticalText = "I/O Fehler";
 constexpr size_t kCriticalLineWidth = 78;
 
 // Where the working window's cursor stood when a critical error came (1-based, in the window).

@@ -9,17 +9,12 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/engine_texts.h"
 #include "os/critical.h"
 #include "support/request_protocol.h"
 
 namespace zeb {
 
-inline constexpr std::string_view kIncorrectStart = " Incorect start of program!";
-inline constexpr std::string_view kNotAnArchive = " ist kein ZEB-Archiv";
-// After the archive's display name: another program rewrites it just now.
-inline constexpr std::string_view kArchiveInUse =
-    " wird gerade von einem anderen Programm ge\x84ndert";
-inline constexpr std::string_view kCriticalChoice = "     (W)eiter (A)bbruch";
 inline constexpr int kCriticalLineColor = 140;  // blinking light red on black
 
 // Exactly four parameters, the fourth the launch word.

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "engine/engine_start.h"
+#include "engine/engine_texts.h"
 #include "os/process.h"
 
 int main(int argc, char** argv) {
     zeb::os::StartPlatform(argc, argv);
     std::set_new_handler([] {
-        zeb::os::WriteStdoutLine("Nicht genug Speicher ");
+        zeb::os::WriteStdoutLine(zeb::kNotEnoughMemory);
         zeb::os::Exit(1);
     });
     std::vector<std::string> parameters;

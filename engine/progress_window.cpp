@@ -1,4 +1,5 @@
 // progress_window.cpp — drawing and updating the progress layout.
+#include "engine/engine_texts.h"
 #include "engine/progress_window.h"
 
 #include <array>
@@ -25,16 +26,7 @@ constexpr char kSingleTopLeft = '\xDA', kSingleHorizontal = '\xC4', kSingleTopRi
 constexpr char kSingleBottomLeft = '\xC0', kSingleBottomRight = '\xD9';
 constexpr char kFullBlock = '\xDB', kSquare = '\xFE', kBulletDot = '\xF9';
 
-constexpr std::string_view kTitleLine = " ZEB Datei-Archivierer";
-constexpr std::string_view kSelectedLabel = " Gew\x84hlt ";
-constexpr std::string_view kProgressLabel = " Fortschritt ";
-constexpr std::string_view kScale = "0%       25%       50%       75%     100%";
-constexpr std::string_view kEscHelp = " Esc Abbruch       ";
 
-constexpr std::array<std::string_view, 5> kMethodTexts = {
-    "Methode: Super Fast Komp.", "Methode: Schnelle Komp.", "Methode: LessMem Komp.",
-    "Methode: Normal Komp.",     "Methode: Max Komp.",
-};
 
 std::string Line(char left, char middle, size_t count, char right) {
     return left + std::string(count, middle) + right;
@@ -101,13 +93,13 @@ void ProgressWindow::Draw() {
     FillRows(19, 22, 2, 79, kPanelAttr);
     Box(2, 18, kPanelAttr);
     os::PutText(5, 19, kSelectedLabel, kPanelAttr);
-    os::PutText(3, 20, "Dateien:" + std::to_string(selectedFiles), kPanelAttr);
-    os::PutText(3, 21, "Bytes:" + std::to_string(selectedBytes), kPanelAttr);
+    os::PutText(3, 20, std::string(kSelectedFilesLabel) + std::to_string(selectedFiles), kPanelAttr);
+    os::PutText(3, 21, std::string(kBytesLabel) + std::to_string(selectedBytes), kPanelAttr);
 
     Box(62, 79, kPanelAttr);
     os::PutText(65, 19, kProgressLabel, kPanelAttr);
-    os::PutText(63, 20, "Datei:" + std::to_string(filesDone), kPanelAttr);
-    os::PutText(63, 21, "Bytes:" + std::to_string(bytesDone), kPanelAttr);
+    os::PutText(63, 20, std::string(kFileCountLabel) + std::to_string(filesDone), kPanelAttr);
+    os::PutText(63, 21, std::string(kBytesLabel) + std::to_string(bytesDone), kPanelAttr);
 
     os::PutText(kBarColumn, 20, kScale, kPanelAttr);
     os::PutText(kBarColumn, kBarRow, Track(), kPanelAttr);

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "engine/engine_state.h"
+#include "engine/engine_texts.h"
 
 namespace zeb {
 
-inline constexpr std::string_view kSeaTitle = " Erstelle SFX archiv ";
 
 void RunCreateSeaCommand(EngineRun& run);
 

@@ -164,7 +164,7 @@ bool DiskPrompt::Find(const std::string& path) {
 }
 
 void DiskPrompt::Damaged(const std::string& path) {
-    MessageWindow("Archiv " + ScreenText(path) + std::string(kIsDamaged));
+    MessageWindow(std::string(kVolumePrefix) + ScreenText(path) + std::string(kIsDamaged));
 }
 
 // ---- "extractmva" -------------------------------------------------------------------------

@@ -13,23 +13,13 @@
 #include "archive/extract_entry.h"
 #include "archive/volume_set.h"
 #include "engine/engine_state.h"
+#include "engine/engine_texts.h"
 #include "engine/progress_window.h"
 #include "os/files.h"
 #include "support/fatal_exit.h"
 
 namespace zeb {
 
-inline constexpr std::string_view kNextDiskPacking =
-    "N\x84"
-    "chste Diskette %s       Return f\x81r weiter ";
-inline constexpr std::string_view kNextDiskExtracting =
-    "N\x84"
-    "chste Diskette %s  und Return f\x81r weiter ";
-inline constexpr std::string_view kFirstDiskTooSmall =
-    "Nicht genug Speicherplatz auf der Diskette frei.";
-inline constexpr std::string_view kMvaTitle = " Erstelle multiple volume archiv ";
-inline constexpr std::string_view kCrcOkMva = "CRC OK";
-inline constexpr std::string_view kBadCrcMva = "Bad CRC! Datei wird nicht entpackt.";
 // A new disk must have more than this many bytes free; the first one at least kMinFirstDisk
 // after the archive header and comment.
 inline constexpr int32_t kMinNextDisk = 20000;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/request_file.h"
+#include "launcher/launcher_texts.h"
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/files.h"
@@ -22,22 +23,6 @@ namespace {
 
 constexpr std::string_view kShellName = "mZEB.ovl";
 constexpr std::string_view kEngineName = "rZEB.ovl";
-constexpr std::string_view kEngineMissing =
-    "Datei \"RZEB.ovl\" wurde nicht im ZEB-Verzeichnis gefunden!";
-constexpr std::string_view kShellMissing =
-    "Datei \"MZEB.ovl\" wurde nicht im ZEB-Verzeichnis gefunden!";
-constexpr std::string_view kProgramDirectoryUnmapped =
-    "Kein Laufwerk aus zebos.cnf enth\x84lt das ZEB-Verzeichnis!";
-constexpr std::string_view kShellFailureHint1 =
-    "Es gibt keine Protokolldatei: die Meldung dar\x81"
-    "ber nennt den Grund.";
-constexpr std::string_view kShellFailureHint2 =
-    "Pr\x81"
-    "fen Sie auch die Terminalgr\x94\xE1"
-    "e (mindestens 80x25) und zebos.cnf im ZEB-Verzeichnis.";
-constexpr std::string_view kTooLittleSpace = "Sorry, Sie haben zu wenig Speicher frei!";
-constexpr std::string_view kAlreadyRunning = "ZEB l\x84uft bereits mit dem Arbeitsverzeichnis ";
-constexpr std::string_view kExitBanner = "ZEB beendet.";
 
 // Whether a file of the directory has the name, compared as DOS compares names.
 bool FileFound(std::string_view directory, std::string_view name) {
@@ -121,13 +106,13 @@ bool ShellFailures::Failed(int64_t nowMs) {
 }
 
 std::string ShellFailureLine(int failures, uint16_t exitWord) {
-    std::string line =
-        "\"MZEB.ovl\" endete " + std::to_string(failures) + "-mal in Folge mit einem Fehler (";
+    std::string line = std::string(kShellFailedPrefix) + std::to_string(failures) +
+                       std::string(kShellFailedTimes);
     if ((exitWord >> 8) != 0)
-        line += "abgebrochen durch Signal " + std::to_string(exitWord & 0xFF);
+        line += std::string(kShellFailedSignal) + std::to_string(exitWord & 0xFF);
     else
-        line += "Fehlercode " + std::to_string(exitWord & 0xFF);
-    return line + ")!";
+        line += std::string(kShellFailedCode) + std::to_string(exitWord & 0xFF);
+    return line + std::string(kShellFailedEnd);
 }
 
 WorkDriveChoice ChooseWorkDrive(int startDrive, int32_t (*freeBytes)(int drive)) {

@@ -5,6 +5,7 @@
 #include "launcher/cli/cli.h"
 #include "launcher/cli/cli_exit.h"
 #include "launcher/launcher.h"
+#include "launcher/launcher_texts.h"
 #include "os/process.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     }
     zeb::os::StartPlatform(argc, argv);
     std::set_new_handler([] {
-        zeb::os::WriteStdoutLine("Nicht genug Speicher ");
+        zeb::os::WriteStdoutLine(zeb::kLauncherNotEnoughMemory);
         zeb::os::Exit(1);
     });
     zeb::os::Exit(zeb::RunLauncher());

@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     zeb::os::StartPlatform(argc, argv);
     std::set_new_handler([] {
-        zeb::os::WriteStdoutLine("Nicht genug Speicher ");
+        zeb::os::WriteStdoutLine(zeb::kSfxOutOfMemory);
         zeb::os::Exit(1);
     });
     std::vector<std::string> parameters;

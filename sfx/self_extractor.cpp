@@ -182,7 +182,7 @@ int SelfExtractor::UnpackAll() {
         os::PutCell(column, 1, os::Cell{' ', static_cast<uint8_t>(os::kLightGray << 4)});
     progress_.WriteTitle(35 - static_cast<int>(display_.size()) / 2,
                          std::string(kSfxTitle) + display_ + " ");
-    const std::string damaged = std::string(kSfxArchivePrefix) + display_ + " ist zerst\x94rt";
+    const std::string damaged = std::string(kSfxArchivePrefix) + display_ + std::string(kSfxIsDamaged);
 
     InPlaceOutput output;
     UnpackListJob job;
@@ -249,7 +249,7 @@ int RunSelfExtractor(const std::vector<std::string>& parameters) {
     const HeaderStatus status = ReadArchiveHeaderAt(self, *stubLength, size, header, error);
     if (status == HeaderStatus::IoError) IoErrorExit(error);
     if (status != HeaderStatus::Ok) {
-        MessageWindow(std::string(kSfxArchivePrefix) + display + " ist zerst\x94rt");
+        MessageWindow(std::string(kSfxArchivePrefix) + display + std::string(kSfxIsDamaged));
         EndClean();
     }
     if (header.commentLength != 0) {

@@ -21,6 +21,7 @@ inline constexpr std::string_view kSfxPassword = "Passwort f\x81r gesch\x81tzte 
 inline constexpr std::string_view kSfxTitle = " Entpacken von ";
 inline constexpr std::string_view kSfxNotEnoughMemory = " Nicht genug Speicher ";
 inline constexpr std::string_view kSfxArchivePrefix = " Archiv: ";
+inline constexpr std::string_view kSfxIsDamaged = " ist zerst\x94rt";  // after the archive's name
 inline constexpr std::string_view kSfxCrcOk = "CRC OK";
 inline constexpr std::string_view kSfxCrcError =
     "CRC-Fehler, Datei wird \x81"
@@ -29,6 +30,8 @@ inline constexpr std::string_view kSfxRefused =
     "Unzul\x84ssiger Name oder Pfad, \x81"
     "bersprungen.";
 inline constexpr std::string_view kSfxAnyKey = "Beliebige Taste f\x81r Ende ";
+// Said on stdout when memory runs out.
+inline constexpr std::string_view kSfxOutOfMemory = "Nicht genug Speicher ";
 inline constexpr int kSfxAnyKeyColor = 135;  // blinking light grey on black
 
 // The answer to the question: "J", "j" or an empty line mean yes.

@@ -215,6 +215,31 @@ std::optional<Point> Editor::cursorPosition() const {
 }
 
 bool Editor::handleEvent(Event& event) {
+    if (event.isMouse()) return handleMouse(event);
+    if (event.kind != Event::Kind::Key) return false;
+    const os::PcKey& k = event.key;
+    bool keepColumn = false;
+    if (const uint8_t c = typedChar(k); c != 0) {
+        insertChar(c);
+    } else if (k.code == '\t' && k.scan == kScanTab && (k.shift & 0x0F) == 0) {
+        insertChar('\t');
+    } else if (event.isKey(kKeyEnter) || (k.code == '\r' && (k.shift & os::kAlt) == 0)) {
+        newLine();
+    } else if (k.code == 8 && (k.shift & os::kAlt) == 0) {
+        backspace();
+    } else if (k.code == 25) {  // Ctrl+Y deletes the line
+        deleteLine();
+    } else if (k.code == 0 || k.code == 0xE0) {
+        if (!handleScanKey(k, keepColumn)) return false;
+    } else {
+        return false;
+    }
+    if (!keepColumn) wantedColumn_ = visualColumn(cursorY_, cursorX_);
+    keepCursorVisible();
+    return true;
+}
+
+bool Editor::handleMouse(const Event& event) {
     if (event.kind == Event::Kind::MouseDown) {
         const Point p = toLocal(event.mouse.x, event.mouse.y);
         const int y = std::clamp(top_ + p.y, 0, static_cast<int>(lines_.size()) - 1);
@@ -227,31 +252,26 @@ bool Editor::handleEvent(Event& event) {
         updateScrollBars();
         return true;
     }
-    if (event.kind != Event::Kind::Key) return false;
-    const os::PcKey& k = event.key;
+    return false;
+}
+
+void Editor::deleteLine() {
+    const int lastLine = static_cast<int>(lines_.size()) - 1;
+    if (lastLine > 0) {
+        lines_.erase(lines_.begin() + cursorY_);
+        cursorY_ = std::min(cursorY_, lastLine - 1);
+    } else {
+        lines_[0].clear();
+    }
+    cursorX_ = 0;
+    modified = true;
+}
+
+bool Editor::handleScanKey(const os::PcKey& k, bool& keepColumn) {
     const int lastLine = static_cast<int>(lines_.size()) - 1;
     const int lineLength = static_cast<int>(lines_[cursorY_].size());
-    bool keepColumn = false;
-    if (const uint8_t c = typedChar(k); c != 0) {
-        insertChar(c);
-    } else if (k.code == '\t' && k.scan == kScanTab && (k.shift & 0x0F) == 0) {
-        insertChar('\t');
-    } else if (event.isKey(kKeyEnter) || (k.code == '\r' && (k.shift & os::kAlt) == 0)) {
-        newLine();
-    } else if (k.code == 8 && (k.shift & os::kAlt) == 0) {
-        backspace();
-    } else if (k.code == 25) {  // Ctrl+Y deletes the line
-        if (lastLine > 0) {
-            lines_.erase(lines_.begin() + cursorY_);
-            cursorY_ = std::min(cursorY_, lastLine - 1);
-        } else {
-            lines_[0].clear();
-        }
-        cursorX_ = 0;
-        modified = true;
-    } else if (k.code == 0 || k.code == 0xE0) {
-        const bool shift = (k.shift & (os::kShiftLeft | os::kShiftRight)) != 0;
-        switch (normalizedScan(k)) {
+    const bool shift = (k.shift & (os::kShiftLeft | os::kShiftRight)) != 0;
+    switch (normalizedScan(k)) {
         case kScanLeft:
             if (cursorX_ > 0) {
                 --cursorX_;
@@ -268,8 +288,14 @@ bool Editor::handleEvent(Event& event) {
                 cursorX_ = 0;
             }
             break;
-        case kScanUp: moveVertical(-1); keepColumn = true; break;
-        case kScanDown: moveVertical(1); keepColumn = true; break;
+        case kScanUp:
+            moveVertical(-1);
+            keepColumn = true;
+            break;
+        case kScanDown:
+            moveVertical(1);
+            keepColumn = true;
+            break;
         case kScanPgUp: {
             const int page = std::max(1, height() - 1);
             top_ = std::max(0, top_ - page);
@@ -284,8 +310,12 @@ bool Editor::handleEvent(Event& event) {
             keepColumn = true;
             break;
         }
-        case kScanHome: cursorX_ = 0; break;
-        case kScanEnd: cursorX_ = lineLength; break;
+        case kScanHome:
+            cursorX_ = 0;
+            break;
+        case kScanEnd:
+            cursorX_ = lineLength;
+            break;
         case kScanCtrlHome:
         case kScanCtrlPgUp:
             cursorX_ = 0;
@@ -296,22 +326,12 @@ bool Editor::handleEvent(Event& event) {
             cursorY_ = lastLine;
             cursorX_ = static_cast<int>(lines_[cursorY_].size());
             break;
-        case kScanCtrlLeft: {
-            const std::string& l = lines_[cursorY_];
-            int x = cursorX_;
-            while (x > 0 && !isWordChar(l[x - 1])) --x;
-            while (x > 0 && isWordChar(l[x - 1])) --x;
-            cursorX_ = x;
+        case kScanCtrlLeft:
+            cursorX_ = previousWordStart();
             break;
-        }
-        case kScanCtrlRight: {
-            const std::string& l = lines_[cursorY_];
-            int x = cursorX_;
-            while (x < lineLength && isWordChar(l[x])) ++x;
-            while (x < lineLength && !isWordChar(l[x])) ++x;
-            cursorX_ = x;
+        case kScanCtrlRight:
+            cursorX_ = nextWordStart();
             break;
-        }
         case kScanIns:
             if (shift) return false;
             insertMode_ = !insertMode_;
@@ -320,14 +340,27 @@ bool Editor::handleEvent(Event& event) {
             if (shift) return false;
             deleteChar();
             break;
-        default: return false;
-        }
-    } else {
-        return false;
+        default:
+            return false;
     }
-    if (!keepColumn) wantedColumn_ = visualColumn(cursorY_, cursorX_);
-    keepCursorVisible();
     return true;
+}
+
+int Editor::previousWordStart() const {
+    const std::string& l = lines_[cursorY_];
+    int x = cursorX_;
+    while (x > 0 && !isWordChar(l[x - 1])) --x;
+    while (x > 0 && isWordChar(l[x - 1])) --x;
+    return x;
+}
+
+int Editor::nextWordStart() const {
+    const std::string& l = lines_[cursorY_];
+    const int lineLength = static_cast<int>(l.size());
+    int x = cursorX_;
+    while (x < lineLength && isWordChar(l[x])) ++x;
+    while (x < lineLength && !isWordChar(l[x])) ++x;
+    return x;
 }
 
 EditorWindow::EditorWindow(Rect bounds, std::string path, bool hostText)

@@ -27,7 +27,7 @@ inline constexpr int kEditorViewOnly = -2;      // UTF-8 that code page 437 cann
 // Tab (a tab character; tabs show to the next multiple of 8). Esc is not used (the owner
 // closes the window).
 class Editor : public View {
-public:
+  public:
     Editor(Rect bounds, ScrollBar* hScrollBar, ScrollBar* vScrollBar);
 
     void draw(Canvas& canvas) override;
@@ -46,7 +46,7 @@ public:
     int topLine() const { return top_; }
     int leftColumn() const { return left_; }
 
-private:
+  private:
     int visualColumn(int line, int index) const;
     int indexAtColumn(int line, int column) const;
     void insertChar(uint8_t ch);
@@ -54,6 +54,16 @@ private:
     void backspace();
     void deleteChar();
     void moveVertical(int lines);
+    // Click places the cursor, the wheel scrolls three lines. False for other mouse events.
+    bool handleMouse(const Event& event);
+    // Ctrl+Y: removes the cursor's line; the last line left is only emptied.
+    void deleteLine();
+    // Cursor keys, Ins and Del; keepColumn is set for moves that keep the wanted column. False
+    // for a key the editor does not use.
+    bool handleScanKey(const os::PcKey& k, bool& keepColumn);
+    // Ctrl+Left and Ctrl+Right: the start of the word before or after the cursor.
+    int previousWordStart() const;
+    int nextWordStart() const;
     void keepCursorVisible();
     void updateScrollBars();
 
@@ -70,7 +80,7 @@ private:
 // frame shows line:column and "*" while modified. F2 (cmSave, enabled while it is focused)
 // writes the file through os/files.h. The owner asks mayClose() before it closes the window.
 class EditorWindow : public Window {
-public:
+  public:
     // hostText: a file of the host, whose UTF-8 is edited through code page 437 and saved as
     // UTF-8 again (os/codepage.h); otherwise the bytes are edited as they are.
     EditorWindow(Rect bounds, std::string path, bool hostText = false);
@@ -94,10 +104,10 @@ public:
     Editor& editor() { return *editor_; }
     const std::string& path() const { return path_; }
 
-protected:
+  protected:
     void drawBackground(Canvas& canvas) override;
 
-private:
+  private:
     Editor* editor_;
     std::string path_;
     bool hostText_;

@@ -111,8 +111,8 @@ void MenuBar::drawDropDown(Canvas& screen) const {
         c.fill(1, y, w - 2, 1, ' ', attr);
         c.hotText(2, y, item.label, attr, tui::colour(s, hotRole));
         if (!item.keyText.empty()) {
-            const int kx = 2 + layout.labelWidth + 3 + layout.keyWidth -
-                           static_cast<int>(item.keyText.size());
+            const int kx =
+                2 + layout.labelWidth + 3 + layout.keyWidth - static_cast<int>(item.keyText.size());
             c.text(kx, y, item.keyText, attr);
         }
     }
@@ -189,75 +189,87 @@ std::optional<Command> MenuBar::execute(int openIndex, bool dropped, const Event
 }
 
 bool MenuBar::handleMenuEvent(const Event& event, std::optional<Command>& chosen, bool& done) {
-    const int n = static_cast<int>(menus_.size());
-    auto choose = [&](int item) {
-        const MenuItem& it = menus_[title_].items[item];
-        if (!itemEnabled(it)) return;
-        chosen = it.command;
-        done = true;
-    };
     if (event.kind == Event::Kind::Key) {
-        const os::PcKey& k = event.key;
-        const uint8_t scan = normalizedScan(k);
-        if (event.isKey(kKeyEsc) || event.isKey(kKeyF10)) {
-            done = true;
-        } else if (k.code == 0 && scan == kScanLeft) {
-            const int t = (title_ - 1 + n) % n;
-            setHighlight(t, dropped_ ? firstItem(t) : -1);
-        } else if (k.code == 0 && scan == kScanRight) {
-            const int t = (title_ + 1) % n;
-            setHighlight(t, dropped_ ? firstItem(t) : -1);
-        } else if (k.code == 0 && (scan == kScanDown || scan == kScanUp)) {
-            const int step = scan == kScanDown ? 1 : -1;
-            if (!dropped_) {
-                dropped_ = true;
-                setHighlight(title_, step > 0 ? firstItem(title_) : stepItem(title_, -1, -1));
-            } else {
-                setHighlight(title_, stepItem(title_, item_, step));
-            }
-        } else if (dropped_ && k.code == 0 && (scan == kScanHome || scan == kScanEnd)) {
-            setHighlight(title_, scan == kScanHome ? firstItem(title_) : stepItem(title_, -1, -1));
-        } else if (event.isKey(kKeyEnter)) {
-            if (!dropped_) {
-                dropped_ = true;
-                setHighlight(title_, firstItem(title_));
-            } else if (item_ >= 0) {
-                choose(item_);
-            }
-        } else if (const char alt = altLetter(k); alt != 0) {
-            for (int t = 0; t < n; ++t) {
-                if (hotLetter(menus_[t].label) == alt) {
-                    dropped_ = true;
-                    setHighlight(t, firstItem(t));
-                    break;
-                }
-            }
-        } else if (const uint8_t c = typedChar(k); c != 0) {
-            const char letter = os::DosUpper(static_cast<char>(c));
-            if (dropped_) {
-                const auto& items = menus_[title_].items;
-                for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-                    if (!items[i].label.empty() && hotLetter(items[i].label) == letter) {
-                        if (itemEnabled(items[i])) {
-                            setHighlight(title_, i);
-                            choose(i);
-                        }
-                        break;
-                    }
-                }
-            } else {
-                for (int t = 0; t < n; ++t) {
-                    if (hotLetter(menus_[t].label) == letter) {
-                        dropped_ = true;
-                        setHighlight(t, firstItem(t));
-                        break;
-                    }
-                }
-            }
-        }
+        handleMenuKey(event, chosen, done);
         return true;
     }
     if (!event.isMouse()) return false;
+    handleMenuMouse(event, chosen, done);
+    return true;
+}
+
+void MenuBar::chooseItem(int item, std::optional<Command>& chosen, bool& done) const {
+    const MenuItem& it = menus_[title_].items[item];
+    if (!itemEnabled(it)) return;
+    chosen = it.command;
+    done = true;
+}
+
+void MenuBar::handleMenuKey(const Event& event, std::optional<Command>& chosen, bool& done) {
+    const int n = static_cast<int>(menus_.size());
+    const os::PcKey& k = event.key;
+    const uint8_t scan = normalizedScan(k);
+    if (event.isKey(kKeyEsc) || event.isKey(kKeyF10)) {
+        done = true;
+    } else if (k.code == 0 && scan == kScanLeft) {
+        const int t = (title_ - 1 + n) % n;
+        setHighlight(t, dropped_ ? firstItem(t) : -1);
+    } else if (k.code == 0 && scan == kScanRight) {
+        const int t = (title_ + 1) % n;
+        setHighlight(t, dropped_ ? firstItem(t) : -1);
+    } else if (k.code == 0 && (scan == kScanDown || scan == kScanUp)) {
+        const int step = scan == kScanDown ? 1 : -1;
+        if (!dropped_) {
+            dropped_ = true;
+            setHighlight(title_, step > 0 ? firstItem(title_) : stepItem(title_, -1, -1));
+        } else {
+            setHighlight(title_, stepItem(title_, item_, step));
+        }
+    } else if (dropped_ && k.code == 0 && (scan == kScanHome || scan == kScanEnd)) {
+        setHighlight(title_, scan == kScanHome ? firstItem(title_) : stepItem(title_, -1, -1));
+    } else if (event.isKey(kKeyEnter)) {
+        if (!dropped_) {
+            dropped_ = true;
+            setHighlight(title_, firstItem(title_));
+        } else if (item_ >= 0) {
+            chooseItem(item_, chosen, done);
+        }
+    } else if (const char alt = altLetter(k); alt != 0) {
+        dropTitleWithHotLetter(alt);
+    } else if (const uint8_t c = typedChar(k); c != 0) {
+        const char letter = os::DosUpper(static_cast<char>(c));
+        if (dropped_) {
+            chooseItemWithHotLetter(letter, chosen, done);
+        } else {
+            dropTitleWithHotLetter(letter);
+        }
+    }
+}
+
+void MenuBar::dropTitleWithHotLetter(char letter) {
+    for (int t = 0; t < static_cast<int>(menus_.size()); ++t) {
+        if (hotLetter(menus_[t].label) == letter) {
+            dropped_ = true;
+            setHighlight(t, firstItem(t));
+            return;
+        }
+    }
+}
+
+void MenuBar::chooseItemWithHotLetter(char letter, std::optional<Command>& chosen, bool& done) {
+    const auto& items = menus_[title_].items;
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        if (!items[i].label.empty() && hotLetter(items[i].label) == letter) {
+            if (itemEnabled(items[i])) {
+                setHighlight(title_, i);
+                chooseItem(i, chosen, done);
+            }
+            return;
+        }
+    }
+}
+
+void MenuBar::handleMenuMouse(const Event& event, std::optional<Command>& chosen, bool& done) {
     const int mx = event.mouse.x, my = event.mouse.y;
     if (containsScreenPoint(mx, my)) {
         const int t = titleAt(mx);
@@ -269,7 +281,7 @@ bool MenuBar::handleMenuEvent(const Event& event, std::optional<Command>& chosen
         } else if (event.kind == Event::Kind::MouseDown) {
             done = true;
         }
-        return true;
+        return;
     }
     const Rect box = dropped_ ? submenuBox(title_) : Rect{};
     if (dropped_ && box.contains({mx, my})) {
@@ -277,12 +289,11 @@ bool MenuBar::handleMenuEvent(const Event& event, std::optional<Command>& chosen
         const int count = static_cast<int>(menus_[title_].items.size());
         if (i >= 0 && i < count && !menus_[title_].items[i].label.empty()) {
             setHighlight(title_, i);
-            if (event.kind == Event::Kind::MouseUp) choose(i);
+            if (event.kind == Event::Kind::MouseUp) chooseItem(i, chosen, done);
         }
-        return true;
+        return;
     }
     if (event.kind == Event::Kind::MouseDown) done = true;
-    return true;
 }
 
 bool MenuBar::handleEvent(Event& event) {

@@ -22,7 +22,7 @@ struct MenuItem {
           key(itemKey),
           helpContext(itemHelpContext),
           altKey(itemAltKey) {}
-    std::string label;    // hot letter marked "~X~"
+    std::string label;  // hot letter marked "~X~"
     Command command = 0;
     std::string keyText;  // "F2", "Alt+F2", "Gray +"
     Key key;
@@ -41,7 +41,7 @@ struct Menu {
 // context shows), Enter or the item's hot letter chooses an enabled item, Alt+letter drops that
 // title's submenu, Esc or F10 closes. A chosen command is posted to the application.
 class MenuBar : public View {
-public:
+  public:
     MenuBar(Rect bounds, std::vector<Menu> menus);
 
     void draw(Canvas& canvas) override;
@@ -64,8 +64,18 @@ public:
     // Draws the dropped submenu over everything (the application calls it while running).
     void drawDropDown(Canvas& screen) const;
 
-private:
+  private:
+    // One event of the running menu: sets chosen and done when an item is picked or the menu
+    // closes. Returns false for an event that is neither key nor mouse.
     bool handleMenuEvent(const Event& event, std::optional<Command>& chosen, bool& done);
+    void handleMenuKey(const Event& event, std::optional<Command>& chosen, bool& done);
+    void handleMenuMouse(const Event& event, std::optional<Command>& chosen, bool& done);
+    // Picks an item of the open title unless it is disabled.
+    void chooseItem(int item, std::optional<Command>& chosen, bool& done) const;
+    // Drops the first title whose hot letter is letter; nothing when none has it.
+    void dropTitleWithHotLetter(char letter);
+    // Highlights and picks the first item of the dropped title whose hot letter is letter.
+    void chooseItemWithHotLetter(char letter, std::optional<Command>& chosen, bool& done);
     int titleAt(int screenX) const;
     void setHighlight(int title, int item);
     int firstItem(int title) const;
