@@ -2,8 +2,8 @@
 // arguments, one command of the command line.
 #include <new>
 
-#include "launcher/cli/cli.h"
-#include "launcher/cli/cli_exit.h"
+#include "cli/cli.h"
+#include "cli/cli_exit.h"
 #include "launcher/launcher.h"
 #include "launcher/launcher_texts.h"
 #include "os/process.h"

@@ -1,0 +1,410 @@
+// cli_archive.cpp — DOS paths of host paths, the archive of a run, password, fatal exits.
+#include "cli/cli_archive.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <span>
+
+#include "engine/request_file.h"
+#include "cli/cli_host.h"
+#include "cli/cli_pipes.h"
+#include "cli/cli_text.h"
+#include "os/codepage.h"
+#include "os/dos.h"
+#include "os/drives.h"
+#include "os/process.h"
+#include "os/std_streams.h"
+#include "os/typed_path.h"
+#include "sfx/stub_length.h"
+#include "support/fatal_exit.h"
+
+namespace zeb::cli {
+namespace {
+
+std::string& Activity() {
+    static std::string activity;
+    return activity;
+}
+
+void OnFatalExit(int ioResult) {
+    if (Interrupted()) {
+        Complain("interrupted");
+        EndRun(kExitInterrupted);
+    }
+    const std::string& activity = Activity();
+    if (ioResult == 0) {
+        Complain(activity.empty() ? "disk full" : "disk full while " + activity);
+        EndRun(kExitDiskFull);
+    }
+    Complain((activity.empty() ? std::string() : activity + ": ") + ErrorText(ioResult));
+    EndRun(ExitCodeOfError(ioResult));
+}
+
+// The last part of a host path has an extension when it holds a dot after its first character.
+bool HasExtension(std::string_view host) {
+    const size_t slash = host.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? host : host.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && dot > 0;
+}
+
+// The folder of a host path, "." for a bare name.
+std::string HostFolderOf(const std::string& host) {
+    const size_t slash = host.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+}  // namespace
+
+void InstallFatalExits() { SetFatalExitHandler(OnFatalExit); }
+
+void SetActivity(std::string activity) { Activity() = std::move(activity); }
+
+std::string ErrorText(int dosError) {
+    switch (dosError) {
+        case 2:
+            return "file not found";
+        case 3:
+            return "path not found";
+        case 4:
+            return "too many open files";
+        case 5:
+            return "access denied";
+        case 6:
+            return "invalid handle";
+        case 12:
+            return "invalid access code";
+        case 15:
+            return "invalid drive";
+        case 17:
+            return "not the same drive";
+        case 19:
+            return "disk is write-protected";
+        case 21:
+            return "drive not ready";
+        case 80:
+            return "file exists";
+        case 100:
+            return "read error";
+        case 101:
+            return "write error";
+        case 103:
+            return "file not open";
+        case 150:
+            return "disk is write-protected";
+        case 152:
+            return "drive not ready";
+        case 154:
+            return "data error on the disk";
+        case 160:
+            return "write fault";
+        case 161:
+            return "read fault";
+        default:
+            return "I/O error " + std::to_string(dosError);
+    }
+}
+
+int ExitCodeOfError(int dosError) {
+    switch (dosError) {
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 15:
+        case 21:
+        case 152:
+            return kExitCannotOpen;
+        default:
+            return kExitFatal;
+    }
+}
+
+std::optional<std::string> DosPathOf(std::string_view hostPath) {
+    if (hostPath.empty()) return std::nullopt;
+    std::optional<std::string> dos = os::DosPathOfHost(hostPath);
+    if (dos && os::Exists(*dos)) return dos;
+    // A typed path may run through symbolic links: they are followed here.
+    const std::string resolved = os::ResolveTypedPath(hostPath);
+    if (resolved != hostPath) {
+        if (std::optional<std::string> through = os::DosPathOfHost(resolved)) return through;
+    }
+    return dos;
+}
+
+std::optional<std::string> MakeTypedFolder(const std::string& hostPath) {
+    if (os::MakeTypedFolders(hostPath) != 0) return std::nullopt;
+    std::optional<std::string> dos = DosPathOf(hostPath);
+    if (!dos || !os::IsDirectory(*dos)) return std::nullopt;
+    return dos;
+}
+
+std::string RequestPathOf(std::string_view fullDos) {
+    std::string cwd = os::CurrentDirectory();
+    if (cwd.empty() || cwd.back() != '\\') cwd += '\\';
+    if (fullDos.size() > cwd.size() && fullDos.substr(0, cwd.size()) == cwd)
+        return std::string(fullDos.substr(cwd.size()));
+    return std::string(fullDos);
+}
+
+std::optional<ArchiveTarget> LocateArchive(const std::string& hostPath,
+                                           std::string_view defaultExtension, bool create,
+                                           int& code) {
+    if (IsStandardStream(hostPath)) return StandardStreamTarget(create);
+    ArchiveTarget target;
+    target.host = hostPath;
+    // Through a symbolic link of the typed path: the archive is named where the link leads.
+    if (!os::DosPathOfHost(hostPath)) {
+        const std::string resolved = os::ResolveTypedPath(hostPath);
+        if (os::DosPathOfHost(resolved)) target.host = resolved;
+    }
+    if (!defaultExtension.empty() && !HasExtension(target.host)) {
+        const std::optional<std::string> plain = DosPathOf(target.host);
+        if (!plain || !os::Exists(*plain) || os::IsDirectory(*plain))
+            target.host += std::string(defaultExtension);
+    }
+    const std::string shown = PrintableHost(target.host);
+    std::optional<std::string> dos = DosPathOf(target.host);
+    if (dos && os::IsDirectory(*dos)) {
+        Complain("'" + shown + "' is a directory, not an archive");
+        code = kExitCannotOpen;
+        return std::nullopt;
+    }
+    if (dos && os::Exists(*dos)) {
+        target.dos = *dos;
+        target.directory = os::SplitPath(*dos).directory;
+        target.existed = true;
+        return target;
+    }
+    if (!create) {
+        Complain("cannot open '" + shown + "': " +
+                 (dos ? std::string("no such archive")
+                      : std::string("no such file, or no drive of zebos.cnf maps it")));
+        code = kExitCannotOpen;
+        return std::nullopt;
+    }
+    std::optional<std::string> folder = DosPathOf(HostFolderOf(target.host));
+    if (!folder || !os::IsDirectory(*folder)) {
+        Complain(
+            "cannot create '" + shown + "': " +
+            (folder ? ErrorText(os::kPathNotFound) : std::string("no drive of zebos.cnf maps it")));
+        code = kExitCannotOpen;
+        return std::nullopt;
+    }
+    if (folder->back() != '\\') *folder += '\\';
+    target.directory = *folder;
+    target.dos = dos.value_or(std::string());
+    return target;
+}
+
+int LockArchive(ArchiveTarget& target, std::string_view defaultExtension, bool create,
+                os::RewriteLock& lock) {
+    if (IsStandardStream(target.host)) return 0;  // nothing to share
+    const std::string shown = PrintableHost(target.host);
+    int error = 0;
+    auto take = [&](bool wait) {
+        return target.existed ? os::LockForRewrite(target.dos, lock, wait, error)
+                              : os::LockHostForRewrite(target.host, lock, wait, error);
+    };
+    if (take(false) == os::LockResult::HeldElsewhere) {
+        Complain("waiting: another program is changing '" + shown + "'");
+        if (take(true) != os::LockResult::Locked && Interrupted()) {
+            Complain("interrupted");
+            return kExitInterrupted;
+        }
+        // The other program may have made, replaced or removed it meanwhile.
+        int code = 0;
+        const std::optional<ArchiveTarget> again =
+            LocateArchive(target.host, defaultExtension, create, code);
+        if (!again) return code;
+        target = *again;
+    }
+    // A lock that cannot be made: the folder takes no new file either, which is said then.
+    if (target.existed) {
+        os::File writable;
+        if (const int denied = os::Open(writable, target.dos, os::Access::ReadWrite); denied != 0) {
+            uint8_t attributes = 0;
+            const bool readOnly = os::GetAttributes(target.dos, attributes) == 0 &&
+                                  (attributes & os::kAttrReadOnly) != 0;
+            Complain("cannot change '" + shown +
+                     "': " + (readOnly ? std::string("it is read-only") : ErrorText(denied)));
+            return kExitCannotOpen;
+        }
+    }
+    return 0;
+}
+
+int PlaceArchive(const ArchiveTarget& target, os::File& written, const std::string& writtenPath) {
+    if (IsStandardStream(target.host)) return PlaceOnStandardOutput(written);
+    const std::string shown = PrintableHost(target.host);
+    SetActivity("replacing '" + shown + "'");
+    CheckOrExit(target.existed ? os::TakeOverIdentity(target.dos, written)
+                               : os::GiveNewFileMode(written));
+    CheckOrExit(os::Flush(written));
+    CheckOrExit(os::Close(written));
+    const int error = target.existed ? os::Rename(writtenPath, target.dos)
+                                     : os::RenameToHostName(writtenPath, target.host);
+    if (error != 0) {
+        Complain("cannot " + std::string(target.existed ? "replace '" : "create '") + shown +
+                 "': " + ErrorText(error));
+        return ExitCodeOfError(error);
+    }
+    return 0;
+}
+
+int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
+    const std::string shown = PrintableHost(target.host);
+    if (IsStandardStream(target.host)) {
+        if (const int code = OpenStandardInputArchive(out.file); code != 0) return code;
+    } else if (const int error = os::Open(out.file, target.dos, os::Access::Read); error != 0) {
+        Complain("cannot open '" + shown + "': " + ErrorText(error));
+        return ExitCodeOfError(error);
+    }
+    CheckOrExit(os::Size(out.file, out.size));
+    std::array<uint8_t, kArchiveHeaderSize> first{};
+    const os::IoResult r = os::Read(out.file, first);
+    CheckOrExit(r.error);
+    const bool signature =
+        r.count == kArchiveHeaderSize && first[0] == kSignature0 && first[1] == kSignature1;
+    out.base = 0;
+    if (!signature) {
+        const bool elf = r.count >= 4 && first[0] == 0x7F && first[1] == 'E' && first[2] == 'L' &&
+                         first[3] == 'F';
+        // The archive of a self-extracting file starts where the stub's ELF image ends.
+        os::File& file = out.file;
+        const std::optional<uint32_t> image =
+            elf ? ElfImageLength(
+                      [&file](uint64_t offset, std::span<uint8_t> bytes) {
+                          std::string read;
+                          if (offset > 0xFFFFFFFF ||
+                              ReadBytesAt(file, static_cast<uint32_t>(offset),
+                                          static_cast<uint32_t>(bytes.size()), read) != 0)
+                              return false;
+                          std::copy(read.begin(), read.end(), bytes.begin());
+                          return true;
+                      },
+                      out.size)
+                : std::nullopt;
+        auto signatureAt = [&](uint32_t at) {
+            std::string bytes;
+            if (at == 0 || uint64_t{at} + kArchiveHeaderSize > out.size) return false;
+            CheckOrExit(ReadBytesAt(out.file, at, 2, bytes));
+            return static_cast<uint8_t>(bytes[0]) == kSignature0 &&
+                   static_cast<uint8_t>(bytes[1]) == kSignature1;
+        };
+        if (image && signatureAt(*image)) {
+            out.base = *image;
+        } else if (elf && signatureAt(StubLength())) {
+            out.base = StubLength();
+        } else {
+            Complain("'" + shown + "' is not a ZEB archive");
+            return kExitDamaged;
+        }
+    }
+    int error = 0;
+    const HeaderStatus status =
+        ReadArchiveHeaderAt(out.file, out.base, out.size, out.header, error);
+    if (status == HeaderStatus::IoError) CheckOrExit(error);
+    if (status != HeaderStatus::Ok) {
+        Complain("archive '" + shown + "' is damaged: its comment reaches past its end");
+        return kExitDamaged;
+    }
+    if (out.header.version > kFormatVersion) {
+        Complain("'" + shown + "' needs ZEB " + FormatVersionText(out.header.version) +
+                 " or newer");
+        return kExitDamaged;
+    }
+    CheckOrExit(ReadBytesAt(out.file, out.base + kArchiveHeaderSize, out.header.commentLength,
+                            out.comment));
+    return 0;
+}
+
+std::string StubPath() {
+    const std::string own = os::OwnProgramPath();
+    if (own.empty()) return {};
+    const std::string path = os::SplitPath(own).directory + "XTK.OVL";
+    return os::Exists(path) ? path : std::string();
+}
+
+uint32_t StubLength() {
+    const std::string path = StubPath();
+    if (path.empty()) return 0;
+    os::File stub;
+    if (os::Open(stub, path, os::Access::Read) != 0) return 0;
+    uint32_t size = 0;
+    if (os::Size(stub, size) != 0) return 0;
+    return size;
+}
+
+int CreateBesideFile(os::File& file, std::string_view dosDirectory, std::string_view shown,
+                     std::string& path) {
+    os::RemoveStaleBeside(dosDirectory);
+    if (const int error = os::CreateBeside(file, dosDirectory, path); error != 0) {
+        Complain("cannot create a file beside '" + std::string(shown) + "': " + ErrorText(error));
+        return ExitCodeOfError(error);
+    }
+    return 0;
+}
+
+PendingFiles::PendingFiles() : action_(os::AtExit([this] { EraseAll(); })) {}
+
+PendingFiles::~PendingFiles() {
+    EraseAll();
+    os::CancelAtExit(action_);
+}
+
+void PendingFiles::EraseAll() {
+    for (const std::string& path : paths_) os::Erase(path);
+    paths_.clear();
+}
+
+std::optional<std::string> ObtainPassword(const Options& options, bool confirm, int& code) {
+    std::string typed;
+    if (options.askPassword) {
+        // On the terminal, also when standard input is a pipe.
+        const std::optional<std::string> first = os::AskTerminal("Password: ", false);
+        if (!first) {
+            code = Interrupted() ? kExitInterrupted : kExitUsage;
+            Complain(Interrupted() ? "interrupted"
+                                   : "-p asks on the terminal, but there is none or no password "
+                                     "was typed; use --password-file");
+            return std::nullopt;
+        }
+        if (confirm && !first->empty()) {
+            const std::optional<std::string> again = os::AskTerminal("Password again: ", false);
+            if (!again || *again != *first) {
+                code = Interrupted() ? kExitInterrupted : kExitUsage;
+                Complain(Interrupted() ? "interrupted" : "the two passwords differ");
+                return std::nullopt;
+            }
+        }
+        typed = *first;
+    } else if (options.passwordFile) {
+        // As typed: through links, "-" and /dev/stdin, a process substitution's /dev/fd/N.
+        const std::string shown = PrintableHost(*options.passwordFile);
+        std::string text;
+        if (const int error = os::ReadTypedFile(*options.passwordFile, 4096, text); error != 0) {
+            Complain("cannot read password file '" + shown + "': " + ErrorText(error));
+            code = kExitCannotOpen;
+            return std::nullopt;
+        }
+        typed = text.substr(0, text.find_first_of("\r\n"));
+    } else {
+        return std::string();
+    }
+    const std::optional<std::string> cp437 = os::Utf8ToCp437(typed);
+    if (!cp437) {
+        Complain("the password holds characters outside code page 437");
+        code = kExitUsage;
+        return std::nullopt;
+    }
+    if (cp437->size() > kMaxPassword) {
+        Complain("warning: only the first 12 characters of the password count");
+        return cp437->substr(0, kMaxPassword);
+    }
+    return *cp437;
+}
+
+}  // namespace zeb::cli

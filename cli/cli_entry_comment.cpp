@@ -1,0 +1,81 @@
+// cli_entry_comment.cpp — one entry's comment.
+#include "cli/cli_entry_comment.h"
+
+#include <vector>
+
+#include "archive/archive_format.h"
+#include "archive/program_memory.h"
+#include "cli/cli_exit.h"
+#include "cli/cli_host.h"
+#include "cli/cli_select.h"
+#include "cli/cli_text.h"
+#include "cli/host_files.h"
+#include "support/fatal_exit.h"
+#include "support/temp_archive.h"
+
+namespace zeb::cli {
+
+std::optional<ArchiveEntry> EntryForComment(const Options& options, OpenedArchive& archive,
+                                            int& code) {
+    Outcome quiet;
+    HostView host;
+    CodecMemory memory;
+    if (!options.dos &&
+        CodecMemorySetup(memory, Method::Normal, false, ProgramMemory()) == SetupResult::Ready)
+        host = LoadHostView(archive, memory, false, quiet);
+    EntrySelection selection({*options.entryName});
+    std::vector<ArchiveEntry> found;
+    ArchiveWalker walker;
+    walker.Start(archive.file, archive.base);
+    ArchiveEntry entry;
+    for (;;) {
+        const WalkStatus status = walker.Next(entry);
+        if (status == WalkStatus::End) break;
+        if (status == WalkStatus::IoError) CheckOrExit(walker.Error());
+        if (status == WalkStatus::Damaged) {
+            Complain("the archive is damaged at offset " + std::to_string(walker.Position()) +
+                     "; it is left as it was");
+            code = kExitDamaged;
+            return std::nullopt;
+        }
+        const HostRecord* record = host.FileOf(entry.path, EntryDisplayName(entry.header));
+        if (selection.Selects(entry.path, EntryDisplayName(entry.header),
+                              record != nullptr ? &record->hostPath : nullptr))
+            found.push_back(entry);
+    }
+    const std::string shown = PrintableHost(*options.entryName);
+    if (found.size() != 1) {
+        Complain(found.empty() ? "no entry matches '" + shown + "'"
+                               : "'" + shown + "' names " + std::to_string(found.size()) +
+                                     " entries; give the one you mean by its path");
+        code = found.empty() ? kExitWarning : kExitUsage;
+        return std::nullopt;
+    }
+    if ((found[0].header.flags & (EntryFlags::kContinuesOnNext | EntryFlags::kContinuesPrevious)) !=
+        0) {
+        Complain("'" + shown + "' is split across volumes; its comment stays as it is");
+        code = kExitUsage;
+        return std::nullopt;
+    }
+    return found[0];
+}
+
+int WriteWithEntryComment(OpenedArchive& archive, os::File& out, const ArchiveEntry& entry,
+                          std::string_view comment) {
+    if (entry.offset > archive.base)
+        CopyEntry(archive.file, out, archive.base, entry.offset - archive.base);
+    EntryHeader header = entry.header;
+    header.commentLength = static_cast<uint16_t>(comment.size());
+    header.entryLength =
+        kEntryHeaderSize + header.pathLength + header.commentLength + entry.dataLength;
+    const EntryHeaderBytes bytes = EncodeEntryHeader(header);
+    WriteOrExit(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    WriteOrExit(out, entry.path);
+    WriteOrExit(out, comment);
+    CopyEntry(archive.file, out, entry.dataOffset, entry.End() - entry.dataOffset);
+    if (archive.size > entry.End())
+        CopyEntry(archive.file, out, entry.End(), archive.size - entry.End());
+    return Interrupted() ? kExitInterrupted : 0;
+}
+
+}  // namespace zeb::cli

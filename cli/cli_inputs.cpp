@@ -1,0 +1,252 @@
+// cli_inputs.cpp — host names to request paths, the breadth-first walk, exclusions.
+#include "cli/cli_inputs.h"
+
+#include <algorithm>
+#include <set>
+
+#include "archive/archive_format.h"
+#include "cli/cli_archive.h"
+#include "cli/cli_host.h"
+#include "cli/cli_select.h"
+#include "cli/cli_text.h"
+#include "cli/cli_walk.h"
+#include "os/codepage.h"
+#include "os/dos.h"
+#include "os/drives.h"
+#include "os/files.h"
+#include "os/find.h"
+
+namespace zeb::cli {
+namespace {
+
+constexpr size_t kMaxRequestPath = 79;
+constexpr uint64_t kLargestFile = 0xFFFFFFFF;  // the size field holds 32 bits
+
+// The folders an entry would store for a request path, before the cut to 67 characters: the
+// path without a drive, without leading backslashes and dots.
+size_t StoredFoldersLength(std::string_view request) {
+    const size_t slash = request.find_last_of("\\:");
+    if (slash == std::string_view::npos) return 0;
+    std::string_view folders = request.substr(0, slash + 1);
+    if (folders.size() >= 2 && folders[1] == ':') folders.remove_prefix(2);
+    while (!folders.empty() && (folders.front() == '\\' || folders.front() == '.'))
+        folders.remove_prefix(1);
+    return folders.size();
+}
+
+bool IsExchangeFile(std::string_view dosName) {
+    return dosName.size() >= 4 && dosName.substr(dosName.size() - 4) == ".&&&";
+}
+
+std::string BaseName(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// A host path as exclusions see it: without "./" parts and doubled slashes, so that "docs",
+// "./docs" and "." as the start name a file below docs alike.
+std::string PlainPath(std::string_view path) {
+    std::string plain;
+    if (path.empty()) return plain;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(at, end - at);
+        if (part.empty() && at == 0) plain = "/";  // an absolute path
+        if (!part.empty() && part != ".")
+            plain += (plain.empty() || plain == "/" ? "" : "/") + std::string(part);
+        at = end + 1;
+    }
+    return plain;
+}
+
+// Whether an exclusion pattern matches the host path as shown, or (upper case, code page 437)
+// the DOS request path: the whole path or any run of its parts (MatchesPathParts).
+bool Excluded(const Options& options, std::string_view shownPath, std::string_view requestPath) {
+    if (options.excludes.empty()) return false;
+    const std::string plain = PlainPath(shownPath);
+    std::string dosPath(requestPath);
+    std::replace(dosPath.begin(), dosPath.end(), '\\', '/');
+    for (const std::string& pattern : options.excludes) {
+        const std::string plainPattern = PlainPath(pattern);
+        if (MatchesPathParts(plainPattern, plain)) return true;
+        const std::optional<std::string> dosPattern = os::Utf8ToCp437(plainPattern);
+        if (dosPattern && MatchesPathParts(os::DosUpper(*dosPattern), dosPath)) return true;
+    }
+    return false;
+}
+
+// The last part of a host name differs from the DOS name it is seen as.
+bool RenamedOnTheWay(std::string_view hostPath, std::string_view dosName) {
+    const std::optional<std::string> cp437 = os::Utf8ToCp437(BaseName(hostPath));
+    return !cp437 || os::DosUpper(*cp437) != dosName;
+}
+
+class Collector {
+  public:
+    Collector(const Options& options, std::string_view archiveDos, Outcome& outcome)
+        : options_(options), archiveDos_(archiveDos), outcome_(outcome) {}
+
+    void Name(const std::string& hostName) {
+        const std::string shown = PrintableHost(hostName);
+        const std::optional<std::string> dos = DosPathOf(hostName);
+        if (dos && os::IsDirectory(*dos)) {
+            if (!options_.recurse) {
+                Complain("warning: '" + shown + "' is a directory, passed over (use -r)");
+                outcome_.Raise(kExitWarning);
+                return;
+            }
+            Walk(*dos, WithoutTrailingSlashes(hostName));
+            return;
+        }
+        os::Search search;
+        os::SearchRec found;
+        if (!dos || os::FindFirst(*dos, os::kAttrAnyFile & ~os::kAttrDirectory & ~os::kAttrVolume,
+                                  search, found) != 0) {
+            PassOver(hostName, dos ? "no such file (links, FIFOs and devices are never packed)"
+                                   : "no such file, or no drive of zebos.cnf maps it");
+            return;
+        }
+        if (Excluded(options_, hostName, RequestPathOf(*dos))) return;
+        Add(*dos, hostName, found);
+    }
+
+    std::vector<PackItem> items;
+    HiddenCount skipped;  // by the walk, without -H
+
+  private:
+    void Walk(const std::string& directoryDos, const std::string& hostName) {
+        // The current directory itself is walked by relative names, as the shell names files.
+        std::string start;
+        if (directoryDos != os::CurrentDirectory()) {
+            start = RequestPathOf(directoryDos);
+            if (start.back() != '\\') start += '\\';
+        }
+        const std::string hostRoot = os::HostPathOfDos(directoryDos).value_or(std::string());
+        WalkForPacking(
+            start, options_.hidden, skipped,
+            [&](const std::string& directory, const os::SearchRec& file) {
+                if (IsExchangeFile(file.name)) return;
+                const std::string path = directory + file.name;
+                const std::optional<std::string> full = os::FullPath(path);
+                if (!full) return;
+                // The host name as the user would write it: the directory as given, then the path
+                // below it.
+                const std::string prefix = hostName == "/" ? std::string() : hostName;
+                std::string shown =
+                    prefix + "/" + Cp437Below(directory, start) + os::Cp437ToUtf8(file.name);
+                if (const std::optional<std::string> host = os::HostPathOfDos(*full);
+                    host && !hostRoot.empty() && host->size() > hostRoot.size() &&
+                    host->compare(0, hostRoot.size(), hostRoot) == 0) {
+                    shown = prefix + (hostRoot == "/" ? *host : host->substr(hostRoot.size()));
+                }
+                if (Excluded(options_, shown, RequestPathOf(*full))) return;
+                Add(*full, shown, file);
+            });
+    }
+
+    // The DOS directories below the walk's start, with '/' between them, as UTF-8.
+    static std::string Cp437Below(const std::string& directory, const std::string& start) {
+        std::string below = directory.substr(std::min(start.size(), directory.size()));
+        std::replace(below.begin(), below.end(), '\\', '/');
+        return os::Cp437ToUtf8(below);
+    }
+
+    void PassOver(const std::string& hostName, std::string_view reason) {
+        Complain("warning: '" + PrintableHost(hostName) + "' passed over: " + std::string(reason));
+        outcome_.Raise(kExitWarning);
+    }
+
+    void Add(const std::string& full, const std::string& hostName, const os::SearchRec& file) {
+        if (full == archiveDos_) return;  // the archive never packs itself
+        const std::string request = RequestPathOf(full);
+        if (request.size() > kMaxRequestPath)
+            return PassOver(hostName, "its DOS path is longer than 79 characters");
+        if (StoredFoldersLength(request) > kMaxStoredPath)
+            return PassOver(hostName,
+                            "its folders are longer than the 67 characters an entry "
+                            "can store");
+        if (file.fullSize > kLargestFile) return PassOver(hostName, "4 GiB or more");
+        if (seen_.count(full) != 0) return;
+        os::File readable;
+        if (const int error = os::Open(readable, full, os::Access::Read); error != 0)
+            return PassOver(hostName, "cannot open it: " + ErrorText(error));
+        os::Close(readable);
+        seen_.insert(full);
+        PackItem item;
+        item.request = request;
+        item.full = full;
+        item.host = PrintableHost(hostName);
+        item.size = file.size;
+        item.time = file.time;
+        item.renamed = RenamedOnTheWay(hostName, file.name);
+        items.push_back(std::move(item));
+    }
+
+    const Options& options_;
+    std::string archiveDos_;
+    Outcome& outcome_;
+    std::set<std::string> seen_;
+};
+
+}  // namespace
+
+std::optional<std::vector<std::string>> GivenNames(const Options& options, std::string_view what,
+                                                   int& code) {
+    std::vector<std::string> names = options.files;
+    if (!options.namesFromInput) return names;
+    const std::optional<std::string> text = ReadAllInput(64u << 20);
+    if (!text) {
+        Complain(Interrupted() ? "interrupted"
+                               : "cannot read the " + std::string(what) + " from standard input");
+        code = Interrupted() ? kExitInterrupted : kExitFatal;
+        return std::nullopt;
+    }
+    for (std::string& name : SplitNames(*text, options.nullSeparated))
+        names.push_back(std::move(name));
+    return names;
+}
+
+std::vector<std::string> SplitNames(std::string_view text, bool nullSeparated) {
+    std::vector<std::string> names;
+    const char separator = nullSeparated ? '\0' : '\n';
+    while (!text.empty()) {
+        const size_t end = text.find(separator);
+        std::string name(text.substr(0, end));
+        if (!nullSeparated && !name.empty() && name.back() == '\r') name.pop_back();
+        if (!name.empty()) names.push_back(std::move(name));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return names;
+}
+
+std::vector<PackItem> CollectInputs(const Options& options, const std::vector<std::string>& names,
+                                    std::string_view archiveDos, Outcome& outcome) {
+    Collector collector(options, archiveDos, outcome);
+    for (const std::string& name : names) collector.Name(name);
+    const HiddenCount& skipped = collector.skipped;
+    if ((skipped.files != 0 || skipped.folders != 0) && !options.quiet)
+        Complain("note: " + std::to_string(skipped.files) + " hidden file(s) and " +
+                 std::to_string(skipped.folders) +
+                 " hidden folder(s) (dot names among them) passed over; -H packs them");
+    return std::move(collector.items);
+}
+
+uint16_t SelectedCount(const std::vector<PackItem>& items) {
+    return static_cast<uint16_t>(items.size());
+}
+
+uint32_t SelectedBytes(const std::vector<PackItem>& items) {
+    uint64_t bytes = 0;
+    for (const PackItem& item : items) bytes = std::min<uint64_t>(bytes + item.size, 0x7FFFFFFF);
+    return static_cast<uint32_t>(bytes);
+}
+
+}  // namespace zeb::cli

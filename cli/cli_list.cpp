@@ -1,0 +1,306 @@
+// cli_list.cpp — l and v: the columns of the printed archive listing and its totals line; the
+// technical list with stored paths, check values, flags, offsets and the method that can have
+// written each entry (found by packing the unpacked data again with each method).
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "codec/codec_memory.h"
+#include "archive/program_memory.h"
+#include "codec/methods.h"
+#include "codec/pack.h"
+#include "codec/ultra.h"
+#include "codec/unpack.h"
+#include "archive/archive_format.h"
+#include "engine/request_file.h"
+#include "cli/cli_archive.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_host.h"
+#include "cli/cli_inputs.h"
+#include "cli/cli_select.h"
+#include "cli/cli_text.h"
+#include "cli/host_files.h"
+#include "os/dos.h"
+#include "shell/list_rows.h"
+#include "shell/listing.h"
+#include "support/fatal_exit.h"
+
+namespace zeb::cli {
+namespace {
+
+constexpr std::string_view kColumnLine =
+    "  Name     Ext      Size Compressed  Ratio    Date      Time    Attr  CPS";
+constexpr size_t kPrintedRow = 73;  // the printed row stops before the entry offset
+constexpr uint32_t kLargestProbe = 64u << 20;
+
+std::string TotalsLine(const ArchiveTotals& totals) {
+    return " Total: " + RightAligned(totals.entryCount, 5) +
+           " file(s)  Size: " + RightAligned(totals.totalOriginal, 9) +
+           "  Compessed: " + RightAligned(totals.totalCompressed, 9) +
+           "  Ratio: " + totals.RatioText();
+}
+
+std::string FlagsText(uint8_t flags) {
+    std::string text;
+    auto add = [&text](std::string_view word) {
+        text += (text.empty() ? "" : ", ") + std::string(word);
+    };
+    if (flags & EntryFlags::kContinuesOnNext) add("continues on the next volume");
+    if (flags & EntryFlags::kContinuesPrevious) add("continues from the previous volume");
+    if (flags & EntryFlags::kPassword) add("password");
+    if (flags & EntryFlags::kFixedTables) add("fixed tables");
+    return text.empty() ? "none" : text;
+}
+
+std::string IsoTime(uint32_t dosTime) {
+    const os::DosDateTime t = os::UnpackDosTime(dosTime);
+    char text[24];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return text;
+}
+
+// Compares the blocks a method writes with the stored ones and stops at the first difference.
+struct CompareSink {
+    std::string_view expected;
+    size_t position = 0;
+    bool same = true;
+    bool WriteBlock(const uint8_t* block, uint32_t size) {
+        if (position + size > expected.size() ||
+            std::memcmp(expected.data() + position, block, size) != 0) {
+            same = false;
+            return false;
+        }
+        position += size;
+        return true;
+    }
+    bool BlockDone(uint32_t) { return true; }
+};
+
+// Which of the methods writes an entry's data exactly as stored: Super Fast tells by its flag,
+// the other four by packing the unpacked bytes again.
+class MethodProbe {
+  public:
+    bool Ready() {
+        if (!tried_) {
+            tried_ = true;
+            ready_ = CodecMemorySetup(memory_, Method::Fast, true, ProgramMemory()) == SetupResult::Ready;
+        }
+        return ready_;
+    }
+
+    std::string Probe(os::File& file, const ArchiveEntry& entry) {
+        const EntryHeader& h = entry.header;
+        if (h.flags & (EntryFlags::kContinuesOnNext | EntryFlags::kContinuesPrevious))
+            return "not determined (part of an entry split across volumes)";
+        if (h.flags & EntryFlags::kFixedTables) return "Super Fast";
+        if (h.uncompressedSize == 0) return "any (empty file)";
+        if (h.uncompressedSize > kLargestProbe) return "not determined (larger than 64 MiB)";
+        if (!Ready()) return "not determined (not enough memory)";
+        std::string blocks;
+        CheckOrExit(ReadBytesAt(file, entry.dataOffset, entry.dataLength, blocks));
+        const UnpackResult unpacked =
+            UnpackData(memory_, {reinterpret_cast<const uint8_t*>(blocks.data()), blocks.size()},
+                       h.uncompressedSize, false);
+        if (unpacked.damaged) return "not determined (the data is damaged)";
+        constexpr struct {
+            Method method;
+            std::string_view name;
+        } kMethods[] = {{Method::Fast, "Fast"},
+                        {Method::LessMem, "LessMem"},
+                        {Method::Normal, "Normal"},
+                        {Method::Max, "Max"},
+                        {Method::Ultra, "Ultra"}};
+        std::string found;
+        for (const auto& m : kMethods) {
+            // Ultra is the slowest by far and never writes what another method writes.
+            if (m.method == Method::Ultra && !found.empty()) break;
+            memory_.method = m.method;
+            memory_.superFastMark = false;
+            if (m.method == Method::Fast) FillClassTables(memory_.planeA, memory_.planeB);
+            if (m.method == Method::Ultra && memory_.ultra == nullptr)
+                memory_.ultra = NewUltraWorkspace();
+            MemorySource source{unpacked.bytes};
+            CompareSink sink{blocks};
+            CheckValue checksum{};
+            PackBlocks(memory_, source, sink, checksum);
+            if (sink.same && sink.position == blocks.size())
+                found += (found.empty() ? "" : " or ") + std::string(m.name);
+        }
+        return found.empty() ? "none of the six (another packer, or changed data)" : found;
+    }
+
+  private:
+    CodecMemory memory_;
+    bool tried_ = false, ready_ = false;
+};
+
+}  // namespace
+
+int RunList(const Options& o) {
+    const bool technical = o.command == Command::Technical;
+    int code = 0;
+    std::optional<ArchiveTarget> target = LocateArchive(o.archive, ".zeb", false, code);
+    if (!target) return code;
+    OpenedArchive arc;
+    if (const int error = OpenArchive(*target, arc); error != 0) return error;
+    const std::optional<std::vector<std::string>> patterns = GivenNames(o, "entry names", code);
+    if (!patterns) return code;
+    EntrySelection selection(*patterns, o.excludes);
+    Outcome outcome;
+    // Long names, modes and UTC times of the host entry; --dos shows the 8.3 view.
+    HostView host;
+    if (!o.dos) {
+        CodecMemory unpacking;
+        if (UnpackingMemorySetup(unpacking, Method::Normal, ProgramMemory()) == SetupResult::Ready)
+            host = LoadHostView(arc, unpacking, true, outcome);
+    }
+    MethodProbe probe;
+    ArchiveTotals totals;
+    std::string text, json;
+    const std::string shownArchive = PrintableHost(target->host);
+    if (technical) {
+        text += "Archive " + shownArchive + "\n  format version " +
+                FormatVersionText(arc.header.version) + ", file count " +
+                std::to_string(arc.header.fileCount) + ", byte total " +
+                std::to_string(arc.header.byteTotal) + ", comment " +
+                std::to_string(arc.header.commentLength) + " bytes";
+        if (arc.base != 0)
+            text += ", behind a self-extractor of " + std::to_string(arc.base) + " bytes";
+        text += "\n";
+        if (!arc.comment.empty()) text += CommentToHost(arc.comment) + "\n";
+        text += "\n";
+    } else {
+        text +=
+            "Contents of ZEB Archive " + shownArchive + "\n\n" + std::string(kColumnLine) + "\n";
+    }
+    json = "{\"archive\":" + JsonString(shownArchive) +
+           ",\"version\":" + JsonString(FormatVersionText(arc.header.version)) +
+           ",\"fileCount\":" + std::to_string(arc.header.fileCount) +
+           ",\"byteTotal\":" + std::to_string(arc.header.byteTotal) +
+           ",\"stubLength\":" + std::to_string(arc.base) +
+           ",\"comment\":" + JsonString(CommentToHost(arc.comment)) + ",\"entries\":[";
+    ArchiveWalker walker;
+    walker.Start(arc.file, arc.base);
+    ArchiveEntry entry;
+    bool firstJson = true;
+    // Damage found, for the JSON object as well: offset and text.
+    std::string damageJson;
+    auto damage = [&](uint32_t offset, const std::string& message) {
+        Complain(message);
+        outcome.Raise(kExitDamaged);
+        damageJson += std::string(damageJson.empty() ? "" : ",") +
+                      "{\"offset\":" + std::to_string(offset) + ",\"text\":" + JsonString(message) +
+                      "}";
+    };
+    uint64_t filesFound = 0, bytesFound = 0;
+    bool whole = true;
+    for (;;) {
+        const WalkStatus status = walker.NextAny(entry);
+        if (status == WalkStatus::End) break;
+        if (status == WalkStatus::IoError) CheckOrExit(walker.Error());
+        if (status == WalkStatus::Damaged) {
+            damage(walker.Position(), "archive '" + shownArchive + "' is damaged at offset " +
+                                          std::to_string(walker.Position()));
+            whole = false;
+            break;
+        }
+        if ((entry.header.flags & EntryFlags::kContinuesPrevious) == 0) {
+            ++filesFound;
+            bytesFound += entry.header.uncompressedSize;
+        }
+        if (IsPassedOver(entry.header)) continue;
+        const EntryHeader& h = entry.header;
+        const std::string display = EntryDisplayName(h);
+        const HostRecord* record = host.FileOf(entry.path, display);
+        if (!selection.Selects(entry.path, display,
+                               record != nullptr ? &record->hostPath : nullptr))
+            continue;
+        totals.totalOriginal += entry.header.uncompressedSize;
+        totals.totalCompressed += entry.dataLength;
+        ++totals.entryCount;
+        std::string row = ArchiveRowOf(entry);
+        row[0] = ' ';
+        // The printed row stops before the entry offset; a size of ten digits moves the columns
+        // after it, and they stay whole.
+        const size_t offsetWidth = std::max<size_t>(9, std::to_string(entry.offset).size());
+        row.resize(std::max(kPrintedRow, row.size() - offsetWidth - 1));
+        std::string method;
+        if (technical) method = probe.Probe(arc.file, entry);
+        std::string comment;
+        if (technical && h.commentLength != 0)
+            CheckOrExit(ReadBytesAt(arc.file, entry.commentOffset, h.commentLength, comment));
+        const std::string check = HexBytes(h.checkValue.data(), 4);
+        if (technical) {
+            text += (record != nullptr ? PrintableHost(record->hostPath) + "  (" +
+                                             Printable(entry.path + display) + ")"
+                                       : Printable(entry.path + display)) +
+                    "\n" + "  " + Printable(row.substr(2)) + "\n  stored path " +
+                    (entry.path.empty() ? "(none)" : Printable(entry.path)) + ", check value " +
+                    check + ", flags " + HexBytes(&h.flags, 1) + " (" + FlagsText(h.flags) +
+                    "), offset " + std::to_string(entry.offset) + "\n  method " + method + "\n";
+            if (!comment.empty()) text += "  comment: " + CommentToHost(comment) + "\n";
+        } else {
+            text += Printable(row) +
+                    (record != nullptr ? "  " + PrintableHost(record->hostPath) : std::string()) +
+                    "\n";
+        }
+        json += std::string(firstJson ? "" : ",") +
+                "{\"name\":" + JsonString(Printable(EntryNamePart(h))) +
+                ",\"extension\":" + JsonString(Printable(EntryExtensionPart(h))) +
+                ",\"size\":" + std::to_string(h.uncompressedSize) +
+                ",\"compressed\":" + std::to_string(entry.dataLength) +
+                ",\"ratio\":" + JsonString(RatioText(entry.dataLength, h.uncompressedSize)) +
+                ",\"date\":" + JsonString(DateText(h.timeStamp)) +
+                ",\"time\":" + JsonString(TimeText(h.timeStamp)) +
+                ",\"modified\":" + JsonString(IsoTime(h.timeStamp)) +
+                ",\"attributes\":" + JsonString(row.substr(64, 4)) +
+                ",\"cps\":" + JsonString(row.substr(70, 3)) +
+                ",\"offset\":" + std::to_string(entry.offset);
+        if (record != nullptr) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", record->mode);
+            json += ",\"hostPath\":" + JsonString(PrintableHost(record->hostPath)) +
+                    ",\"mode\":\"" + mode +
+                    "\",\"mtimeSeconds\":" + std::to_string(record->seconds) +
+                    ",\"mtimeNanoseconds\":" + std::to_string(record->nanoseconds);
+        }
+        if (technical) {
+            json += ",\"path\":" + JsonString(Printable(entry.path)) + ",\"checkValue\":\"" +
+                    check + "\",\"flags\":" + std::to_string(h.flags) +
+                    ",\"flagNames\":" + JsonString(FlagsText(h.flags)) +
+                    ",\"method\":" + JsonString(method) +
+                    ",\"comment\":" + JsonString(CommentToHost(comment));
+        }
+        json += "}";
+        firstJson = false;
+    }
+    // A self-extracting file holds all the files its header counts.
+    if (whole && arc.base != 0 &&
+        (!FileCountAgrees(arc.header, filesFound) || !ByteTotalAgrees(arc.header, bytesFound)))
+        damage(arc.size, "archive '" + shownArchive + "' is damaged: its header counts " +
+                             std::to_string(arc.header.fileCount) + " file(s) of " +
+                             std::to_string(arc.header.byteTotal) + " bytes, but " +
+                             std::to_string(filesFound) + " file(s) of " +
+                             std::to_string(bytesFound) +
+                             " bytes were found (it may have been cut short)");
+    const std::string totalsLine = TotalsLine(totals);
+    json += "],\"damage\":[" + damageJson +
+            "],\"totals\":{\"files\":" + std::to_string(totals.entryCount) +
+            ",\"size\":" + std::to_string(totals.totalOriginal) +
+            ",\"compressed\":" + std::to_string(totals.totalCompressed) +
+            ",\"ratio\":" + JsonString(totals.RatioText()) + "}}\n";
+    if (o.json) {
+        WriteOut(json);
+    } else {
+        text += "\n" + totalsLine + "\n";
+        WriteOut(text);
+    }
+    selection.ReportUnmatched(outcome);
+    return outcome.Code();
+}
+
+}  // namespace zeb::cli
