@@ -8,7 +8,7 @@
 namespace zeb {
 
 class EntryProgress {
-public:
+  public:
     virtual ~EntryProgress() = default;
     // After each block: bytes done of the whole command grew by the block's raw size; shows
     // bytes done and the bar (capped at 41 cells).

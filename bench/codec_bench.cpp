@@ -33,9 +33,9 @@
 
 #include "codec/codec_memory.h"
 #include "codec/decoder.h"
+#include "codec/memory_budget.h"
 #include "codec/pack.h"
 #include "codec/unpack.h"
-#include "codec/memory_budget.h"
 
 namespace fs = std::filesystem;
 using namespace zeb;

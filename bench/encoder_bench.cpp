@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "codec/codec_memory.h"
-#include "codec/pack.h"
 #include "codec/memory_budget.h"
+#include "codec/pack.h"
 
 int main(int argc, char** argv) {
     using namespace zeb;
@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     for (int m = 0; m <= 4; ++m) {
         CodecMemory memory;
         BlockPool pool(1u << 30);
-        if (CodecMemorySetup(memory, static_cast<Method>(m), true, pool) != SetupResult::Ready) return 1;
+        if (CodecMemorySetup(memory, static_cast<Method>(m), true, pool) != SetupResult::Ready)
+            return 1;
         size_t packed = 0;
         const auto start = std::chrono::steady_clock::now();
         for (const auto& f : files) packed += PackData(memory, f).blocks.size();

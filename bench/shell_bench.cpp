@@ -99,9 +99,8 @@ int main() {
         os::File archive;
         os::Open(archive, "C:\\BIG.ZEB", os::Access::Read);
         size_t rows = 0;
-        const double s = Seconds([&] {
-            rows = ListArchiveRows(archive, sortKey, false, kMaxListRows + 1).rows.size();
-        });
+        const double s = Seconds(
+            [&] { rows = ListArchiveRows(archive, sortKey, false, kMaxListRows + 1).rows.size(); });
         std::printf("listArchive    sort %d: %6zu rows  %.3f s\n", sortKey, rows, s);
         os::Close(archive);
     }
@@ -110,22 +109,22 @@ int main() {
     const double start = Seconds([&] {
         ShellApp app;
         StartShell(app, {"C:\\BIG", "D:\\", "D:\\ZEB\\"});
-        app.redraw();
+        app.Redraw();
     });
     std::printf("shell start, directory shown: %.3f s\n", start);
     os::ChangeDirectory("C:\\");
     ShellApp app;
     StartShell(app, {"C:\\", "D:\\", "D:\\ZEB\\"});
     const double open = Seconds([&] {
-        app.directoryWindow().list().focusRow(0);
-        for (size_t i = 0; i < app.directoryWindow().rows().size(); ++i) {
-            if (rowFileName(app.directoryWindow().rows()[i]) == "BIG.ZEB")
-                app.directoryWindow().list().focusRow(static_cast<int>(i));
+        app.directoryWindow().List().FocusRow(0);
+        for (size_t i = 0; i < app.directoryWindow().Rows().size(); ++i) {
+            if (rowFileName(app.directoryWindow().Rows()[i]) == "BIG.ZEB")
+                app.directoryWindow().List().FocusRow(static_cast<int>(i));
         }
-        app.openArchive();
-        app.redraw();
+        app.OpenArchive();
+        app.Redraw();
     });
     std::printf("archive window shown: %zu rows  %.3f s\n",
-                app.archiveMode() ? app.archiveWindow()->rows().size() : 0, open);
+                app.ArchiveMode() ? app.archiveWindow()->Rows().size() : 0, open);
     return 0;
 }

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <span>
 
-#include "engine/request_file.h"
 #include "cli/cli_host.h"
 #include "cli/cli_pipes.h"
 #include "cli/cli_text.h"
+#include "engine/request_file.h"
 #include "os/codepage.h"
 #include "os/dos.h"
 #include "os/drives.h"

@@ -8,14 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/codec_memory.h"
-#include "archive/program_memory.h"
-#include "codec/methods.h"
-#include "codec/pack.h"
-#include "codec/ultra.h"
-#include "codec/unpack.h"
 #include "archive/archive_format.h"
-#include "engine/request_file.h"
+#include "archive/program_memory.h"
 #include "cli/cli_archive.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_host.h"
@@ -23,6 +17,12 @@
 #include "cli/cli_select.h"
 #include "cli/cli_text.h"
 #include "cli/host_files.h"
+#include "codec/codec_memory.h"
+#include "codec/methods.h"
+#include "codec/pack.h"
+#include "codec/ultra.h"
+#include "codec/unpack.h"
+#include "engine/request_file.h"
 #include "os/dos.h"
 #include "shell/list_rows.h"
 #include "shell/listing.h"
@@ -87,7 +87,8 @@ class MethodProbe {
     bool Ready() {
         if (!tried_) {
             tried_ = true;
-            ready_ = CodecMemorySetup(memory_, Method::Fast, true, ProgramMemory()) == SetupResult::Ready;
+            ready_ = CodecMemorySetup(memory_, Method::Fast, true, ProgramMemory()) ==
+                     SetupResult::Ready;
         }
         return ready_;
     }

@@ -19,10 +19,10 @@
 #include <memory>
 
 #include "archive/archive_format.h"
+#include "cli/host_entry.h"
 #include "engine/request_file.h"
 #include "engine/testing/child_process.h"
 #include "engine/testing/engine_testing.h"
-#include "cli/host_entry.h"
 
 namespace zeb {
 namespace {

@@ -10,13 +10,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "codec/codec_memory.h"
 #include "cli/cli_archive.h"
 #include "cli/cli_exit.h"
 #include "cli/cli_inputs.h"
 #include "cli/cli_options.h"
 #include "cli/cli_select.h"
 #include "cli/host_entry.h"
+#include "codec/codec_memory.h"
 
 namespace zeb::cli {
 

@@ -163,7 +163,8 @@ TEST(Decoder, FastCopiesNearTheBlockEndKeepTheBytesBehindIt) {
         for (uint32_t after = 0; after <= 20; ++after) {
             SCOPED_TRACE(std::to_string(distance) + " " + std::to_string(after));
             std::vector<Symbol> second;
-            for (uint32_t i = 0; i < 60; ++i) second.push_back(Literal(static_cast<uint8_t>('a' + i % 23)));
+            for (uint32_t i = 0; i < 60; ++i)
+                second.push_back(Literal(static_cast<uint8_t>('a' + i % 23)));
             second.push_back(Match(30, distance));
             for (uint32_t i = 0; i < after; ++i) second.push_back(Literal('z'));
             const uint32_t length = testing::DecodedLength(second);
@@ -189,7 +190,8 @@ TEST(Decoder, StreamsEndingInsideTheFastLoopsMarginDecode) {
     // careful one at every point, and a payload cut short stays damage.
     for (uint32_t literals = 0; literals <= 60; ++literals) {
         std::vector<Symbol> symbols;
-        for (uint32_t i = 0; i < literals; ++i) symbols.push_back(Literal(static_cast<uint8_t>('A' + i % 26)));
+        for (uint32_t i = 0; i < literals; ++i)
+            symbols.push_back(Literal(static_cast<uint8_t>('A' + i % 26)));
         symbols.push_back(Match(20, 1 + literals / 2));
         for (uint32_t i = 0; i < literals % 21; ++i) symbols.push_back(Literal('q'));
         const uint32_t length = testing::DecodedLength(symbols);

@@ -116,7 +116,8 @@ TEST(RoundTripThreads, TwoEntriesAtOnceGiveTheBytesOfOneAfterTheOther) {
         ByteVector input;
     } jobs[] = {
         {Method::Normal, testing::SampleText(300000, 31)},
-        {Method::Fast, [] {
+        {Method::Fast,
+         [] {
              ByteVector v = testing::RandomBytes(120000, 32);
              const ByteVector text = testing::SampleText(180000, 33);
              v.insert(v.end(), text.begin(), text.end());
@@ -135,9 +136,9 @@ TEST(RoundTripThreads, TwoEntriesAtOnceGiveTheBytesOfOneAfterTheOther) {
                 CodecMemorySetup(unpacking, Method::Normal, false, pool) != SetupResult::Ready)
                 return;
             packed[i] = PackData(packing, jobs[i].input);
-            unpacked[i] = UnpackData(unpacking, packed[i].blocks,
-                                     static_cast<uint32_t>(jobs[i].input.size()),
-                                     (packed[i].flags & kFixedTablesFlag) != 0);
+            unpacked[i] =
+                UnpackData(unpacking, packed[i].blocks, static_cast<uint32_t>(jobs[i].input.size()),
+                           (packed[i].flags & kFixedTablesFlag) != 0);
         };
         std::thread first(work, 0), second(work, 1);
         first.join();

@@ -247,7 +247,8 @@ void Adding::Run() {
             CreateTemp();
         }
     }
-    if (!run_.archiveExisted && !inPlace) newArchiveGuard_.emplace(run_.archive, run_.archiveWritePath);
+    if (!run_.archiveExisted && !inPlace)
+        newArchiveGuard_.emplace(run_.archive, run_.archiveWritePath);
     WriteArchiveStart(*out_, header, comment);
 
     uint32_t records = 0;

@@ -14,7 +14,6 @@
 
 namespace zeb {
 
-
 enum class AddKind { Add, Update, Freshen };
 
 // The key that pairs an archive entry with a list record: name and extension, no dot.

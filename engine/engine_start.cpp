@@ -239,8 +239,8 @@ int RunEngine(const std::vector<std::string_view>& parameters) {
         // Commands that only read an archive open it for reading, so a read-only archive can
         // still be listed, tested and unpacked.
         const bool readsOnly = run.command == kRequestExtract ||
-                               run.command == kRequestExtractPaths ||
-                               run.command == kRequestTest || run.command == kRequestExtractVolumes;
+                               run.command == kRequestExtractPaths || run.command == kRequestTest ||
+                               run.command == kRequestExtractVolumes;
         CheckOrExit(os::Open(run.archive, run.archivePath,
                              readsOnly ? os::Access::Read : os::Access::ReadWrite));
         uint32_t size = 0;

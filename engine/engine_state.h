@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "codec/codec_memory.h"
 #include "archive/archive_format.h"
+#include "codec/codec_memory.h"
 #include "engine/progress_window.h"
 #include "os/dos.h"
 #include "os/files.h"

@@ -11,7 +11,7 @@
 namespace zeb {
 
 inline constexpr int kStatusLineColor = 140;  // blinking light red on black
-inline constexpr int kAnyKeyColor = 135;  // blinking light grey on black
+inline constexpr int kAnyKeyColor = 135;      // blinking light grey on black
 
 // The entries of an extracting command: how many it was to handle, and how many of them
 // did not come out whole (failed check, damage, refused, skipped, not reached after damage).

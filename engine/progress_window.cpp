@@ -1,9 +1,9 @@
 // progress_window.cpp — drawing and updating the progress layout.
-#include "engine/engine_texts.h"
 #include "engine/progress_window.h"
 
 #include <array>
 
+#include "engine/engine_texts.h"
 #include "os/keyboard.h"
 #include "os/screen.h"
 #include "support/request_protocol.h"
@@ -25,8 +25,6 @@ constexpr char kDoubleBottomLeft = '\xC8', kDoubleBottomRight = '\xBC', kDoubleV
 constexpr char kSingleTopLeft = '\xDA', kSingleHorizontal = '\xC4', kSingleTopRight = '\xBF';
 constexpr char kSingleBottomLeft = '\xC0', kSingleBottomRight = '\xD9';
 constexpr char kFullBlock = '\xDB', kSquare = '\xFE', kBulletDot = '\xF9';
-
-
 
 std::string Line(char left, char middle, size_t count, char right) {
     return left + std::string(count, middle) + right;
@@ -93,7 +91,8 @@ void ProgressWindow::Draw() {
     FillRows(19, 22, 2, 79, kPanelAttr);
     Box(2, 18, kPanelAttr);
     os::PutText(5, 19, kSelectedLabel, kPanelAttr);
-    os::PutText(3, 20, std::string(kSelectedFilesLabel) + std::to_string(selectedFiles), kPanelAttr);
+    os::PutText(3, 20, std::string(kSelectedFilesLabel) + std::to_string(selectedFiles),
+                kPanelAttr);
     os::PutText(3, 21, std::string(kBytesLabel) + std::to_string(selectedBytes), kPanelAttr);
 
     Box(62, 79, kPanelAttr);

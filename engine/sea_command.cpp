@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "codec/codec_memory.h"
 #include "archive/compress_entry.h"
+#include "codec/codec_memory.h"
 #include "engine/add_command.h"
 #include "engine/commands.h"
 #include "engine/extract_command.h"

@@ -9,7 +9,6 @@
 
 namespace zeb {
 
-
 void RunCreateSeaCommand(EngineRun& run);
 
 }  // namespace zeb

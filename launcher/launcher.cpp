@@ -106,8 +106,8 @@ bool ShellFailures::Failed(int64_t nowMs) {
 }
 
 std::string ShellFailureLine(int failures, uint16_t exitWord) {
-    std::string line = std::string(kShellFailedPrefix) + std::to_string(failures) +
-                       std::string(kShellFailedTimes);
+    std::string line =
+        std::string(kShellFailedPrefix) + std::to_string(failures) + std::string(kShellFailedTimes);
     if ((exitWord >> 8) != 0)
         line += std::string(kShellFailedSignal) + std::to_string(exitWord & 0xFF);
     else

@@ -354,9 +354,9 @@ TEST_F(RunLoop, SecondRunOnTheSameWorkDirectoryIsRefused) {
     EXPECT_EQ(Log(), "shell 1 C:\\WORK C:\\ P:\\BIN\\ zebr\nsecond 1\n");
     EXPECT_EQ(ReadHostText(root_ + "/second"),
               "\nZEB l\xC3\xA4uft bereits mit dem Arbeitsverzeichnis C:\\!\n");
-    EXPECT_TRUE(HostFileExists(root_ + "/c/tmpaZEB.&&&"));  // nothing erased
-    EXPECT_EQ(ReadHostText(root_ + "/lockmode"), "600\n");  // owner-only while the run holds it
-    EXPECT_FALSE(HostFileExists(root_ + "/c/LOCKZEB.&&&"));    // and gone after it
+    EXPECT_TRUE(HostFileExists(root_ + "/c/tmpaZEB.&&&"));   // nothing erased
+    EXPECT_EQ(ReadHostText(root_ + "/lockmode"), "600\n");   // owner-only while the run holds it
+    EXPECT_FALSE(HostFileExists(root_ + "/c/LOCKZEB.&&&"));  // and gone after it
 
     // Once the first run has ended, the next one runs.
     EXPECT_EQ(Run().exitCode, 0);

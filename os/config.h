@@ -10,7 +10,7 @@
 namespace zeb::os {
 
 struct DriveMapping {
-    std::string hostRoot;       // absolute host directory; empty = unmapped
+    std::string hostRoot;         // absolute host directory; empty = unmapped
     uint32_t floppyCapacity = 0;  // 0 = fixed drive
 };
 
@@ -19,7 +19,7 @@ struct PlatformConfig {
     enum class PrinterKind { Default, Command, File } printerKind = PrinterKind::Default;
     std::string printerTarget;  // command line or host file
     std::optional<uint32_t> memory;
-    std::string screenLog;  // host path, empty = none
+    std::string screenLog;      // host path, empty = none
     bool screenCentred = true;  // on a larger terminal; false: its top left corner
 };
 

@@ -122,8 +122,8 @@ TEST(ParsePlatformConfig, CommentsAndBlankLinesOnly) {
     EXPECT_TRUE(ParsePlatformConfig("memory 1", "zebos.cnf", config, error));  // no final line end
     EXPECT_EQ(config.memory, 1u);
     // Tabs separate like blanks; a carriage return before the line end is part of the end.
-    EXPECT_TRUE(ParsePlatformConfig("memory\t2\r\n# \x01 in a comment\n", "zebos.cnf", config,
-                                    error))
+    EXPECT_TRUE(
+        ParsePlatformConfig("memory\t2\r\n# \x01 in a comment\n", "zebos.cnf", config, error))
         << error;
     EXPECT_EQ(config.memory, 2u);
 }

@@ -23,7 +23,7 @@ enum class Access { Read, Write, ReadWrite };
 enum class CreateKind { Normal, Private };
 
 class File {
-public:
+  public:
     File() = default;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -33,7 +33,7 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }  // DOS path it was opened by
 
-private:
+  private:
     friend struct FileAccess;
     int fd_ = -1;
     std::string path_;

@@ -22,7 +22,7 @@ struct SearchRec {
 // "." and ".." are listed for subdirectories, as DOS does. Order: the directory's DOS view order
 // (stable between calls and processes).
 class Search {
-public:
+  public:
     std::vector<SearchRec> results;
     size_t next = 0;
 };

@@ -45,7 +45,7 @@ std::optional<InputEvent> NextEvent(int timeoutMs);
 inline constexpr int kEscTimeout = 50;        // milliseconds
 inline constexpr int kDoubleClickTime = 400;  // milliseconds between the two presses
 class KeyDecoder {
-public:
+  public:
     void Feed(std::string_view bytes);
     // Lets time pass; a pending lone Esc becomes a key after kEscTimeout.
     void Advance(int milliseconds);
@@ -55,7 +55,7 @@ public:
     // The Linux console's own keypad and Shift+F key strings (TERM=linux...).
     void SetLinuxConsole(bool on) { linuxConsole_ = on; }
 
-private:
+  private:
     enum class Parse { Event, Dropped, Incomplete };
     Parse ParseAt(size_t& pos, InputEvent& event, bool timedOut);
     Parse ParseEscape(size_t& pos, InputEvent& event, bool timedOut);

@@ -21,7 +21,6 @@
 #include "os/testing/child_process.h"
 #include "os/testing/testing.h"
 
-
 namespace zeb::os {
 namespace {
 

@@ -15,9 +15,9 @@ inline constexpr int kScreenRows = 25;
 
 // Colour numbers; a foreground above 15 means colour & 15, blinking.
 inline constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5,
-                     kBrown = 6, kLightGray = 7, kDarkGray = 8, kLightBlue = 9,
-                     kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kLightMagenta = 13,
-                     kYellow = 14, kWhite = 15, kBlink = 128;
+                     kBrown = 6, kLightGray = 7, kDarkGray = 8, kLightBlue = 9, kLightGreen = 10,
+                     kLightCyan = 11, kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15,
+                     kBlink = 128;
 
 struct Cell {
     uint8_t ch = ' ';     // code page 437

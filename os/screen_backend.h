@@ -11,7 +11,7 @@
 namespace zeb::os {
 
 class ScreenBackend {
-public:
+  public:
     virtual ~ScreenBackend() = default;
     // Shows the model (cells, cursor position and visibility).
     virtual void Present(const Cell (&cells)[kScreenRows][kScreenColumns], int cursorColumn,

@@ -182,7 +182,8 @@ int SelfExtractor::UnpackAll() {
         os::PutCell(column, 1, os::Cell{' ', static_cast<uint8_t>(os::kLightGray << 4)});
     progress_.WriteTitle(35 - static_cast<int>(display_.size()) / 2,
                          std::string(kSfxTitle) + display_ + " ");
-    const std::string damaged = std::string(kSfxArchivePrefix) + display_ + std::string(kSfxIsDamaged);
+    const std::string damaged =
+        std::string(kSfxArchivePrefix) + display_ + std::string(kSfxIsDamaged);
 
     InPlaceOutput output;
     UnpackListJob job;

@@ -35,8 +35,8 @@ constexpr int kTargetInputLength = 60;
 // A copy that replaces an existing file is written under this name beside it first.
 constexpr std::string_view kCopyName = "copyZEB.&&&";
 
-void Information(std::string_view text) { tui::messageBox(text, tui::MessageKind::Information); }
-void ErrorBox(std::string_view text) { tui::messageBox(text, tui::MessageKind::Error); }
+void Information(std::string_view text) { tui::MessageBox(text, tui::MessageKind::Information); }
+void ErrorBox(std::string_view text) { tui::MessageBox(text, tui::MessageKind::Error); }
 
 std::string NameAndExtension(std::string_view path) {
     const os::PathParts parts = os::SplitPath(path);
@@ -165,7 +165,7 @@ bool CheckPackTarget(PackKind kind) {
     }
     if (kind == PackKind::Mva && (exists || (runState.archiveDrive != os::kDriveA &&
                                              runState.archiveDrive != os::kDriveB))) {
-        tui::messageBoxRect(tui::Rect{10, 8, 70, 18}, kMvaOnlyOnFloppies, tui::MessageKind::Error);
+        tui::MessageBoxRect(tui::Rect{10, 8, 70, 18}, kMvaOnlyOnFloppies, tui::MessageKind::Error);
         return false;
     }
     return true;
@@ -178,7 +178,7 @@ void Pack(PackKind kind) {
         return;
     }
     if (runState.deleteAfterArchiving &&
-        !tui::isYes(tui::messageBox(kConfirmDeleteAfter, tui::MessageKind::Confirmation)))
+        !tui::IsYes(tui::MessageBox(kConfirmDeleteAfter, tui::MessageKind::Confirmation)))
         return;
     const bool sea = kind == PackKind::Sea;
     const std::optional<std::string> chosen = askArchiveName(
@@ -195,7 +195,7 @@ void Pack(PackKind kind) {
 
     InfoWindow(kWritingRequest);
     const std::vector<std::string> list =
-        FileListOf(app.directoryWindow().rows(), runState.fileMask, runState.fileAttributes,
+        FileListOf(app.directoryWindow().Rows(), runState.fileMask, runState.fileAttributes,
                    runState.archiveName);
     if (list.empty()) {  // an engine run would write an empty archive
         Information(kNothingToPack);
@@ -219,9 +219,9 @@ void Pack(PackKind kind) {
         CheckOrExit(os::MakeExecutable(runState.archiveName));
     }
     os::File request;
-    beginRequest(request, CommandWord(kind));
+    BeginRequest(request, CommandWord(kind));
     writeFileList(request, list);
-    closeRequest(request);
+    CloseRequest(request);
     endShell();
 }
 
@@ -249,19 +249,19 @@ void ExtractFromWindow(ExtractKind kind) {
     if (kind != ExtractKind::Test && !askTargetDirectory()) return;
     askPasswordIfNeeded();
     os::File request;
-    beginRequest(request, CommandWord(kind));
-    for (const std::string& row : app.archiveWindow()->rows()) {
-        if (IsMarked(row)) writeRequestRecord(request, EntryOffsetText(row));
+    BeginRequest(request, CommandWord(kind));
+    for (const std::string& row : app.archiveWindow()->Rows()) {
+        if (IsMarked(row)) WriteRequestRecord(request, EntryOffsetText(row));
     }
-    closeRequest(request);
-    os::Close(app.archiveFile());
+    CloseRequest(request);
+    os::Close(app.ArchiveFile());
     endShell();
 }
 
 // The focused directory row as an archive: open and checked, or false after the message.
 bool OpenFocusedArchive(os::File& archive, ArchiveHeader& header) {
     ShellApp& app = *shellApp();
-    const std::string* row = app.directoryWindow().focusedRow();
+    const std::string* row = app.directoryWindow().FocusedRow();
     if (row == nullptr) return false;
     const std::string name = rowFileName(*row);
     if (row->size() < 28 || (*row)[27] != 'A') {
@@ -305,7 +305,7 @@ void ExtractFromDirectory(ExtractKind kind) {
     }
     askPasswordIfNeeded();
     os::File request;
-    beginRequest(request, CommandWord(kind));
+    BeginRequest(request, CommandWord(kind));
     InfoWindow(kReadingArchive);
     runState.passwordEntriesSeen = false;
     CheckOrExit(os::Seek(archive, 0));
@@ -313,24 +313,24 @@ void ExtractFromDirectory(ExtractKind kind) {
     if (scan.status == ArchiveScan::Status::IoError) IoErrorExit(scan.error);
     if (scan.status == ArchiveScan::Status::Damaged) {
         os::Close(archive);
-        closeRequest(request);
+        CloseRequest(request);
         Information(Format(kArchiveDamaged, {FileNameArg{NameAndExtension(runState.archiveName)}}));
         return;
     }
     runState.passwordEntriesSeen = scan.passwordSeen;
-    for (const uint32_t offset : scan.offsets) writeRequestRecord(request, OffsetRecord(offset));
+    for (const uint32_t offset : scan.offsets) WriteRequestRecord(request, OffsetRecord(offset));
     runState.selectedCount = static_cast<uint16_t>(scan.headers);
     runState.selectedBytes = static_cast<int32_t>(std::min<int64_t>(scan.bytes, 0x7FFFFFFF));
     askPasswordIfNeeded();
     CheckOrExit(os::SeekRecord(request, 1));
     CheckOrExit(writeRunState(request));
     os::Close(archive);
-    closeRequest(request);
+    CloseRequest(request);
     endShell();
 }
 
 void Extract(ExtractKind kind) {
-    if (shellApp()->archiveMode())
+    if (shellApp()->ArchiveMode())
         ExtractFromWindow(kind);
     else
         ExtractFromDirectory(kind);
@@ -338,17 +338,17 @@ void Extract(ExtractKind kind) {
 
 }  // namespace
 
-void addToArchive() { Pack(PackKind::Add); }
-void makeMva() { Pack(PackKind::Mva); }
-void makeSea() { Pack(PackKind::Sea); }
-void freshenArchive() { Pack(PackKind::Freshen); }
-void updateArchive() { Pack(PackKind::Update); }
-void extractEntries() { Extract(ExtractKind::Extract); }
-void extractEntriesWithPath() { Extract(ExtractKind::ExtractPath); }
-void testEntries() { Extract(ExtractKind::Test); }
+void AddToArchive() { Pack(PackKind::Add); }
+void MakeMva() { Pack(PackKind::Mva); }
+void MakeSea() { Pack(PackKind::Sea); }
+void FreshenArchive() { Pack(PackKind::Freshen); }
+void UpdateArchive() { Pack(PackKind::Update); }
+void ExtractEntries() { Extract(ExtractKind::Extract); }
+void ExtractEntriesWithPath() { Extract(ExtractKind::ExtractPath); }
+void TestEntries() { Extract(ExtractKind::Test); }
 
-void extractMva() {
-    if (shellApp()->archiveMode()) return;
+void ExtractMva() {
+    if (shellApp()->ArchiveMode()) return;
     os::File archive;
     ArchiveHeader header;
     if (!OpenFocusedArchive(archive, header)) return;
@@ -366,7 +366,7 @@ void extractMva() {
     runState.selectedCount = header.fileCount;
     runState.selectedBytes = static_cast<int32_t>(std::min<uint32_t>(header.byteTotal, 0x7FFFFFFF));
     os::Close(archive);
-    endShellWithRequest(kRequestExtractVolumes);
+    EndShellWithRequest(kRequestExtractVolumes);
 }
 
 void deleteInArchive(ArchiveWindow& window) {
@@ -375,13 +375,13 @@ void deleteInArchive(ArchiveWindow& window) {
         Information(kNothingSelected);
         return;
     }
-    if (!tui::isYes(tui::messageBox(kConfirmDeleteEntries, tui::MessageKind::Confirmation))) return;
+    if (!tui::IsYes(tui::MessageBox(kConfirmDeleteEntries, tui::MessageKind::Confirmation))) return;
     InfoWindow(kDeletingEntries);
     std::vector<uint32_t> offsets;
-    for (const std::string& row : window.rows()) {
+    for (const std::string& row : window.Rows()) {
         if (IsMarked(row)) offsets.push_back(OffsetOfRow(row));
     }
-    os::File& archive = app.archiveFile();
+    os::File& archive = app.ArchiveFile();
     // The archive must take the new contents: say so before anything is built.
     {
         os::File writable;
@@ -408,21 +408,21 @@ void deleteInArchive(ArchiveWindow& window) {
     CheckOrExit(os::Create(temp, tempPath, os::CreateKind::Private));
     const RewriteStatus status =
         CopyArchiveWithout(archive, temp, offsets, [] { return EscPressed(); });
-    runState.archiveFocus = window.list().focusedRow();
+    runState.archiveFocus = window.List().FocusedRow();
     if (status != RewriteStatus::Done) {
         tempGuard.CloseAndErase();
         if (status == RewriteStatus::Damaged)
             Information(
                 Format(kArchiveDamaged, {FileNameArg{NameAndExtension(runState.archiveName)}}));
         window.listArchive();
-        window.drawView();
+        window.DrawView();
         return;
     }
     CheckOrExit(os::Close(temp));
     CopyTempArchive(archive, runState.archiveName, runState.archiveDrive, runState.workDirectory);
     CheckOrExit(os::Open(archive, runState.archiveName, os::Access::ReadWrite));
     window.listArchive();
-    window.drawView();
+    window.DrawView();
 }
 
 std::optional<std::string> askArchiveName(std::string_view wildcard, std::string_view title) {
@@ -435,7 +435,7 @@ std::optional<std::string> askTargetDirectory(std::string_view notFoundText) {
     for (;;) {
         auto dialog = InputDialog(kTargetTitle, kTargetLabel, tui::Rect{2, 2, 20, 3},
                                   tui::Rect{3, 3, 33, 4}, kTargetInputLength);
-        if (tui::executeDialog(std::move(dialog), input) != tui::cmOK) return std::nullopt;
+        if (tui::ExecuteDialog(std::move(dialog), input) != tui::cmOK) return std::nullopt;
         std::string result;
         if (input.find_first_not_of(' ') == std::string::npos) {
             result = os::CurrentDirectory();
@@ -457,7 +457,7 @@ void askPassword() {
         InputDialog(kPasswordTitle, kPasswordLabel, tui::Rect{2, 2, 12, 3}, tui::Rect{3, 3, 17, 4},
                     static_cast<int>(kMaxPassword), kPasswordMask);
     std::string input = runState.password;
-    if (tui::executeDialog(std::move(dialog), input) != tui::cmOK) return;
+    if (tui::ExecuteDialog(std::move(dialog), input) != tui::cmOK) return;
     if (input.empty() || input[0] == ' ')
         runState.password.clear();
     else
@@ -505,7 +505,7 @@ void copyFile(std::string_view source, std::string_view target) {
 }
 
 void writeFileList(os::File& request, const std::vector<std::string>& list) {
-    for (const std::string& path : list) writeRequestRecord(request, path);
+    for (const std::string& path : list) WriteRequestRecord(request, path);
 }
 
 }  // namespace zeb

@@ -14,15 +14,15 @@ namespace zeb {
 
 class ArchiveWindow;
 
-void addToArchive();                          // cmAddToArchive
-void makeMva();                               // cmMakeMva
-void makeSea();                               // cmMakeSea
-void freshenArchive();                        // cmFreshen
-void updateArchive();                         // cmUpdate
-void extractEntries();                        // cmExtract
-void extractEntriesWithPath();                // cmExtractWithPath
-void extractMva();                            // cmExtractMva
-void testEntries();                           // cmTest
+void AddToArchive();                          // cmAddToArchive
+void MakeMva();                               // cmMakeMva
+void MakeSea();                               // cmMakeSea
+void FreshenArchive();                        // cmFreshen
+void UpdateArchive();                         // cmUpdate
+void ExtractEntries();                        // cmExtract
+void ExtractEntriesWithPath();                // cmExtractWithPath
+void ExtractMva();                            // cmExtractMva
+void TestEntries();                           // cmTest
 void deleteInArchive(ArchiveWindow& window);  // cmDeleteInArchive
 
 // The file dialog for an archive name: a full path, or nothing when cancelled.

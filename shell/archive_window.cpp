@@ -29,30 +29,31 @@ std::string ArchiveFileName() {
 ArchiveWindow::ArchiveWindow(bool twoColumns)
     : ListWindow({1, 1, 79, 22}, std::string(kArchiveTitle), ListKind::Archive, {1, 3, 77, 18},
                  twoColumns ? 2 : 1) {
-    insertBehind(std::make_unique<tui::ParamText>(
+    InsertBehind(std::make_unique<tui::ParamText>(
         tui::Rect{1, 1, 76, 2}, std::string(kArchiveLine),
         [] { return std::vector<tui::FormatArg>{runState.archiveName}; }));
-    insertBehind(std::make_unique<tui::StaticText>(
+    InsertBehind(std::make_unique<tui::StaticText>(
         tui::Rect{1, 2, 76, 3}, std::string(twoColumns ? kArchiveHeaderTwo : kArchiveHeaderOne)));
-    insertBehind(std::make_unique<tui::ParamText>(
+    InsertBehind(std::make_unique<tui::ParamText>(
         tui::Rect{1, 18, 76, 19}, std::string(kArchiveCounter), [] {
             return std::vector<tui::FormatArg>{runState.selectedCount, runState.selectedBytes};
         }));
-    insertBehind(std::make_unique<tui::ParamText>(
+    InsertBehind(std::make_unique<tui::ParamText>(
         tui::Rect{1, 19, 76, 20}, std::string(kArchiveTotalsLine), [this] {
-            return std::vector<tui::FormatArg>{
-                static_cast<long long>(totals_.entryCount), static_cast<long long>(totals_.totalOriginal),
-                static_cast<long long>(totals_.totalCompressed), totals_.RatioText()};
+            return std::vector<tui::FormatArg>{static_cast<long long>(totals_.entryCount),
+                                               static_cast<long long>(totals_.totalOriginal),
+                                               static_cast<long long>(totals_.totalCompressed),
+                                               totals_.RatioText()};
         }));
 }
 
 void ArchiveWindow::listArchive() {
     runState.selectedCount = 0;
     runState.selectedBytes = 0;
-    list().setRows({});
+    List().SetRows({});
     InfoWindow(kReadingArchive);
     runState.passwordEntriesSeen = false;
-    os::File& archive = shellApp()->archiveFile();
+    os::File& archive = shellApp()->ArchiveFile();
     ArchiveListing listing;
     if (archive.IsOpen()) {
         listing = ListArchiveRows(archive, runState.sortKey, runState.sortDescending != 0);
@@ -61,48 +62,61 @@ void ArchiveWindow::listArchive() {
     }
     totals_ = listing.totals;
     switch (listing.status) {
-    case ArchiveListStatus::IoError: IoErrorExit(listing.error);
-    case ArchiveListStatus::Damaged:
-        os::Close(archive);
-        tui::messageBox(Format(kArchiveDamaged, {FileNameArg{ArchiveFileName()}}),
-                        tui::MessageKind::Information);
-        return;
-    case ArchiveListStatus::Full:
-        tui::messageBox(kArchiveListFull, tui::MessageKind::Information);
-        break;
-    case ArchiveListStatus::Ok: break;
+        case ArchiveListStatus::IoError:
+            IoErrorExit(listing.error);
+        case ArchiveListStatus::Damaged:
+            os::Close(archive);
+            tui::MessageBox(Format(kArchiveDamaged, {FileNameArg{ArchiveFileName()}}),
+                            tui::MessageKind::Information);
+            return;
+        case ArchiveListStatus::Full:
+            tui::MessageBox(kArchiveListFull, tui::MessageKind::Information);
+            break;
+        case ArchiveListStatus::Ok:
+            break;
     }
     runState.passwordEntriesSeen = listing.passwordEntriesSeen;
     if (runState.archiveFocus < 0 ||
         runState.archiveFocus >= static_cast<int32_t>(listing.rows.size()))
         runState.archiveFocus = 0;
-    showRows(std::move(listing.rows), runState.archiveFocus);
+    ShowRows(std::move(listing.rows), runState.archiveFocus);
 }
 
-void ArchiveWindow::countMarks() {
-    const SelectionCount count = CountArchiveSelection(rows());
+void ArchiveWindow::CountMarks() {
+    const SelectionCount count = CountArchiveSelection(Rows());
     runState.selectedCount = count.count;
     runState.selectedBytes = count.bytes;
 }
 
-bool ArchiveWindow::handleEvent(tui::Event& event) {
+bool ArchiveWindow::HandleEvent(tui::Event& event) {
     if (event.kind == tui::Event::Kind::CommandEvent) {
         bool handled = true;
         switch (event.command) {
-        case cmDeleteInArchive: deleteInArchive(*this); break;
-        case cmViewComment: viewComment(*this); break;
-        case cmEditComment: editComment(*this); break;
-        case cmPrintArchive: printArchive(*this); break;
-        case cmPrintComment: printComment(*this); break;
-        default: handled = false;
+            case cmDeleteInArchive:
+                deleteInArchive(*this);
+                break;
+            case cmViewComment:
+                ViewComment(*this);
+                break;
+            case cmEditComment:
+                EditComment(*this);
+                break;
+            case cmPrintArchive:
+                PrintArchive(*this);
+                break;
+            case cmPrintComment:
+                PrintComment(*this);
+                break;
+            default:
+                handled = false;
         }
         if (handled) {
             event.clear();
-            drawView();
+            DrawView();
             return true;
         }
     }
-    return ListWindow::handleEvent(event);
+    return ListWindow::HandleEvent(event);
 }
 
 }  // namespace zeb

@@ -7,22 +7,22 @@
 namespace zeb {
 
 class ArchiveWindow : public ListWindow {
-public:
+  public:
     // Bounds (1,1)-(79,22) of the desktop; two columns when bit 1 of twoColumns is set.
     explicit ArchiveWindow(bool twoColumns);
 
-    bool handleEvent(tui::Event& event) override;
+    bool HandleEvent(tui::Event& event) override;
 
     // Reads the open archive into the list and the totals; the focus goes to archiveFocus.
     void listArchive();
     // countArchiveSelection.
-    void countMarks() override;
-    const ArchiveTotals& totals() const { return totals_; }
+    void CountMarks() override;
+    const ArchiveTotals& Totals() const { return totals_; }
 
     tui::Window* commentViewer = nullptr;
     tui::Window* commentEditor = nullptr;
 
-private:
+  private:
     ArchiveTotals totals_;
 };
 

@@ -22,13 +22,13 @@ namespace {
 class KeyProbeApp : public tui::Application {
   public:
     KeyProbeApp() {
-        setMenuBar(BuildMenuBar());
-        setStatusLine(BuildStatusLine());
+        SetMenuBar(BuildMenuBar());
+        SetStatusLine(BuildStatusLine());
     }
-    bool handleEvent(tui::Event& event) override {
+    bool HandleEvent(tui::Event& event) override {
         if (event.kind != tui::Event::Kind::CommandEvent) return false;
         commands.push_back(event.command);
-        if (event.command == tui::cmMenu) return tui::Application::handleEvent(event);
+        if (event.command == tui::cmMenu) return tui::Application::HandleEvent(event);
         return true;
     }
     std::vector<Command> commands;
@@ -43,11 +43,11 @@ std::vector<Command> CommandsOf(const std::string& bytes, uint16_t helpContext =
         tui::Window* window =
             app.desktop().insert(std::make_unique<tui::Window>(tui::Rect{0, 0, 80, 23}, "Viewer"));
         window->helpContext = helpContext;
-        tui::setEnabledCommands({cmCloseView, kEditorSaveCommand});
+        tui::SetEnabledCommands({cmCloseView, kEditorSaveCommand});
     }
     tui::ScriptedInput input(app);
     input.bytes(bytes);
-    app.run();
+    app.Run();
     return app.commands;
 }
 
@@ -202,9 +202,9 @@ std::string Lower(char c) { return std::string(1, static_cast<char>(c - 'A' + 'a
 
 TEST(CommandKeys, MenuTitlesOpenWithAltAndTheirLetterOnlyOnceAMenuIsOpen) {
     for (const MenuSpec& menu : MenuBarSpec()) {
-        const char title = tui::hotLetter(menu.label);
+        const char title = tui::HotLetter(menu.label);
         for (Command number : menu.items) {
-            const char item = tui::hotLetter(FindCommand(number)->label);
+            const char item = tui::HotLetter(FindCommand(number)->label);
             if (item == 0) continue;
             SCOPED_TRACE(std::string(menu.label) + " " + std::string(FindCommand(number)->label));
             const std::string letter = Lower(item);
@@ -254,28 +254,28 @@ TEST_F(TypedLetters, DoNothingInTheDirectoryAndArchiveWindows) {
     const std::string before = screen.Dump();
     {
         tui::ScriptedInput script(*app);
-        script.bytes(typed).then([&] { EXPECT_EQ(screen.Dump(), before); });
-        app->run();
+        script.bytes(typed).Then([&] { EXPECT_EQ(screen.Dump(), before); });
+        app->Run();
     }
-    EXPECT_FALSE(app->quitting());
-    EXPECT_FALSE(app->archiveMode());
-    EXPECT_EQ(app->modalView(), nullptr);
+    EXPECT_FALSE(app->Quitting());
+    EXPECT_FALSE(app->ArchiveMode());
+    EXPECT_EQ(app->ModalView(), nullptr);
 
     {
         tui::ScriptedInput script(*app);
         script.key(testing::kIns);
-        app->run();
+        app->Run();
     }
-    ASSERT_TRUE(app->archiveMode());
+    ASSERT_TRUE(app->ArchiveMode());
     const std::string archiveBefore = screen.Dump();
     {
         tui::ScriptedInput script(*app);
-        script.bytes(typed).then([&] { EXPECT_EQ(screen.Dump(), archiveBefore); });
-        app->run();
+        script.bytes(typed).Then([&] { EXPECT_EQ(screen.Dump(), archiveBefore); });
+        app->Run();
     }
-    EXPECT_FALSE(app->quitting());
-    EXPECT_TRUE(app->archiveMode());
-    EXPECT_EQ(app->modalView(), nullptr);
+    EXPECT_FALSE(app->Quitting());
+    EXPECT_TRUE(app->ArchiveMode());
+    EXPECT_EQ(app->ModalView(), nullptr);
     EXPECT_FALSE(os::Exists("D:\\RQSTFZEB.&&&"));
 }
 

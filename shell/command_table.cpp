@@ -172,10 +172,14 @@ std::string_view MenuItemLabel(Command number) {
 
 std::span<const StatusKey> StatusKeys(uint16_t helpContext) {
     switch (helpContext) {
-    case 0: return kMainKeys;
-    case kViewerHelpContext: return kViewerKeys;
-    case kEditorHelpContext: return kEditorKeys;
-    default: return {};
+        case 0:
+            return kMainKeys;
+        case kViewerHelpContext:
+            return kViewerKeys;
+        case kEditorHelpContext:
+            return kEditorKeys;
+        default:
+            return {};
     }
 }
 

@@ -84,10 +84,10 @@ inline constexpr KeySpec kKeyShiftIns{0, 0x52, true};
 inline constexpr KeySpec kKeyAltX{0, 0x2D};
 inline constexpr KeySpec kKeyGrayPlus{'+', 0x4E};
 inline constexpr KeySpec kKeyGrayMinus{'-', 0x4A};
-constexpr KeySpec FKey(int n) { return {0, static_cast<uint8_t>(0x3A + n)}; }        // F1-F10
-constexpr KeySpec ShiftFKey(int n) { return {0, static_cast<uint8_t>(0x53 + n)}; }   // Shift+F
-constexpr KeySpec CtrlFKey(int n) { return {0, static_cast<uint8_t>(0x5D + n)}; }    // Ctrl+F
-constexpr KeySpec AltFKey(int n) { return {0, static_cast<uint8_t>(0x67 + n)}; }     // Alt+F
+constexpr KeySpec FKey(int n) { return {0, static_cast<uint8_t>(0x3A + n)}; }       // F1-F10
+constexpr KeySpec ShiftFKey(int n) { return {0, static_cast<uint8_t>(0x53 + n)}; }  // Shift+F
+constexpr KeySpec CtrlFKey(int n) { return {0, static_cast<uint8_t>(0x5D + n)}; }   // Ctrl+F
+constexpr KeySpec AltFKey(int n) { return {0, static_cast<uint8_t>(0x67 + n)}; }    // Alt+F
 
 // Who handles a command: the application, or the focused directory or archive window.
 enum class Handler { App, Dir, Arch, DirArch };

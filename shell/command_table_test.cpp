@@ -37,10 +37,10 @@ TEST(CommandTable, KeysAreDistinctWhereTheyExist) {
     }
     EXPECT_EQ(FindCommand(cmCloseArchive)->key, (KeySpec{0, 0x52, true}));
     EXPECT_EQ(FindCommand(cmOpenArchive)->key, (KeySpec{0, 0x52, false}));
-    EXPECT_EQ(FindCommand(cmSelectToday)->key, (KeySpec{0, 0x57}));   // Shift+F4
-    EXPECT_EQ(FindCommand(cmFileMask)->key, (KeySpec{0, 0x5F}));      // Ctrl+F2
+    EXPECT_EQ(FindCommand(cmSelectToday)->key, (KeySpec{0, 0x57}));      // Shift+F4
+    EXPECT_EQ(FindCommand(cmFileMask)->key, (KeySpec{0, 0x5F}));         // Ctrl+F2
     EXPECT_EQ(FindCommand(cmSelectWildcards)->key, (KeySpec{0, 0x66}));  // Ctrl+F9
-    EXPECT_EQ(FindCommand(cmTest)->key, (KeySpec{0, 0x6D}));          // Alt+F6
+    EXPECT_EQ(FindCommand(cmTest)->key, (KeySpec{0, 0x6D}));             // Alt+F6
     EXPECT_EQ(FindCommand(cmDownDir)->key, (KeySpec{'+', 0x4E}));
     EXPECT_EQ(FindCommand(cmToggleSelect)->keyText, "Space Bar");
     EXPECT_EQ(FindCommand(cmToggleSelect)->key, kNoKey);
@@ -55,15 +55,20 @@ TEST(MenuBar, SixSubmenusWithTheirItemsInOrder) {
         uint16_t help;
         std::vector<std::string_view> items;
     } expected[] = {
-        {"~D~atei", 100, {"~A~dd to archive", "~F~reshen in archive", "~U~pdate in arcive", "~M~VA",
-                          "~S~EA", "C~o~py", "~D~elete", "~V~iew", "~E~dit", "~C~hange dir...",
-                          "Do~w~n dir...", "U~p~ dir..."}},
-        {"~A~rchiv", 101, {"~E~ntpacke Datei(en)", "E~n~tpacke mit Pfad", "Entpacke ~M~VA",
-                           "~D~elete in Archiv", "~T~est integrity"}},
-        {"~S~elect", 123, {"Select/Unselect focused", "Select focused & go next", "~A~ll files",
-                           "All files & ~d~irectories", "Per ~w~ildcards", "~U~nselect all",
-                           "~F~rom ... to ...", "~B~efore ... ", "Afte~r~ ... ", "T~o~day",
-                           "All to the botto~m~ ", "All to the ~t~op"}},
+        {"~D~atei",
+         100,
+         {"~A~dd to archive", "~F~reshen in archive", "~U~pdate in arcive", "~M~VA", "~S~EA",
+          "C~o~py", "~D~elete", "~V~iew", "~E~dit", "~C~hange dir...", "Do~w~n dir...",
+          "U~p~ dir..."}},
+        {"~A~rchiv",
+         101,
+         {"~E~ntpacke Datei(en)", "E~n~tpacke mit Pfad", "Entpacke ~M~VA", "~D~elete in Archiv",
+          "~T~est integrity"}},
+        {"~S~elect",
+         123,
+         {"Select/Unselect focused", "Select focused & go next", "~A~ll files",
+          "All files & ~d~irectories", "Per ~w~ildcards", "~U~nselect all", "~F~rom ... to ...",
+          "~B~efore ... ", "Afte~r~ ... ", "T~o~day", "All to the botto~m~ ", "All to the ~t~op"}},
         {"~C~omment", 108, {"~V~iew", "~E~dit", "From ~f~ile"}},
         {"~O~ptions", 0, {"~P~references", "~S~ort", "Pass~w~ord", "~F~ilemask", "S~a~ve"}},
         {"~P~rint", 0, {"~A~rchive contents", "~C~omment", "~D~irectory contents"}},

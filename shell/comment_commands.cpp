@@ -40,7 +40,7 @@ constexpr tui::Rect kDesktopArea{0, 0, 80, tui::kDesktopRows};
 std::string commentArchive;
 uint32_t commentEntry = 0;
 
-void Information(std::string_view text) { tui::messageBox(text, tui::MessageKind::Information); }
+void Information(std::string_view text) { tui::MessageBox(text, tui::MessageKind::Information); }
 
 std::string NameAndExtension(std::string_view path) {
     const os::PathParts parts = os::SplitPath(path);
@@ -53,7 +53,7 @@ void ArchiveDamaged() {
 
 // A new Comment.&&& (owner only) holding the bytes.
 void WriteCommentFile(std::string_view bytes) {
-    const std::string path = commentFilePath();
+    const std::string path = CommentFilePath();
     os::File file;
     ScopedOutputFile guard{file, path};
     CheckOrExit(os::Create(file, path, os::CreateKind::Private));
@@ -105,11 +105,11 @@ void RewriteArchive(os::File& archive,
 // text writes nothing.
 void writeArchiveComment() {
     std::string text;
-    if (ReadWholeFile(commentFilePath(), text, kMaxShellComment) != 0 || text.empty()) return;
+    if (ReadWholeFile(CommentFilePath(), text, kMaxShellComment) != 0 || text.empty()) return;
     InfoWindow(kWritingComment);
     os::File archive;
     if (const int error = os::Open(archive, commentArchive, os::Access::ReadWrite); error != 0) {
-        tui::messageBox(IoErrorText(error), tui::MessageKind::Error);
+        tui::MessageBox(IoErrorText(error), tui::MessageKind::Error);
         return;
     }
     RewriteArchive(archive, [&](os::File& in, os::File& temp) {
@@ -121,13 +121,13 @@ void writeArchiveComment() {
 // afterwards (for reading and writing when it may be written).
 void writeEntryComment() {
     InfoWindow(kWritingComment);
-    os::File& archive = shellApp()->archiveFile();
+    os::File& archive = shellApp()->ArchiveFile();
     std::string text;
-    if (ReadWholeFile(commentFilePath(), text, kMaxShellComment) == 0 && !text.empty()) {
+    if (ReadWholeFile(CommentFilePath(), text, kMaxShellComment) == 0 && !text.empty()) {
         os::Close(archive);
         if (const int error = os::Open(archive, commentArchive, os::Access::ReadWrite);
             error != 0) {
-            tui::messageBox(IoErrorText(error), tui::MessageKind::Error);
+            tui::MessageBox(IoErrorText(error), tui::MessageKind::Error);
         } else {
             RewriteArchive(archive, [&](os::File& in, os::File& temp) {
                 return CopyWithEntryComment(in, temp, commentEntry, text);
@@ -141,30 +141,30 @@ void writeEntryComment() {
 
 template <class Window>
 void OpenViewer(Window& window) {
-    std::unique_ptr<tui::TextViewerWindow> viewer = openTextViewer(commentFilePath());
+    std::unique_ptr<tui::TextViewerWindow> viewer = openTextViewer(CommentFilePath());
     if (viewer == nullptr) {
-        os::Erase(commentFilePath());
+        os::Erase(CommentFilePath());
         return;
     }
-    window.commentViewer = shellApp()->enterViewerMode(std::move(viewer), kViewerHelpContext);
+    window.commentViewer = shellApp()->EnterViewerMode(std::move(viewer), kViewerHelpContext);
 }
 
 template <class Window>
 void OpenEditor(Window& window) {
-    auto editor = std::make_unique<tui::EditorWindow>(kDesktopArea, commentFilePath());
-    if (!editor->valid()) {
-        os::Erase(commentFilePath());
+    auto editor = std::make_unique<tui::EditorWindow>(kDesktopArea, CommentFilePath());
+    if (!editor->Valid()) {
+        os::Erase(CommentFilePath());
         return;
     }
-    window.commentEditor = shellApp()->enterViewerMode(std::move(editor), kEditorHelpContext);
+    window.commentEditor = shellApp()->EnterViewerMode(std::move(editor), kEditorHelpContext);
 }
 
 }  // namespace
 
-std::string commentFilePath() { return WorkFilePath(runState.workDirectory, kCommentFileName); }
+std::string CommentFilePath() { return WorkFilePath(runState.workDirectory, kCommentFileName); }
 
 bool readArchiveComment(DirectoryWindow& window) {
-    const std::string* row = window.focusedRow();
+    const std::string* row = window.FocusedRow();
     if (row == nullptr) return false;
     const std::string name = rowFileName(*row);
     SetArchiveName(runState, name);
@@ -206,13 +206,13 @@ bool readArchiveComment(DirectoryWindow& window) {
 
 bool readEntryComment(ArchiveWindow& window) {
     InfoWindow(kReadingArchive);
-    const std::string* row = window.focusedRow();
+    const std::string* row = window.FocusedRow();
     if (row == nullptr) return false;
     const std::string name = rowFileName(*row);
     commentArchive = runState.archiveName;
     os::File archive;
     if (const int error = os::Open(archive, commentArchive, os::Access::Read); error != 0) {
-        tui::messageBox(IoErrorText(error), tui::MessageKind::Error);
+        tui::MessageBox(IoErrorText(error), tui::MessageKind::Error);
         return false;
     }
     // The row's own entry; an archive that changed under the row falls back to the first entry
@@ -263,8 +263,8 @@ bool readEntryComment(ArchiveWindow& window) {
     return true;
 }
 
-void viewComment(ListWindow& window) {
-    if (window.focusedRow() == nullptr) return;
+void ViewComment(ListWindow& window) {
+    if (window.FocusedRow() == nullptr) return;
     if (window.kind() == ListKind::Directory) {
         auto& directory = static_cast<DirectoryWindow&>(window);
         if (readArchiveComment(directory)) OpenViewer(directory);
@@ -274,8 +274,8 @@ void viewComment(ListWindow& window) {
     }
 }
 
-void editComment(ListWindow& window) {
-    const std::string* row = window.focusedRow();
+void EditComment(ListWindow& window) {
+    const std::string* row = window.FocusedRow();
     if (row == nullptr) return;
     if (window.kind() == ListKind::Directory) {
         auto& directory = static_cast<DirectoryWindow&>(window);
@@ -287,7 +287,7 @@ void editComment(ListWindow& window) {
     }
 }
 
-void commentFromFile() {
+void CommentFromFile() {
     runState.commentFile.clear();
     const std::optional<std::string> chosen =
         tui::fileDialog("*.*", kCommentFileTitle, kNameLabel, kFileHistory);
@@ -299,33 +299,33 @@ void commentFromFile() {
     runState.commentFile = *chosen;
 }
 
-void closeArchiveCommentViewer(DirectoryWindow& window) {
-    shellApp()->disposeWindow(window.commentViewer);
-    os::Erase(commentFilePath());
+void CloseArchiveCommentViewer(DirectoryWindow& window) {
+    shellApp()->DisposeWindow(window.commentViewer);
+    os::Erase(CommentFilePath());
 }
 
-void closeArchiveCommentEditor(DirectoryWindow& window) {
-    shellApp()->disposeWindow(window.commentEditor);
+void CloseArchiveCommentEditor(DirectoryWindow& window) {
+    shellApp()->DisposeWindow(window.commentEditor);
     writeArchiveComment();
-    os::Erase(commentFilePath());
-    window.rereadDirectory();
-    window.drawView();
+    os::Erase(CommentFilePath());
+    window.RereadDirectory();
+    window.DrawView();
 }
 
-void closeEntryCommentViewer(ArchiveWindow& window) {
-    shellApp()->disposeWindow(window.commentViewer);
-    os::Erase(commentFilePath());
+void CloseEntryCommentViewer(ArchiveWindow& window) {
+    shellApp()->DisposeWindow(window.commentViewer);
+    os::Erase(CommentFilePath());
 }
 
-void closeEntryCommentEditor(ArchiveWindow& window) {
-    shellApp()->disposeWindow(window.commentEditor);
+void CloseEntryCommentEditor(ArchiveWindow& window) {
+    shellApp()->DisposeWindow(window.commentEditor);
     writeEntryComment();
-    os::Erase(commentFilePath());
-    const int32_t focus = window.list().focusedRow();
+    os::Erase(CommentFilePath());
+    const int32_t focus = window.List().FocusedRow();
     runState.archiveFocus = focus;
     window.listArchive();
-    window.list().focusRow(focus);
-    window.drawView();
+    window.List().FocusRow(focus);
+    window.DrawView();
 }
 
 }  // namespace zeb

@@ -15,18 +15,18 @@ class ListWindow;
 
 // cmViewComment and cmEditComment: the archive comment of the focused archive file in the
 // directory window, the focused entry's comment in the archive window.
-void viewComment(ListWindow& window);
-void editComment(ListWindow& window);
-void commentFromFile();  // cmCommentFromFile
+void ViewComment(ListWindow& window);
+void EditComment(ListWindow& window);
+void CommentFromFile();  // cmCommentFromFile
 
 // Called by cmCloseView for the comment window it closes; each disposes the window.
-void closeArchiveCommentViewer(DirectoryWindow& window);
-void closeArchiveCommentEditor(DirectoryWindow& window);
-void closeEntryCommentViewer(ArchiveWindow& window);
-void closeEntryCommentEditor(ArchiveWindow& window);
+void CloseArchiveCommentViewer(DirectoryWindow& window);
+void CloseArchiveCommentEditor(DirectoryWindow& window);
+void CloseEntryCommentViewer(ArchiveWindow& window);
+void CloseEntryCommentEditor(ArchiveWindow& window);
 
 // Work directory + "Comment.&&&".
-std::string commentFilePath();
+std::string CommentFilePath();
 // readArchiveComment: archiveName becomes the focused row's file; its archive comment goes
 // into Comment.&&&. False after a message (not an archive, too new, damaged): archiveName is
 // then cleared and no Comment.&&& is left.

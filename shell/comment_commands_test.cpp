@@ -28,8 +28,8 @@ class CommentCommands : public ShellCommandTest {
     // Opens the archive window on ARC.ZEB with the focus on an entry.
     void OpenOn(tui::ScriptedInput& script, std::string_view name) {
         Focus("ARC.ZEB");
-        script.key(kIns).then([this, name = std::string(name)] {
-            app->archiveWindow()->list().focusRow(ArchiveRowIndex(name));
+        script.key(kIns).Then([this, name = std::string(name)] {
+            app->archiveWindow()->List().FocusRow(ArchiveRowIndex(name));
         });
     }
     std::vector<TestEntry> entries;
@@ -40,19 +40,19 @@ TEST_F(CommentCommands, ViewingTheArchiveCommentLeavesNothingBehind) {
     const std::string before = FileBytes("C:\\ARC.ZEB");
     tui::ScriptedInput script(*app);
     Focus("ARC.ZEB");
-    script.key(Key(AltFKey(7))).then([&] {
-        EXPECT_TRUE(app->viewerMode());
+    script.key(Key(AltFKey(7))).Then([&] {
+        EXPECT_TRUE(app->ViewerMode());
         EXPECT_EQ(FileBytes("D:\\COMMENT.&&&"), "hello");
         EXPECT_EQ(HostMode("D:\\COMMENT.&&&"), 0600);
         EXPECT_TRUE(Shows("D:\\Comment.&&&") || Shows("D:\\COMMENT.&&&")) << screen.Dump();
         EXPECT_EQ(screen.Text(3, 2, 6), "hello");
         EXPECT_EQ(runState.archiveName, "ARC.ZEB");
     });
-    script.key(kEsc).then([&] {
-        EXPECT_FALSE(app->viewerMode());
+    script.key(kEsc).Then([&] {
+        EXPECT_FALSE(app->ViewerMode());
         EXPECT_FALSE(os::Exists("D:\\COMMENT.&&&"));
     });
-    app->run();
+    app->Run();
     EXPECT_EQ(FileBytes("C:\\ARC.ZEB"), before);
 }
 
@@ -60,14 +60,14 @@ TEST_F(CommentCommands, EditedArchiveCommentIsWrittenBackWhenTheEditorCloses) {
     Start();
     tui::ScriptedInput script(*app);
     Focus("ARC.ZEB");
-    script.key(Key(AltFKey(8))).then([&] { EXPECT_TRUE(Shows("F2 Speichern")) << screen.Dump(); });
-    script.type("Oh, ").key(kF2).key(kEsc).then([&] {
-        EXPECT_FALSE(app->viewerMode());
+    script.key(Key(AltFKey(8))).Then([&] { EXPECT_TRUE(Shows("F2 Speichern")) << screen.Dump(); });
+    script.Type("Oh, ").key(kF2).key(kEsc).Then([&] {
+        EXPECT_FALSE(app->ViewerMode());
         EXPECT_FALSE(os::Exists("D:\\COMMENT.&&&"));
         EXPECT_FALSE(os::Exists("D:\\TMPAZEB.&&&"));
         EXPECT_GE(RowIndex("ARC.ZEB"), 0);  // the directory was read again
     });
-    app->run();
+    app->Run();
     EXPECT_EQ(FileBytes("C:\\ARC.ZEB"), ArchiveBytes("Oh, hello", entries));
 }
 
@@ -82,16 +82,16 @@ TEST_F(CommentCommands, EscOnChangedTextAsksBeforeTheEditorCloses) {
         Start();
         tui::ScriptedInput script(*app);
         Focus("ARC.ZEB");
-        script.key(Key(AltFKey(8))).type("Oh, ").key(kEsc).then([&] {
+        script.key(Key(AltFKey(8))).Type("Oh, ").key(kEsc).Then([&] {
             EXPECT_TRUE(ShowsMessage("  Ge\x84nderten Text speichern?")) << screen.Dump();
         });
         // Esc in the question goes back to the text, which is still there.
-        script.key(kEsc).then([&] {
-            EXPECT_TRUE(app->viewerMode());
+        script.key(kEsc).Then([&] {
+            EXPECT_TRUE(app->ViewerMode());
             EXPECT_EQ(screen.Text(3, 2, 10), "Oh, hello");
         });
-        script.key(kEsc).alt(c.answer).then([&] { EXPECT_FALSE(app->viewerMode()); });
-        app->run();
+        script.key(kEsc).Alt(c.answer).Then([&] { EXPECT_FALSE(app->ViewerMode()); });
+        app->Run();
         EXPECT_EQ(FileBytes("C:\\ARC.ZEB"), ArchiveBytes(c.stored, entries));
         EXPECT_FALSE(os::Exists("D:\\COMMENT.&&&"));
         app.reset();
@@ -113,11 +113,11 @@ TEST_F(CommentCommands, ClosingTheEditorWithoutSavingStoresTheTextItHad) {
         Start();
         tui::ScriptedInput script(*app);
         Focus(c.archive);
-        script.key(Key(AltFKey(8))).then([&] {
+        script.key(Key(AltFKey(8))).Then([&] {
             if (!c.comment.empty()) MakeFileBytes("D:\\COMMENT.&&&", c.comment);
         });
         script.key(kEsc);
-        app->run();
+        app->Run();
         EXPECT_EQ(FileBytes(std::string("C:\\") + std::string(c.archive)),
                   ArchiveBytes(c.expected, entries));
         app.reset();
@@ -131,8 +131,8 @@ TEST_F(CommentCommands, ALongCommentIsCutTo8191Bytes) {
     text.resize(10000);
     tui::ScriptedInput script(*app);
     Focus("ARC.ZEB");
-    script.key(Key(AltFKey(8))).then([&] { MakeFileBytes("D:\\COMMENT.&&&", text); }).key(kEsc);
-    app->run();
+    script.key(Key(AltFKey(8))).Then([&] { MakeFileBytes("D:\\COMMENT.&&&", text); }).key(kEsc);
+    app->Run();
     const std::string archive = FileBytes("C:\\ARC.ZEB");
     EXPECT_EQ(GetLe16(reinterpret_cast<const uint8_t*>(archive.data()) + 10), 8191);
     EXPECT_EQ(archive, ArchiveBytes(text.substr(0, 8191), entries));
@@ -143,18 +143,18 @@ TEST_F(CommentCommands, EntryCommentIsWrittenIntoItsEntryAndTheRowStaysFocused) 
     runState.sortKey = 5;  // by date: PART, SECOND, then FIRST, the newest
     tui::ScriptedInput script(*app);
     OpenOn(script, "FIRST.TXT");
-    script.then([&] { ASSERT_EQ(app->archiveWindow()->list().focusedRow(), 2); });
-    script.key(Key(AltFKey(8))).type("first!").key(kF2).key(kEsc).then([&] {
-        ASSERT_TRUE(app->archiveMode());
-        EXPECT_EQ(app->archiveWindow()->list().focusedRow(), 2);
-        const std::string& row = app->archiveWindow()->rows()[2];
+    script.Then([&] { ASSERT_EQ(app->archiveWindow()->List().FocusedRow(), 2); });
+    script.key(Key(AltFKey(8))).Type("first!").key(kF2).key(kEsc).Then([&] {
+        ASSERT_TRUE(app->ArchiveMode());
+        EXPECT_EQ(app->archiveWindow()->List().FocusedRow(), 2);
+        const std::string& row = app->archiveWindow()->Rows()[2];
         EXPECT_EQ(rowFileName(row), "FIRST.TXT");
         EXPECT_EQ(row.substr(70, 1), "Y");
-        EXPECT_TRUE(app->archiveFile().IsOpen());
+        EXPECT_TRUE(app->ArchiveFile().IsOpen());
     });
-    script.key(Key(AltFKey(7))).then([&] { EXPECT_EQ(screen.Text(3, 2, 7), "first!"); });
+    script.key(Key(AltFKey(7))).Then([&] { EXPECT_EQ(screen.Text(3, 2, 7), "first!"); });
     script.key(kEsc);
-    app->run();
+    app->Run();
     std::vector<TestEntry> expected = entries;
     expected[0].comment = "first!";
     EXPECT_EQ(FileBytes("C:\\ARC.ZEB"), ArchiveBytes("hello", expected));
@@ -168,8 +168,8 @@ TEST_F(CommentCommands, EntryCommentOfTheRowsOwnEntryAmongEqualNames) {
     Start();
     tui::ScriptedInput script(*app);
     Focus("ARC.ZEB");
-    script.key(kIns).key(kDown).key(Key(AltFKey(8))).type("two").key(kF2).key(kEsc);
-    app->run();
+    script.key(kIns).key(kDown).key(Key(AltFKey(8))).Type("two").key(kF2).key(kEsc);
+    app->Run();
     twins[1].comment = "two";
     EXPECT_EQ(FileBytes("C:\\ARC.ZEB"), ArchiveBytes("", twins));
 }
@@ -178,12 +178,12 @@ TEST_F(CommentCommands, AContinuationPartCannotBeEditedButViewed) {
     Start();
     tui::ScriptedInput script(*app);
     OpenOn(script, "PART");
-    script.key(Key(AltFKey(8))).then([&] {
-        EXPECT_FALSE(app->viewerMode());
+    script.key(Key(AltFKey(8))).Then([&] {
+        EXPECT_FALSE(app->ViewerMode());
         EXPECT_FALSE(os::Exists("D:\\COMMENT.&&&"));
     });
-    script.key(Key(AltFKey(7))).then([&] { EXPECT_TRUE(app->viewerMode()); }).key(kEsc);
-    app->run();
+    script.key(Key(AltFKey(7))).Then([&] { EXPECT_TRUE(app->ViewerMode()); }).key(kEsc);
+    app->Run();
 }
 
 TEST_F(CommentCommands, WhatIsNoArchiveGetsItsMessage) {
@@ -206,10 +206,10 @@ TEST_F(CommentCommands, WhatIsNoArchiveGetsItsMessage) {
             Start();
             tui::ScriptedInput script(*app);
             Focus(c.row);
-            script.key(key).then([&] { EXPECT_TRUE(ShowsMessage(c.text)) << screen.Dump(); });
+            script.key(key).Then([&] { EXPECT_TRUE(ShowsMessage(c.text)) << screen.Dump(); });
             script.key(kEnter);
-            app->run();
-            EXPECT_FALSE(app->viewerMode());
+            app->Run();
+            EXPECT_FALSE(app->ViewerMode());
             EXPECT_EQ(runState.archiveName, "");
             EXPECT_FALSE(os::Exists("D:\\COMMENT.&&&"));
             EXPECT_EQ(Printed(), "");
@@ -232,14 +232,14 @@ TEST_F(CommentCommands, CommentFromFile) {
         Start();
         runState.commentFile = "C:\\OLD.TXT";
         tui::ScriptedInput script(*app);
-        script.command(cmCommentFromFile).then([&] { EXPECT_TRUE(Shows("Kommentar Datei")); });
+        script.command(cmCommentFromFile).Then([&] { EXPECT_TRUE(Shows("Kommentar Datei")); });
         if (c.typed.empty()) script.key(kEsc);
-        script.type(c.typed);
+        script.Type(c.typed);
         if (!c.message.empty()) {
-            script.then([&] { EXPECT_TRUE(ShowsMessage(c.message)) << screen.Dump(); }).key(kEnter);
+            script.Then([&] { EXPECT_TRUE(ShowsMessage(c.message)) << screen.Dump(); }).key(kEnter);
         }
         script.key(Key(kKeyAltX));
-        app->run();
+        app->Run();
         EXPECT_EQ(Request().commentFile, c.file);
         app.reset();
         os::Erase("D:\\RQSTFZEB.&&&");
@@ -253,18 +253,18 @@ TEST_F(PrintCommands, DirectoryListingWithoutMarks) {
     Start();
     tui::ScriptedInput script(*app);
     Focus("NOTE.TXT");
-    script.key(kSpace).command(cmPrintDirectory).then([&] {
+    script.key(kSpace).command(cmPrintDirectory).Then([&] {
         EXPECT_TRUE(ShowsMessage("   Ist der Drucker bereit?"));
     });
-    script.alt('j').then([&] {
-        for (const std::string& row : app->directoryWindow().rows()) EXPECT_FALSE(IsMarked(row));
+    script.Alt('j').Then([&] {
+        for (const std::string& row : app->directoryWindow().Rows()) EXPECT_FALSE(IsMarked(row));
         EXPECT_EQ(runState.selectedCount, 0);  // the counters follow the marks
     });
-    app->run();
+    app->Run();
     std::string expected =
         "\r\nZEB 2.3 File Compression Archiver Utility\r\nContents of Directory C:\\\r\n\r\n"
         "  Name     Ext     Size Attr   Date     Time  \r\n";
-    for (const std::string& row : app->directoryWindow().rows()) expected += Utf8(row) + "\r\n";
+    for (const std::string& row : app->directoryWindow().Rows()) expected += Utf8(row) + "\r\n";
     EXPECT_EQ(Printed(), expected);
     EXPECT_NE(expected.find("  NOTE     TXT     1234 ..RA 05/03/96 14:07:08\r\n"),
               std::string::npos);
@@ -275,15 +275,15 @@ TEST_F(PrintCommands, ArchiveListingWithItsTotals) {
     Start();
     tui::ScriptedInput script(*app);
     Focus("ONE.ZEB");
-    script.key(kIns).key(kSpace).key(Key(CtrlFKey(6))).then([&] {
+    script.key(kIns).key(kSpace).key(Key(CtrlFKey(6))).Then([&] {
         EXPECT_TRUE(ShowsMessage("   Ist der Drcuekr bereit?"));
     });
-    script.alt('j').then([&] {
-        EXPECT_FALSE(IsMarked(app->archiveWindow()->rows()[0]));
+    script.Alt('j').Then([&] {
+        EXPECT_FALSE(IsMarked(app->archiveWindow()->Rows()[0]));
         EXPECT_EQ(runState.selectedCount, 0);
         EXPECT_EQ(runState.selectedBytes, 0);
     });
-    app->run();
+    app->Run();
     EXPECT_EQ(Printed(),
               "\r\nZEB 2.3 File Compression Archiver Utility\r\n"
               "Contents of ZEB Archive C:\\ONE.ZEB\r\n\r\n"
@@ -297,15 +297,15 @@ TEST_F(PrintCommands, CommentsOfTheArchiveAndOfAnEntry) {
     Start();
     tui::ScriptedInput script(*app);
     Focus("ARC.ZEB");
-    script.key(Key(CtrlFKey(7))).then([&] {
+    script.key(Key(CtrlFKey(7))).Then([&] {
         EXPECT_TRUE(ShowsMessage("    Ist der Drucker bereit?"));
     });
-    script.alt('j');
+    script.Alt('j');
     OpenOn(script, "SECOND");
-    script.key(Key(CtrlFKey(7))).alt('j').then([&] {
+    script.key(Key(CtrlFKey(7))).Alt('j').Then([&] {
         EXPECT_FALSE(os::Exists("D:\\COMMENT.&&&"));
     });
-    app->run();
+    app->Run();
     EXPECT_EQ(Printed(),
               "\r\n ZEB 2.3 File Compression Archiver Utility\r\nComment of ZEB Archive ARC.ZEB\r\n"
               "\r\nhello"
@@ -317,14 +317,14 @@ TEST_F(PrintCommands, NothingIsPrintedWithoutCommentOrWithoutYes) {
     Start();
     tui::ScriptedInput script(*app);
     Focus("BARE.ZEB");
-    script.key(Key(CtrlFKey(7))).then([&] {
+    script.key(Key(CtrlFKey(7))).Then([&] {
         EXPECT_TRUE(ShowsMessage("           Kein Kommentar gefunden"));
     });
-    script.key(kEnter).then([&] { EXPECT_FALSE(os::Exists("D:\\COMMENT.&&&")); });
-    script.then([&] { Focus("ARC.ZEB"); }).key(Key(CtrlFKey(7))).alt('n');
-    script.command(cmPrintDirectory).alt('n');
-    script.then([&] { EXPECT_FALSE(os::Exists("D:\\COMMENT.&&&")); });
-    app->run();
+    script.key(kEnter).Then([&] { EXPECT_FALSE(os::Exists("D:\\COMMENT.&&&")); });
+    script.Then([&] { Focus("ARC.ZEB"); }).key(Key(CtrlFKey(7))).Alt('n');
+    script.command(cmPrintDirectory).Alt('n');
+    script.Then([&] { EXPECT_FALSE(os::Exists("D:\\COMMENT.&&&")); });
+    app->Run();
     EXPECT_EQ(Printed(), "");
 }
 

@@ -25,16 +25,17 @@ constexpr std::string_view kAllFiles = "*.*";
 }  // namespace
 
 DirectoryWindow::DirectoryWindow(bool twoColumns)
-    : ListWindow({0, 0, 80, 23}, std::string(kDirectoryTitle), ListKind::Directory,
-                 {1, 3, 79, 21}, twoColumns ? 2 : 1) {
+    : ListWindow({0, 0, 80, 23}, std::string(kDirectoryTitle), ListKind::Directory, {1, 3, 79, 21},
+                 twoColumns ? 2 : 1) {
     options &= static_cast<uint16_t>(~tui::kOptionShadow);
     savedOptions = options;
-    insertBehind(std::make_unique<tui::ParamText>(
+    InsertBehind(std::make_unique<tui::ParamText>(
         tui::Rect{1, 1, 70, 2}, std::string(kPathLine),
         [this] { return std::vector<tui::FormatArg>{directory_}; }));
-    insertBehind(std::make_unique<tui::StaticText>(
-        tui::Rect{1, 2, 79, 3}, std::string(twoColumns ? kDirectoryHeaderTwo : kDirectoryHeaderOne)));
-    insertBehind(std::make_unique<tui::ParamText>(
+    InsertBehind(std::make_unique<tui::StaticText>(
+        tui::Rect{1, 2, 79, 3},
+        std::string(twoColumns ? kDirectoryHeaderTwo : kDirectoryHeaderOne)));
+    InsertBehind(std::make_unique<tui::ParamText>(
         tui::Rect{1, 21, 79, 22}, std::string(kDirectoryCounter), [] {
             return std::vector<tui::FormatArg>{runState.selectedCount, runState.selectedBytes};
         }));
@@ -43,63 +44,62 @@ DirectoryWindow::DirectoryWindow(bool twoColumns)
 void DirectoryWindow::readDirectory() {
     runState.selectedCount = 0;
     runState.selectedBytes = 0;
-    list().setRows({});
+    List().SetRows({});
     directory_ = os::CurrentDirectory();
     DirectoryListing listing =
-        ReadDirectoryRows(directory_, runState.fileMask, runState.fileAttributes,
-                          runState.sortKey, runState.sortDescending != 0);
+        ReadDirectoryRows(directory_, runState.fileMask, runState.fileAttributes, runState.sortKey,
+                          runState.sortDescending != 0);
     for (int i = 0; i < listing.fullPasses; ++i)
-        tui::messageBox(kDirectoryListFull, tui::MessageKind::Information);
+        tui::MessageBox(kDirectoryListFull, tui::MessageKind::Information);
     if (runState.directoryFocus < 0 ||
         runState.directoryFocus >= static_cast<int32_t>(listing.rows.size()))
         runState.directoryFocus = 0;
-    showRows(std::move(listing.rows), runState.directoryFocus);
+    ShowRows(std::move(listing.rows), runState.directoryFocus);
 }
 
-void DirectoryWindow::drawBackground(tui::Canvas& canvas) {
-    ListWindow::drawBackground(canvas);
-    const uint8_t attr = colour(tui::Role::FrameIcon);
-    const int bottom = height() - 1;
-    int right = width() - 2;
+void DirectoryWindow::DrawBackground(tui::Canvas& canvas) {
+    ListWindow::DrawBackground(canvas);
+    const uint8_t attr = Colour(tui::Role::FrameIcon);
+    const int bottom = Height() - 1;
+    int right = Width() - 2;
     if (!runState.password.empty()) {
         right -= static_cast<int>(kPasswordSetNote.size());
-        canvas.text(right, bottom, kPasswordSetNote, attr);
+        canvas.Text(right, bottom, kPasswordSetNote, attr);
     }
     if (runState.fileMask != kAllFiles) {
         const std::string note = Format(kFileMaskNote, {runState.fileMask});
-        canvas.text(2, bottom, note, attr, std::max(0, right - 3));
+        canvas.Text(2, bottom, note, attr, std::max(0, right - 3));
     }
 }
 
-void DirectoryWindow::rereadDirectory() {
-    const std::string* row = focusedRow();
+void DirectoryWindow::RereadDirectory() {
+    const std::string* row = FocusedRow();
     const std::string name = row != nullptr ? rowFileName(*row) : std::string();
-    runState.directoryFocus = list().focusedRow();
+    runState.directoryFocus = List().FocusedRow();
     readDirectory();
     if (name.empty()) return;
-    const std::vector<std::string>& now = rows();
+    const std::vector<std::string>& now = Rows();
     for (size_t i = 0; i < now.size(); ++i) {
         if (rowFileName(now[i]) != name) continue;
         runState.directoryFocus = static_cast<int32_t>(i);
-        list().focusRow(static_cast<int>(i));
+        List().FocusRow(static_cast<int>(i));
         return;
     }
 }
 
-void DirectoryWindow::countMarks() {
-    const SelectionCount count =
-        CountDirectorySelection(rows(), runState.fileMask, runState.fileAttributes,
-                                [] { InfoWindow(kReadingDirectory); });
+void DirectoryWindow::CountMarks() {
+    const SelectionCount count = CountDirectorySelection(
+        Rows(), runState.fileMask, runState.fileAttributes, [] { InfoWindow(kReadingDirectory); });
     runState.selectedCount = count.count;
     runState.selectedBytes = count.bytes;
 }
 
-void DirectoryWindow::downDir() {
-    const std::string* row = focusedRow();
+void DirectoryWindow::DownDir() {
+    const std::string* row = FocusedRow();
     if (row == nullptr) return;
     const std::string name = rowFileName(*row);
     if (!IsDirectoryRow(*row)) {
-        tui::messageBox(Format(kNotADirectory, {FileNameArg{name}}), tui::MessageKind::Information);
+        tui::MessageBox(Format(kNotADirectory, {FileNameArg{name}}), tui::MessageKind::Information);
         return;
     }
     os::ChangeDirectory(name);
@@ -107,9 +107,9 @@ void DirectoryWindow::downDir() {
     readDirectory();
 }
 
-void DirectoryWindow::upDir() {
+void DirectoryWindow::UpDir() {
     if (directory_.size() < 4) {
-        tui::messageBox(kAtDriveRoot, tui::MessageKind::Information);
+        tui::MessageBox(kAtDriveRoot, tui::MessageKind::Information);
         return;
     }
     const std::string left = directory_.substr(directory_.rfind('\\') + 1);
@@ -130,30 +130,53 @@ void DirectoryWindow::upDir() {
     readDirectory();
 }
 
-bool DirectoryWindow::handleEvent(tui::Event& event) {
+bool DirectoryWindow::HandleEvent(tui::Event& event) {
     if (event.kind == tui::Event::Kind::CommandEvent) {
         bool handled = true;
         switch (event.command) {
-        case cmDownDir: downDir(); break;
-        case cmUpDir: upDir(); break;
-        case cmFileMask: setFileMask(*this); break;
-        case cmViewComment: viewComment(*this); break;
-        case cmEditComment: editComment(*this); break;
-        case cmPrintComment: printComment(*this); break;
-        case cmPrintDirectory: printDirectory(*this); break;
-        case cmCopyFiles: copyFiles(*this); break;
-        case cmDeleteFiles: deleteFiles(*this); break;
-        case cmViewFile: viewFile(*this); break;
-        case cmEditFile: editFile(*this); break;
-        default: handled = false;
+            case cmDownDir:
+                DownDir();
+                break;
+            case cmUpDir:
+                UpDir();
+                break;
+            case cmFileMask:
+                SetFileMask(*this);
+                break;
+            case cmViewComment:
+                ViewComment(*this);
+                break;
+            case cmEditComment:
+                EditComment(*this);
+                break;
+            case cmPrintComment:
+                PrintComment(*this);
+                break;
+            case cmPrintDirectory:
+                PrintDirectory(*this);
+                break;
+            case cmCopyFiles:
+                CopyFiles(*this);
+                break;
+            case cmDeleteFiles:
+                DeleteFiles(*this);
+                break;
+            case cmViewFile:
+                ViewFile(*this);
+                break;
+            case cmEditFile:
+                EditFile(*this);
+                break;
+            default:
+                handled = false;
         }
         if (handled) {
             event.clear();
-            drawView();
+            DrawView();
             return true;
         }
     }
-    return ListWindow::handleEvent(event);
+    return ListWindow::HandleEvent(event);
 }
 
 }  // namespace zeb

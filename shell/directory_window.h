@@ -9,23 +9,23 @@
 namespace zeb {
 
 class DirectoryWindow : public ListWindow {
-public:
+  public:
     // Covers the desktop; two columns when bit 0 of twoColumns is set.
     explicit DirectoryWindow(bool twoColumns);
 
-    bool handleEvent(tui::Event& event) override;
+    bool HandleEvent(tui::Event& event) override;
 
     // Rebuilds the list from the disk: no marks, counters 0, the focus on directoryFocus.
     void readDirectory();
     // readDirectory for the same directory: the focus stays on the focused row's file (on the
     // same row number when that file is gone).
-    void rereadDirectory();
+    void RereadDirectory();
     // countSelection: selectedCount and selectedBytes from the marks.
-    void countMarks() override;
-    void downDir();  // cmDownDir
-    void upDir();    // cmUpDir
+    void CountMarks() override;
+    void DownDir();  // cmDownDir
+    void UpDir();    // cmUpDir
     // The current directory shown on the path line ("C:\WORK", "C:\" at a root).
-    const std::string& directory() const { return directory_; }
+    const std::string& Directory() const { return directory_; }
 
     // The option flags of the window, cleared in archive mode so it cannot be selected.
     uint16_t savedOptions = 0;
@@ -38,7 +38,7 @@ public:
   protected:
     // The frame, and on its bottom line an active file mask (any but "*.*") and a set password:
     // both apply to every later command without showing anywhere else.
-    void drawBackground(tui::Canvas& canvas) override;
+    void DrawBackground(tui::Canvas& canvas) override;
 
   private:
     std::string directory_;

@@ -32,8 +32,8 @@ std::string WithBackslash(std::string path) {
 
 // Viewer mode for what is about to open: only cmCloseView stays enabled.
 void EnterViewerCommands() {
-    tui::disableCommands(tui::CommandSet::all());
-    tui::enableCommand(cmCloseView);
+    tui::DisableCommands(tui::CommandSet::all());
+    tui::EnableCommand(cmCloseView);
 }
 
 // Says why the editor did not take the file; a file it would not save whole opens in the
@@ -41,38 +41,38 @@ void EnterViewerCommands() {
 bool OpenInViewerInstead(DirectoryWindow& window, const std::string& path, int error) {
     switch (error) {
         case tui::kEditorFileTooLarge:
-            tui::messageBox(Format(kEditorTooLarge, {static_cast<long long>(tui::kMaxEditorFile)}),
+            tui::MessageBox(Format(kEditorTooLarge, {static_cast<long long>(tui::kMaxEditorFile)}),
                             tui::MessageKind::Error);
             return false;
         case tui::kEditorViewOnly: {
             std::unique_ptr<tui::TextViewerWindow> viewer =
                 openTextViewer(path, true, kEditorViewOnly);
             if (viewer == nullptr) return false;
-            window.fileViewer = shellApp()->enterViewerMode(std::move(viewer), kViewerHelpContext);
+            window.fileViewer = shellApp()->EnterViewerMode(std::move(viewer), kViewerHelpContext);
             return true;
         }
         default:
-            tui::messageBox(IoErrorText(error), tui::MessageKind::Error);
+            tui::MessageBox(IoErrorText(error), tui::MessageKind::Error);
             return false;
     }
 }
 
 }  // namespace
 
-void copyFiles(DirectoryWindow& window) {
+void CopyFiles(DirectoryWindow& window) {
     if (runState.selectedCount == 0) {
-        tui::messageBox(kNothingSelectedDot, tui::MessageKind::Information);
+        tui::MessageBox(kNothingSelectedDot, tui::MessageKind::Information);
         return;
     }
     const std::optional<std::string> target = askTargetDirectory(kTargetNotFoundDot);
     if (!target) return;
     const std::string into = WithBackslash(*target);
-    const std::string from = WithBackslash(window.directory());
+    const std::string from = WithBackslash(window.Directory());
     if (os::FullPath(into) == os::FullPath(from)) {
-        tui::messageBox(kCopyOntoItself, tui::MessageKind::Error);
+        tui::MessageBox(kCopyOntoItself, tui::MessageKind::Error);
         return;
     }
-    for (const std::string& row : window.rows()) {
+    for (const std::string& row : window.Rows()) {
         if (!IsMarked(row)) continue;
         if (EscPressed()) break;
         // Directories are not copied: only their files could be, and those are not listed.
@@ -81,17 +81,17 @@ void copyFiles(DirectoryWindow& window) {
         InfoWindow(std::string(kCopying) + name);
         copyFile(from + name, into + name);
     }
-    window.drawView();
+    window.DrawView();
 }
 
-void deleteFiles(DirectoryWindow& window) {
+void DeleteFiles(DirectoryWindow& window) {
     if (runState.selectedCount == 0) {
-        tui::messageBox(kNothingSelectedDot, tui::MessageKind::Information);
+        tui::MessageBox(kNothingSelectedDot, tui::MessageKind::Information);
         return;
     }
-    if (!tui::isYes(tui::messageBox(kConfirmDeleteFiles, tui::MessageKind::Confirmation))) return;
-    const std::string from = WithBackslash(window.directory());
-    for (const std::string& row : window.rows()) {
+    if (!tui::IsYes(tui::MessageBox(kConfirmDeleteFiles, tui::MessageKind::Confirmation))) return;
+    const std::string from = WithBackslash(window.Directory());
+    for (const std::string& row : window.Rows()) {
         if (!IsMarked(row)) continue;
         if (EscPressed()) break;
         if (IsDirectoryRow(row)) continue;  // a marked directory is not removed
@@ -101,26 +101,26 @@ void deleteFiles(DirectoryWindow& window) {
         os::SetAttributes(from + name, os::kAttrArchive);
         os::Erase(from + name);
     }
-    runState.directoryFocus = window.list().focusedRow();
+    runState.directoryFocus = window.List().FocusedRow();
     window.readDirectory();
-    window.drawView();
+    window.DrawView();
 }
 
-void viewFile(DirectoryWindow& window) {
-    const std::string* row = window.focusedRow();
+void ViewFile(DirectoryWindow& window) {
+    const std::string* row = window.FocusedRow();
     if (row == nullptr) return;
     EnterViewerCommands();
     std::unique_ptr<tui::TextViewerWindow> viewer = openTextViewer(rowFileName(*row), true);
     ShellApp& app = *shellApp();
     if (viewer == nullptr) {
-        app.restoreModeCommands();
-        tui::messageBox(kFileTooLarge, tui::MessageKind::Error);
+        app.RestoreModeCommands();
+        tui::MessageBox(kFileTooLarge, tui::MessageKind::Error);
         return;
     }
-    window.fileViewer = app.enterViewerMode(std::move(viewer), kViewerHelpContext);
+    window.fileViewer = app.EnterViewerMode(std::move(viewer), kViewerHelpContext);
 }
 
-void editFile(DirectoryWindow& window) {
+void EditFile(DirectoryWindow& window) {
     ShellApp& app = *shellApp();
     EnterViewerCommands();
     const std::optional<std::string> chosen =
@@ -133,28 +133,28 @@ void editFile(DirectoryWindow& window) {
             if (error == 0) error = os::Close(created);
         }
         if (error != 0) {
-            tui::messageBox(IoErrorText(error), tui::MessageKind::Error);
+            tui::MessageBox(IoErrorText(error), tui::MessageKind::Error);
         } else if (!os::IsDirectory(*chosen)) {
             auto editor = std::make_unique<tui::EditorWindow>(kDesktopArea, *chosen, true);
-            if (editor->valid()) {
-                window.fileEditor = app.enterViewerMode(std::move(editor), kEditorHelpContext);
+            if (editor->Valid()) {
+                window.fileEditor = app.EnterViewerMode(std::move(editor), kEditorHelpContext);
                 return;
             }
-            if (OpenInViewerInstead(window, *chosen, editor->loadError())) return;
+            if (OpenInViewerInstead(window, *chosen, editor->LoadError())) return;
         }
     }
-    app.restoreModeCommands();
+    app.RestoreModeCommands();
     // A new file was made: show it.
-    if (chosen && os::Exists(*chosen)) window.rereadDirectory();
+    if (chosen && os::Exists(*chosen)) window.RereadDirectory();
 }
 
-void showHelp() {
+void ShowHelp() {
     ShellApp& app = *shellApp();
-    if (app.viewerMode()) return;
+    if (app.ViewerMode()) return;
     std::unique_ptr<tui::TextViewerWindow> viewer =
         openTextViewer(runState.programDirectory + std::string(kManualFileName), true);
     if (viewer == nullptr) return;
-    app.helpViewer = app.enterViewerMode(std::move(viewer), kViewerHelpContext);
+    app.helpViewer = app.EnterViewerMode(std::move(viewer), kViewerHelpContext);
 }
 
 }  // namespace zeb

@@ -5,10 +5,10 @@ namespace zeb {
 
 class DirectoryWindow;
 
-void copyFiles(DirectoryWindow& window);    // cmCopyFiles
-void deleteFiles(DirectoryWindow& window);  // cmDeleteFiles
-void viewFile(DirectoryWindow& window);     // cmViewFile
-void editFile(DirectoryWindow& window);     // cmEditFile
-void showHelp();                            // cmHelp
+void CopyFiles(DirectoryWindow& window);    // cmCopyFiles
+void DeleteFiles(DirectoryWindow& window);  // cmDeleteFiles
+void ViewFile(DirectoryWindow& window);     // cmViewFile
+void EditFile(DirectoryWindow& window);     // cmEditFile
+void ShowHelp();                            // cmHelp
 
 }  // namespace zeb

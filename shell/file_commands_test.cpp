@@ -30,8 +30,8 @@ class FileCommands : public ShellCommandTest {
 TEST_F(FileCommands, CopyStopsOnEscBetweenFiles) {
     Start();
     tui::ScriptedInput script(*app);
-    script.key(kF9).then([&] { EXPECT_EQ(runState.selectedCount, 5); });
-    script.command(cmCopyFiles).type("a:\\to\r").then([&] {
+    script.key(kF9).Then([&] { EXPECT_EQ(runState.selectedCount, 5); });
+    script.command(cmCopyFiles).Type("a:\\to\r").Then([&] {
         EXPECT_EQ(FileBytes("A:\\TO\\F1.TXT"), "contents of C:\\F1.TXT");
         EXPECT_EQ(FileBytes("A:\\TO\\F2.TXT"), "contents of C:\\F2.TXT");
         EXPECT_FALSE(os::Exists("A:\\TO\\F3.TXT"));
@@ -39,7 +39,7 @@ TEST_F(FileCommands, CopyStopsOnEscBetweenFiles) {
     });
     // Esc comes during the second file: the check before the third file sees it.
     screen.QueueKeys("xy\x1b[27u");
-    app->run();
+    app->Run();
 }
 
 TEST_F(FileCommands, CopyKeepsTimeAttributesAndNeverCopiesAFileOntoItself) {
@@ -48,14 +48,14 @@ TEST_F(FileCommands, CopyKeepsTimeAttributesAndNeverCopiesAFileOntoItself) {
     Start();
     tui::ScriptedInput script(*app);
     Focus("RO.TXT");
-    script.key(kSpace).then([&] { Focus("F1.TXT"); }).key(kSpace).then([&] { Focus("SUB"); });
-    script.key(kSpace).command(cmCopyFiles).type("a:\\to\r");
+    script.key(kSpace).Then([&] { Focus("F1.TXT"); }).key(kSpace).Then([&] { Focus("SUB"); });
+    script.key(kSpace).command(cmCopyFiles).Type("a:\\to\r");
     // The same directory under its own name: refused before anything is copied.
-    script.command(cmCopyFiles).type("c:\\\r").then([&] {
+    script.command(cmCopyFiles).Type("c:\\\r").Then([&] {
         EXPECT_TRUE(ShowsMessage("Quelle und Ziel sind dasselbe Verzeichnis")) << screen.Dump();
     });
     script.key(kEnter);
-    app->run();
+    app->Run();
     EXPECT_EQ(FileBytes("A:\\TO\\RO.TXT"), FileBytes("C:\\RO.TXT"));
     EXPECT_EQ(FileTime("A:\\TO\\RO.TXT"), kOtherStamp);
     EXPECT_EQ(Attributes("A:\\TO\\RO.TXT"), 0x21);
@@ -81,12 +81,12 @@ TEST_F(FileCommands, CopyTargetNotFoundAsksAgain) {
     Start();
     tui::ScriptedInput script(*app);
     Focus("F1.TXT");
-    script.key(kSpace).command(cmCopyFiles).type("a:\\nowhere\r").then([&] {
+    script.key(kSpace).command(cmCopyFiles).Type("a:\\nowhere\r").Then([&] {
         EXPECT_TRUE(ShowsMessage("  Zielverzeichnis nicht gefunden.")) << screen.Dump();
     });
-    script.key(kEnter).then([&] { EXPECT_TRUE(Shows("Where to put files")); }).key(kEsc);
-    script.command(cmDeleteFiles).alt('n');
-    app->run();
+    script.key(kEnter).Then([&] { EXPECT_TRUE(Shows("Where to put files")); }).key(kEsc);
+    script.command(cmDeleteFiles).Alt('n');
+    app->Run();
     EXPECT_TRUE(os::Exists("C:\\F1.TXT"));
     EXPECT_FALSE(os::Exists("A:\\NOWHERE"));
 }
@@ -95,11 +95,11 @@ TEST_F(FileCommands, NothingMarkedForCopyOrDelete) {
     for (const Command command : {cmCopyFiles, cmDeleteFiles}) {
         Start();
         tui::ScriptedInput script(*app);
-        script.command(command).then([&] {
+        script.command(command).Then([&] {
             EXPECT_TRUE(ShowsMessage("Es wurden keine Dateien gew\x84hlt.")) << screen.Dump();
         });
         script.key(kEnter);
-        app->run();
+        app->Run();
         app.reset();
     }
 }
@@ -109,15 +109,15 @@ TEST_F(FileCommands, DeleteClearsTheAttributesFirstAndKeepsDirectories) {
     Start();
     tui::ScriptedInput script(*app);
     MarkAll(script);
-    script.command(cmDeleteFiles).then([&] {
+    script.command(cmDeleteFiles).Then([&] {
         EXPECT_TRUE(ShowsMessage("      L\x94sche gew\x84hlte Datei(en)"));
     });
-    script.alt('j').then([&] {
-        ASSERT_EQ(app->directoryWindow().rows().size(), 1u);
-        EXPECT_EQ(rowFileName(app->directoryWindow().rows()[0]), "SUB");
+    script.Alt('j').Then([&] {
+        ASSERT_EQ(app->directoryWindow().Rows().size(), 1u);
+        EXPECT_EQ(rowFileName(app->directoryWindow().Rows()[0]), "SUB");
         EXPECT_EQ(runState.selectedCount, 0);
     });
-    app->run();
+    app->Run();
     EXPECT_FALSE(os::Exists("C:\\RO.TXT"));
     EXPECT_FALSE(os::Exists("C:\\F5.TXT"));
     EXPECT_TRUE(os::IsDirectory("C:\\SUB"));
@@ -128,49 +128,49 @@ TEST_F(FileCommands, ViewShowsAnyFileAndSaysWhenItCannot) {
     Start();
     tui::ScriptedInput script(*app);
     Focus("BIN.DAT");
-    script.key(Key(ShiftFKey(7))).then([&] {
-        EXPECT_TRUE(app->viewerMode());
+    script.key(Key(ShiftFKey(7))).Then([&] {
+        EXPECT_TRUE(app->ViewerMode());
         EXPECT_EQ(screen.Text(4, 2, 12), "second line");
         EXPECT_NE(screen.Text(25).find(Utf8("Esc Schlie\xE1"
                                             "en")),
                   std::string::npos);
     });
-    script.key(kEsc).then([&] { Focus("SUB"); }).key(Key(ShiftFKey(7))).then([&] {
+    script.key(kEsc).Then([&] { Focus("SUB"); }).key(Key(ShiftFKey(7))).Then([&] {
         EXPECT_TRUE(
             ShowsMessage("Kann SUB nicht \x94"
                          "ffnen."))
             << screen.Dump();
     });
-    script.key(kEnter).then([&] { EXPECT_TRUE(ShowsMessage("       Datei zu gro\xE1")); });
-    script.key(kEnter).then([&] {
-        EXPECT_FALSE(app->viewerMode());
-        EXPECT_TRUE(tui::commandEnabled(cmOpenArchive));
-        EXPECT_FALSE(tui::commandEnabled(cmCloseArchive));
+    script.key(kEnter).Then([&] { EXPECT_TRUE(ShowsMessage("       Datei zu gro\xE1")); });
+    script.key(kEnter).Then([&] {
+        EXPECT_FALSE(app->ViewerMode());
+        EXPECT_TRUE(tui::CommandEnabled(cmOpenArchive));
+        EXPECT_FALSE(tui::CommandEnabled(cmCloseArchive));
     });
-    app->run();
+    app->Run();
 }
 
 TEST_F(FileCommands, EditMakesANewFileAtOnce) {
     Start();
     tui::ScriptedInput script(*app);
-    script.key(Key(ShiftFKey(8))).then([&] { EXPECT_TRUE(Shows("Edit Datei")); });
-    script.type("neu.txt\r").then([&] {
+    script.key(Key(ShiftFKey(8))).Then([&] { EXPECT_TRUE(Shows("Edit Datei")); });
+    script.Type("neu.txt\r").Then([&] {
         EXPECT_TRUE(os::Exists("C:\\NEU.TXT"));
         EXPECT_EQ(FileBytes("C:\\NEU.TXT"), "");
         EXPECT_TRUE(Shows("F2 Speichern"));
     });
-    script.type("unsaved").key(kEsc).then(
+    script.Type("unsaved").key(kEsc).Then(
         [&] { EXPECT_TRUE(ShowsMessage("  Ge\x84nderten Text speichern?")) << screen.Dump(); });
-    script.alt('n').then([&] {
-        EXPECT_FALSE(app->viewerMode());
+    script.Alt('n').Then([&] {
+        EXPECT_FALSE(app->ViewerMode());
         EXPECT_GE(RowIndex("NEU.TXT"), 0);  // the directory was read again
     });
-    script.key(Key(ShiftFKey(8))).type("f1.txt\r").type("x").key(kF2).key(kEsc);
-    script.key(Key(ShiftFKey(8))).key(kEsc).then([&] {
-        EXPECT_FALSE(app->viewerMode());
-        EXPECT_TRUE(tui::commandEnabled(cmAddToArchive));
+    script.key(Key(ShiftFKey(8))).Type("f1.txt\r").Type("x").key(kF2).key(kEsc);
+    script.key(Key(ShiftFKey(8))).key(kEsc).Then([&] {
+        EXPECT_FALSE(app->ViewerMode());
+        EXPECT_TRUE(tui::CommandEnabled(cmAddToArchive));
     });
-    app->run();
+    app->Run();
     EXPECT_EQ(FileBytes("C:\\NEU.TXT"), "");
     EXPECT_EQ(FileBytes("C:\\F1.TXT"), "xcontents of C:\\F1.TXT");
 }
@@ -191,13 +191,13 @@ TEST_F(FileCommands, ClosingAnEditorKeepsTheBarOnItsRow) {
         Start();
         tui::ScriptedInput script(*app);
         Focus(c.focused);
-        script.key(Key(c.open)).type(c.typed).key(kEsc).then([&] {
-            EXPECT_FALSE(app->viewerMode());
-            const std::string* row = app->directoryWindow().focusedRow();
+        script.key(Key(c.open)).Type(c.typed).key(kEsc).Then([&] {
+            EXPECT_FALSE(app->ViewerMode());
+            const std::string* row = app->directoryWindow().FocusedRow();
             ASSERT_NE(row, nullptr);
             EXPECT_EQ(rowFileName(*row), c.focused);
         });
-        app->run();
+        app->Run();
         app.reset();
     }
 }
@@ -209,17 +209,17 @@ TEST_F(FileCommands, AUtf8FileIsShownAndEditedThroughCodePage437AndSavedAsUtf8) 
     Start();
     tui::ScriptedInput script(*app);
     Focus("UTF.TXT");
-    script.key(Key(ShiftFKey(7))).then([&] {
-        EXPECT_TRUE(app->viewerMode());
+    script.key(Key(ShiftFKey(7))).Then([&] {
+        EXPECT_TRUE(app->ViewerMode());
         EXPECT_EQ(screen.Text(3, 2, 8), Utf8("Gr\x81\xE1"
                                              "e \xC4"));
     });
-    script.key(kEsc).key(Key(ShiftFKey(8))).type("utf.txt\r").then([&] {
+    script.key(kEsc).key(Key(ShiftFKey(8))).Type("utf.txt\r").Then([&] {
         EXPECT_EQ(screen.Text(3, 2, 8), Utf8("Gr\x81\xE1"
                                              "e \xC4"));
     });
-    script.type("\x84 ").key(kF2).key(kEsc);
-    app->run();
+    script.Type("\x84 ").key(kF2).key(kEsc);
+    app->Run();
     EXPECT_EQ(FileBytes("C:\\UTF.TXT"),
               "\xC3\xA4 Gr\xC3\xBC\xC3\x9F"
               "e \xE2\x94\x80\r\n");
@@ -238,56 +238,56 @@ TEST_F(FileCommands, WhatTheEditorAndTheViewerCannotTakeWhole) {
     Start();
     tui::ScriptedInput script(*app);
     // Characters code page 437 has no place for: view only, with a word.
-    script.key(Key(ShiftFKey(8))).type("euro.txt\r").then([&] {
+    script.key(Key(ShiftFKey(8))).Type("euro.txt\r").Then([&] {
         EXPECT_TRUE(
             ShowsMessage("Nur Ansicht: Zeichen, die Codepage 437 nicht kennt, stehen als ?"))
             << screen.Dump();
     });
-    script.key(kEnter).then([&] {
+    script.key(kEnter).Then([&] {
         EXPECT_NE(app->directoryWindow().fileViewer, nullptr);
         EXPECT_EQ(app->directoryWindow().fileEditor, nullptr);
         EXPECT_EQ(screen.Text(3, 2, 4), "1 ?");
     });
     // Above the editor's limit: refused before reading.
-    script.key(kEsc).key(Key(ShiftFKey(8))).type("huge.txt\r").then([&] {
+    script.key(kEsc).key(Key(ShiftFKey(8))).Type("huge.txt\r").Then([&] {
         EXPECT_TRUE(
             ShowsMessage("Datei zu gro\xE1 f\x81r den Editor (h\x94"
                          "chstens 16777216 Bytes)"))
             << screen.Dump();
     });
-    script.key(kEnter).then([&] {
-        EXPECT_FALSE(app->viewerMode());
+    script.key(kEnter).Then([&] {
+        EXPECT_FALSE(app->ViewerMode());
         Focus("BIN.DAT");
     });
     // A Ctrl+Z in a binary: where the text stopped.
-    script.key(Key(ShiftFKey(7))).then([&] {
+    script.key(Key(ShiftFKey(7))).Then([&] {
         EXPECT_TRUE(ShowsMessage("Anzeige endet nach 100 von 21504 Bytes (Zeichen Strg+Z)"))
             << screen.Dump();
     });
-    script.key(kEnter).then([&] { EXPECT_TRUE(app->viewerMode()); });
-    app->run();
+    script.key(kEnter).Then([&] { EXPECT_TRUE(app->ViewerMode()); });
+    app->Run();
     EXPECT_EQ(FileBytes("C:\\EURO.TXT"), "1 \xE2\x82\xAC\r\n");
 }
 
 TEST_F(FileCommands, HelpShowsTheManualOrSaysItIsMissing) {
     Start();
     tui::ScriptedInput script(*app);
-    script.key(Key(FKey(1))).then([&] {
+    script.key(Key(FKey(1))).Then([&] {
         EXPECT_TRUE(
             ShowsMessage("Kann D:\\ZEB\\MANUAL.DOC nicht \x94"
                          "ffnen."))
             << screen.Dump();
     });
-    script.key(kEnter).then([&] {
-        EXPECT_FALSE(app->viewerMode());
+    script.key(kEnter).Then([&] {
+        EXPECT_FALSE(app->ViewerMode());
         MakeFileBytes("D:\\ZEB\\MANUAL.DOC", "ZEB Handbuch\r\n");
     });
-    script.key(Key(FKey(1))).then([&] {
+    script.key(Key(FKey(1))).Then([&] {
         EXPECT_NE(app->helpViewer, nullptr);
         EXPECT_EQ(screen.Text(3, 2, 13), "ZEB Handbuch");
     });
-    script.key(kEsc).then([&] { EXPECT_EQ(app->helpViewer, nullptr); });
-    app->run();
+    script.key(kEsc).Then([&] { EXPECT_EQ(app->helpViewer, nullptr); });
+    app->Run();
 }
 
 TEST(Manual, NamesEveryMenuItemAndKeyOfTheShell) {

@@ -131,7 +131,8 @@ std::string dateKey(std::string_view date) {
         return std::string(date.substr(first - 1, static_cast<size_t>(count)));
     };
     const auto widened = [](std::string part) { return part.size() == 1 ? "0" + part : part; };
-    const std::string year = widened(copy(l + 1, static_cast<ptrdiff_t>(n) - static_cast<ptrdiff_t>(l)));
+    const std::string year =
+        widened(copy(l + 1, static_cast<ptrdiff_t>(n) - static_cast<ptrdiff_t>(l)));
     const std::string month =
         widened(copy(f + 1, static_cast<ptrdiff_t>(l) - static_cast<ptrdiff_t>(f) - 1));
     const std::string day = widened(copy(1, static_cast<ptrdiff_t>(f) - 1));
@@ -167,28 +168,41 @@ void SetMark(std::string& row, ListKind kind, bool marked) {
 }
 
 bool SortKeyUsed(ListKind kind, int sortKey) {
-    if (kind == ListKind::Directory) return sortKey == 1 || sortKey == 2 || sortKey == 3 || sortKey == 5;
+    if (kind == ListKind::Directory)
+        return sortKey == 1 || sortKey == 2 || sortKey == 3 || sortKey == 5;
     return sortKey >= 1 && sortKey <= 6;
 }
 
 std::string RowSortKey(std::string_view row, ListKind kind, int sortKey) {
     if (kind == ListKind::Directory) {
         switch (sortKey) {
-        case 1: return std::string(RowPart(row, 3, 10));
-        case 2: return std::string(RowPart(row, 12, 14));
-        case 3: return std::string(RowPart(row, 15, 23));
-        case 5: return dateKey(RowPart(row, 30, 37));
-        default: return {};
+            case 1:
+                return std::string(RowPart(row, 3, 10));
+            case 2:
+                return std::string(RowPart(row, 12, 14));
+            case 3:
+                return std::string(RowPart(row, 15, 23));
+            case 5:
+                return dateKey(RowPart(row, 30, 37));
+            default:
+                return {};
         }
     }
     switch (sortKey) {
-    case 1: return std::string(RowPart(row, 3, 10));
-    case 2: return std::string(RowPart(row, 12, 14));
-    case 3: return std::string(RowPart(row, 16, 24));
-    case 4: return std::string(RowPart(row, 27, 35));
-    case 5: return dateKey(RowPart(row, 45, 52));
-    case 6: return std::string(RowPart(row, 38, 42));
-    default: return {};
+        case 1:
+            return std::string(RowPart(row, 3, 10));
+        case 2:
+            return std::string(RowPart(row, 12, 14));
+        case 3:
+            return std::string(RowPart(row, 16, 24));
+        case 4:
+            return std::string(RowPart(row, 27, 35));
+        case 5:
+            return dateKey(RowPart(row, 45, 52));
+        case 6:
+            return std::string(RowPart(row, 38, 42));
+        default:
+            return {};
     }
 }
 

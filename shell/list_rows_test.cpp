@@ -16,8 +16,9 @@ TEST(DirectoryRow, FileAndDirectoryLayouts) {
               "  README   TXT     1234 ..RA 05/03/96 14:07:08");
     EXPECT_EQ(DirectoryFileRow("A", "", 0, 0x27, kStamp),
               "  A                   0 HSRA 05/03/96 14:07:08");
-    EXPECT_EQ(DirectoryFileRow("BIG", "BIN", 123456789, 0x00, os::PackDosTime({2000, 12, 31, 0, 0, 0})),
-              "  BIG      BIN123456789 .... 31/12/00 00:00:00");
+    EXPECT_EQ(
+        DirectoryFileRow("BIG", "BIN", 123456789, 0x00, os::PackDosTime({2000, 12, 31, 0, 0, 0})),
+        "  BIG      BIN123456789 .... 31/12/00 00:00:00");
     EXPECT_EQ(DirectoryDirRow("SUB", ""), "  SUB          <DIR> ");
     EXPECT_EQ(DirectoryDirRow("LONGNAME", "EXT"), "  LONGNAME EXT <DIR> ");
     EXPECT_EQ(DirectoryFileRow("A", "B", 1, 0, kStamp).size(), 46u);
@@ -58,7 +59,8 @@ TEST(ArchiveRow, LayoutWithEveryColumn) {
          "  A        TXT      1000        412  0.412  05/03/96  14:07:08  ...A  YY.        12"},
         {MakeEntry("EMPTY", "", 0, 0, 0x27, 0, 0, 123456789),
          "  EMPTY                0          0  0.000  05/03/96  14:07:08  HSRA  ... 123456789"},
-        {MakeEntry("PART", "ZIP", 300, 100, 0, EntryFlags::kContinuesPrevious | EntryFlags::kContinuesOnNext, 0, 47),
+        {MakeEntry("PART", "ZIP", 300, 100, 0,
+                   EntryFlags::kContinuesPrevious | EntryFlags::kContinuesOnNext, 0, 47),
          "  PART     ZIP       300        100  0.333  05/03/96  14:07:08  ....  ..P        47"},
         {MakeEntry("NEXT", "ZIP", 300, 310, 0, EntryFlags::kContinuesOnNext, 0, 47),
          "  NEXT     ZIP       300        310  1.033  05/03/96  14:07:08  ....  ..N        47"},
@@ -86,9 +88,16 @@ TEST(DateKey, OrdersYearMonthDayAndWidensSingleDigits) {
     const struct {
         std::string_view date, key;
     } cases[] = {
-        {"05/03/96", "960305"}, {"5/3/96", "960305"}, {"31/12/00", "001231"},
-        {"  /  /  ", "      "}, {"1/1/95", "950101"}, {"5/96", "9605"},
-        {"", ""},               {"19960305", "9960305" "1996030"},  // no "/": year after 1, day up to the end
+        {"05/03/96", "960305"},
+        {"5/3/96", "960305"},
+        {"31/12/00", "001231"},
+        {"  /  /  ", "      "},
+        {"1/1/95", "950101"},
+        {"5/96", "9605"},
+        {"", ""},
+        {"19960305",
+         "9960305"
+         "1996030"},  // no "/": year after 1, day up to the end
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.date);
@@ -100,9 +109,11 @@ TEST(DateKey, OrdersYearMonthDayAndWidensSingleDigits) {
 TEST(RowSize, ReadsTheSizeColumns) {
     EXPECT_EQ(RowSize("  README   TXT     1234 ..RA 05/03/96 14:07:08", ListKind::Directory), 1234);
     EXPECT_EQ(RowSize("  SUB          <DIR> ", ListKind::Directory), 0);
-    EXPECT_EQ(RowSize(ArchiveRowOf(MakeEntry("A", "B", 999, 1, 0, 0, 0, 12)), ListKind::Archive), 999);
-    EXPECT_EQ(RowSize(DirectoryFileRow("HUGE", "ISO", 4294967295u, 0x20, kStamp), ListKind::Directory),
-              4294967295);
+    EXPECT_EQ(RowSize(ArchiveRowOf(MakeEntry("A", "B", 999, 1, 0, 0, 0, 12)), ListKind::Archive),
+              999);
+    EXPECT_EQ(
+        RowSize(DirectoryFileRow("HUGE", "ISO", 4294967295u, 0x20, kStamp), ListKind::Directory),
+        4294967295);
 }
 
 TEST(RowSortKey, DirectoryKeysAndArchiveKeys) {

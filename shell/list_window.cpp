@@ -18,69 +18,82 @@ ListWindow::ListWindow(tui::Rect bounds, std::string caption, ListKind kind, tui
     list_ = insert(std::make_unique<tui::ListBox>(listBounds, columns, scrollBar));
 }
 
-const std::string* ListWindow::focusedRow() {
-    if (list_->rowCount() == 0) return nullptr;
-    return &list_->rows()[static_cast<size_t>(list_->focusedRow())];
+const std::string* ListWindow::FocusedRow() {
+    if (list_->RowCount() == 0) return nullptr;
+    return &list_->Rows()[static_cast<size_t>(list_->FocusedRow())];
 }
 
-void ListWindow::showRows(std::vector<std::string> rows, int32_t focus) {
-    list_->setRows(std::move(rows));
-    if (focus < 0 || focus >= list_->rowCount()) focus = 0;
-    list_->focusRow(focus);
+void ListWindow::ShowRows(std::vector<std::string> rows, int32_t focus) {
+    list_->SetRows(std::move(rows));
+    if (focus < 0 || focus >= list_->RowCount()) focus = 0;
+    list_->FocusRow(focus);
 }
 
-bool ListWindow::runSelectionCommand(Command command) {
-    std::vector<std::string>& r = rows();
-    const size_t focus = static_cast<size_t>(list_->focusedRow());
+bool ListWindow::RunSelectionCommand(Command command) {
+    std::vector<std::string>& r = Rows();
+    const size_t focus = static_cast<size_t>(list_->FocusedRow());
     bool recount = false;
     switch (command) {
-    case cmToggleSelect: recount = ToggleSelect(r, kind_, focus); break;
-    case cmSelectAndNext: {
-        size_t next = focus;
-        recount = SelectAndNext(r, kind_, next);
-        list_->focusRow(static_cast<int>(next));
-        break;
+        case cmToggleSelect:
+            recount = ToggleSelect(r, kind_, focus);
+            break;
+        case cmSelectAndNext: {
+            size_t next = focus;
+            recount = SelectAndNext(r, kind_, next);
+            list_->FocusRow(static_cast<int>(next));
+            break;
+        }
+        case cmSelectAllFiles:
+            recount = SelectAllFiles(r, kind_);
+            break;
+        case cmSelectAllWithDirs:
+            if (kind_ != ListKind::Directory) return false;
+            recount = SelectAllWithDirs(r);
+            break;
+        case cmUnselectAll:
+            recount = UnselectAll(r, kind_);
+            break;
+        case cmSelectToBottom:
+            recount = SelectToBottom(r, kind_, focus);
+            break;
+        case cmSelectToTop:
+            recount = SelectToTop(r, kind_, focus);
+            break;
+        case cmSelectWildcards:
+            if (const auto input = AskWildcards()) recount = SelectWildcards(r, kind_, *input);
+            break;
+        case cmSelectFromTo:
+            if (const auto range = AskFromTo())
+                recount = SelectFromTo(r, kind_, range->first, range->second);
+            break;
+        case cmSelectBefore:
+            if (const auto date = AskBefore()) recount = SelectBefore(r, kind_, *date);
+            break;
+        case cmSelectAfter:
+            if (const auto date = AskAfter()) recount = SelectAfter(r, kind_, *date);
+            break;
+        case cmSelectToday:
+            recount = SelectToday(r, kind_, os::DosNow());
+            break;
+        default:
+            return false;
     }
-    case cmSelectAllFiles: recount = SelectAllFiles(r, kind_); break;
-    case cmSelectAllWithDirs:
-        if (kind_ != ListKind::Directory) return false;
-        recount = SelectAllWithDirs(r);
-        break;
-    case cmUnselectAll: recount = UnselectAll(r, kind_); break;
-    case cmSelectToBottom: recount = SelectToBottom(r, kind_, focus); break;
-    case cmSelectToTop: recount = SelectToTop(r, kind_, focus); break;
-    case cmSelectWildcards:
-        if (const auto input = askWildcards()) recount = SelectWildcards(r, kind_, *input);
-        break;
-    case cmSelectFromTo:
-        if (const auto range = askFromTo())
-            recount = SelectFromTo(r, kind_, range->first, range->second);
-        break;
-    case cmSelectBefore:
-        if (const auto date = askBefore()) recount = SelectBefore(r, kind_, *date);
-        break;
-    case cmSelectAfter:
-        if (const auto date = askAfter()) recount = SelectAfter(r, kind_, *date);
-        break;
-    case cmSelectToday: recount = SelectToday(r, kind_, os::DosNow()); break;
-    default: return false;
-    }
-    if (recount) countMarks();
-    drawView();
+    if (recount) CountMarks();
+    DrawView();
     return true;
 }
 
-bool ListWindow::handleEvent(tui::Event& event) {
-    if (event.kind == tui::Event::Kind::CommandEvent && runSelectionCommand(event.command)) {
+bool ListWindow::HandleEvent(tui::Event& event) {
+    if (event.kind == tui::Event::Kind::CommandEvent && RunSelectionCommand(event.command)) {
         event.clear();
         return true;
     }
     if (event.kind == tui::Event::Kind::Broadcast && event.command == tui::cmListItemSelected &&
         event.info == list_) {
-        runSelectionCommand(cmToggleSelect);
+        RunSelectionCommand(cmToggleSelect);
         return true;
     }
-    return tui::Window::handleEvent(event);
+    return tui::Window::HandleEvent(event);
 }
 
 }  // namespace zeb

@@ -12,29 +12,29 @@
 namespace zeb {
 
 class ListWindow : public tui::Window {
-public:
+  public:
     // listBounds in window coordinates; the scroll bar takes the column right of it.
     ListWindow(tui::Rect bounds, std::string title, ListKind kind, tui::Rect listBounds,
                int columns);
 
     // The selection commands (and the list's item-selected notification as cmToggleSelect).
-    bool handleEvent(tui::Event& event) override;
+    bool HandleEvent(tui::Event& event) override;
 
-    tui::ListBox& list() { return *list_; }
-    std::vector<std::string>& rows() { return list_->rows(); }
+    tui::ListBox& List() { return *list_; }
+    std::vector<std::string>& Rows() { return list_->Rows(); }
     ListKind kind() const { return kind_; }
     // The focused row, or nothing for an empty list.
-    const std::string* focusedRow();
+    const std::string* FocusedRow();
 
     // Recomputes selectedCount and selectedBytes of the run state from the marks.
-    virtual void countMarks() = 0;
+    virtual void CountMarks() = 0;
     // Gives the window new rows and focuses a row (row 0 when focus is outside the list).
-    void showRows(std::vector<std::string> rows, int32_t focus);
+    void ShowRows(std::vector<std::string> rows, int32_t focus);
 
     // Runs one selection command; returns whether the command was one.
-    bool runSelectionCommand(Command command);
+    bool RunSelectionCommand(Command command);
 
-private:
+  private:
     tui::ListBox* list_;
     ListKind kind_;
 };

@@ -20,8 +20,8 @@ bool SkippedName(std::string_view name) {
     return (!name.empty() && name[0] == '.') || EndsWithExchangeExtension(name);
 }
 
-constexpr uint8_t kAllAttributes = os::kAttrHidden | os::kAttrSystem | os::kAttrDirectory |
-                                   os::kAttrReadOnly | os::kAttrArchive;
+constexpr uint8_t kAllAttributes =
+    os::kAttrHidden | os::kAttrSystem | os::kAttrDirectory | os::kAttrReadOnly | os::kAttrArchive;
 
 // Whether a search with the attribute mask lists an entry: hidden, system and directory bits
 // must all be asked for.
@@ -98,8 +98,8 @@ DirectoryListing ReadDirectoryRows(std::string_view directory, std::string_view 
     }
     const std::string pattern = os::DosUpper(fileMask);
     for (const os::SearchRec& found : fileMask.empty() ? std::vector<os::SearchRec>{} : entries) {
-        if (!maskHasPath &&
-            (!Admits(found.attributes, fileAttributes) || !os::MatchesWildcard(found.name, pattern)))
+        if (!maskHasPath && (!Admits(found.attributes, fileAttributes) ||
+                             !os::MatchesWildcard(found.name, pattern)))
             continue;
         if (listing.rows.size() >= maxRows) {
             ++listing.fullPasses;
@@ -113,9 +113,9 @@ DirectoryListing ReadDirectoryRows(std::string_view directory, std::string_view 
     return listing;
 }
 
-void WalkDirectory(std::string_view start, std::string_view fileMask, uint8_t fileAttributes,
-                   const std::function<void(const std::string& directory,
-                                            const os::SearchRec& file)>& visit) {
+void WalkDirectory(
+    std::string_view start, std::string_view fileMask, uint8_t fileAttributes,
+    const std::function<void(const std::string& directory, const os::SearchRec& file)>& visit) {
     std::deque<std::string> queue{std::string(start)};
     os::Search search;
     os::SearchRec entry;
@@ -178,8 +178,7 @@ std::string ArchiveTotals::RatioText() const {
     return std::string(text).substr(0, 5);
 }
 
-ArchiveListing ListArchiveRows(os::File& archive, int sortKey, bool descending,
-                               size_t maxRows) {
+ArchiveListing ListArchiveRows(os::File& archive, int sortKey, bool descending, size_t maxRows) {
     ArchiveListing listing;
     ArchiveWalker walker;
     const HeaderStatus header = walker.Start(archive);

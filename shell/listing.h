@@ -40,9 +40,9 @@ DirectoryListing ReadDirectoryRows(std::string_view directory, std::string_view 
 // the current directory or full). Subdirectories whose attribute byte is exactly 0x10 and whose
 // name does not begin with a point are queued; the files of each level that match the mask
 // (attribute byte not exactly 0x10) are passed to the visitor with their directory path.
-void WalkDirectory(std::string_view start, std::string_view fileMask, uint8_t fileAttributes,
-                   const std::function<void(const std::string& directory,
-                                            const os::SearchRec& file)>& visit);
+void WalkDirectory(
+    std::string_view start, std::string_view fileMask, uint8_t fileAttributes,
+    const std::function<void(const std::string& directory, const os::SearchRec& file)>& visit);
 
 struct SelectionCount {
     uint16_t count = 0;  // wraps like the 16-bit counter it is

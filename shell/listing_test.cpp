@@ -103,7 +103,8 @@ TEST(SortRows, SizeAndDateKeysOfTheDirectory) {
     };
     Strings rows = reading;
     SortRows(rows, ListKind::Directory, 3, false);
-    EXPECT_EQ(Names(rows), (Strings{"SMALL", "MID", "BIG", "SUB"}));  // " <DIR> " after the digits' blanks
+    EXPECT_EQ(Names(rows),
+              (Strings{"SMALL", "MID", "BIG", "SUB"}));  // " <DIR> " after the digits' blanks
     SortRows(rows = reading, ListKind::Directory, 5, false);
     EXPECT_EQ(Names(rows), (Strings{"SUB", "SMALL", "MID", "BIG"}));  // no date first; 00 < 95 < 99
     SortRows(rows = reading, ListKind::Directory, 5, true);
@@ -117,7 +118,8 @@ TEST(SortRows, MatchesInsertingOneByOneForEveryKeyAndDirection) {
     const char* exts[] = {"", "TXT", "BAK", "TXT"};
     for (int i = 0; i < 300; ++i) {
         const std::string name = names[random() % 5], ext = exts[random() % 4];
-        const uint32_t stamp = Day(1990 + static_cast<int>(random() % 20), 1 + static_cast<int>(random() % 12), 1);
+        const uint32_t stamp =
+            Day(1990 + static_cast<int>(random() % 20), 1 + static_cast<int>(random() % 12), 1);
         if (random() % 5 == 0)
             dirRows.push_back(DirectoryDirRow(name, ext));
         else
@@ -160,7 +162,7 @@ TEST(SortRows, ArchiveRatioKey) {
 }
 
 class DirectoryListingTest : public ::testing::Test {
-protected:
+  protected:
     os::testing::ScopedDrives drives{{'C', os::testing::TempDir("shell-c")}};
     std::vector<std::string> Read(std::string_view mask = "*.*", uint8_t attributes = 0x21,
                                   int sortKey = 0, bool descending = false) {
@@ -171,7 +173,8 @@ protected:
         std::vector<std::string> names;
         os::Search search;
         os::SearchRec rec;
-        for (int e = os::FindFirst(pattern, attributes, search, rec); e == 0; e = os::FindNext(search, rec)) {
+        for (int e = os::FindFirst(pattern, attributes, search, rec); e == 0;
+             e = os::FindNext(search, rec)) {
             if (rec.name[0] == '.' || rec.name.ends_with(".&&&")) continue;
             if (((rec.attributes & 0x10) != 0) == dirs) names.push_back(rec.name);
         }
@@ -306,8 +309,9 @@ TEST_F(DirectoryListingTest, CountSelectionWalksMarkedDirectoriesBreadthFirst) {
     EXPECT_EQ(CountDirectorySelection(rows, "*.TXT", 0x21), (SelectionCount{2, 37}));
     // The walk lists files of a level after queueing its subdirectories.
     std::vector<std::string> walked;
-    WalkDirectory("DIR\\", "*.*", 0x21,
-                  [&](const std::string& dir, const os::SearchRec& f) { walked.push_back(dir + f.name); });
+    WalkDirectory("DIR\\", "*.*", 0x21, [&](const std::string& dir, const os::SearchRec& f) {
+        walked.push_back(dir + f.name);
+    });
     ASSERT_EQ(walked.size(), 6u);  // the walk itself keeps ".&&&" files
     EXPECT_EQ(walked[4].substr(0, 8), "DIR\\SUB\\");
     EXPECT_EQ(walked[5].substr(0, 8), "DIR\\SUB\\");
@@ -341,7 +345,7 @@ TEST(CountArchiveSelection, SumsTheSizeColumnOfMarkedRows) {
 }
 
 class ArchiveListingTest : public ::testing::Test {
-protected:
+  protected:
     os::testing::ScopedDrives drives{{'C', os::testing::TempDir("shell-arch")}};
     ArchiveListing List(std::string_view bytes, int sortKey = 0, bool descending = false,
                         size_t maxRows = kMaxListRows) {
@@ -363,12 +367,14 @@ TEST_F(ArchiveListingTest, EntriesBehindTheCommentWithTotals) {
     const ArchiveListing listing = List(bytes);
     EXPECT_EQ(listing.status, ArchiveListStatus::Ok);
     ASSERT_EQ(listing.rows.size(), 2u);
-    EXPECT_EQ(listing.rows[0],
-              "  README   TXT      1000        412  0.412  05/03/96  14:07:08  ...A  YY.        27");
+    EXPECT_EQ(
+        listing.rows[0],
+        "  README   TXT      1000        412  0.412  05/03/96  14:07:08  ...A  YY.        27");
     EXPECT_EQ(RowOffsetText(listing.rows[0]), "       27");
     ASSERT_EQ(offsets[2], 527u);
-    EXPECT_EQ(listing.rows[1],
-              "  EMPTY                0          0  0.000  05/03/96  14:07:08  ..RA  ...       527");
+    EXPECT_EQ(
+        listing.rows[1],
+        "  EMPTY                0          0  0.000  05/03/96  14:07:08  ..RA  ...       527");
     EXPECT_EQ(listing.totals.entryCount, 2u);
     EXPECT_EQ(listing.totals.totalOriginal, 6000);  // the passed-over entry counts here
     EXPECT_EQ(listing.totals.totalCompressed, 412);
@@ -418,19 +424,24 @@ TEST_F(ArchiveListingTest, TheRowBoundKeepsWhatWasRead) {
 }
 
 TEST_F(ArchiveListingTest, VolumeFlagsShowAsPAndN) {
-    const ArchiveListing listing = List(ArchiveBytes("", {
-        E("FIRST", "", 100, 60, kStamp, 0x20, EntryFlags::kContinuesOnNext),
-        E("REST", "", 100, 30, kStamp, 0x20, EntryFlags::kContinuesPrevious),
-    }));
+    const ArchiveListing listing = List(
+        ArchiveBytes("", {
+                             E("FIRST", "", 100, 60, kStamp, 0x20, EntryFlags::kContinuesOnNext),
+                             E("REST", "", 100, 30, kStamp, 0x20, EntryFlags::kContinuesPrevious),
+                         }));
     ASSERT_EQ(listing.rows.size(), 2u);
     EXPECT_EQ(RowPart(listing.rows[0], 71, 73), "..N");
     EXPECT_EQ(RowPart(listing.rows[1], 71, 73), "..P");
 }
 
 TEST_F(ArchiveListingTest, SortedByNameDescending) {
-    const ArchiveListing listing = List(ArchiveBytes("", {
-        E("B", "", 1, 1, kStamp), E("C", "", 1, 1, kStamp), E("A", "", 1, 1, kStamp),
-    }), 1, true);
+    const ArchiveListing listing = List(ArchiveBytes("",
+                                                     {
+                                                         E("B", "", 1, 1, kStamp),
+                                                         E("C", "", 1, 1, kStamp),
+                                                         E("A", "", 1, 1, kStamp),
+                                                     }),
+                                        1, true);
     EXPECT_EQ(Names(listing.rows), (Strings{"C", "B", "A"}));
 }
 

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "shell/command_table.h"
-
 #include "shell/tui/menu.h"
 #include "shell/tui/status_line.h"
 

@@ -69,7 +69,7 @@ void preferences() {
                                                 (runState.queryOnOverwrite ? 2 : 0));
     uint16_t types = static_cast<uint16_t>(runState.showHiddenSystem & 1);
     uint16_t columns = static_cast<uint16_t>(runState.twoColumns & 3);
-    if (tui::executeDialog(std::move(dialog), method, processing, types, columns) != tui::cmOK)
+    if (tui::ExecuteDialog(std::move(dialog), method, processing, types, columns) != tui::cmOK)
         return;
     runState.method = method <= 4 ? method : 3;
     runState.deleteAfterArchiving = (processing & 1) != 0;
@@ -79,10 +79,10 @@ void preferences() {
     const uint16_t previous = runState.twoColumns;
     runState.twoColumns = columns & 3;
     // The windows are built with their columns: a new layout needs a new shell.
-    if (runState.twoColumns != previous) endShellWithRequest(kRequestReset);
+    if (runState.twoColumns != previous) EndShellWithRequest(kRequestReset);
 }
 
-void sortOrder() {
+void SortOrder() {
     auto dialog = std::make_unique<tui::Dialog>(tui::Rect{10, 5, 70, 19}, std::string(kSortTitle));
     InsertCluster<tui::RadioButtons>(*dialog, {2, 2, 13, 3}, kSortedByLabel, {3, 3, 25, 10},
                                      kSortItems);
@@ -91,26 +91,26 @@ void sortOrder() {
     InsertButtons(*dialog, 11);
     uint16_t key = runState.sortKey <= 6 ? runState.sortKey : 0;
     uint16_t descending = runState.sortDescending != 0 ? 1 : 0;
-    if (tui::executeDialog(std::move(dialog), key, descending) != tui::cmOK) return;
+    if (tui::ExecuteDialog(std::move(dialog), key, descending) != tui::cmOK) return;
     runState.sortKey = key <= 6 ? key : 0;
     runState.sortDescending = descending != 0 ? 1 : 0;
     ShellApp& app = *shellApp();
     if (ArchiveWindow* window = app.archiveWindow()) {
-        runState.archiveFocus = window->list().focusedRow();
+        runState.archiveFocus = window->List().FocusedRow();
         window->listArchive();
     } else {
-        runState.directoryFocus = app.directoryWindow().list().focusedRow();
+        runState.directoryFocus = app.directoryWindow().List().FocusedRow();
         app.directoryWindow().readDirectory();
     }
-    app.redraw();
+    app.Redraw();
 }
 
-void setPassword() {
+void SetPassword() {
     askPassword();
-    shellApp()->directoryWindow().drawView();  // its frame says whether a password is set
+    shellApp()->directoryWindow().DrawView();  // its frame says whether a password is set
 }
 
-void setFileMask(DirectoryWindow& window) {
+void SetFileMask(DirectoryWindow& window) {
     auto dialog =
         std::make_unique<tui::Dialog>(tui::Rect{20, 8, 60, 16}, std::string(kFileMaskTitle));
     auto* line =
@@ -123,21 +123,21 @@ void setFileMask(DirectoryWindow& window) {
                                                  std::string(kCancelButton), tui::cmCancel));
     std::string input =
         runState.fileMask.substr(0, std::min<size_t>(runState.fileMask.size(), kFileMaskLength));
-    if (tui::executeDialog(std::move(dialog), input) != tui::cmOK) return;
+    if (tui::ExecuteDialog(std::move(dialog), input) != tui::cmOK) return;
     if (!input.empty() && input[0] == ' ') {
         runState.fileMask = "*.*";
     } else if (!ValidFileMask(input)) {
-        tui::messageBox(kBadFileMask, tui::MessageKind::Error);
+        tui::MessageBox(kBadFileMask, tui::MessageKind::Error);
         return;
     } else {
         runState.fileMask = input;
     }
-    runState.directoryFocus = window.list().focusedRow();
+    runState.directoryFocus = window.List().FocusedRow();
     window.readDirectory();
-    window.drawView();
+    window.DrawView();
 }
 
-void saveSettings() {
+void SaveSettings() {
     os::File file;
     const std::string path = runState.programDirectory + std::string(kSettingsFileName);
     if (const int error = os::Create(file, path); error != 0) IoErrorExit(error);

@@ -5,10 +5,10 @@ namespace zeb {
 
 class DirectoryWindow;
 
-void preferences();                       // cmPreferences
-void sortOrder();                         // cmSort
-void setPassword();                       // cmPassword
-void setFileMask(DirectoryWindow& window);  // cmFileMask
-void saveSettings();                      // cmSaveSettings
+void preferences();                         // cmPreferences
+void SortOrder();                           // cmSort
+void SetPassword();                         // cmPassword
+void SetFileMask(DirectoryWindow& window);  // cmFileMask
+void SaveSettings();                        // cmSaveSettings
 
 }  // namespace zeb

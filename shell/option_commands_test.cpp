@@ -24,7 +24,7 @@ class OptionCommands : public ShellCommandTest {
     }
     std::vector<std::string> Names() {
         std::vector<std::string> names;
-        for (const std::string& row : app->directoryWindow().rows())
+        for (const std::string& row : app->directoryWindow().Rows())
             names.push_back(rowFileName(row));
         return names;
     }
@@ -33,7 +33,7 @@ class OptionCommands : public ShellCommandTest {
 TEST_F(OptionCommands, PreferencesDialogAtItsPlaceWithTheRunState) {
     Start();
     tui::ScriptedInput script(*app);
-    script.command(cmPreferences).then([&] {
+    script.command(cmPreferences).Then([&] {
         // Desktop (10,4)-(70,20): the frame's top row is screen row 6, its left column 11.
         EXPECT_NE(screen.Text(6, 11, 70).find("Preferences"), std::string::npos) << screen.Dump();
         EXPECT_NE(screen.Text(8, 12, 40).find("Compression Method"), std::string::npos);
@@ -50,23 +50,23 @@ TEST_F(OptionCommands, PreferencesDialogAtItsPlaceWithTheRunState) {
         EXPECT_NE(screen.Text(19, 26, 51).find("Cancel"), std::string::npos);
     });
     script.key(kEsc);
-    app->run();
+    app->Run();
 }
 
 TEST_F(OptionCommands, AnotherMethodNeedsNoRestartAndTravelsInTheNextRequest) {
     Start();
     tui::ScriptedInput script(*app);
-    script.command(cmPreferences).key(kDown).alt('d').alt('q').alt('h').type("\r").then([&] {
-        EXPECT_FALSE(app->quitting());
+    script.command(cmPreferences).key(kDown).Alt('d').Alt('q').Alt('h').Type("\r").Then([&] {
+        EXPECT_FALSE(app->Quitting());
         EXPECT_EQ(runState.method, 4);
         EXPECT_TRUE(runState.deleteAfterArchiving);
         EXPECT_FALSE(runState.queryOnOverwrite);
         EXPECT_EQ(runState.showHiddenSystem, 1);
         EXPECT_EQ(runState.fileAttributes, 0x27);
     });
-    script.command(cmPreferences).key(kEsc).then([&] { EXPECT_EQ(runState.method, 4); });
+    script.command(cmPreferences).key(kEsc).Then([&] { EXPECT_EQ(runState.method, 4); });
     script.key(Key(kKeyAltX));
-    app->run();
+    app->Run();
     const RequestHeader request = Request();
     EXPECT_EQ(request.command, "quit");
     EXPECT_EQ(request.options, (RequestOptions{'m', true, false, false}));
@@ -76,15 +76,15 @@ TEST_F(OptionCommands, AnotherMethodNeedsNoRestartAndTravelsInTheNextRequest) {
 TEST_F(OptionCommands, ANewColumnLayoutRestartsTheShellInTwoColumns) {
     Start();
     tui::ScriptedInput script(*app);
-    script.command(cmPreferences).alt('y').type("\r");
-    app->run();
-    ASSERT_TRUE(app->quitting());
+    script.command(cmPreferences).Alt('y').Type("\r");
+    app->Run();
+    ASSERT_TRUE(app->Quitting());
     const RequestHeader request = Request();
     EXPECT_EQ(request.command, "reset");
     EXPECT_EQ(request.numbers.columnFlags, 1);
     app.reset();
     Start();  // as the launcher does after "reset"
-    EXPECT_EQ(app->directoryWindow().list().columns(), 2);
+    EXPECT_EQ(app->directoryWindow().List().Columns(), 2);
     EXPECT_EQ(screen.Text(4, 2, 77),
               " T Name     Ext     Size Attr   Date     T Name     Ext     Size Attr   Date");
 }
@@ -92,20 +92,20 @@ TEST_F(OptionCommands, ANewColumnLayoutRestartsTheShellInTwoColumns) {
 TEST_F(OptionCommands, SortOrderRereadsTheWindowWithoutMarks) {
     Start();
     tui::ScriptedInput script(*app);
-    script.key(kF9).then([&] { EXPECT_EQ(runState.selectedCount, 3); });
-    script.command(cmSort).then([&] {
+    script.key(kF9).Then([&] { EXPECT_EQ(runState.selectedCount, 3); });
+    script.command(cmSort).Then([&] {
         EXPECT_NE(screen.Text(7, 11, 70).find("Sort function"), std::string::npos) << screen.Dump();
         EXPECT_TRUE(Shows("Compession ratio"));
         EXPECT_TRUE(Shows("Sorting method"));
     });
-    script.key(kDown).key(kTab).key(kDown).type("\r").then([&] {
+    script.key(kDown).key(kTab).key(kDown).Type("\r").Then([&] {
         EXPECT_EQ(runState.sortKey, 1);
         EXPECT_EQ(runState.sortDescending, 1);
         EXPECT_EQ(Names(), (std::vector<std::string>{"SUB", "GAMMA.TXT", "BETA.TXT", "ALPHA.DOC"}));
         EXPECT_EQ(runState.selectedCount, 0);
-        for (const std::string& row : app->directoryWindow().rows()) EXPECT_FALSE(IsMarked(row));
+        for (const std::string& row : app->directoryWindow().Rows()) EXPECT_FALSE(IsMarked(row));
     });
-    app->run();
+    app->Run();
 }
 
 TEST_F(OptionCommands, FileMaskInputs) {
@@ -126,15 +126,15 @@ TEST_F(OptionCommands, FileMaskInputs) {
         Start();
         runState.fileMask = "*.*";
         tui::ScriptedInput script(*app);
-        script.command(cmFileMask).then([&] {
+        script.command(cmFileMask).Then([&] {
             EXPECT_NE(screen.Text(10, 21, 60).find("Set Filemask"), std::string::npos)
                 << screen.Dump();
         });
         script.bytes(c.typed);
         if (c.refused) {
-            script.then([&] { EXPECT_TRUE(ShowsMessage("Ung\x81ltige Dateimaske")); }).key(kEnter);
+            script.Then([&] { EXPECT_TRUE(ShowsMessage("Ung\x81ltige Dateimaske")); }).key(kEnter);
         }
-        app->run();
+        app->Run();
         EXPECT_EQ(runState.fileMask, c.mask);
         if (!c.refused) {
             std::vector<std::string> names = Names();
@@ -150,20 +150,20 @@ TEST_F(OptionCommands, FileMaskInputs) {
 TEST_F(OptionCommands, PasswordDialogMasksAndABlankClears) {
     Start();
     tui::ScriptedInput script(*app);
-    script.command(cmPassword).then([&] {
+    script.command(cmPassword).Then([&] {
         EXPECT_NE(screen.Text(10, 21, 60).find("Set Password"), std::string::npos) << screen.Dump();
         EXPECT_NE(screen.Text(12, 22, 40).find("Password"), std::string::npos);
     });
-    script.type("geheimwort12x").then([&] {
+    script.Type("geheimwort12x").Then([&] {
         EXPECT_NE(screen.Text(13, 23, 38).find("*****"), std::string::npos) << screen.Dump();
         EXPECT_EQ(screen.Text(13, 23, 38).find("geheim"), std::string::npos);
     });
-    script.type("\r").then([&] { EXPECT_EQ(runState.password, "geheimwort12"); });
-    script.command(cmPassword).key(kEsc).then([&] {
+    script.Type("\r").Then([&] { EXPECT_EQ(runState.password, "geheimwort12"); });
+    script.command(cmPassword).key(kEsc).Then([&] {
         EXPECT_EQ(runState.password, "geheimwort12");
     });
-    script.command(cmPassword).type(" abc\r").then([&] { EXPECT_EQ(runState.password, ""); });
-    app->run();
+    script.command(cmPassword).Type(" abc\r").Then([&] { EXPECT_EQ(runState.password, ""); });
+    app->Run();
 }
 
 TEST_F(OptionCommands, SaveWritesTheFourRecordsWithoutThePasswordAndTheNextRunReadsThem) {
@@ -179,7 +179,7 @@ TEST_F(OptionCommands, SaveWritesTheFourRecordsWithoutThePasswordAndTheNextRunRe
     runState.fileMask = "*.TXT";
     tui::ScriptedInput script(*app);
     script.command(cmSaveSettings);
-    app->run();
+    app->Run();
     EXPECT_EQ(FileBytes("D:\\ZEB\\ZEB.CNF"),
               Records({"    1    5    1    2", "l   q", "", "*.TXT"}));
     app.reset();
@@ -211,21 +211,21 @@ TEST_F(OptionCommands, ASavedMaskAndPasswordShowOnTheDirectoryFrame) {
     EXPECT_NE(screen.Text(24).find(password), std::string::npos) << screen.Dump();
     EXPECT_EQ(screen.Text(3, 2, 30).rfind("Path C:\\", 0), 0u);  // the path line stays
     tui::ScriptedInput script(*app);
-    script.command(cmFileMask).type("*.ZEB\r").then([&] {
+    script.command(cmFileMask).Type("*.ZEB\r").Then([&] {
         EXPECT_NE(screen.Text(24).find(Utf8(" Dateimaske: *.ZEB ")), std::string::npos);
         Focus("ARC.ZEB");
     });
-    script.key(kIns).then([&] {  // still there in archive mode
-        EXPECT_TRUE(app->archiveMode());
+    script.key(kIns).Then([&] {  // still there in archive mode
+        EXPECT_TRUE(app->ArchiveMode());
         EXPECT_NE(screen.Text(24).find(password), std::string::npos) << screen.Dump();
     });
     script.command(cmPassword).key(kEnd);
     for (int i = 0; i < 6; ++i) script.key(tui::Key{8, tui::kScanBackspace});
-    script.key(kEnter).then([&] {
+    script.key(kEnter).Then([&] {
         EXPECT_EQ(runState.password, "");
         EXPECT_EQ(screen.Text(24).find(password), std::string::npos) << screen.Dump();
     });
-    app->run();
+    app->Run();
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ std::string Heading(std::string_view title, std::string_view subject) {
 }
 
 bool PrinterReady(std::string_view question) {
-    return tui::isYes(tui::messageBox(question, tui::MessageKind::Confirmation));
+    return tui::IsYes(tui::MessageBox(question, tui::MessageKind::Confirmation));
 }
 
 }  // namespace
@@ -71,42 +71,42 @@ std::string ArchivePrintout(std::string_view archiveName, std::vector<std::strin
     return text;
 }
 
-void printDirectory(DirectoryWindow& window) {
+void PrintDirectory(DirectoryWindow& window) {
     if (!PrinterReady(kPrinterReadyDirectory)) return;
     InfoWindow(kPrinting);
     // Printer errors of a listing are not reported.
-    os::PrintText(DirectoryPrintout(window.directory(), window.rows()));
+    os::PrintText(DirectoryPrintout(window.Directory(), window.Rows()));
     os::EndPrintJob();
-    window.countMarks();  // the printout took the marks away
-    window.drawView();
+    window.CountMarks();  // the printout took the marks away
+    window.DrawView();
 }
 
-void printArchive(ArchiveWindow& window) {
+void PrintArchive(ArchiveWindow& window) {
     if (!PrinterReady(kPrinterReadyArchive)) return;
     InfoWindow(kPrinting);
-    os::PrintText(ArchivePrintout(runState.archiveName, window.rows(), window.totals()));
+    os::PrintText(ArchivePrintout(runState.archiveName, window.Rows(), window.Totals()));
     os::EndPrintJob();
-    window.countMarks();
-    window.drawView();
+    window.CountMarks();
+    window.DrawView();
 }
 
-void printComment(ListWindow& window) {
-    const std::string* row = window.focusedRow();
+void PrintComment(ListWindow& window) {
+    const std::string* row = window.FocusedRow();
     if (row == nullptr) return;
     const bool directoryMode = window.kind() == ListKind::Directory;
     if (directoryMode ? !readArchiveComment(static_cast<DirectoryWindow&>(window))
                       : !readEntryComment(static_cast<ArchiveWindow&>(window)))
         return;
     std::string comment;
-    if (const int error = ReadWholeFile(commentFilePath(), comment, 0xFFFFFFFF); error != 0)
+    if (const int error = ReadWholeFile(CommentFilePath(), comment, 0xFFFFFFFF); error != 0)
         IoErrorExit(error);
     if (comment.empty()) {
-        os::Erase(commentFilePath());
-        tui::messageBox(kNoComment, tui::MessageKind::Information);
+        os::Erase(CommentFilePath());
+        tui::MessageBox(kNoComment, tui::MessageKind::Information);
         return;
     }
     if (!PrinterReady(kPrinterReadyComment)) {
-        os::Erase(commentFilePath());
+        os::Erase(CommentFilePath());
         return;
     }
     InfoWindow(directoryMode ? kPrinting : kReadingEllipsis);
@@ -118,9 +118,9 @@ void printComment(ListWindow& window) {
     text += comment;  // its own line ends make the lines
     int error = os::PrintText(text);
     if (error == 0) error = os::EndPrintJob();
-    os::Erase(commentFilePath());
+    os::Erase(CommentFilePath());
     if (error != 0) IoErrorExit(error);
-    window.drawView();
+    window.DrawView();
 }
 
 }  // namespace zeb

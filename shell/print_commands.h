@@ -15,9 +15,9 @@ class ArchiveWindow;
 class DirectoryWindow;
 class ListWindow;
 
-void printDirectory(DirectoryWindow& window);  // cmPrintDirectory
-void printArchive(ArchiveWindow& window);      // cmPrintArchive
-void printComment(ListWindow& window);         // cmPrintComment
+void PrintDirectory(DirectoryWindow& window);  // cmPrintDirectory
+void PrintArchive(ArchiveWindow& window);      // cmPrintArchive
+void PrintComment(ListWindow& window);         // cmPrintComment
 
 // The printed text of a listing; the rows lose their marks (position 1 becomes a blank).
 std::string DirectoryPrintout(std::string_view directory, std::vector<std::string>& rows);

@@ -118,8 +118,8 @@ void ApplySettingsRecords(RunState& s, const std::string* records, size_t count)
 
 void loadSettings(RunState& state) {
     os::File file;
-    if (os::Open(file, state.programDirectory + std::string(kSettingsFileName),
-                 os::Access::Read) != 0)
+    if (os::Open(file, state.programDirectory + std::string(kSettingsFileName), os::Access::Read) !=
+        0)
         return;
     std::array<std::string, 4> records;
     size_t count = 0;

@@ -17,8 +17,8 @@ std::unique_ptr<tui::Dialog> SelectionDialog(std::string_view title) {
 void AddButtons(tui::Dialog& dialog) {
     dialog.insert(std::make_unique<tui::Button>(tui::Rect{5, 5, 15, 7}, std::string(kOkButton),
                                                 tui::cmOK, true));
-    dialog.insert(std::make_unique<tui::Button>(tui::Rect{20, 5, 30, 7},
-                                                std::string(kCancelButton), tui::cmCancel));
+    dialog.insert(std::make_unique<tui::Button>(tui::Rect{20, 5, 30, 7}, std::string(kCancelButton),
+                                                tui::cmCancel));
 }
 
 tui::InputLine* AddInput(tui::Dialog& dialog, tui::Rect label, std::string_view text,
@@ -35,35 +35,37 @@ std::optional<std::string> AskDate(std::string_view title, std::string_view labe
     AddButtons(*dialog);
     input->select();
     std::string date(kEmptyDate);
-    if (tui::executeDialog(std::move(dialog), date) != tui::cmOK) return std::nullopt;
+    if (tui::ExecuteDialog(std::move(dialog), date) != tui::cmOK) return std::nullopt;
     return date;
 }
 
 }  // namespace
 
-std::optional<std::string> askWildcards() {
+std::optional<std::string> AskWildcards() {
     auto dialog = SelectionDialog(kWildcardTitle);
     tui::InputLine* input = AddInput(*dialog, {2, 2, 13, 3}, kWildcardLabel, {3, 3, 25, 4}, 10);
     AddButtons(*dialog);
     input->select();
     std::string text;
-    if (tui::executeDialog(std::move(dialog), text) != tui::cmOK) return std::nullopt;
+    if (tui::ExecuteDialog(std::move(dialog), text) != tui::cmOK) return std::nullopt;
     return text;
 }
 
-std::optional<std::pair<std::string, std::string>> askFromTo() {
+std::optional<std::pair<std::string, std::string>> AskFromTo() {
     auto dialog = SelectionDialog(kFromToTitle);
     tui::InputLine* from = AddInput(*dialog, {2, 2, 17, 3}, kFromLabel, {3, 3, 13, 4}, 8);
     AddInput(*dialog, {22, 2, 35, 3}, kToLabel, {23, 3, 33, 4}, 8);
     AddButtons(*dialog);
     from->select();
     std::string first(kEmptyDate), last(kEmptyDate);
-    if (tui::executeDialog(std::move(dialog), first, last) != tui::cmOK) return std::nullopt;
+    if (tui::ExecuteDialog(std::move(dialog), first, last) != tui::cmOK) return std::nullopt;
     return std::make_pair(first, last);
 }
 
-std::optional<std::string> askBefore() { return AskDate(kBeforeTitle, kBeforeLabel, {2, 2, 18, 3}); }
+std::optional<std::string> AskBefore() {
+    return AskDate(kBeforeTitle, kBeforeLabel, {2, 2, 18, 3});
+}
 
-std::optional<std::string> askAfter() { return AskDate(kAfterTitle, kAfterLabel, {2, 2, 17, 3}); }
+std::optional<std::string> AskAfter() { return AskDate(kAfterTitle, kAfterLabel, {2, 2, 17, 3}); }
 
 }  // namespace zeb

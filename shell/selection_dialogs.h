@@ -8,11 +8,11 @@
 namespace zeb {
 
 // "Select per willcards": at most 10 characters, opening empty. Nothing when cancelled.
-std::optional<std::string> askWildcards();
+std::optional<std::string> AskWildcards();
 // "Select from ... to ...": two dates of at most 8 characters, opening with "  /  /  ".
-std::optional<std::pair<std::string, std::string>> askFromTo();
+std::optional<std::pair<std::string, std::string>> AskFromTo();
 // "Select before ..." and "Select after ...": one date.
-std::optional<std::string> askBefore();
-std::optional<std::string> askAfter();
+std::optional<std::string> AskBefore();
+std::optional<std::string> AskAfter();
 
 }  // namespace zeb

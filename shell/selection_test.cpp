@@ -8,7 +8,9 @@
 namespace zeb {
 namespace {
 
-uint32_t Stamp(int year, int month, int day) { return os::PackDosTime({year, month, day, 12, 0, 0}); }
+uint32_t Stamp(int year, int month, int day) {
+    return os::PackDosTime({year, month, day, 12, 0, 0});
+}
 
 std::string File(std::string_view name, std::string_view ext, uint32_t stamp = Stamp(1995, 6, 1)) {
     return DirectoryFileRow(name, ext, 10, 0x20, stamp);
@@ -34,11 +36,14 @@ std::string Marks(const std::vector<std::string>& rows) {
 }
 
 class DirectorySelection : public testing::Test {
-protected:
+  protected:
     std::vector<std::string> rows = {
-        DirectoryDirRow("SUB", ""),          File("A", "C"),
-        File("ABC", "CPP"),                  File("READ", "ME"),
-        File("README", "", Stamp(2000, 1, 1)), File("OLD", "TXT", Stamp(1994, 12, 31)),
+        DirectoryDirRow("SUB", ""),
+        File("A", "C"),
+        File("ABC", "CPP"),
+        File("READ", "ME"),
+        File("README", "", Stamp(2000, 1, 1)),
+        File("OLD", "TXT", Stamp(1994, 12, 31)),
     };
 };
 
@@ -78,13 +83,10 @@ TEST_F(DirectorySelection, Wildcards) {
     const struct {
         std::string_view input, marks;
     } cases[] = {
-        {"*.*", "xxxxxx"},  // directory rows too
+        {"*.*", "xxxxxx"},   // directory rows too
         {"a*.c", ".x...."},  // A.C but not ABC.CPP
-        {"READ.ME", "...x.."},
-        {"README", "....x."},
-        {"*.TXT", ".....x"},
-        {"?EAD*.*", "...xx."},
-        {"", "......"},  // all blanks: only a row without name
+        {"READ.ME", "...x.."}, {"README", "....x."}, {"*.TXT", ".....x"},
+        {"?EAD*.*", "...xx."}, {"", "......"},  // all blanks: only a row without name
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

@@ -49,7 +49,7 @@ std::string ArchiveFileName() {
     return parts.name + parts.extension;
 }
 
-void Information(std::string_view text) { tui::messageBox(text, tui::MessageKind::Information); }
+void Information(std::string_view text) { tui::MessageBox(text, tui::MessageKind::Information); }
 
 }  // namespace
 
@@ -57,205 +57,249 @@ ShellApp* shellApp() { return theShell; }
 
 ShellApp::ShellApp() {
     theShell = this;
-    setMenuBar(BuildMenuBar());
-    setStatusLine(BuildStatusLine());
-    tui::installCriticalErrorHandler();
-    tui::enableCommands(tui::CommandSet::all());
-    tui::disableCommands(ArchiveCommands());
-    tui::enableCommands(DirectoryCommands());
+    SetMenuBar(BuildMenuBar());
+    SetStatusLine(BuildStatusLine());
+    tui::InstallCriticalErrorHandler();
+    tui::EnableCommands(tui::CommandSet::all());
+    tui::DisableCommands(ArchiveCommands());
+    tui::EnableCommands(DirectoryCommands());
 }
 
 ShellApp::~ShellApp() {
     if (theShell == this) theShell = nullptr;
 }
 
-void ShellApp::createDirectoryWindow() {
+void ShellApp::CreateDirectoryWindow() {
     directoryWindow_ =
         desktop().insert(std::make_unique<DirectoryWindow>((runState.twoColumns & 1) != 0));
     directoryWindow_->savedOptions = directoryWindow_->options;
     directoryWindow_->readDirectory();
 }
 
-bool ShellApp::handleEvent(tui::Event& event) {
-    if (event.kind != tui::Event::Kind::CommandEvent) return tui::Application::handleEvent(event);
+bool ShellApp::HandleEvent(tui::Event& event) {
+    if (event.kind != tui::Event::Kind::CommandEvent) return tui::Application::HandleEvent(event);
     switch (event.command) {
-    case cmChangeDir: changeDir(); break;
-    case cmOpenArchive: openArchive(); break;
-    case cmCloseArchive: closeArchive(); break;
-    case cmExitShell: exitShell(); break;
-    case cmCloseView: closeView(); break;
-    case cmHelp: showHelp(); break;
-    case cmAddToArchive: addToArchive(); break;
-    case cmMakeMva: makeMva(); break;
-    case cmMakeSea: makeSea(); break;
-    case cmFreshen: freshenArchive(); break;
-    case cmUpdate: updateArchive(); break;
-    case cmExtract: extractEntries(); break;
-    case cmExtractWithPath: extractEntriesWithPath(); break;
-    case cmExtractMva: extractMva(); break;
-    case cmTest: testEntries(); break;
-    case cmPassword: setPassword(); break;
-    case cmPreferences: preferences(); break;
-    case cmSort: sortOrder(); break;
-    case cmSaveSettings: saveSettings(); break;
-    case cmCommentFromFile: commentFromFile(); break;
-    default: return tui::Application::handleEvent(event);
+        case cmChangeDir:
+            ChangeDir();
+            break;
+        case cmOpenArchive:
+            OpenArchive();
+            break;
+        case cmCloseArchive:
+            CloseArchive();
+            break;
+        case cmExitShell:
+            ExitShell();
+            break;
+        case cmCloseView:
+            CloseView();
+            break;
+        case cmHelp:
+            ShowHelp();
+            break;
+        case cmAddToArchive:
+            AddToArchive();
+            break;
+        case cmMakeMva:
+            MakeMva();
+            break;
+        case cmMakeSea:
+            MakeSea();
+            break;
+        case cmFreshen:
+            FreshenArchive();
+            break;
+        case cmUpdate:
+            UpdateArchive();
+            break;
+        case cmExtract:
+            ExtractEntries();
+            break;
+        case cmExtractWithPath:
+            ExtractEntriesWithPath();
+            break;
+        case cmExtractMva:
+            ExtractMva();
+            break;
+        case cmTest:
+            TestEntries();
+            break;
+        case cmPassword:
+            SetPassword();
+            break;
+        case cmPreferences:
+            preferences();
+            break;
+        case cmSort:
+            SortOrder();
+            break;
+        case cmSaveSettings:
+            SaveSettings();
+            break;
+        case cmCommentFromFile:
+            CommentFromFile();
+            break;
+        default:
+            return tui::Application::HandleEvent(event);
     }
     event.clear();
     return true;
 }
 
-void ShellApp::openArchive() {
-    if (archiveMode()) return;
-    const std::string* row = directoryWindow_->focusedRow();
+void ShellApp::OpenArchive() {
+    if (ArchiveMode()) return;
+    const std::string* row = directoryWindow_->FocusedRow();
     if (row == nullptr) return;
-    runState.directoryFocus = directoryWindow_->list().focusedRow();
+    runState.directoryFocus = directoryWindow_->List().FocusedRow();
     const std::string name = rowFileName(*row);
     if (IsDirectoryRow(*row)) {
         Information(Format(kDirectoryIsNoArchive, {FileNameArg{name}}));
         return;
     }
     SetArchiveName(runState, os::FullPath(name).value_or(name));
-    if (const int error = os::Open(archiveFile_, runState.archiveName, os::Access::Read); error != 0)
+    if (const int error = os::Open(archiveFile_, runState.archiveName, os::Access::Read);
+        error != 0)
         IoErrorExit(error);
-    enterArchiveModeIfValid(kNotAnArchive);
+    EnterArchiveModeIfValid(kNotAnArchive);
 }
 
-void ShellApp::reopenArchive() {
+void ShellApp::ReopenArchive() {
     if (const int error = os::Open(archiveFile_, runState.archiveName, os::Access::Read);
         error != 0) {
         // Gone since the request was written: say so and stay in directory mode, instead of a
         // fatal exit that every restart would repeat.
-        tui::messageBox(IoErrorText(error), tui::MessageKind::Error);
+        tui::MessageBox(IoErrorText(error), tui::MessageKind::Error);
         SetArchiveName(runState, "");
         return;
     }
-    enterArchiveModeIfValid(kRestoredNotAnArchive);
+    EnterArchiveModeIfValid(kRestoredNotAnArchive);
 }
 
-void ShellApp::enterArchiveModeIfValid(std::string_view notAnArchive) {
+void ShellApp::EnterArchiveModeIfValid(std::string_view notAnArchive) {
     uint8_t version = 0;
     switch (CheckArchiveHeader(archiveFile_, version)) {
-    case HeaderCheck::NotArchive:
-        os::Close(archiveFile_);
-        Information(Format(notAnArchive, {FileNameArg{ArchiveFileName()}}));
-        return;
-    case HeaderCheck::Newer:
-        os::Close(archiveFile_);
-        Information(Format(kNewerVersion, {FormatVersionText(version)}));
-        SetArchiveName(runState, "");
-        return;
-    case HeaderCheck::Ok: enterArchiveMode(); return;
+        case HeaderCheck::NotArchive:
+            os::Close(archiveFile_);
+            Information(Format(notAnArchive, {FileNameArg{ArchiveFileName()}}));
+            return;
+        case HeaderCheck::Newer:
+            os::Close(archiveFile_);
+            Information(Format(kNewerVersion, {FormatVersionText(version)}));
+            SetArchiveName(runState, "");
+            return;
+        case HeaderCheck::Ok:
+            EnterArchiveMode();
+            return;
     }
 }
 
-void ShellApp::enterArchiveMode() {
-    tui::disableCommands(DirectoryCommands());
-    tui::enableCommands(ArchiveCommands());
-    directoryWindow_->list().setRows({});
+void ShellApp::EnterArchiveMode() {
+    tui::DisableCommands(DirectoryCommands());
+    tui::EnableCommands(ArchiveCommands());
+    directoryWindow_->List().SetRows({});
     directoryWindow_->options = 0;
     archiveWindow_ =
         desktop().insert(std::make_unique<ArchiveWindow>((runState.twoColumns & 2) != 0));
     archiveWindow_->listArchive();
-    archiveWindow_->drawView();
+    archiveWindow_->DrawView();
 }
 
-void ShellApp::closeArchive() {
-    if (!archiveMode()) return;
+void ShellApp::CloseArchive() {
+    if (!ArchiveMode()) return;
     os::Close(archiveFile_);
     directoryWindow_->options = directoryWindow_->savedOptions;
-    tui::disableCommands(ArchiveCommands());
-    tui::enableCommands(DirectoryCommands());
-    desktop().destroy(archiveWindow_);
+    tui::DisableCommands(ArchiveCommands());
+    tui::EnableCommands(DirectoryCommands());
+    desktop().Destroy(archiveWindow_);
     archiveWindow_ = nullptr;
     runState.archiveFocus = 0;
     directoryWindow_->select();
     directoryWindow_->readDirectory();
     runState.passwordEntriesSeen = false;
-    directoryWindow_->drawView();
+    directoryWindow_->DrawView();
 }
 
-bool ShellApp::viewerMode() const {
+bool ShellApp::ViewerMode() const {
     const DirectoryWindow* d = directoryWindow_;
-    const bool directoryViews = d != nullptr && (d->fileViewer || d->fileEditor ||
-                                                 d->commentViewer || d->commentEditor);
-    const bool archiveViews =
-        archiveWindow_ != nullptr && (archiveWindow_->commentViewer || archiveWindow_->commentEditor);
+    const bool directoryViews =
+        d != nullptr && (d->fileViewer || d->fileEditor || d->commentViewer || d->commentEditor);
+    const bool archiveViews = archiveWindow_ != nullptr &&
+                              (archiveWindow_->commentViewer || archiveWindow_->commentEditor);
     return helpViewer != nullptr || directoryViews || archiveViews;
 }
 
-tui::Window* ShellApp::enterViewerMode(std::unique_ptr<tui::Window> window, uint16_t helpContext) {
-    window->setBounds(kDesktopArea);
+tui::Window* ShellApp::EnterViewerMode(std::unique_ptr<tui::Window> window, uint16_t helpContext) {
+    window->SetBounds(kDesktopArea);
     window->frameFlags = 0;
     window->helpContext = helpContext;
     tui::Window* raw = desktop().insert(std::move(window));
-    tui::disableCommands(tui::CommandSet::all());
-    tui::enableCommand(cmCloseView);
+    tui::DisableCommands(tui::CommandSet::all());
+    tui::EnableCommand(cmCloseView);
     return raw;
 }
 
-void ShellApp::restoreModeCommands() {
-    tui::enableCommands(tui::CommandSet::all());
-    tui::disableCommands(archiveMode() ? DirectoryCommands() : ArchiveCommands());
+void ShellApp::RestoreModeCommands() {
+    tui::EnableCommands(tui::CommandSet::all());
+    tui::DisableCommands(ArchiveMode() ? DirectoryCommands() : ArchiveCommands());
 }
 
-void ShellApp::disposeWindow(tui::Window*& window) {
+void ShellApp::DisposeWindow(tui::Window*& window) {
     if (window == nullptr) return;
-    desktop().destroy(window);
+    desktop().Destroy(window);
     window = nullptr;
 }
 
-void ShellApp::closeView() {
+void ShellApp::CloseView() {
     DirectoryWindow& d = *directoryWindow_;
     // Changed text of the editor about to close: saved, discarded, or the editor stays.
     tui::Window* editor = nullptr;
     if (helpViewer == nullptr && d.fileViewer == nullptr) {
         if (d.fileEditor != nullptr)
             editor = d.fileEditor;
-        else if (archiveMode())
+        else if (ArchiveMode())
             editor = archiveWindow_->commentEditor;
         else
             editor = d.commentEditor;
     }
-    if (auto* e = dynamic_cast<tui::EditorWindow*>(editor); e != nullptr && !e->mayClose()) return;
+    if (auto* e = dynamic_cast<tui::EditorWindow*>(editor); e != nullptr && !e->MayClose()) return;
     if (helpViewer != nullptr) {
-        disposeWindow(helpViewer);
+        DisposeWindow(helpViewer);
     } else if (d.fileViewer != nullptr) {
-        disposeWindow(d.fileViewer);
+        DisposeWindow(d.fileViewer);
     } else if (d.fileEditor != nullptr) {
-        disposeWindow(d.fileEditor);
-        d.rereadDirectory();  // the file may have changed
-    } else if (archiveMode()) {
+        DisposeWindow(d.fileEditor);
+        d.RereadDirectory();  // the file may have changed
+    } else if (ArchiveMode()) {
         if (archiveWindow_->commentEditor != nullptr)
-            closeEntryCommentEditor(*archiveWindow_);
+            CloseEntryCommentEditor(*archiveWindow_);
         else if (archiveWindow_->commentViewer != nullptr)
-            closeEntryCommentViewer(*archiveWindow_);
+            CloseEntryCommentViewer(*archiveWindow_);
     } else if (d.commentEditor != nullptr) {
-        closeArchiveCommentEditor(d);
+        CloseArchiveCommentEditor(d);
     } else if (d.commentViewer != nullptr) {
-        closeArchiveCommentViewer(d);
+        CloseArchiveCommentViewer(d);
     }
-    restoreModeCommands();
-    redraw();
+    RestoreModeCommands();
+    Redraw();
 }
 
-void ShellApp::exitShell() { endShellWithRequest(kRequestQuit); }
+void ShellApp::ExitShell() { EndShellWithRequest(kRequestQuit); }
 
-void ShellApp::changeDir() {
+void ShellApp::ChangeDir() {
     if (!tui::changeDirDialog()) return;
     runState.directoryFocus = 0;
     directoryWindow_->readDirectory();
-    directoryWindow_->drawView();
+    directoryWindow_->DrawView();
 }
 
-void ShellApp::syncRunState() {
-    runState.archiveWindowOpen = archiveMode();
-    if (archiveMode()) {
-        runState.archiveFocus = archiveWindow_->list().focusedRow();
+void ShellApp::SyncRunState() {
+    runState.archiveWindowOpen = ArchiveMode();
+    if (ArchiveMode()) {
+        runState.archiveFocus = archiveWindow_->List().FocusedRow();
     } else {
         runState.archiveFocus = 0;
         if (directoryWindow_ != nullptr)
-            runState.directoryFocus = directoryWindow_->list().focusedRow();
+            runState.directoryFocus = directoryWindow_->List().FocusedRow();
     }
 }
 
@@ -264,12 +308,12 @@ std::unique_ptr<tui::TextViewerWindow> openTextViewer(std::string_view path, boo
     std::vector<std::string> lines;
     tui::TextRead read;
     read.hostText = hostText;
-    if (tui::readTextLines(path, lines, &read) != 0) {
-        tui::messageBox(Format(kCannotOpen, {path}), tui::MessageKind::Error);
+    if (tui::ReadTextLines(path, lines, &read) != 0) {
+        tui::MessageBox(Format(kCannotOpen, {path}), tui::MessageKind::Error);
         return nullptr;
     }
     if (read.encoding == os::TextEncoding::Utf8Lossy) Information(lossyText);
-    if (read.stoppedEarly())
+    if (read.StoppedEarly())
         Information(Format(kViewerStopped, {static_cast<long long>(read.stoppedAt),
                                             static_cast<long long>(read.size)}));
     return std::make_unique<tui::TextViewerWindow>(kDesktopArea, std::string(path),
@@ -308,16 +352,16 @@ void StartShell(ShellApp& app, const ShellArguments& arguments) {
         RestoreState(runState, header);
     }
 
-    app.createDirectoryWindow();
+    app.CreateDirectoryWindow();
     if (fromRequest && runState.archiveWindowOpen && !runState.archiveName.empty() &&
         os::DosUpper(runState.archiveName[0]) > 'B')
-        app.reopenArchive();
+        app.ReopenArchive();
 }
 
 int RunShell(const ShellArguments& arguments) {
     ShellApp app;
     StartShell(app, arguments);
-    app.run();
+    app.Run();
     return 0;
 }
 

@@ -18,52 +18,52 @@
 namespace zeb {
 
 class ShellApp : public tui::Application {
-public:
+  public:
     ShellApp();
     ~ShellApp() override;
 
     // The application's commands (after the focused window had its turn).
-    bool handleEvent(tui::Event& event) override;
+    bool HandleEvent(tui::Event& event) override;
 
     // Creates the directory window from the run state and reads the directory.
-    void createDirectoryWindow();
+    void CreateDirectoryWindow();
     DirectoryWindow& directoryWindow() { return *directoryWindow_; }
     // The archive window, nullptr in directory mode.
     ArchiveWindow* archiveWindow() { return archiveWindow_; }
-    bool archiveMode() const { return archiveWindow_ != nullptr; }
+    bool ArchiveMode() const { return archiveWindow_ != nullptr; }
     // The archive of archive mode, open read-only from cmOpenArchive until cmCloseArchive.
-    os::File& archiveFile() { return archiveFile_; }
+    os::File& ArchiveFile() { return archiveFile_; }
 
     // cmOpenArchive, cmCloseArchive, cmCloseView, cmExitShell, cmChangeDir.
-    void openArchive();
-    void closeArchive();
-    void closeView();
-    void exitShell();
-    void changeDir();
+    void OpenArchive();
+    void CloseArchive();
+    void CloseView();
+    void ExitShell();
+    void ChangeDir();
     // At start-up after an engine run: reopens the archive window of the saved state.
-    void reopenArchive();
+    void ReopenArchive();
 
     // Viewer mode: the window covers the desktop, cannot be moved or closed with the mouse,
     // gets the help context (138 viewer, 150 editor), is inserted, and every command but
     // cmCloseView is disabled. Returns the window as inserted.
-    tui::Window* enterViewerMode(std::unique_ptr<tui::Window> window, uint16_t helpContext);
-    bool viewerMode() const;
+    tui::Window* EnterViewerMode(std::unique_ptr<tui::Window> window, uint16_t helpContext);
+    bool ViewerMode() const;
     // Every command enabled, then the other mode's set disabled.
-    void restoreModeCommands();
+    void RestoreModeCommands();
     // Takes a secondary window off the desktop and forgets it.
-    void disposeWindow(tui::Window*& window);
+    void DisposeWindow(tui::Window*& window);
     tui::Window* helpViewer = nullptr;
 
     // Brings the items of the run state that the windows hold up to date before it is saved:
     // the focused rows and whether the archive window is open.
-    void syncRunState();
+    void SyncRunState();
 
-private:
+  private:
     // Switches to archive mode on the open archiveFile_ and lists it (cmOpenArchive step 6).
-    void enterArchiveMode();
+    void EnterArchiveMode();
     // The same once the header is checked; otherwise closes the archive and says why: the
     // given text for a file that is no archive, the version text for a newer one.
-    void enterArchiveModeIfValid(std::string_view notAnArchive);
+    void EnterArchiveModeIfValid(std::string_view notAnArchive);
 
     DirectoryWindow* directoryWindow_ = nullptr;
     ArchiveWindow* archiveWindow_ = nullptr;

@@ -45,15 +45,15 @@ constexpr tui::Key kIns{0, 0x52}, kShiftIns{0, 0x52, true}, kDown{0, 0x50}, kSpa
     kAltX{0, 0x2D};
 
 class ShellUi : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         MakeDir("D:\\ZEB");
         MakeDir("C:\\SUB");
         MakeFile("C:\\README.TXT", 1234, kStamp, 0x20);
         MakeFile("C:\\NOTES.DOC", 66, kStamp, 0x20);
-        MakeFileBytes("C:\\ARC.ZEB", ArchiveBytes("", {Entry("ONE", "TXT", 1000, 412),
-                                                       Entry("TWO", "", 50, 50),
-                                                       Entry("THREE", "BIN", 10, 5)}));
+        MakeFileBytes("C:\\ARC.ZEB",
+                      ArchiveBytes("", {Entry("ONE", "TXT", 1000, 412), Entry("TWO", "", 50, 50),
+                                        Entry("THREE", "BIN", 10, 5)}));
         MakeFileBytes("C:\\PLAIN.ZEB", "this is no archive");
         MakeFileBytes("C:\\NEW.ZEB", ArchiveBytes("", {}, 0x23));
     }
@@ -61,10 +61,10 @@ protected:
     void Start() {
         app = std::make_unique<ShellApp>();
         StartShell(*app, args);
-        app->redraw();
+        app->Redraw();
     }
     int RowIndex(std::string_view name) {
-        auto& rows = app->directoryWindow().rows();
+        auto& rows = app->directoryWindow().Rows();
         for (size_t i = 0; i < rows.size(); ++i) {
             if (rowFileName(rows[i]) == name) return static_cast<int>(i);
         }
@@ -74,7 +74,7 @@ protected:
     void FocusRow(tui::ScriptedInput& script, std::string_view name) {
         const int target = RowIndex(name);
         ASSERT_GE(target, 0) << name;
-        for (int i = app->directoryWindow().list().focusedRow(); i < target; ++i) script.key(kDown);
+        for (int i = app->directoryWindow().List().FocusedRow(); i < target; ++i) script.key(kDown);
     }
     std::string Row(int row) { return screen.Text(row); }
     bool ScreenHas(std::string_view utf8) { return screen.Dump().find(utf8) != std::string::npos; }
@@ -106,14 +106,17 @@ TEST_F(ShellUi, DirectoryWindowShowsPathHeaderRowsCounterAndStatusLine) {
     EXPECT_NE(Row(2).find("Inhaltsverzeichnis"), std::string::npos);
     EXPECT_EQ(screen.Text(3, 1, 9), "\u2551Path C:\\");
     EXPECT_EQ(screen.Text(4, 2, 48), " T Name     Ext     Size Attr   Date     Time  ");
-    const auto& rows = app->directoryWindow().rows();
+    const auto& rows = app->directoryWindow().Rows();
     ASSERT_EQ(rows.size(), 6u);
     for (size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(screen.Text(5 + static_cast<int>(i), 3, 2 + static_cast<int>(rows[i].size())), rows[i]);
-    EXPECT_EQ(screen.Text(23, 2, 72),
-              Utf8("              Gew\x84hlte Datei: 0               Gew\x84hlte Datei: 0        "));
+        EXPECT_EQ(screen.Text(5 + static_cast<int>(i), 3, 2 + static_cast<int>(rows[i].size())),
+                  rows[i]);
+    EXPECT_EQ(
+        screen.Text(23, 2, 72),
+        Utf8("              Gew\x84hlte Datei: 0               Gew\x84hlte Datei: 0        "));
     const std::string status = Row(25);
-    for (const char* key : {"F1 Hilfe", "Alt+X Exit", "F10 Men\u00fc", "Ins Zeige Archiv", "Shift+Ins Archiv zu"})
+    for (const char* key :
+         {"F1 Hilfe", "Alt+X Exit", "F10 Men\u00fc", "Ins Zeige Archiv", "Shift+Ins Archiv zu"})
         EXPECT_NE(status.find(key), std::string::npos) << key;
 }
 
@@ -121,47 +124,47 @@ TEST_F(ShellUi, InsOpensTheArchiveAndShiftInsComesBackToItsRow) {
     Start();
     tui::ScriptedInput script(*app);
     FocusRow(script, "ARC.ZEB");
-    script.key(kIns).then([&] {
-        ASSERT_TRUE(app->archiveMode());
+    script.key(kIns).Then([&] {
+        ASSERT_TRUE(app->ArchiveMode());
         EXPECT_NE(Row(3).find("Archivinhalt"), std::string::npos);
         EXPECT_EQ(screen.Text(4, 3, 20), "Archiv C:\\ARC.ZEB ");
-        const auto& rows = app->archiveWindow()->rows();
+        const auto& rows = app->archiveWindow()->Rows();
         ASSERT_EQ(rows.size(), 3u);
         EXPECT_EQ(screen.Text(6, 4, 76), rows[0].substr(0, 73));
         EXPECT_EQ(screen.Text(22, 3, 76),
                   " Total:     3 file(s)  Size: 1060       Compessed: 467        Ratio: 0.441");
-        EXPECT_TRUE(app->directoryWindow().rows().empty());
-        EXPECT_FALSE(tui::commandEnabled(cmOpenArchive));
-        EXPECT_TRUE(tui::commandEnabled(cmCloseArchive));
+        EXPECT_TRUE(app->directoryWindow().Rows().empty());
+        EXPECT_FALSE(tui::CommandEnabled(cmOpenArchive));
+        EXPECT_TRUE(tui::CommandEnabled(cmCloseArchive));
     });
-    script.key(kShiftIns).then([&] {
-        EXPECT_FALSE(app->archiveMode());
-        EXPECT_EQ(app->directoryWindow().list().focusedRow(), RowIndex("ARC.ZEB"));
-        EXPECT_TRUE(tui::commandEnabled(cmOpenArchive));
-        EXPECT_FALSE(tui::commandEnabled(cmCloseArchive));
+    script.key(kShiftIns).Then([&] {
+        EXPECT_FALSE(app->ArchiveMode());
+        EXPECT_EQ(app->directoryWindow().List().FocusedRow(), RowIndex("ARC.ZEB"));
+        EXPECT_TRUE(tui::CommandEnabled(cmOpenArchive));
+        EXPECT_FALSE(tui::CommandEnabled(cmCloseArchive));
     });
-    script.key(kIns).then([&] { EXPECT_TRUE(app->archiveMode()); });
-    app->run();
+    script.key(kIns).Then([&] { EXPECT_TRUE(app->ArchiveMode()); });
+    app->Run();
 }
 
 TEST_F(ShellUi, MarksAndCountersInBothWindows) {
     Start();
     tui::ScriptedInput script(*app);
     FocusRow(script, "README.TXT");
-    script.key(kSpace).then([&] {
+    script.key(kSpace).Then([&] {
         EXPECT_EQ(runState.selectedCount, 1);
         EXPECT_EQ(runState.selectedBytes, 1234);
         EXPECT_NE(Row(23).find(Utf8("Gew\x84hlte Datei: 1 ")), std::string::npos);
         EXPECT_NE(Row(23).find("1234"), std::string::npos);
         EXPECT_EQ(screen.Text(5 + RowIndex("README.TXT"), 3, 3), "\u2666");
     });
-    script.key(kF9).then([&] {
+    script.key(kF9).Then([&] {
         EXPECT_EQ(runState.selectedCount, 5);  // every file, the directory not
         EXPECT_EQ(runState.selectedBytes, 1234 + 66 + FileSize("C:\\ARC.ZEB") +
                                               FileSize("C:\\PLAIN.ZEB") + FileSize("C:\\NEW.ZEB"));
     });
-    script.key(kAltF9).then([&] { EXPECT_EQ(runState.selectedCount, 0); });
-    app->run();
+    script.key(kAltF9).Then([&] { EXPECT_EQ(runState.selectedCount, 0); });
+    app->Run();
 }
 
 TEST_F(ShellUi, AltXInArchiveModeWritesQuitWithTheOpenLetter) {
@@ -170,8 +173,8 @@ TEST_F(ShellUi, AltXInArchiveModeWritesQuitWithTheOpenLetter) {
     const int archiveRow = RowIndex("ARC.ZEB");
     FocusRow(script, "ARC.ZEB");
     script.key(kIns).key(kDown).key(kDown).key(kAltX);
-    app->run();
-    EXPECT_TRUE(app->quitting());
+    app->Run();
+    EXPECT_TRUE(app->Quitting());
     const RequestHeader request = Request();
     EXPECT_EQ(request.command, "quit");
     EXPECT_EQ(request.archivePath, "C:\\ARC.ZEB");
@@ -188,7 +191,7 @@ TEST_F(ShellUi, AltXInDirectoryModeSavesTheFocusedRowAndNoLetter) {
     Start();
     tui::ScriptedInput script(*app);
     script.key(kDown).key(kAltX);
-    app->run();
+    app->Run();
     const RequestHeader request = Request();
     EXPECT_EQ(request.command, "quit");
     EXPECT_FALSE(request.options.archiveWindowOpen);
@@ -203,7 +206,7 @@ TEST_F(ShellUi, RestartAfterAnEngineRunReopensTheArchiveWindow) {
         bool archiveMode;
     } cases[] = {
         {"C:\\ARC.ZEB", 2, 2, true},
-        {"C:\\ARC.ZEB", 7, 0, true},  // a row past the end becomes row 0
+        {"C:\\ARC.ZEB", 7, 0, true},   // a row past the end becomes row 0
         {"A:\\ARC.ZEB", 1, 0, false},  // floppies are never reopened
     };
     MakeFileBytes("A:\\ARC.ZEB", ArchiveBytes("", {Entry("X", "", 1, 1), Entry("Y", "", 1, 1)}));
@@ -218,13 +221,13 @@ TEST_F(ShellUi, RestartAfterAnEngineRunReopensTheArchiveWindow) {
         saved.numbers.sortOrder = 1;
         WriteRequest(saved);
         Start();
-        EXPECT_EQ(app->archiveMode(), c.archiveMode);
+        EXPECT_EQ(app->ArchiveMode(), c.archiveMode);
         EXPECT_EQ(runState.sortKey, 1);
         if (c.archiveMode) {
-            EXPECT_EQ(app->archiveWindow()->list().focusedRow(), c.focusedRow);
+            EXPECT_EQ(app->archiveWindow()->List().FocusedRow(), c.focusedRow);
             EXPECT_EQ(runState.directoryFocus, 3);
         } else {
-            EXPECT_EQ(app->directoryWindow().list().focusedRow(), 3);
+            EXPECT_EQ(app->directoryWindow().List().FocusedRow(), 3);
         }
         app.reset();
     }
@@ -238,10 +241,10 @@ TEST_F(ShellUi, RestartOnAnArchiveReplacedByANonArchive) {
     WriteRequest(saved);
     app = std::make_unique<ShellApp>();
     tui::ScriptedInput script(*app);
-    script.then([&] { EXPECT_TRUE(ScreenHas("   PLAIN.ZEB ist kein ZEB Archiv")); }).key(kEnter);
+    script.Then([&] { EXPECT_TRUE(ScreenHas("   PLAIN.ZEB ist kein ZEB Archiv")); }).key(kEnter);
     StartShell(*app, args);
-    EXPECT_FALSE(app->archiveMode());
-    EXPECT_TRUE(tui::commandEnabled(cmOpenArchive));
+    EXPECT_FALSE(app->ArchiveMode());
+    EXPECT_TRUE(tui::CommandEnabled(cmOpenArchive));
 }
 
 TEST_F(ShellUi, ARemovedArchiveAtRestartLeavesDirectoryMode) {
@@ -252,26 +255,27 @@ TEST_F(ShellUi, ARemovedArchiveAtRestartLeavesDirectoryMode) {
     WriteRequest(saved);
     app = std::make_unique<ShellApp>();
     tui::ScriptedInput script(*app);
-    script.then([&] { EXPECT_TRUE(ScreenHas("IO Error Datei nicht gefunden")); }).key(kEnter);
+    script.Then([&] { EXPECT_TRUE(ScreenHas("IO Error Datei nicht gefunden")); }).key(kEnter);
     StartShell(*app, args);
-    EXPECT_FALSE(app->archiveMode());
+    EXPECT_FALSE(app->ArchiveMode());
     EXPECT_EQ(runState.archiveName, "");
 }
 
 TEST_F(ShellUi, FirstStartTakesTheSettingsFile) {
     os::File cnf;
     ASSERT_EQ(os::Create(cnf, "D:\\ZEB\\zeb.cnf"), 0);
-    for (std::string_view r : {"    0    1    1    1", "m d q", "", "*.TXT"}) WriteTextRecord(cnf, r);
+    for (std::string_view r : {"    0    1    1    1", "m d q", "", "*.TXT"})
+        WriteTextRecord(cnf, r);
     os::Close(cnf);
     Start();
     EXPECT_EQ(runState.method, 4);
     EXPECT_TRUE(runState.deleteAfterArchiving);
     EXPECT_EQ(runState.fileMask, "*.TXT");
-    EXPECT_EQ(app->directoryWindow().list().columns(), 2);
+    EXPECT_EQ(app->directoryWindow().List().Columns(), 2);
     EXPECT_EQ(screen.Text(4, 2, 77),
               " T Name     Ext     Size Attr   Date     T Name     Ext     Size Attr   Date");
     std::vector<std::string> names;
-    for (const std::string& row : app->directoryWindow().rows()) names.push_back(rowFileName(row));
+    for (const std::string& row : app->directoryWindow().Rows()) names.push_back(rowFileName(row));
     EXPECT_EQ(names, (std::vector<std::string>{"SUB", "README.TXT"}));  // by name, descending
 }
 
@@ -289,11 +293,11 @@ TEST_F(ShellUi, MessagesOfOpeningWhatIsNoArchive) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
         tui::ScriptedInput script(*app);
-        app->directoryWindow().list().focusRow(RowIndex(c.row));
+        app->directoryWindow().List().FocusRow(RowIndex(c.row));
         runState.archiveName = "C:\\BEFORE.ZEB";
-        script.key(kIns).then([&] { EXPECT_TRUE(ScreenHas(c.text)) << screen.Dump(); }).key(kEnter);
-        app->run();
-        EXPECT_FALSE(app->archiveMode());
+        script.key(kIns).Then([&] { EXPECT_TRUE(ScreenHas(c.text)) << screen.Dump(); }).key(kEnter);
+        app->Run();
+        EXPECT_FALSE(app->ArchiveMode());
         EXPECT_EQ(runState.archiveName.empty(), c.clearsName);
     }
 }
@@ -304,16 +308,17 @@ TEST_F(ShellUi, ADamagedArchiveLeavesTheWindowOpenAndEmpty) {
     Start();
     tui::ScriptedInput script(*app);
     FocusRow(script, "BAD.ZEB");
-    script.key(kIns).then([&] { EXPECT_TRUE(ScreenHas("      BAD.ZEB ist zerst\u00f6rt")); })
+    script.key(kIns)
+        .Then([&] { EXPECT_TRUE(ScreenHas("      BAD.ZEB ist zerst\u00f6rt")); })
         .key(kEnter)
-        .then([&] {
-            ASSERT_TRUE(app->archiveMode());
-            EXPECT_TRUE(app->archiveWindow()->rows().empty());
-            EXPECT_FALSE(app->archiveFile().IsOpen());
+        .Then([&] {
+            ASSERT_TRUE(app->ArchiveMode());
+            EXPECT_TRUE(app->archiveWindow()->Rows().empty());
+            EXPECT_FALSE(app->ArchiveFile().IsOpen());
         })
         .key(kShiftIns)
-        .then([&] { EXPECT_FALSE(app->archiveMode()); });
-    app->run();
+        .Then([&] { EXPECT_FALSE(app->ArchiveMode()); });
+    app->Run();
 }
 
 TEST_F(ShellUi, DirectoryMoves) {
@@ -324,154 +329,160 @@ TEST_F(ShellUi, DirectoryMoves) {
     MakeFile("C:\\GAMES\\DOOM\\DOOM.EXE", 10, kStamp);
     ASSERT_EQ(os::ChangeDirectory("C:\\GAMES\\DOOM"), 0);
     Start();
-    EXPECT_EQ(app->directoryWindow().directory(), "C:\\GAMES\\DOOM");
+    EXPECT_EQ(app->directoryWindow().Directory(), "C:\\GAMES\\DOOM");
     tui::ScriptedInput script(*app);
-    script.key(kGrayPlus).then([&] { EXPECT_TRUE(ScreenHas("     DOOM.EXE ist kein Verzeichnis")); })
+    script.key(kGrayPlus)
+        .Then([&] { EXPECT_TRUE(ScreenHas("     DOOM.EXE ist kein Verzeichnis")); })
         .key(kEnter)
         .key(kGrayMinus)
-        .then([&] {
-            EXPECT_EQ(app->directoryWindow().directory(), "C:\\GAMES");
-            const auto& rows = app->directoryWindow().rows();
-            EXPECT_EQ(rowFileName(rows[app->directoryWindow().list().focusedRow()]), "DOOM");
+        .Then([&] {
+            EXPECT_EQ(app->directoryWindow().Directory(), "C:\\GAMES");
+            const auto& rows = app->directoryWindow().Rows();
+            EXPECT_EQ(rowFileName(rows[app->directoryWindow().List().FocusedRow()]), "DOOM");
             EXPECT_EQ(screen.Text(3, 2, 10), "Path C:\\G");
         })
         .key(kGrayMinus)
         .key(kGrayMinus)
-        .then([&] {
-            EXPECT_EQ(app->directoryWindow().directory(), "C:\\");
+        .Then([&] {
+            EXPECT_EQ(app->directoryWindow().Directory(), "C:\\");
             EXPECT_TRUE(ScreenHas("  Du bist im Unterverzeichnis"));
         })
         .key(kEnter)
-        .then([&] { app->directoryWindow().list().focusRow(RowIndex("GAMES")); })
+        .Then([&] { app->directoryWindow().List().FocusRow(RowIndex("GAMES")); })
         .key(kGrayPlus)
-        .then([&] {
-            EXPECT_EQ(app->directoryWindow().directory(), "C:\\GAMES");
-            EXPECT_EQ(app->directoryWindow().list().focusedRow(), 0);
+        .Then([&] {
+            EXPECT_EQ(app->directoryWindow().Directory(), "C:\\GAMES");
+            EXPECT_EQ(app->directoryWindow().List().FocusedRow(), 0);
         });
-    app->run();
+    app->Run();
 }
 
 TEST_F(ShellUi, WildcardDialogMarksMatchingRows) {
     Start();
     tui::ScriptedInput script(*app);
     script.key(kCtrlF9)
-        .then([&] {
+        .Then([&] {
             EXPECT_TRUE(ScreenHas("Select per willcards"));
             EXPECT_TRUE(ScreenHas("Willcards"));
         })
-        .type("*.zeb\r")
-        .then([&] {
+        .Type("*.zeb\r")
+        .Then([&] {
             EXPECT_EQ(runState.selectedCount, 3);
-            for (const std::string& row : app->directoryWindow().rows())
+            for (const std::string& row : app->directoryWindow().Rows())
                 EXPECT_EQ(IsMarked(row), rowFileName(row).ends_with(".ZEB")) << row;
         })
         .key(kCtrlF9)
-        .type("*.*")
+        .Type("*.*")
         .key(kEsc)
-        .then([&] { EXPECT_EQ(runState.selectedCount, 3); });  // cancelled: nothing changed
-    app->run();
+        .Then([&] { EXPECT_EQ(runState.selectedCount, 3); });  // cancelled: nothing changed
+    app->Run();
 }
 
 TEST_F(ShellUi, ArchiveWindowSkipsLockedRowsForAllFiles) {
-    MakeFileBytes("C:\\VOL.ZEB", ArchiveBytes("", {Entry("PART", "", 100, 30, EntryFlags::kContinuesPrevious),
-                                                   Entry("WHOLE", "", 100, 30)}));
+    MakeFileBytes("C:\\VOL.ZEB",
+                  ArchiveBytes("", {Entry("PART", "", 100, 30, EntryFlags::kContinuesPrevious),
+                                    Entry("WHOLE", "", 100, 30)}));
     Start();
     tui::ScriptedInput script(*app);
     FocusRow(script, "VOL.ZEB");
-    script.key(kIns).key(kF9).then([&] {
+    script.key(kIns).key(kF9).Then([&] {
         EXPECT_EQ(runState.selectedCount, 1);
         EXPECT_NE(Row(21).find(Utf8("Gew\x84hlte Dateien: 1 ")), std::string::npos);
     });
-    script.key(kSpace).then([&] { EXPECT_EQ(runState.selectedCount, 1); });  // locked row
-    script.key(kShiftF5).then([&] { EXPECT_EQ(runState.selectedCount, 2); });
-    app->run();
+    script.key(kSpace).Then([&] { EXPECT_EQ(runState.selectedCount, 1); });  // locked row
+    script.key(kShiftF5).Then([&] { EXPECT_EQ(runState.selectedCount, 2); });
+    app->Run();
 }
 
 TEST_F(ShellUi, StatusLineFollowsTheHighlightedMenuItem) {
     Start();
     tui::ScriptedInput script(*app);
     script.key(kF10)
-        .then([&] { EXPECT_NE(Row(25).find("Bearbeiten aller gew"), std::string::npos) << Row(25); })
+        .Then(
+            [&] { EXPECT_NE(Row(25).find("Bearbeiten aller gew"), std::string::npos) << Row(25); })
         .key(kRight)
         .key(kDown)
         .key(kDown)
         .key(kDown)
         .key(kDown)
-        .then([&] {
+        .Then([&] {
             EXPECT_TRUE(ScreenHas("Delete in Archiv"));
             EXPECT_NE(Row(25).find("Wechselt Laufwerk/Verzeichnis"), std::string::npos) << Row(25);
         })
         .key(kEsc)
         .key(kEsc)
         .key(kEsc);
-    app->run();
+    app->Run();
 }
 
 TEST_F(ShellUi, AHelpContextWithoutHintLeavesTheStatusLineEmpty) {
     Start();
     for (uint16_t context : {uint16_t{123}, uint16_t{153}}) {
-        app->setMenuHelpContext(context);
-        app->redraw();
+        app->SetMenuHelpContext(context);
+        app->Redraw();
         EXPECT_EQ(screen.Text(25, 2, 80).find_first_not_of(' '), std::string::npos) << Row(25);
     }
-    app->setMenuHelpContext(uint16_t{107});
-    app->redraw();
+    app->SetMenuHelpContext(uint16_t{107});
+    app->Redraw();
     EXPECT_NE(Row(25).find("Wechselt jetztiges Laufwerk/Verzeichnis"), std::string::npos);
-    app->setMenuHelpContext(std::nullopt);
+    app->SetMenuHelpContext(std::nullopt);
 }
 
 TEST_F(ShellUi, ViewerModeDisablesEverythingButEsc) {
     Start();
     app->directoryWindow().fileViewer =
-        app->enterViewerMode(openTextViewer("C:\\README.TXT"), kViewerHelpContext);
+        app->EnterViewerMode(openTextViewer("C:\\README.TXT"), kViewerHelpContext);
     ASSERT_NE(app->directoryWindow().fileViewer, nullptr);
     tui::ScriptedInput script(*app);
-    script.then([&] {
-        EXPECT_NE(Row(25).find(Utf8("Esc Schlie\xE1" "en")), std::string::npos);
+    script.Then([&] {
+        EXPECT_NE(Row(25).find(Utf8("Esc Schlie\xE1"
+                                    "en")),
+                  std::string::npos);
         EXPECT_EQ(Row(25).find("Alt+X"), std::string::npos);
     });
-    script.key(kF10).key(kIns).key(kAltX).key(kF9).then([&] {
-        EXPECT_TRUE(app->viewerMode());
-        EXPECT_FALSE(app->archiveMode());
+    script.key(kF10).key(kIns).key(kAltX).key(kF9).Then([&] {
+        EXPECT_TRUE(app->ViewerMode());
+        EXPECT_FALSE(app->ArchiveMode());
         EXPECT_EQ(runState.selectedCount, 0);
         EXPECT_FALSE(os::Exists("D:\\RQSTFZEB.&&&"));
     });
-    script.key(kEsc).then([&] {
-        EXPECT_FALSE(app->viewerMode());
-        EXPECT_TRUE(tui::commandEnabled(cmOpenArchive));
-        EXPECT_FALSE(tui::commandEnabled(cmCloseArchive));
+    script.key(kEsc).Then([&] {
+        EXPECT_FALSE(app->ViewerMode());
+        EXPECT_TRUE(tui::CommandEnabled(cmOpenArchive));
+        EXPECT_FALSE(tui::CommandEnabled(cmCloseArchive));
         EXPECT_NE(Row(25).find("Alt+X Exit"), std::string::npos);
     });
-    app->run();
+    app->Run();
 }
 
 TEST_F(ShellUi, ViewerOfAMissingFileSaysSo) {
     Start();
     tui::ScriptedInput script(*app);
-    script.then([&] { EXPECT_TRUE(ScreenHas("Kann C:\\NONE.TXT nicht \u00f6ffnen.")); }).key(kEnter);
+    script.Then([&] { EXPECT_TRUE(ScreenHas("Kann C:\\NONE.TXT nicht \u00f6ffnen.")); })
+        .key(kEnter);
     EXPECT_EQ(openTextViewer("C:\\NONE.TXT"), nullptr);
 }
 
 TEST_F(ShellUi, EnterMarksAndMovesDownAndTheSelectMenuIssuesCommands) {
     Start();
     tui::ScriptedInput script(*app);
-    script.key(kEnter).key(kEnter).then([&] {
-        EXPECT_EQ(app->directoryWindow().list().focusedRow(), 2);
-        const auto& rows = app->directoryWindow().rows();
+    script.key(kEnter).key(kEnter).Then([&] {
+        EXPECT_EQ(app->directoryWindow().List().FocusedRow(), 2);
+        const auto& rows = app->directoryWindow().Rows();
         EXPECT_TRUE(IsMarked(rows[0]));
         EXPECT_TRUE(IsMarked(rows[1]));
         EXPECT_FALSE(IsMarked(rows[2]));
     });
     // Alt+S drops the Select menu; "~U~nselect all" by its hot letter.
-    script.alt('S').type("u").then([&] {
+    script.Alt('S').Type("u").Then([&] {
         EXPECT_EQ(runState.selectedCount, 0);
-        for (const std::string& row : app->directoryWindow().rows()) EXPECT_FALSE(IsMarked(row));
+        for (const std::string& row : app->directoryWindow().Rows()) EXPECT_FALSE(IsMarked(row));
     });
     // "All files & ~d~irectories".
-    script.alt('S').type("d").then([&] {
-        for (const std::string& row : app->directoryWindow().rows()) EXPECT_TRUE(IsMarked(row));
+    script.Alt('S').Type("d").Then([&] {
+        for (const std::string& row : app->directoryWindow().Rows()) EXPECT_TRUE(IsMarked(row));
     });
-    app->run();
+    app->Run();
 }
 
 TEST_F(ShellUi, MarkedDirectoriesCountTheFilesBelowThem) {
@@ -481,35 +492,37 @@ TEST_F(ShellUi, MarkedDirectoriesCountTheFilesBelowThem) {
     Start();
     tui::ScriptedInput script(*app);
     FocusRow(script, "SUB");
-    script.key(kSpace).then([&] {
+    script.key(kSpace).Then([&] {
         EXPECT_EQ(runState.selectedCount, 2);
         EXPECT_EQ(runState.selectedBytes, 30);
     });
-    app->run();
+    app->Run();
 }
 
 TEST_F(ShellUi, DateDialogs) {
     MakeFile("C:\\OLD.TXT", 5, os::PackDosTime({1990, 6, 1, 0, 0, 0}), 0x20);
     Start();
     tui::ScriptedInput script(*app);
-    script.alt('S').type("b").then([&] {
+    script.Alt('S').Type("b").Then([&] {
         EXPECT_TRUE(ScreenHas("Select before ..."));
         EXPECT_TRUE(ScreenHas("Before dd/mm/yy"));
     });
-    script.key(kEnter).then([&] { EXPECT_EQ(runState.selectedCount, 0); });  // a blank key
-    script.alt('S').type("f").then([&] {
+    script.key(kEnter).Then([&] { EXPECT_EQ(runState.selectedCount, 0); });  // a blank key
+    script.Alt('S').Type("f").Then([&] {
         EXPECT_TRUE(ScreenHas("Select from ... to ..."));
         EXPECT_TRUE(ScreenHas("To dd/mm/yy"));
     });
-    script.type("01/01/96\t31/12/96\r").then([&] {
+    script.Type("01/01/96\t31/12/96\r").Then([&] {
         EXPECT_EQ(runState.selectedCount, 2);  // README.TXT and NOTES.DOC; the others are of today
-        EXPECT_FALSE(IsMarked(app->directoryWindow().rows()[RowIndex("OLD.TXT")]));
-        EXPECT_FALSE(IsMarked(app->directoryWindow().rows()[RowIndex("SUB")]));
+        EXPECT_FALSE(IsMarked(app->directoryWindow().Rows()[RowIndex("OLD.TXT")]));
+        EXPECT_FALSE(IsMarked(app->directoryWindow().Rows()[RowIndex("SUB")]));
     });
     // Two-digit years: today's files (26) sort before 91.
-    script.alt('S').type("r").type("01/01/91\r").then([&] { EXPECT_EQ(runState.selectedCount, 2); });
-    script.alt('S').type("b").type("1/1/91\r").then([&] { EXPECT_EQ(runState.selectedCount, 6); });
-    app->run();
+    script.Alt('S').Type("r").Type("01/01/91\r").Then([&] {
+        EXPECT_EQ(runState.selectedCount, 2);
+    });
+    script.Alt('S').Type("b").Type("1/1/91\r").Then([&] { EXPECT_EQ(runState.selectedCount, 6); });
+    app->Run();
 }
 
 TEST(ShellArguments, ExactlyFourWithTheLaunchWord) {

@@ -34,13 +34,13 @@ TEST_F(ArchiveCommands, AddListsAMarkedDirectoryBreadthFirstAndNamesTheNewArchiv
     Start();
     tui::ScriptedInput script(*app);
     Focus("DIR");
-    script.key(kSpace).key(kDown).key(kSpace).then([&] {
+    script.key(kSpace).key(kDown).key(kSpace).Then([&] {
         EXPECT_EQ(runState.selectedCount, 6);
         EXPECT_EQ(runState.selectedBytes, 155);
     });
-    script.key(Key(FKey(2))).then([&] { EXPECT_TRUE(Shows("Archiv Name")); }).type("new\r");
-    app->run();
-    ASSERT_TRUE(app->quitting());
+    script.key(Key(FKey(2))).Then([&] { EXPECT_TRUE(Shows("Archiv Name")); }).Type("new\r");
+    app->Run();
+    ASSERT_TRUE(app->Quitting());
     ExpectRequest({"add", "C:\\NEW.ZEB", "C:\\", "    6      155    0    0    0    1    0    0",
                    "n   q  ", "", "", "*.*", "DIR\\A", "DIR\\B", "DIR\\SUB\\C", "DIR\\SUB2\\E",
                    "DIR\\SUB\\DEEP\\D", "TOP.TXT"});
@@ -70,12 +70,12 @@ TEST_F(ArchiveCommands, EachPackingCommandWritesItsWordArchiveAndOptions) {
         Focus("TOP.TXT");
         script.key(kSpace).key(c.key);
         if (c.deleteAfter) {
-            script.then([&] { EXPECT_TRUE(Shows(Utf8("  L\x94sche Datei(en) nach dem packen"))); })
-                .alt('j');
+            script.Then([&] { EXPECT_TRUE(Shows(Utf8("  L\x94sche Datei(en) nach dem packen"))); })
+                .Alt('j');
         }
-        script.type(c.typed);
-        app->run();
-        ASSERT_TRUE(app->quitting());
+        script.Type(c.typed);
+        app->Run();
+        ASSERT_TRUE(app->Quitting());
         ExpectRequest({c.word, c.archive, "C:\\", Numbers(1, 5, RowIndex("TOP.TXT")), c.options, "",
                        "", "*.*", "TOP.TXT"});
         app.reset();
@@ -122,11 +122,11 @@ TEST_F(ArchiveCommands, PackingRefusalsSayWhyAndWriteNothing) {
         tui::ScriptedInput script(*app);
         Focus("TOP.TXT");
         if (c.mark) script.key(kSpace);
-        script.key(c.key).type(c.typed).then(
+        script.key(c.key).Type(c.typed).Then(
             [&] { EXPECT_TRUE(ShowsMessage(c.text)) << screen.Dump(); });
         script.key(kEnter);
-        app->run();
-        EXPECT_FALSE(app->quitting());
+        app->Run();
+        EXPECT_FALSE(app->Quitting());
         EXPECT_FALSE(os::Exists("D:\\RQSTFZEB.&&&"));
         app.reset();
     }
@@ -141,17 +141,17 @@ TEST_F(ArchiveCommands, NothingToPackWritesNoArchive) {
     Start();
     tui::ScriptedInput script(*app);
     Focus("TOP.TXT");
-    script.key(kSpace).command(cmPrintDirectory).alt('j').then([&] {
+    script.key(kSpace).command(cmPrintDirectory).Alt('j').Then([&] {
         EXPECT_EQ(runState.selectedCount, 0);
         EXPECT_EQ(runState.selectedBytes, 0);
         EXPECT_TRUE(Shows(Utf8("Gew\x84hlte Datei: 0 ")));
     });
-    script.key(Key(FKey(2))).then([&] {
+    script.key(Key(FKey(2))).Then([&] {
         EXPECT_TRUE(ShowsMessage("Es wurden keine Dateien gew\x84hlt")) << screen.Dump();
     });
     script.key(kEnter);
-    app->run();
-    EXPECT_FALSE(app->quitting());
+    app->Run();
+    EXPECT_FALSE(app->Quitting());
     EXPECT_FALSE(os::Exists("D:\\RQSTFZEB.&&&"));
     app.reset();
 
@@ -159,12 +159,12 @@ TEST_F(ArchiveCommands, NothingToPackWritesNoArchive) {
     Start();
     tui::ScriptedInput again(*app);
     Focus("SELF.ZEB");
-    again.key(kSpace).key(Key(FKey(2))).type("self.zeb\r").then([&] {
+    again.key(kSpace).key(Key(FKey(2))).Type("self.zeb\r").Then([&] {
         EXPECT_TRUE(ShowsMessage("  Keine Dateien zum Packen gefunden")) << screen.Dump();
     });
     again.key(kEnter);
-    app->run();
-    EXPECT_FALSE(app->quitting());
+    app->Run();
+    EXPECT_FALSE(app->Quitting());
     EXPECT_FALSE(os::Exists("D:\\RQSTFZEB.&&&"));
     EXPECT_EQ(FileBytes("C:\\SELF.ZEB"), ArchiveBytes("", {}));
 }
@@ -173,7 +173,7 @@ TEST_F(ArchiveCommands, TheMvaBoxHasItsThreeLinesAtItsPlace) {
     Start();
     tui::ScriptedInput script(*app);
     Focus("TOP.TXT");
-    script.key(kSpace).key(Key(AltFKey(2))).type("set\r").then([&] {
+    script.key(kSpace).key(Key(AltFKey(2))).Type("set\r").Then([&] {
         EXPECT_EQ(screen.Text(10, 12, 12 + 57).find("Fehler") != std::string::npos, true)
             << screen.Dump();
         EXPECT_TRUE(Shows("                Multiple volume archiv "));
@@ -181,7 +181,7 @@ TEST_F(ArchiveCommands, TheMvaBoxHasItsThreeLinesAtItsPlace) {
         EXPECT_TRUE(Shows("          und Archiv darf nicht existieren"));
     });
     script.key(kEnter);
-    app->run();
+    app->Run();
 }
 
 TEST_F(ArchiveCommands, DeclinedDeleteAfterArchivingStopsBeforeTheName) {
@@ -189,8 +189,8 @@ TEST_F(ArchiveCommands, DeclinedDeleteAfterArchivingStopsBeforeTheName) {
     runState.deleteAfterArchiving = true;
     tui::ScriptedInput script(*app);
     Focus("TOP.TXT");
-    script.key(kSpace).key(Key(FKey(2))).alt('n').then([&] { EXPECT_FALSE(Shows("Archiv Name")); });
-    app->run();
+    script.key(kSpace).key(Key(FKey(2))).Alt('n').Then([&] { EXPECT_FALSE(Shows("Archiv Name")); });
+    app->Run();
     EXPECT_FALSE(os::Exists("D:\\RQSTFZEB.&&&"));
 }
 
@@ -227,19 +227,19 @@ TEST_F(ExtractCommands, FromTheArchiveWindowTheMarkedOffsetsInWindowOrder) {
         const int archiveRow = RowIndex("ARC.ZEB");
         script.key(kIns).key(kF9).key(c.key);
         if (c.asksTarget) {
-            script.then([&] {
+            script.Then([&] {
                 EXPECT_TRUE(Shows("Where to put files"));
                 EXPECT_TRUE(Shows("Target directory"));
             });
-            script.type("out\r");
+            script.Type("out\r");
         }
-        app->run();
-        ASSERT_TRUE(app->quitting());
+        app->Run();
+        ASSERT_TRUE(app->Quitting());
         ExpectRequest({c.word, "C:\\ARC.ZEB", c.asksTarget ? "C:\\OUT" : "C:\\",
                        Numbers(3, 1060, archiveRow, 0, 1), "n   q o", "", "", "*.*",
                        OffsetRecord(offsets[0]), OffsetRecord(offsets[2]),
                        OffsetRecord(offsets[1])});
-        EXPECT_FALSE(app->archiveFile().IsOpen());
+        EXPECT_FALSE(app->ArchiveFile().IsOpen());
         app.reset();
         os::Erase("D:\\RQSTFZEB.&&&");
     }
@@ -256,12 +256,12 @@ TEST_F(ExtractCommands, FromTheDirectoryWindowTheWholeArchiveWithoutContinuation
     tui::ScriptedInput script(*app);
     Focus("VOL.ZEB");
     const int volumeRow = RowIndex("VOL.ZEB");
-    script.key(Key(FKey(7))).type("\r").then([&] {
+    script.key(Key(FKey(7))).Type("\r").Then([&] {
         EXPECT_TRUE(Shows("Set Password")) << screen.Dump();
     });
-    script.type("secret").then([&] { EXPECT_TRUE(Shows("******")); }).type("\r");
-    app->run();
-    ASSERT_TRUE(app->quitting());
+    script.Type("secret").Then([&] { EXPECT_TRUE(Shows("******")); }).Type("\r");
+    app->Run();
+    ASSERT_TRUE(app->Quitting());
     // Record 4 counts every header read, the passed-over one and the continuation part too.
     ExpectRequest({"extractpath", "C:\\VOL.ZEB", "C:\\", Numbers(4, 349, volumeRow), "n   q  ",
                    "secret", "", "*.*", OffsetRecord(at[1]), OffsetRecord(at[3])});
@@ -278,13 +278,13 @@ TEST_F(ExtractCommands, ExtractMvaOnlyFromTheFirstVolume) {
     Focus("SET.001");
     const int firstRow = RowIndex("SET.ZEB");
     script.key(Key(FKey(8)))
-        .then([&] { EXPECT_TRUE(ShowsMessage("Dies ist nicht die erste Datei vom ZEB MVA")); })
+        .Then([&] { EXPECT_TRUE(ShowsMessage("Dies ist nicht die erste Datei vom ZEB MVA")); })
         .key(kEnter)
-        .then([&] { app->directoryWindow().list().focusRow(RowIndex("SET.ZEB")); })
+        .Then([&] { app->directoryWindow().List().FocusRow(RowIndex("SET.ZEB")); })
         .key(Key(FKey(8)))
-        .type("out\r");
-    app->run();
-    ASSERT_TRUE(app->quitting());
+        .Type("out\r");
+    app->Run();
+    ASSERT_TRUE(app->Quitting());
     ExpectRequest({"extractmva", "C:\\SET.ZEB", "C:\\OUT", Numbers(7, 70000, firstRow), "n   q  ",
                    "", "", "*.*"});
 }
@@ -313,11 +313,11 @@ TEST_F(ExtractCommands, RefusalsOfTheFocusedFile) {
         Start();
         tui::ScriptedInput script(*app);
         Focus(c.row);
-        script.key(c.key).type(c.typed).then(
+        script.key(c.key).Type(c.typed).Then(
             [&] { EXPECT_TRUE(ShowsMessage(c.text)) << screen.Dump(); });
         script.key(kEnter);
-        app->run();
-        EXPECT_FALSE(app->quitting());
+        app->Run();
+        EXPECT_FALSE(app->Quitting());
         app.reset();
     }
 }
@@ -338,14 +338,14 @@ TEST_F(ExtractCommands, TargetDirectoryInput) {
         Start();
         tui::ScriptedInput script(*app);
         Focus("ARC.ZEB");
-        script.key(Key(FKey(6))).type(c.typed);
+        script.key(Key(FKey(6))).Type(c.typed);
         if (!c.found) {
-            script.then(
+            script.Then(
                 [&] { EXPECT_TRUE(Shows("  Zielverzeichnis nicht gefunden")) << screen.Dump(); });
-            script.key(kEnter).then([&] { EXPECT_TRUE(Shows("Where to put files")); }).key(kEsc);
+            script.key(kEnter).Then([&] { EXPECT_TRUE(Shows("Where to put files")); }).key(kEsc);
         }
-        app->run();
-        EXPECT_EQ(app->quitting(), c.found);
+        app->Run();
+        EXPECT_EQ(app->Quitting(), c.found);
         if (c.found) {
             EXPECT_EQ(Request().targetDirectory, c.target);
         }
@@ -371,7 +371,7 @@ class DeleteInArchive : public ShellCommandTest {
         Focus("ARC.ZEB");
         script.key(kIns);
         for (int row : rows) {
-            script.then([this, row] { app->archiveWindow()->list().focusRow(row); }).key(kSpace);
+            script.Then([this, row] { app->archiveWindow()->List().FocusRow(row); }).key(kSpace);
         }
         script.key(Key(CtrlFKey(5)));
     }
@@ -384,17 +384,17 @@ TEST_F(DeleteInArchive, MarkedEntriesGoTheRestStaysByteForByte) {
     runState.sortKey = 1;
     tui::ScriptedInput script(*app);
     MarkAndDelete(script, {0, 3});  // ALPHA and ZULU; ZULU lies first in the file
-    script.then([&] { EXPECT_TRUE(Shows(Utf8("      L\x94sche gew\x84hlte Dateie(en)"))); })
-        .alt('j')
-        .then([&] {
-            ASSERT_TRUE(app->archiveMode());
+    script.Then([&] { EXPECT_TRUE(Shows(Utf8("      L\x94sche gew\x84hlte Dateie(en)"))); })
+        .Alt('j')
+        .Then([&] {
+            ASSERT_TRUE(app->ArchiveMode());
             std::vector<std::string> names;
-            for (const std::string& row : app->archiveWindow()->rows())
+            for (const std::string& row : app->archiveWindow()->Rows())
                 names.push_back(rowFileName(row));
             EXPECT_EQ(names, (std::vector<std::string>{"BRAVO", "MIKE.DAT"}));
-            EXPECT_TRUE(app->archiveFile().IsOpen());
+            EXPECT_TRUE(app->ArchiveFile().IsOpen());
         });
-    app->run();
+    app->Run();
     EXPECT_EQ(FileBytes("C:\\ARC.ZEB"),
               ArchiveBytes("the archive comment", {entries[2], entries[3]}));
     EXPECT_FALSE(os::Exists("D:\\TMPAZEB.&&&"));
@@ -433,16 +433,16 @@ TEST_F(DeleteInArchive, EscDuringTheCopyAndRefusalsLeaveTheArchiveUnchanged) {
         }
         if (c.mark) {
             screen.QueueKeys(c.osKeys);
-            script.alt(c.confirm ? 'j' : 'n');
+            script.Alt(c.confirm ? 'j' : 'n');
         }
         if (!c.text.empty()) {
-            script.then([&] { EXPECT_TRUE(Shows(Utf8(c.text))) << screen.Dump(); }).key(kEnter);
+            script.Then([&] { EXPECT_TRUE(Shows(Utf8(c.text))) << screen.Dump(); }).key(kEnter);
         }
-        script.then([&] {
-            EXPECT_EQ(app->archiveWindow()->rows().size(), 4u);
-            EXPECT_TRUE(app->archiveFile().IsOpen());
+        script.Then([&] {
+            EXPECT_EQ(app->archiveWindow()->Rows().size(), 4u);
+            EXPECT_TRUE(app->ArchiveFile().IsOpen());
         });
-        app->run();
+        app->Run();
         EXPECT_EQ(FileBytes("C:\\ARC.ZEB"), original);
         EXPECT_FALSE(os::Exists("D:\\TMPAZEB.&&&"));
         app.reset();
@@ -466,14 +466,14 @@ TEST_F(DeleteInArchive, TooLittleSpaceForTheCopyBackLeavesTheArchiveAndTheTempor
     app->directoryWindow().readDirectory();
     tui::ScriptedInput script(*app);
     Focus("SET.ZEB");
-    script.key(kIns).key(kDown).key(kDown).key(kSpace).key(Key(CtrlFKey(5))).alt('j').then([&] {
-        EXPECT_EQ(app->archiveWindow()->rows().size(), 3u);
-        EXPECT_TRUE(app->archiveFile().IsOpen());
+    script.key(kIns).key(kDown).key(kDown).key(kSpace).key(Key(CtrlFKey(5))).Alt('j').Then([&] {
+        EXPECT_EQ(app->archiveWindow()->Rows().size(), 3u);
+        EXPECT_TRUE(app->ArchiveFile().IsOpen());
     });
     // Two copied entries each poll the keyboard; the message window then drops one waiting
     // key and waits for the next.
     screen.QueueKeys("\r\r\r\r");
-    app->run();
+    app->Run();
     EXPECT_EQ(FileBytes("A:\\SET.ZEB"), before);
     EXPECT_EQ(FileBytes("D:\\TMPAZEB.&&&"), ArchiveBytes("", {three[0], three[1]}));
 }

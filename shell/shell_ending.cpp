@@ -12,31 +12,31 @@
 
 namespace zeb {
 
-void beginRequest(os::File& request, std::string_view command) {
-    if (ShellApp* app = shellApp()) app->syncRunState();
+void BeginRequest(os::File& request, std::string_view command) {
+    if (ShellApp* app = shellApp()) app->SyncRunState();
     const std::string path = WorkFilePath(runState.workDirectory, kRequestFileName);
     if (const int error = CreateRecordFile(request, path); error != 0) IoErrorExit(error);
-    writeRequestRecord(request, command);
+    WriteRequestRecord(request, command);
     if (const int error = writeRunState(request); error != 0) IoErrorExit(error);
 }
 
-void writeRequestRecord(os::File& request, std::string_view text) {
+void WriteRequestRecord(os::File& request, std::string_view text) {
     if (const int error = WriteTextRecord(request, text); error != 0) IoErrorExit(error);
 }
 
-void closeRequest(os::File& request) {
+void CloseRequest(os::File& request) {
     if (const int error = os::Close(request); error != 0) IoErrorExit(error);
 }
 
 void endShell() {
-    tui::enableCommand(tui::cmQuit);
-    if (tui::Application* app = tui::application()) app->quit();
+    tui::EnableCommand(tui::cmQuit);
+    if (tui::Application* app = tui::application()) app->Quit();
 }
 
-void endShellWithRequest(std::string_view command) {
+void EndShellWithRequest(std::string_view command) {
     os::File request;
-    beginRequest(request, command);
-    closeRequest(request);
+    BeginRequest(request, command);
+    CloseRequest(request);
     endShell();
 }
 

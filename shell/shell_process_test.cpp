@@ -31,7 +31,8 @@ struct Step {
 // keep the input open.
 testing::KeyFeed Steps(std::vector<Step> steps, std::vector<Frame>* seen = nullptr) {
     auto next = std::make_shared<size_t>(0);
-    return [steps = std::move(steps), next, seen](const Frame& frame, int) -> std::optional<std::string> {
+    return [steps = std::move(steps), next, seen](const Frame& frame,
+                                                  int) -> std::optional<std::string> {
         if (seen != nullptr) seen->push_back(frame);
         if (*next >= steps.size()) return std::nullopt;
         const Step& step = steps[*next];
@@ -43,7 +44,7 @@ testing::KeyFeed Steps(std::vector<Step> steps, std::vector<Frame>* seen = nullp
 }
 
 class ShellProcess : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* program : {"zeb", "MZEB.ovl", "RZEB.ovl", "XTK.OVL"})
             sandbox.InstallProgram(program);
@@ -56,10 +57,12 @@ protected:
         second.name = "SECOND";
         second.uncompressedSize = 300;
         second.data = testing::Bytes(90, 0);
-        testing::WriteHostFile(sandbox.Host("C:\\TEST.ZEB"), testing::BuildArchive({first, second}));
+        testing::WriteHostFile(sandbox.Host("C:\\TEST.ZEB"),
+                               testing::BuildArchive({first, second}));
     }
     RunResult Launcher(const testing::KeyFeed& feed) {
-        return testing::RunProgram(sandbox, sandbox.ProgramDir() + "/zeb", {}, sandbox.Drive('C'), feed);
+        return testing::RunProgram(sandbox, sandbox.ProgramDir() + "/zeb", {}, sandbox.Drive('C'),
+                                   feed);
     }
     RunResult Shell(const testing::KeyFeed& feed, std::vector<std::string> args = {}) {
         if (args.empty()) args = {"C:\\", "E:\\", "P:\\", std::string(kLaunchWord)};
@@ -96,13 +99,15 @@ TEST_F(ShellProcess, AWrongCallOnlyWritesItsLines) {
 
 TEST_F(ShellProcess, AWholeRunThroughTheLauncher) {
     std::vector<Frame> seen;
-    const RunResult r = Launcher(Steps({
-        {"Inhaltsverzeichnis", std::string(kIns)},
-        {"Archivinhalt", std::string(kSpace)},
-        {"Dateien: 1 ", std::string(kDown) + std::string(kSpace)},
-        {"Dateien: 2 ", std::string(kShiftIns)},
-        {"T Name     Ext     Size Attr", std::string(kAltX)},
-    }, &seen));
+    const RunResult r = Launcher(Steps(
+        {
+            {"Inhaltsverzeichnis", std::string(kIns)},
+            {"Archivinhalt", std::string(kSpace)},
+            {"Dateien: 1 ", std::string(kDown) + std::string(kSpace)},
+            {"Dateien: 2 ", std::string(kShiftIns)},
+            {"T Name     Ext     Size Attr", std::string(kAltX)},
+        },
+        &seen));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("ZEB beendet."), std::string::npos) << r.out;
     bool totals = false;
@@ -111,9 +116,7 @@ TEST_F(ShellProcess, AWholeRunThroughTheLauncher) {
 }
 
 TEST_F(ShellProcess, TheStateComesBackAfterAnEngineRun) {
-    const struct {
-        int32_t savedRow, savedAgain;
-    } cases[] = {{1, 1}, {9, 0}};
+    const struct { int32_t savedRow, savedAgain; } cases[] = {{1, 1}, {9, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.savedRow);
         RequestHeader header = testing::MakeHeader("test", "C:\\TEST.ZEB");
@@ -138,15 +141,18 @@ TEST_F(ShellProcess, TheStateComesBackAfterAnEngineRun) {
 TEST_F(ShellProcess, AFatalErrorRestartsTheShell) {
     const std::string archive = sandbox.Host("C:\\TEST.ZEB");
     std::vector<Frame> seen;
-    const RunResult r = Launcher(Steps({
-        {"TEST     ZEB", std::string(kIns), [&] { std::filesystem::remove(archive); }},
-        {"IO Error Datei nicht gefunden", std::string(kEnter)},
-        {"Inhaltsverzeichnis", std::string(kAltX)},
-    }, &seen));
+    const RunResult r = Launcher(Steps(
+        {
+            {"TEST     ZEB", std::string(kIns), [&] { std::filesystem::remove(archive); }},
+            {"IO Error Datei nicht gefunden", std::string(kEnter)},
+            {"Inhaltsverzeichnis", std::string(kAltX)},
+        },
+        &seen));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("ZEB beendet."), std::string::npos);
     ASSERT_FALSE(seen.empty());
-    EXPECT_FALSE(seen.back().Contains("TEST     ZEB"));  // the restarted shell read the directory again
+    EXPECT_FALSE(
+        seen.back().Contains("TEST     ZEB"));  // the restarted shell read the directory again
 }
 
 }  // namespace

@@ -78,7 +78,9 @@ inline constexpr std::string_view kAfterLabel = "~A~fter dd/mm/yy";
 inline constexpr std::string_view kEmptyDate = "  /  /  ";
 
 // The viewer.
-inline constexpr std::string_view kCannotOpen = "Kann %s nicht \x94" "ffnen.";
+inline constexpr std::string_view kCannotOpen =
+    "Kann %s nicht \x94"
+    "ffnen.";
 // Ours: a Ctrl+Z ended the text with more bytes behind it, and UTF-8 with characters code
 // page 437 cannot show.
 inline constexpr std::string_view kViewerStopped =

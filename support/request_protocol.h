@@ -16,8 +16,8 @@ inline constexpr std::string_view kRequestUpdate = "update";
 inline constexpr std::string_view kRequestExtract = "extract";  // without stored paths
 inline constexpr std::string_view kRequestExtractPaths = "extractpath";
 inline constexpr std::string_view kRequestExtractVolumes = "extractmva";
-inline constexpr std::string_view kRequestVolumes = "MVA";           // write a volume set
-inline constexpr std::string_view kRequestSelfExtracting = "SEA";    // write a self-extractor
+inline constexpr std::string_view kRequestVolumes = "MVA";         // write a volume set
+inline constexpr std::string_view kRequestSelfExtracting = "SEA";  // write a self-extractor
 inline constexpr std::string_view kRequestTest = "test";
 inline constexpr std::string_view kRequestQuit = "quit";
 inline constexpr std::string_view kRequestReset = "reset";
@@ -37,9 +37,9 @@ inline constexpr size_t kHeaderRecordCount = 8;
 
 // Record 5: a letter at each of the positions 1, 3, 5 and 7 (2, 4 and 6 are blanks).
 inline constexpr std::string_view kMethodLetters = "sflnm";  // methods 0 to 4, at position 1
-inline constexpr char kDeleteAfterLetter = 'd';               // position 3
-inline constexpr char kAskBeforeOverwriteLetter = 'q';        // position 5
-inline constexpr char kArchiveWindowLetter = 'o';             // position 7
+inline constexpr char kDeleteAfterLetter = 'd';              // position 3
+inline constexpr char kAskBeforeOverwriteLetter = 'q';       // position 5
+inline constexpr char kArchiveWindowLetter = 'o';            // position 7
 inline constexpr size_t kMethodPosition = 1;
 inline constexpr size_t kDeleteAfterPosition = 3;
 inline constexpr size_t kAskBeforeOverwritePosition = 5;

@@ -114,7 +114,7 @@ TEST(InfoWindow, AVeryLongTextIsBrokenAtBlanksNeverCut) {
     InfoWindow(text);
     const FramedWindowBounds b = FramedWindowFor(text);
     EXPECT_EQ(b, (FramedWindowBounds{1, 8, 79, 12, 10}));  // 77 and 41 characters
-    std::string shown;  // the lines joined again by one blank
+    std::string shown;                                     // the lines joined again by one blank
     for (int row = b.firstRow; row <= b.firstRow + 1; ++row) {
         std::string line = screen.Text(row, b.left + 1, b.right - 1);
         line.erase(0, line.find_first_not_of(' '));

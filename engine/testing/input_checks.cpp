@@ -33,7 +33,8 @@ std::string CheckWalkAt(os::File& file, std::span<const uint8_t> bytes, uint32_t
     if (header != HeaderStatus::Ok) {
         if (uint64_t{base} + kArchiveHeaderSize + walker.Header().commentLength <= fileSize)
             return Fault("a whole header was refused", base);
-        if (walker.Next(entry) != WalkStatus::Damaged) return "a refused header lets the walk go on";
+        if (walker.Next(entry) != WalkStatus::Damaged)
+            return "a refused header lets the walk go on";
         return {};
     }
     if (walker.FileSize() != fileSize) return "file size differs";
@@ -67,7 +68,8 @@ std::string CheckWalkAt(os::File& file, std::span<const uint8_t> bytes, uint32_t
         if (!passedOverToo && IsPassedOver(entry.header))
             return Fault("a passed-over entry was returned", entry.offset);
         const EntryHeader& h = entry.header;
-        if (h.entryLength < kEntryHeaderSize) return Fault("entry shorter than its header", entry.offset);
+        if (h.entryLength < kEntryHeaderSize)
+            return Fault("entry shorter than its header", entry.offset);
         if (uint64_t{entry.offset} + h.entryLength > fileSize)
             return Fault("entry past the end", entry.offset);
         if (h.pathLength > kMaxStoredPath || entry.path.size() != h.pathLength)
@@ -76,15 +78,19 @@ std::string CheckWalkAt(os::File& file, std::span<const uint8_t> bytes, uint32_t
             entry.dataOffset != entry.commentOffset + h.commentLength ||
             uint64_t{entry.dataOffset} + entry.dataLength != entry.End())
             return Fault("entry parts do not add up", entry.offset);
-        const std::optional<EntryHeader> decoded = DecodeEntryHeader(
-            std::span<const uint8_t, kEntryHeaderSize>(bytes.data() + entry.offset, kEntryHeaderSize));
-        if (!decoded || !(*decoded == h)) return Fault("header differs from the file", entry.offset);
-        if (entry.path != std::string(bytes.begin() + entry.offset + kEntryHeaderSize,
-                                      bytes.begin() + entry.offset + kEntryHeaderSize + h.pathLength))
+        const std::optional<EntryHeader> decoded =
+            DecodeEntryHeader(std::span<const uint8_t, kEntryHeaderSize>(
+                bytes.data() + entry.offset, kEntryHeaderSize));
+        if (!decoded || !(*decoded == h))
+            return Fault("header differs from the file", entry.offset);
+        if (entry.path !=
+            std::string(bytes.begin() + entry.offset + kEntryHeaderSize,
+                        bytes.begin() + entry.offset + kEntryHeaderSize + h.pathLength))
             return Fault("stored path differs from the file", entry.offset);
         if (ReadBytesAt(file, entry.commentOffset, h.commentLength, comment) != 0)
             return Fault("entry comment cannot be read", entry.offset);
-        if (walker.Position() != entry.End()) return Fault("walk does not move to the end", entry.offset);
+        if (walker.Position() != entry.End())
+            return Fault("walk does not move to the end", entry.offset);
         position = entry.End();
     }
 }

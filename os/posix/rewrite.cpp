@@ -52,7 +52,6 @@ std::string LockFileName(const std::string& hostName) {
     return "." + hostName.substr(0, kLongestLockedName) + "~" + digits + ".lock.&&&";
 }
 
-
 // A DOS directory opened, and its full DOS path with a trailing backslash.
 int OpenDosFolder(std::string_view dosDirectory, host::FolderFd& folder, std::string& dosPath,
                   int& drive) {
@@ -172,7 +171,8 @@ LockResult LockHostForRewrite(std::string_view hostPath, RewriteLock& lock, bool
     host::FolderFd folder;
     std::string name;
     int drive = 0;
-    if ((error = host::OpenHostFolder(hostPath, folder, name, drive)) != 0) return LockResult::Failed;
+    if ((error = host::OpenHostFolder(hostPath, folder, name, drive)) != 0)
+        return LockResult::Failed;
     return LockIn(folder.Duplicate(), name, lock, wait, error);
 }
 
@@ -313,7 +313,8 @@ int RenameToHostName(std::string_view from, std::string_view hostPath) {
     host::FolderFd folder;
     std::string name;
     int drive = 0;
-    if (const int error = host::OpenHostFolder(hostPath, folder, name, drive); error != 0) return error;
+    if (const int error = host::OpenHostFolder(hostPath, folder, name, drive); error != 0)
+        return error;
     if (drive != source.drive) return 17;  // not the same device
     for (;;) {
         int failure = host::InjectedErrno(drive, host::ErrnoUse::Modify);

@@ -112,10 +112,10 @@ class ShellCommandTest : public ::testing::Test {
     void Start() {
         app = std::make_unique<ShellApp>();
         StartShell(*app, args);
-        app->redraw();
+        app->Redraw();
     }
     int RowIndex(std::string_view name) {
-        const auto& rows = app->directoryWindow().rows();
+        const auto& rows = app->directoryWindow().Rows();
         for (size_t i = 0; i < rows.size(); ++i) {
             if (rowFileName(rows[i]) == name) return static_cast<int>(i);
         }
@@ -124,10 +124,10 @@ class ShellCommandTest : public ::testing::Test {
     void Focus(std::string_view name) {
         const int row = RowIndex(name);
         ASSERT_GE(row, 0) << name;
-        app->directoryWindow().list().focusRow(row);
+        app->directoryWindow().List().FocusRow(row);
     }
     int ArchiveRowIndex(std::string_view name) {
-        const auto& rows = app->archiveWindow()->rows();
+        const auto& rows = app->archiveWindow()->Rows();
         for (size_t i = 0; i < rows.size(); ++i) {
             if (rowFileName(rows[i]) == name) return static_cast<int>(i);
         }

@@ -16,30 +16,30 @@ class StatusLine;
 
 // Where the event loop takes its input: the os keyboard and mouse unless replaced (tests).
 class EventSource {
-public:
+  public:
     virtual ~EventSource() = default;
     // The next event, waiting at most timeoutMs (-1: until one comes). Nothing on a timeout.
     virtual std::optional<Event> next(int timeoutMs) = 0;
-    // True once the source has nothing more to give: every modal loop and run() then end
+    // True once the source has nothing more to give: every modal loop and Run() then end
     // (modal views with cmCancel), so a test script that runs out never hangs.
-    virtual bool ended() const { return false; }
+    virtual bool Ended() const { return false; }
     // The application stops taking input from this source: another one replaced it, or the
     // application ends. A source that outlives its application must not call it after this.
-    virtual void detached() {}
+    virtual void Detached() {}
 };
 
 // The area between menu bar and status line (screen rows 2 to 24): a blue pattern behind the
 // windows. Window bounds are relative to it.
 class Desktop : public Group {
-public:
+  public:
     explicit Desktop(Rect bounds);
 
-protected:
-    void drawBackground(Canvas& canvas) override;
+  protected:
+    void DrawBackground(Canvas& canvas) override;
 };
 
 // The one application object. Create it (a derived class), give it a menu bar and a status
-// line, insert windows into desktop(), call run().
+// line, insert windows into desktop(), call Run().
 //
 // Routing: a key goes to the focused view, then up its owners to the desktop, then to the menu
 // bar and the status line (which turn keys into commands), then to the application's
@@ -48,7 +48,7 @@ protected:
 // view runs, the chain ends at the modal view, the menu bar is not asked and the application
 // sees nothing. Mouse events go to the front-most view under the pointer.
 class Application {
-public:
+  public:
     Application();
     virtual ~Application();
     Application(const Application&) = delete;
@@ -56,63 +56,63 @@ public:
 
     // Handles what the routing left over (commands of the application). The base handles
     // cmQuit (ends run) and cmMenu (opens the menu bar).
-    virtual bool handleEvent(Event& event);
+    virtual bool HandleEvent(Event& event);
 
     Desktop& desktop() { return *desktop_; }
     MenuBar* menuBar() { return menuBar_.get(); }
     StatusLine* statusLine() { return statusLine_.get(); }
-    void setMenuBar(std::unique_ptr<MenuBar> menuBar);
-    void setStatusLine(std::unique_ptr<StatusLine> statusLine);
-    void setEventSource(EventSource* source);  // nullptr: the os input again
+    void SetMenuBar(std::unique_ptr<MenuBar> menuBar);
+    void SetStatusLine(std::unique_ptr<StatusLine> statusLine);
+    void SetEventSource(EventSource* source);  // nullptr: the os input again
 
     // Runs the event loop until cmQuit arrives or the event source ends; restores nothing.
-    void run();
+    void Run();
     // Posts cmQuit.
-    void quit() { postCommand(cmQuit); }
-    bool quitting() const { return quitting_; }
+    void Quit() { PostCommand(cmQuit); }
+    bool Quitting() const { return quitting_; }
 
     // Runs a view modally. A view without an owner is put into the desktop for the run and
-    // taken out again (the caller keeps owning it). While it runs, the dialog commands (cmOK, cmCancel, cmYes, cmNo, cmDefault,
-    // cmDialogHelp) are enabled; the command set is restored afterwards. Returns the command
-    // that ended it (cmCancel when the event source ended).
-    Command execView(View* view);
+    // taken out again (the caller keeps owning it). While it runs, the dialog commands (cmOK,
+    // cmCancel, cmYes, cmNo, cmDefault, cmDialogHelp) are enabled; the command set is restored
+    // afterwards. Returns the command that ended it (cmCancel when the event source ended).
+    Command ExecView(View* view);
     // Ends the innermost modal view with a result.
-    void endModal(Command result);
-    View* modalView() const { return modal_.empty() ? nullptr : modal_.back().view; }
+    void EndModal(Command result);
+    View* ModalView() const { return modal_.empty() ? nullptr : modal_.back().view; }
 
     // Queues an event; queued events come before new input.
-    void putEvent(const Event& event);
-    void postCommand(Command command, void* info = nullptr);
+    void PutEvent(const Event& event);
+    void PostCommand(Command command, void* info = nullptr);
     // Routes one event as the loop does (disabled commands dropped), then every queued event,
     // then redraws. For tests and for code that must deliver an event now.
-    bool dispatch(Event event);
+    bool Dispatch(Event event);
     // Routes one event without draining the queue or redrawing. Returns whether it was used.
-    bool route(Event& event);
+    bool Route(Event& event);
 
     // Draws the whole screen into the screen model and places the cursor.
-    void redraw();
+    void Redraw();
     // The help context the status line follows: the highlighted menu item's while a menu is
     // open, otherwise the focused view's.
-    uint16_t currentHelpContext() const;
-    void setMenuHelpContext(std::optional<uint16_t> context) { menuHelpContext_ = context; }
+    uint16_t CurrentHelpContext() const;
+    void SetMenuHelpContext(std::optional<uint16_t> context) { menuHelpContext_ = context; }
 
     // Takes the next event: queued ones first, then the event source. Nothing when the source
     // has ended (or on a timeout).
-    std::optional<Event> nextEvent(int timeoutMs = -1);
-    bool inputEnded() const;
+    std::optional<Event> NextEvent(int timeoutMs = -1);
+    bool InputEnded() const;
     // The view that gets every mouse event until the button is released (dragging).
-    void captureMouse(View* view) { mouseCapture_ = view; }
+    void CaptureMouse(View* view) { mouseCapture_ = view; }
     // Drops every reference to a view that is being destroyed.
-    void forgetView(View* view);
+    void ForgetView(View* view);
 
-private:
+  private:
     struct Modal {
         View* view;
         std::optional<Command> result;
     };
-    void routeMouse(Event& event);
-    bool routeFocused(Event& event);
-    void idleFocusChain();
+    void RouteMouse(Event& event);
+    bool RouteFocused(Event& event);
+    void IdleFocusChain();
 
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<MenuBar> menuBar_;
@@ -131,7 +131,7 @@ Application* application();
 
 // Sends a broadcast to a view: the view's handleEvent first, then (for a group) each child's,
 // until one uses it. Returns whether one did.
-bool message(View* receiver, Command command, void* info = nullptr);
+bool Message(View* receiver, Command command, void* info = nullptr);
 
 // Screen rows: the menu bar is screen row 0, the desktop rows 1..23, the status line row 24.
 constexpr int kDesktopTop = 1;

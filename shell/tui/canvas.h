@@ -14,12 +14,12 @@ struct Point {
 // A rectangle from (ax, ay) to (bx, by), the far edges excluded, as every bound of a view.
 struct Rect {
     int ax = 0, ay = 0, bx = 0, by = 0;
-    int width() const { return bx - ax; }
-    int height() const { return by - ay; }
+    int Width() const { return bx - ax; }
+    int Height() const { return by - ay; }
     bool empty() const { return bx <= ax || by <= ay; }
     bool contains(Point p) const { return p.x >= ax && p.x < bx && p.y >= ay && p.y < by; }
-    Rect intersect(const Rect& o) const;
-    Rect moved(int dx, int dy) const { return {ax + dx, ay + dy, bx + dx, by + dy}; }
+    Rect Intersect(const Rect& o) const;
+    Rect Moved(int dx, int dy) const { return {ax + dx, ay + dy, bx + dx, by + dy}; }
     bool operator==(const Rect&) const = default;
 };
 
@@ -27,35 +27,35 @@ struct Rect {
 // origin + (x, y) unless the cell lies outside the clip rectangle (screen coordinates,
 // 0-based, 80x25).
 class Canvas {
-public:
+  public:
     Canvas(Point origin, Rect clip);
     static Canvas screen();  // the whole screen, origin 0,0
 
     void put(int x, int y, uint8_t ch, uint8_t attr);
-    void setAttr(int x, int y, uint8_t attr);  // keeps the character
+    void SetAttr(int x, int y, uint8_t attr);  // keeps the character
     // Writes text (code page 437); at most maxWidth cells when maxWidth >= 0.
-    void text(int x, int y, std::string_view text, uint8_t attr, int maxWidth = -1);
+    void Text(int x, int y, std::string_view text, uint8_t attr, int maxWidth = -1);
     // Writes text whose "~" toggles between normal and hot attribute ("~O~K"). Returns cells.
-    int hotText(int x, int y, std::string_view text, uint8_t normal, uint8_t hot,
+    int HotText(int x, int y, std::string_view text, uint8_t normal, uint8_t hot,
                 int maxWidth = -1);
     void fill(int x, int y, int width, int height, uint8_t ch, uint8_t attr);
     // Darkens the cells (shadow), keeping their characters.
-    void shade(int x, int y, int width, int height, uint8_t attr);
+    void Shade(int x, int y, int width, int height, uint8_t attr);
 
     // A canvas for a part at bounds (in this canvas's coordinates), clipped to both.
-    Canvas sub(const Rect& bounds) const;
-    Point origin() const { return origin_; }
-    Rect clip() const { return clip_; }
+    Canvas Sub(const Rect& bounds) const;
+    Point Origin() const { return origin_; }
+    Rect Clip() const { return clip_; }
 
-private:
-    bool visible(int x, int y) const;
+  private:
+    bool Visible(int x, int y) const;
     Point origin_;
     Rect clip_;
 };
 
 // Width of a "~"-marked text without the tildes.
-int hotTextWidth(std::string_view text);
+int HotTextWidth(std::string_view text);
 // The hot letter of a "~"-marked text (upper case), or 0.
-char hotLetter(std::string_view text);
+char HotLetter(std::string_view text);
 
 }  // namespace zeb::tui

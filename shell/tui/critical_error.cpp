@@ -14,21 +14,26 @@ namespace zeb::tui {
 
 namespace {
 
-CriticalErrorTexts& texts() {
+CriticalErrorTexts& Texts() {
     static CriticalErrorTexts t;
     return t;
 }
 
-os::CriticalAnswer handler(int code) { return askCriticalError(code); }
+os::CriticalAnswer handler(int code) { return AskCriticalError(code); }
 
-const std::string& textFor(int code) {
-    const CriticalErrorTexts& t = texts();
+const std::string& TextFor(int code) {
+    const CriticalErrorTexts& t = Texts();
     switch (code) {
-    case os::kCritWriteProtected: return t.writeProtected;
-    case os::kCritDriveNotReady: return t.notReady;
-    case os::kCritWriteFault: return t.writeFault;
-    case os::kCritReadFault: return t.readFault;
-    default: return t.other;
+        case os::kCritWriteProtected:
+            return t.writeProtected;
+        case os::kCritDriveNotReady:
+            return t.notReady;
+        case os::kCritWriteFault:
+            return t.writeFault;
+        case os::kCritReadFault:
+            return t.readFault;
+        default:
+            return t.other;
     }
 }
 
@@ -38,7 +43,7 @@ constexpr uint16_t kVisibleCursor = 0x0607;
 
 using ScreenCopy = std::array<std::array<os::Cell, os::kScreenColumns>, os::kScreenRows>;
 
-ScreenCopy copyScreen() {
+ScreenCopy CopyScreen() {
     ScreenCopy copy;
     for (int r = 1; r <= os::kScreenRows; ++r)
         for (int c = 1; c <= os::kScreenColumns; ++c) copy[r - 1][c - 1] = os::GetCell(c, r);
@@ -47,18 +52,18 @@ ScreenCopy copyScreen() {
 
 }  // namespace
 
-void installCriticalErrorHandler(CriticalErrorTexts t) {
-    texts() = std::move(t);
+void InstallCriticalErrorHandler(CriticalErrorTexts t) {
+    Texts() = std::move(t);
     os::SetCriticalErrorHandler(&handler);
 }
 
-os::CriticalAnswer askCriticalError(int code) {
+os::CriticalAnswer AskCriticalError(int code) {
     // Everything but the question is dimmed, the cursor waits behind it and the bell rings:
     // no key reaches the screen underneath until the question is answered.
     const int row = os::kScreenRows;
-    const ScreenCopy saved = copyScreen();
+    const ScreenCopy saved = CopyScreen();
     const uint16_t shape = os::GetCursorShape();
-    const std::string line = " " + textFor(code) + texts().question;
+    const std::string line = " " + TextFor(code) + Texts().question;
     for (int r = 1; r < row; ++r)
         for (int c = 1; c <= os::kScreenColumns; ++c)
             os::PutCell(c, r, os::Cell{saved[r - 1][c - 1].ch, kInactiveAttr});
@@ -68,25 +73,25 @@ os::CriticalAnswer askCriticalError(int code) {
     os::SetCursorPosition(std::min(os::kScreenColumns, static_cast<int>(line.size()) + 1), row);
     os::Sound(400, 100);
     os::PresentScreen();
-    const char retry = os::DosUpper(texts().retryLetter);
-    const char fail = os::DosUpper(texts().failLetter);
+    const char retry = os::DosUpper(Texts().retryLetter);
+    const char fail = os::DosUpper(Texts().failLetter);
     os::CriticalAnswer answer = os::CriticalAnswer::Fail;
     Application* app = application();
     for (;;) {
         std::optional<Event> e;
         if (app != nullptr) {
-            e = app->nextEvent(-1);
-            if (!e && app->inputEnded()) break;
+            e = app->NextEvent(-1);
+            if (!e && app->InputEnded()) break;
         } else if (const std::optional<os::InputEvent> in = os::NextEvent(-1)) {
-            e = Event::fromInput(*in);
+            e = Event::FromInput(*in);
         }
         if (!e || e->kind != Event::Kind::Key) continue;
         const char c = os::DosUpper(static_cast<char>(e->key.code));
-        if (e->isKey(kKeyEnter) || (c != 0 && c == retry)) {
+        if (e->IsKey(kKeyEnter) || (c != 0 && c == retry)) {
             answer = os::CriticalAnswer::Retry;
             break;
         }
-        if (e->isKey(kKeyEsc) || (c != 0 && c == fail)) break;
+        if (e->IsKey(kKeyEsc) || (c != 0 && c == fail)) break;
     }
     for (int r = 1; r <= row; ++r)
         for (int c = 1; c <= os::kScreenColumns; ++c) os::PutCell(c, r, saved[r - 1][c - 1]);

@@ -24,9 +24,9 @@ struct CriticalErrorTexts {
 // Installs the handler (os::SetCriticalErrorHandler) with these texts. The handler draws the
 // text and question on the bottom screen row with the cursor behind it, dims the rest of the
 // screen, rings the bell, waits for an answer key, and restores the screen.
-void installCriticalErrorHandler(CriticalErrorTexts texts = {});
+void InstallCriticalErrorHandler(CriticalErrorTexts texts = {});
 // The answer the installed handler gives for a code (reads keys through the application's
 // event source). Exposed for tests.
-os::CriticalAnswer askCriticalError(int code);
+os::CriticalAnswer AskCriticalError(int code);
 
 }  // namespace zeb::tui

@@ -23,7 +23,7 @@ constexpr std::string_view kSaveName = "EDITZEB.&&&";
 // Replaces the file by the bytes so that a full disk or a write error leaves the old file
 // whole. A read-only file is refused as DOS refuses it; the other attributes stay. Returns a
 // DOS error number.
-int replaceFile(const std::string& path, std::string_view bytes) {
+int ReplaceFile(const std::string& path, std::string_view bytes) {
     uint8_t attributes = os::kAttrArchive;
     const bool existed = os::GetAttributes(path, attributes) == 0;
     if (existed && (attributes & (os::kAttrReadOnly | os::kAttrDirectory)) != 0)
@@ -48,7 +48,7 @@ int replaceFile(const std::string& path, std::string_view bytes) {
     return 0;
 }
 
-bool isWordChar(char c) {
+bool IsWordChar(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
     return u > ' ' && c != ',' && c != '.' && c != ';' && c != ':' && c != '(' && c != ')';
 }
@@ -60,10 +60,10 @@ Editor::Editor(Rect bounds, ScrollBar* hScrollBar, ScrollBar* vScrollBar)
     options = kOptionSelectable;
     if (hBar_ != nullptr) hBar_->onChange = [this](int v) { left_ = v; };
     if (vBar_ != nullptr) vBar_->onChange = [this](int v) { top_ = v; };
-    updateScrollBars();
+    UpdateScrollBars();
 }
 
-void Editor::setText(std::string_view bytes) {
+void Editor::SetText(std::string_view bytes) {
     lines_.clear();
     lineEnd_ = "\r\n";
     bool styleKnown = false;
@@ -81,10 +81,10 @@ void Editor::setText(std::string_view bytes) {
     lines_.emplace_back(bytes.substr(start));
     cursorX_ = cursorY_ = wantedColumn_ = top_ = left_ = 0;
     modified = false;
-    updateScrollBars();
+    UpdateScrollBars();
 }
 
-std::string Editor::text() const {
+std::string Editor::Text() const {
     size_t total = 0;
     for (const std::string& l : lines_) total += l.size() + lineEnd_.size();
     std::string out;
@@ -96,7 +96,7 @@ std::string Editor::text() const {
     return out;
 }
 
-int Editor::visualColumn(int line, int index) const {
+int Editor::VisualColumn(int line, int index) const {
     const std::string& l = lines_[line];
     int col = 0;
     for (int i = 0; i < index && i < static_cast<int>(l.size()); ++i)
@@ -104,7 +104,7 @@ int Editor::visualColumn(int line, int index) const {
     return col;
 }
 
-int Editor::indexAtColumn(int line, int column) const {
+int Editor::IndexAtColumn(int line, int column) const {
     const std::string& l = lines_[line];
     int col = 0;
     for (int i = 0; i < static_cast<int>(l.size()); ++i) {
@@ -115,36 +115,36 @@ int Editor::indexAtColumn(int line, int column) const {
     return static_cast<int>(l.size());
 }
 
-void Editor::setCursor(int x, int y) {
+void Editor::SetCursor(int x, int y) {
     cursorY_ = std::clamp(y, 0, static_cast<int>(lines_.size()) - 1);
     cursorX_ = std::clamp(x, 0, static_cast<int>(lines_[cursorY_].size()));
-    wantedColumn_ = visualColumn(cursorY_, cursorX_);
-    keepCursorVisible();
+    wantedColumn_ = VisualColumn(cursorY_, cursorX_);
+    KeepCursorVisible();
 }
 
-void Editor::keepCursorVisible() {
-    const int h = std::max(1, height()), w = std::max(1, width());
+void Editor::KeepCursorVisible() {
+    const int h = std::max(1, Height()), w = std::max(1, Width());
     if (cursorY_ < top_) top_ = cursorY_;
     if (cursorY_ >= top_ + h) top_ = cursorY_ - h + 1;
-    const int col = visualColumn(cursorY_, cursorX_);
+    const int col = VisualColumn(cursorY_, cursorX_);
     if (col < left_) left_ = col;
     if (col >= left_ + w) left_ = col - w + 1;
-    updateScrollBars();
+    UpdateScrollBars();
 }
 
-void Editor::updateScrollBars() {
+void Editor::UpdateScrollBars() {
     if (vBar_ != nullptr)
-        vBar_->setParams(top_, 0, std::max(0, static_cast<int>(lines_.size()) - 1),
-                         std::max(1, height() - 1), 1);
-    if (hBar_ != nullptr) hBar_->setParams(left_, 0, 255, std::max(1, width() - 1), 1);
+        vBar_->SetParams(top_, 0, std::max(0, static_cast<int>(lines_.size()) - 1),
+                         std::max(1, Height() - 1), 1);
+    if (hBar_ != nullptr) hBar_->SetParams(left_, 0, 255, std::max(1, Width() - 1), 1);
 }
 
-void Editor::moveVertical(int lines) {
+void Editor::MoveVertical(int lines) {
     cursorY_ = std::clamp(cursorY_ + lines, 0, static_cast<int>(lines_.size()) - 1);
-    cursorX_ = indexAtColumn(cursorY_, wantedColumn_);
+    cursorX_ = IndexAtColumn(cursorY_, wantedColumn_);
 }
 
-void Editor::insertChar(uint8_t ch) {
+void Editor::InsertChar(uint8_t ch) {
     std::string& l = lines_[cursorY_];
     if (!insertMode_ && cursorX_ < static_cast<int>(l.size()))
         l[cursorX_] = static_cast<char>(ch);
@@ -154,7 +154,7 @@ void Editor::insertChar(uint8_t ch) {
     modified = true;
 }
 
-void Editor::newLine() {
+void Editor::NewLine() {
     std::string rest = lines_[cursorY_].substr(cursorX_);
     lines_[cursorY_].resize(cursorX_);
     lines_.insert(lines_.begin() + cursorY_ + 1, std::move(rest));
@@ -163,7 +163,7 @@ void Editor::newLine() {
     modified = true;
 }
 
-void Editor::backspace() {
+void Editor::Backspace() {
     if (cursorX_ > 0) {
         lines_[cursorY_].erase(cursorX_ - 1, 1);
         --cursorX_;
@@ -177,7 +177,7 @@ void Editor::backspace() {
     }
 }
 
-void Editor::deleteChar() {
+void Editor::DeleteChar() {
     std::string& l = lines_[cursorY_];
     if (cursorX_ < static_cast<int>(l.size())) {
         l.erase(cursorX_, 1);
@@ -189,15 +189,15 @@ void Editor::deleteChar() {
     }
 }
 
-void Editor::draw(Canvas& canvas) {
-    const uint8_t attr = colour(Role::EditorText);
-    canvas.fill(0, 0, width(), height(), ' ', attr);
-    for (int y = 0; y < height(); ++y) {
+void Editor::Draw(Canvas& canvas) {
+    const uint8_t attr = Colour(Role::EditorText);
+    canvas.fill(0, 0, Width(), Height(), ' ', attr);
+    for (int y = 0; y < Height(); ++y) {
         const int index = top_ + y;
         if (index >= static_cast<int>(lines_.size())) break;
         const std::string& l = lines_[index];
         int col = 0;
-        for (size_t i = 0; i < l.size() && col < left_ + width(); ++i) {
+        for (size_t i = 0; i < l.size() && col < left_ + Width(); ++i) {
             if (l[i] == '\t') {
                 col = (col / kTabWidth + 1) * kTabWidth;
                 continue;
@@ -208,54 +208,54 @@ void Editor::draw(Canvas& canvas) {
     }
 }
 
-std::optional<Point> Editor::cursorPosition() const {
-    const int x = visualColumn(cursorY_, cursorX_) - left_, y = cursorY_ - top_;
-    if (x < 0 || y < 0 || x >= width() || y >= height()) return std::nullopt;
+std::optional<Point> Editor::CursorPosition() const {
+    const int x = VisualColumn(cursorY_, cursorX_) - left_, y = cursorY_ - top_;
+    if (x < 0 || y < 0 || x >= Width() || y >= Height()) return std::nullopt;
     return Point{x, y};
 }
 
-bool Editor::handleEvent(Event& event) {
-    if (event.isMouse()) return handleMouse(event);
+bool Editor::HandleEvent(Event& event) {
+    if (event.IsMouse()) return HandleMouse(event);
     if (event.kind != Event::Kind::Key) return false;
     const os::PcKey& k = event.key;
     bool keepColumn = false;
-    if (const uint8_t c = typedChar(k); c != 0) {
-        insertChar(c);
+    if (const uint8_t c = TypedChar(k); c != 0) {
+        InsertChar(c);
     } else if (k.code == '\t' && k.scan == kScanTab && (k.shift & 0x0F) == 0) {
-        insertChar('\t');
-    } else if (event.isKey(kKeyEnter) || (k.code == '\r' && (k.shift & os::kAlt) == 0)) {
-        newLine();
+        InsertChar('\t');
+    } else if (event.IsKey(kKeyEnter) || (k.code == '\r' && (k.shift & os::kAlt) == 0)) {
+        NewLine();
     } else if (k.code == 8 && (k.shift & os::kAlt) == 0) {
-        backspace();
+        Backspace();
     } else if (k.code == 25) {  // Ctrl+Y deletes the line
-        deleteLine();
+        DeleteLine();
     } else if (k.code == 0 || k.code == 0xE0) {
-        if (!handleScanKey(k, keepColumn)) return false;
+        if (!HandleScanKey(k, keepColumn)) return false;
     } else {
         return false;
     }
-    if (!keepColumn) wantedColumn_ = visualColumn(cursorY_, cursorX_);
-    keepCursorVisible();
+    if (!keepColumn) wantedColumn_ = VisualColumn(cursorY_, cursorX_);
+    KeepCursorVisible();
     return true;
 }
 
-bool Editor::handleMouse(const Event& event) {
+bool Editor::HandleMouse(const Event& event) {
     if (event.kind == Event::Kind::MouseDown) {
-        const Point p = toLocal(event.mouse.x, event.mouse.y);
+        const Point p = ToLocal(event.mouse.x, event.mouse.y);
         const int y = std::clamp(top_ + p.y, 0, static_cast<int>(lines_.size()) - 1);
-        setCursor(indexAtColumn(y, left_ + p.x), y);
+        SetCursor(IndexAtColumn(y, left_ + p.x), y);
         return true;
     }
     if (event.kind == Event::Kind::WheelUp || event.kind == Event::Kind::WheelDown) {
-        const int maxTop = std::max(0, static_cast<int>(lines_.size()) - height());
+        const int maxTop = std::max(0, static_cast<int>(lines_.size()) - Height());
         top_ = std::clamp(top_ + (event.kind == Event::Kind::WheelUp ? -3 : 3), 0, maxTop);
-        updateScrollBars();
+        UpdateScrollBars();
         return true;
     }
     return false;
 }
 
-void Editor::deleteLine() {
+void Editor::DeleteLine() {
     const int lastLine = static_cast<int>(lines_.size()) - 1;
     if (lastLine > 0) {
         lines_.erase(lines_.begin() + cursorY_);
@@ -267,11 +267,11 @@ void Editor::deleteLine() {
     modified = true;
 }
 
-bool Editor::handleScanKey(const os::PcKey& k, bool& keepColumn) {
+bool Editor::HandleScanKey(const os::PcKey& k, bool& keepColumn) {
     const int lastLine = static_cast<int>(lines_.size()) - 1;
     const int lineLength = static_cast<int>(lines_[cursorY_].size());
     const bool shift = (k.shift & (os::kShiftLeft | os::kShiftRight)) != 0;
-    switch (normalizedScan(k)) {
+    switch (NormalizedScan(k)) {
         case kScanLeft:
             if (cursorX_ > 0) {
                 --cursorX_;
@@ -289,24 +289,24 @@ bool Editor::handleScanKey(const os::PcKey& k, bool& keepColumn) {
             }
             break;
         case kScanUp:
-            moveVertical(-1);
+            MoveVertical(-1);
             keepColumn = true;
             break;
         case kScanDown:
-            moveVertical(1);
+            MoveVertical(1);
             keepColumn = true;
             break;
         case kScanPgUp: {
-            const int page = std::max(1, height() - 1);
+            const int page = std::max(1, Height() - 1);
             top_ = std::max(0, top_ - page);
-            moveVertical(-page);
+            MoveVertical(-page);
             keepColumn = true;
             break;
         }
         case kScanPgDn: {
-            const int page = std::max(1, height() - 1);
-            top_ = std::clamp(top_ + page, 0, std::max(0, lastLine + 1 - height()));
-            moveVertical(page);
+            const int page = std::max(1, Height() - 1);
+            top_ = std::clamp(top_ + page, 0, std::max(0, lastLine + 1 - Height()));
+            MoveVertical(page);
             keepColumn = true;
             break;
         }
@@ -327,10 +327,10 @@ bool Editor::handleScanKey(const os::PcKey& k, bool& keepColumn) {
             cursorX_ = static_cast<int>(lines_[cursorY_].size());
             break;
         case kScanCtrlLeft:
-            cursorX_ = previousWordStart();
+            cursorX_ = PreviousWordStart();
             break;
         case kScanCtrlRight:
-            cursorX_ = nextWordStart();
+            cursorX_ = NextWordStart();
             break;
         case kScanIns:
             if (shift) return false;
@@ -338,7 +338,7 @@ bool Editor::handleScanKey(const os::PcKey& k, bool& keepColumn) {
             break;
         case kScanDel:
             if (shift) return false;
-            deleteChar();
+            DeleteChar();
             break;
         default:
             return false;
@@ -346,26 +346,26 @@ bool Editor::handleScanKey(const os::PcKey& k, bool& keepColumn) {
     return true;
 }
 
-int Editor::previousWordStart() const {
+int Editor::PreviousWordStart() const {
     const std::string& l = lines_[cursorY_];
     int x = cursorX_;
-    while (x > 0 && !isWordChar(l[x - 1])) --x;
-    while (x > 0 && isWordChar(l[x - 1])) --x;
+    while (x > 0 && !IsWordChar(l[x - 1])) --x;
+    while (x > 0 && IsWordChar(l[x - 1])) --x;
     return x;
 }
 
-int Editor::nextWordStart() const {
+int Editor::NextWordStart() const {
     const std::string& l = lines_[cursorY_];
     const int lineLength = static_cast<int>(l.size());
     int x = cursorX_;
-    while (x < lineLength && isWordChar(l[x])) ++x;
-    while (x < lineLength && !isWordChar(l[x])) ++x;
+    while (x < lineLength && IsWordChar(l[x])) ++x;
+    while (x < lineLength && !IsWordChar(l[x])) ++x;
     return x;
 }
 
 EditorWindow::EditorWindow(Rect bounds, std::string path, bool hostText)
     : Window(bounds, path), path_(std::move(path)), hostText_(hostText) {
-    const int w = width(), h = height();
+    const int w = Width(), h = Height();
     auto* v = insert(std::make_unique<ScrollBar>(Rect{w - 1, 1, w, h - 1}));
     auto* hb = insert(std::make_unique<ScrollBar>(Rect{std::min(18, w / 4), h - 1, w - 2, h}));
     editor_ = insert(std::make_unique<Editor>(Rect{1, 1, w - 1, h - 1}, hb, v));
@@ -377,7 +377,7 @@ int EditorWindow::load() {
     os::File file;
     int error = os::Open(file, path_, os::Access::Read);
     if (error == os::kFileNotFound) {
-        editor_->setText({});
+        editor_->SetText({});
         return 0;
     }
     if (error != 0) return error;
@@ -402,31 +402,31 @@ int EditorWindow::load() {
     }
     error = os::Close(file);
     if (!hostText_) {
-        editor_->setText(bytes);
+        editor_->SetText(bytes);
         return error;
     }
     os::DecodedText text = os::DecodeText(bytes);
     if (text.encoding == os::TextEncoding::Utf8Lossy) return kEditorViewOnly;
     encoding_ = text.encoding;
-    editor_->setText(text.cp437);
+    editor_->SetText(text.cp437);
     return error;
 }
 
-int EditorWindow::save() {
-    const int error = replaceFile(path_, os::EncodeText(editor_->text(), encoding_));
+int EditorWindow::Save() {
+    const int error = ReplaceFile(path_, os::EncodeText(editor_->Text(), encoding_));
     if (error != 0) {
-        messageBox(formatText(kCannotWriteText, {path_}), MessageKind::Error);
+        MessageBox(FormatText(kCannotWriteText, {path_}), MessageKind::Error);
         return error;
     }
     editor_->modified = false;
     return 0;
 }
 
-bool EditorWindow::mayClose() {
+bool EditorWindow::MayClose() {
     if (!editor_->modified) return true;
-    switch (messageBox(kSaveChangesText, MessageKind::Question)) {
+    switch (MessageBox(kSaveChangesText, MessageKind::Question)) {
         case cmYes:
-            return save() == 0;
+            return Save() == 0;
         case cmNo:
             return true;
         default:
@@ -434,27 +434,27 @@ bool EditorWindow::mayClose() {
     }
 }
 
-void EditorWindow::idle() {
-    if (isFocused()) enableCommand(cmSave);
+void EditorWindow::Idle() {
+    if (IsFocused()) EnableCommand(cmSave);
 }
 
-bool EditorWindow::handleEvent(Event& event) {
+bool EditorWindow::HandleEvent(Event& event) {
     if ((event.kind == Event::Kind::CommandEvent && event.command == cmSave) ||
         (event.kind == Event::Kind::Key && event.key.code == 0 && event.key.scan == kScanF2 &&
          (event.key.shift & 0x0F) == 0)) {
-        save();
+        Save();
         return true;
     }
-    return Window::handleEvent(event);
+    return Window::HandleEvent(event);
 }
 
-void EditorWindow::drawBackground(Canvas& canvas) {
-    Window::drawBackground(canvas);
-    const Point c = editor_->cursor();
-    const std::string indicator = formatText(" %d:%d ", {c.y + 1, c.x + 1});
-    const uint8_t attr = colour(isFocused() ? Role::FrameActive : Role::FramePassive);
-    if (editor_->modified) canvas.put(1, height() - 1, '*', attr);
-    canvas.text(2, height() - 1, indicator, attr);
+void EditorWindow::DrawBackground(Canvas& canvas) {
+    Window::DrawBackground(canvas);
+    const Point c = editor_->Cursor();
+    const std::string indicator = FormatText(" %d:%d ", {c.y + 1, c.x + 1});
+    const uint8_t attr = Colour(IsFocused() ? Role::FrameActive : Role::FramePassive);
+    if (editor_->modified) canvas.put(1, Height() - 1, '*', attr);
+    canvas.Text(2, Height() - 1, indicator, attr);
 }
 
 }  // namespace zeb::tui

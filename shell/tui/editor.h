@@ -30,42 +30,42 @@ class Editor : public View {
   public:
     Editor(Rect bounds, ScrollBar* hScrollBar, ScrollBar* vScrollBar);
 
-    void draw(Canvas& canvas) override;
-    bool handleEvent(Event& event) override;
-    std::optional<Point> cursorPosition() const override;
-    bool cursorBlock() const override { return !insertMode_; }
+    void Draw(Canvas& canvas) override;
+    bool HandleEvent(Event& event) override;
+    std::optional<Point> CursorPosition() const override;
+    bool CursorBlock() const override { return !insertMode_; }
 
     // Text as bytes: lines end with CR LF, or with LF when the loaded text used LF alone.
-    void setText(std::string_view bytes);
-    std::string text() const;
-    const std::vector<std::string>& lines() const { return lines_; }
+    void SetText(std::string_view bytes);
+    std::string Text() const;
+    const std::vector<std::string>& Lines() const { return lines_; }
     bool modified = false;
-    bool insertMode() const { return insertMode_; }
-    Point cursor() const { return {cursorX_, cursorY_}; }  // character index, line index
-    void setCursor(int x, int y);
-    int topLine() const { return top_; }
-    int leftColumn() const { return left_; }
+    bool InsertMode() const { return insertMode_; }
+    Point Cursor() const { return {cursorX_, cursorY_}; }  // character index, line index
+    void SetCursor(int x, int y);
+    int TopLine() const { return top_; }
+    int LeftColumn() const { return left_; }
 
   private:
-    int visualColumn(int line, int index) const;
-    int indexAtColumn(int line, int column) const;
-    void insertChar(uint8_t ch);
-    void newLine();
-    void backspace();
-    void deleteChar();
-    void moveVertical(int lines);
+    int VisualColumn(int line, int index) const;
+    int IndexAtColumn(int line, int column) const;
+    void InsertChar(uint8_t ch);
+    void NewLine();
+    void Backspace();
+    void DeleteChar();
+    void MoveVertical(int lines);
     // Click places the cursor, the wheel scrolls three lines. False for other mouse events.
-    bool handleMouse(const Event& event);
+    bool HandleMouse(const Event& event);
     // Ctrl+Y: removes the cursor's line; the last line left is only emptied.
-    void deleteLine();
+    void DeleteLine();
     // Cursor keys, Ins and Del; keepColumn is set for moves that keep the wanted column. False
     // for a key the editor does not use.
-    bool handleScanKey(const os::PcKey& k, bool& keepColumn);
+    bool HandleScanKey(const os::PcKey& k, bool& keepColumn);
     // Ctrl+Left and Ctrl+Right: the start of the word before or after the cursor.
-    int previousWordStart() const;
-    int nextWordStart() const;
-    void keepCursorVisible();
-    void updateScrollBars();
+    int PreviousWordStart() const;
+    int NextWordStart() const;
+    void KeepCursorVisible();
+    void UpdateScrollBars();
 
     std::vector<std::string> lines_{std::string()};
     ScrollBar* hBar_;
@@ -78,34 +78,34 @@ class Editor : public View {
 
 // An editor on a file (DOS path) in a window titled with the path; an indicator on the bottom
 // frame shows line:column and "*" while modified. F2 (cmSave, enabled while it is focused)
-// writes the file through os/files.h. The owner asks mayClose() before it closes the window.
+// writes the file through os/files.h. The owner asks MayClose() before it closes the window.
 class EditorWindow : public Window {
   public:
     // hostText: a file of the host, whose UTF-8 is edited through code page 437 and saved as
     // UTF-8 again (os/codepage.h); otherwise the bytes are edited as they are.
     EditorWindow(Rect bounds, std::string path, bool hostText = false);
 
-    bool handleEvent(Event& event) override;
-    void idle() override;
+    bool HandleEvent(Event& event) override;
+    void Idle() override;
 
     // Reads the file; a missing file gives an empty text. Returns a DOS error number,
-    // kEditorFileTooLarge or kEditorViewOnly. The constructor loads; valid() is false when that
-    // failed and loadError() says why (the owner then discards the window and says so).
+    // kEditorFileTooLarge or kEditorViewOnly. The constructor loads; Valid() is false when that
+    // failed and LoadError() says why (the owner then discards the window and says so).
     int load();
     // Writes the text beside the file and renames it over the file, so a failure keeps the old
     // file whole; returns a DOS error number (and shows an error box on failure).
-    int save();
-    bool valid() const { return valid_; }
-    int loadError() const { return loadError_; }
+    int Save();
+    bool Valid() const { return valid_; }
+    int LoadError() const { return loadError_; }
     // Whether the window may close now: unchanged text at once; changed text asks
     // kSaveChangesText: Yes saves (and stays open when that failed), No discards, Abbruch and
     // Esc go back to the text.
-    bool mayClose();
+    bool MayClose();
     Editor& editor() { return *editor_; }
     const std::string& path() const { return path_; }
 
   protected:
-    void drawBackground(Canvas& canvas) override;
+    void DrawBackground(Canvas& canvas) override;
 
   private:
     Editor* editor_;

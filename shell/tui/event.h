@@ -15,47 +15,48 @@ class View;
 using Command = uint16_t;
 
 // Commands of the framework itself. Numbers 0..255 can be disabled; higher ones never are.
-constexpr Command cmQuit = 1;               // ends Application::run
-constexpr Command cmMenu = 3;               // opens the menu bar (F10)
-constexpr Command cmClose = 4;              // closes the focused window (its close icon)
-constexpr Command cmOK = 10;                // dialog results
+constexpr Command cmQuit = 1;   // ends Application::run
+constexpr Command cmMenu = 3;   // opens the menu bar (F10)
+constexpr Command cmClose = 4;  // closes the focused window (its close icon)
+constexpr Command cmOK = 10;    // dialog results
 constexpr Command cmCancel = 11;
 constexpr Command cmYes = 12;
 constexpr Command cmNo = 13;
-constexpr Command cmDefault = 14;           // presses the default button of a dialog
-constexpr Command cmDialogHelp = 15;        // the "Hilfe" button of the framework's dialogs
-constexpr Command cmSave = 32;              // the editor saves its file (F2)
-constexpr Command cmListItemSelected = 56;  // broadcast: a list row was chosen (Space, double click)
+constexpr Command cmDefault = 14;     // presses the default button of a dialog
+constexpr Command cmDialogHelp = 15;  // the "Hilfe" button of the framework's dialogs
+constexpr Command cmSave = 32;        // the editor saves its file (F2)
+constexpr Command cmListItemSelected =
+    56;  // broadcast: a list row was chosen (Space, double click)
 
 // A set of the disable-able commands 0..255.
 class CommandSet {
-public:
+  public:
     CommandSet() = default;
     CommandSet(std::initializer_list<Command> commands);
     explicit CommandSet(std::span<const Command> commands);
     static CommandSet all();  // 0..255
-    bool has(Command command) const { return command > 255 || bits_.test(command); }
+    bool Has(Command command) const { return command > 255 || bits_.test(command); }
     void add(Command command);
     void remove(Command command);
     void add(const CommandSet& other) { bits_ |= other.bits_; }
     void remove(const CommandSet& other) { bits_ &= ~other.bits_; }
     bool operator==(const CommandSet&) const = default;
 
-private:
+  private:
     std::bitset<256> bits_;
 };
 
 // The global set of enabled commands. A disabled command is never delivered, its menu items
 // and status keys are dimmed and buttons issuing it cannot be pressed.
-bool commandEnabled(Command command);
-void enableCommand(Command command);
-void disableCommand(Command command);
-void enableCommands(const CommandSet& commands);
-void disableCommands(const CommandSet& commands);
-void enableCommands(std::span<const Command> commands);
-void disableCommands(std::span<const Command> commands);
-CommandSet enabledCommands();
-void setEnabledCommands(const CommandSet& commands);
+bool CommandEnabled(Command command);
+void EnableCommand(Command command);
+void DisableCommand(Command command);
+void EnableCommands(const CommandSet& commands);
+void DisableCommands(const CommandSet& commands);
+void EnableCommands(std::span<const Command> commands);
+void DisableCommands(std::span<const Command> commands);
+CommandSet EnabledCommands();
+void SetEnabledCommands(const CommandSet& commands);
 
 // A key to match against a pressed key, as the BIOS codes it. A key with a character code is
 // that character (scan 0: from any key that gives it); a key with code 0 is an extended key,
@@ -87,15 +88,15 @@ constexpr Key kKeyF10{0, kScanF10};
 // both alike); a character matches only that character, without Alt and, but for the
 // Ctrl+letter codes, without Ctrl. Ctrl+Home, Ctrl+End, Ctrl+PgUp/PgDn and Ctrl+arrows are
 // recognised either by their own scan code or by the Ctrl bit.
-bool keyMatches(const os::PcKey& pressed, const Key& key);
+bool KeyMatches(const os::PcKey& pressed, const Key& key);
 // The scan code with Ctrl folded in: Home with Ctrl held gives kScanCtrlHome, and so on.
-uint8_t normalizedScan(const os::PcKey& pressed);
+uint8_t NormalizedScan(const os::PcKey& pressed);
 // The letter (upper case, code page 437) of an Alt+letter key (not with Ctrl held), or 0.
-char altLetter(const os::PcKey& pressed);
+char AltLetter(const os::PcKey& pressed);
 // The scan code of Alt+letter for a letter (A..Z, 0..9), or 0.
-uint8_t altScanOf(char letter);
+uint8_t AltScanOf(char letter);
 // A printable character typed (no Alt, no Ctrl, code 32..255), or 0.
-uint8_t typedChar(const os::PcKey& pressed);
+uint8_t TypedChar(const os::PcKey& pressed);
 
 // Mouse state of an event, in screen coordinates (0-based column and row).
 struct MouseInfo {
@@ -119,15 +120,15 @@ struct Event {
     Kind kind = Kind::Nothing;
     os::PcKey key;
     MouseInfo mouse;
-    Command command = 0;  // Command and Broadcast
+    Command command = 0;   // Command and Broadcast
     void* info = nullptr;  // Broadcast: the sender (a View*) or a payload
 
-    static Event keyEvent(os::PcKey key);
-    static Event commandEvent(Command command, void* info = nullptr);
-    static Event broadcastEvent(Command command, void* info = nullptr);
-    static Event fromInput(const os::InputEvent& input);
-    bool isMouse() const { return kind >= Kind::MouseDown && kind <= Kind::WheelDown; }
-    bool isKey(const Key& k) const { return kind == Kind::Key && keyMatches(key, k); }
+    static Event KeyEvent(os::PcKey key);
+    static Event CommandEvent(Command command, void* info = nullptr);
+    static Event BroadcastEvent(Command command, void* info = nullptr);
+    static Event FromInput(const os::InputEvent& input);
+    bool IsMouse() const { return kind >= Kind::MouseDown && kind <= Kind::WheelDown; }
+    bool IsKey(const Key& k) const { return kind == Kind::Key && KeyMatches(key, k); }
     void clear() { kind = Kind::Nothing; }
 };
 

@@ -22,12 +22,12 @@ namespace {
 constexpr Command kChdirCommand = 1001;
 constexpr Command kRevertCommand = 1002;
 
-std::string withBackslash(std::string path) {
+std::string WithBackslash(std::string path) {
     if (path.empty() || path.back() != '\\') path += '\\';
     return path;
 }
 
-std::string trim(std::string_view s) {
+std::string Trim(std::string_view s) {
     const size_t a = s.find_first_not_of(' ');
     if (a == std::string_view::npos) return {};
     const size_t b = s.find_last_not_of(' ');
@@ -35,18 +35,18 @@ std::string trim(std::string_view s) {
 }
 
 // "C:\WORK\" -> "C:\WORK"; a root keeps its backslash.
-std::string withoutBackslash(std::string path) {
+std::string WithoutBackslash(std::string path) {
     while (path.size() > 3 && path.back() == '\\') path.pop_back();
     return path;
 }
 
-bool isDir(const std::string& path) { return os::IsDirectory(withoutBackslash(path)); }
+bool IsDir(const std::string& path) { return os::IsDirectory(WithoutBackslash(path)); }
 
-bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
 // The full path of an input relative to a shown directory ("C:\WORK\").
-std::optional<std::string> resolve(std::string_view input, const std::string& directory) {
-    std::string in = os::DosUpper(trim(input));
+std::optional<std::string> Resolve(std::string_view input, const std::string& directory) {
+    std::string in = os::DosUpper(Trim(input));
     for (char& c : in)
         if (c == '/') c = '\\';
     if (in.empty()) return std::nullopt;
@@ -56,7 +56,7 @@ std::optional<std::string> resolve(std::string_view input, const std::string& di
 }
 
 // A DOS 8.3 name: at most 8 + 3 characters, no characters DOS forbids.
-bool validName(std::string_view name) {
+bool ValidName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     const size_t dot = name.find('.');
     const std::string_view base = name.substr(0, dot);
@@ -70,7 +70,7 @@ bool validName(std::string_view name) {
     return true;
 }
 
-std::vector<std::string> subdirectories(const std::string& directory) {
+std::vector<std::string> Subdirectories(const std::string& directory) {
     std::vector<std::string> out;
     os::Search search;
     os::SearchRec rec;
@@ -84,12 +84,12 @@ std::vector<std::string> subdirectories(const std::string& directory) {
     return out;
 }
 
-std::vector<std::string> files(const std::string& directory, const std::string& wildcard) {
+std::vector<std::string> Files(const std::string& directory, const std::string& wildcard) {
     std::vector<std::string> out;
     os::Search search;
     os::SearchRec rec;
-    for (int e = os::FindFirst(directory + wildcard, os::kAttrReadOnly | os::kAttrArchive, search,
-                               rec);
+    for (int e =
+             os::FindFirst(directory + wildcard, os::kAttrReadOnly | os::kAttrArchive, search, rec);
          e == 0; e = os::FindNext(search, rec)) {
         if ((rec.attributes & (os::kAttrDirectory | os::kAttrVolume)) == 0) out.push_back(rec.name);
     }
@@ -100,106 +100,107 @@ std::vector<std::string> files(const std::string& directory, const std::string& 
 // ---- file dialog ----
 
 class FileDialog : public Dialog {
-public:
-  FileDialog(std::string_view wildcard, std::string_view caption, std::string_view inputLabel,
-             int historyId)
-      : Dialog(Rect{13, 2, 67, 21}, std::string(caption)), historyId_(historyId) {
-      directory_ = withBackslash(os::CurrentDirectory());
-      wildcard_ = os::DosUpper(wildcard);
-      line_ = insert(std::make_unique<InputLine>(Rect{3, 3, 39, 4}, 79));
-      insert(std::make_unique<Label>(Rect{2, 2, 30, 3}, std::string(inputLabel), line_));
-      insert(std::make_unique<History>(Rect{39, 3, 42, 4}, line_, historyId));
-      auto* bar = insert(std::make_unique<ScrollBar>(Rect{39, 6, 40, 16}));
-      list_ = insert(std::make_unique<ListBox>(Rect{3, 6, 39, 16}, 2, bar));
-      insert(std::make_unique<Label>(Rect{2, 5, 30, 6}, std::string(kFilesLabel), list_));
-      insert(std::make_unique<ParamText>(Rect{3, 17, 52, 18}, "%s", [this] {
-          return std::vector<FormatArg>{directory_ + wildcard_};
-      }));
-      insert(std::make_unique<Button>(Rect{42, 3, 52, 5}, std::string(kOkButtonText), cmOK, true));
-      insert(
-          std::make_unique<Button>(Rect{42, 6, 52, 8}, std::string(kCancelButtonText), cmCancel));
-      list_->onFocusChanged = [this](int row) {
-          if (row < list_->rowCount()) line_->setText(list_->rows()[row]);
-      };
-      readDirectory();
-      line_->setText(wildcard_);
-      line_->select();
-  }
+  public:
+    FileDialog(std::string_view wildcard, std::string_view caption, std::string_view inputLabel,
+               int historyId)
+        : Dialog(Rect{13, 2, 67, 21}, std::string(caption)), historyId_(historyId) {
+        directory_ = WithBackslash(os::CurrentDirectory());
+        wildcard_ = os::DosUpper(wildcard);
+        line_ = insert(std::make_unique<InputLine>(Rect{3, 3, 39, 4}, 79));
+        insert(std::make_unique<Label>(Rect{2, 2, 30, 3}, std::string(inputLabel), line_));
+        insert(std::make_unique<History>(Rect{39, 3, 42, 4}, line_, historyId));
+        auto* bar = insert(std::make_unique<ScrollBar>(Rect{39, 6, 40, 16}));
+        list_ = insert(std::make_unique<ListBox>(Rect{3, 6, 39, 16}, 2, bar));
+        insert(std::make_unique<Label>(Rect{2, 5, 30, 6}, std::string(kFilesLabel), list_));
+        insert(std::make_unique<ParamText>(Rect{3, 17, 52, 18}, "%s", [this] {
+            return std::vector<FormatArg>{directory_ + wildcard_};
+        }));
+        insert(
+            std::make_unique<Button>(Rect{42, 3, 52, 5}, std::string(kOkButtonText), cmOK, true));
+        insert(
+            std::make_unique<Button>(Rect{42, 6, 52, 8}, std::string(kCancelButtonText), cmCancel));
+        list_->onFocusChanged = [this](int row) {
+            if (row < list_->RowCount()) line_->SetText(list_->Rows()[row]);
+        };
+        readDirectory();
+        line_->SetText(wildcard_);
+        line_->select();
+    }
 
-    bool handleEvent(Event& event) override {
+    bool HandleEvent(Event& event) override {
         if (event.kind == Event::Kind::CommandEvent && event.command == cmOK) {
-            if (accept(line_->text())) application()->endModal(cmOK);
+            if (Accept(line_->Text())) application()->EndModal(cmOK);
             return true;
         }
         if (event.kind == Event::Kind::Broadcast && event.command == cmListItemSelected &&
             event.info == list_) {
-            if (list_->rowCount() > 0 && accept(list_->rows()[list_->focusedRow()]))
-                application()->endModal(cmOK);
+            if (list_->RowCount() > 0 && Accept(list_->Rows()[list_->FocusedRow()]))
+                application()->EndModal(cmOK);
             return true;
         }
-        return Dialog::handleEvent(event);
+        return Dialog::HandleEvent(event);
     }
 
     std::string result;
 
-private:
+  private:
     void readDirectory() {
-        std::vector<std::string> rows = files(directory_, wildcard_);
-        for (const std::string& d : subdirectories(directory_)) rows.push_back(d + "\\");
+        std::vector<std::string> rows = Files(directory_, wildcard_);
+        for (const std::string& d : Subdirectories(directory_)) rows.push_back(d + "\\");
         if (directory_.size() > 3) rows.push_back("..\\");
-        list_->setRows(std::move(rows));
+        list_->SetRows(std::move(rows));
     }
 
-    void showDirectory(std::string directory) {
-        directory_ = withBackslash(std::move(directory));
+    void ShowDirectory(std::string directory) {
+        directory_ = WithBackslash(std::move(directory));
         readDirectory();
-        line_->setText(wildcard_);
+        line_->SetText(wildcard_);
         line_->select();
-        line_->selectAll();
+        line_->SelectAll();
     }
 
     // Takes an input: a wildcard lists with it, a directory or drive is entered, a file name
     // ends the dialog. Returns true for the last.
-    bool accept(std::string_view input) {
-        std::string in = os::DosUpper(trim(input));
+    bool Accept(std::string_view input) {
+        std::string in = os::DosUpper(Trim(input));
         if (in.empty()) return false;
-        if (hasWildcard(in)) {
+        if (HasWildcard(in)) {
             const size_t slash = in.find_last_of("\\:");
             if (slash != std::string::npos) {
-                const std::optional<std::string> dir = resolve(in.substr(0, slash + 1), directory_);
-                if (!dir || !isDir(*dir)) {
-                    messageBox(kInvalidDirectoryText, MessageKind::Error);
+                const std::optional<std::string> dir = Resolve(in.substr(0, slash + 1), directory_);
+                if (!dir || !IsDir(*dir)) {
+                    MessageBox(kInvalidDirectoryText, MessageKind::Error);
                     return false;
                 }
-                directory_ = withBackslash(*dir);
+                directory_ = WithBackslash(*dir);
                 in = in.substr(slash + 1);
             }
             wildcard_ = in;
-            showDirectory(directory_);
+            ShowDirectory(directory_);
             return false;
         }
-        const std::optional<std::string> full = resolve(in, directory_);
+        const std::optional<std::string> full = Resolve(in, directory_);
         if (!full) {
-            messageBox(kInvalidFileNameText, MessageKind::Error);
+            MessageBox(kInvalidFileNameText, MessageKind::Error);
             return false;
         }
-        if (in.back() == '\\' || in.back() == ':' || isDir(*full) ||
+        if (in.back() == '\\' || in.back() == ':' || IsDir(*full) ||
             (full->size() == 3 && (*full)[1] == ':')) {
-            if (!isDir(*full)) {
-                messageBox(kInvalidDirectoryText, MessageKind::Error);
+            if (!IsDir(*full)) {
+                MessageBox(kInvalidDirectoryText, MessageKind::Error);
                 return false;
             }
-            showDirectory(*full);
+            ShowDirectory(*full);
             return false;
         }
         const os::PathParts parts = os::SplitPath(*full);
-        if (!validName(parts.name + parts.extension) || full->size() > 79 ||
-            !isDir(parts.directory)) {
-            messageBox(kInvalidFileNameText, MessageKind::Error);
+        if (!ValidName(parts.name + parts.extension) || full->size() > 79 ||
+            !IsDir(parts.directory)) {
+            MessageBox(kInvalidFileNameText, MessageKind::Error);
             return false;
         }
         result = *full;
-        historyAdd(historyId_, in);
+        HistoryAdd(historyId_, in);
         return true;
     }
 
@@ -212,7 +213,7 @@ private:
 // ---- change-directory dialog ----
 
 class ChangeDirDialog : public Dialog {
-public:
+  public:
     explicit ChangeDirDialog(int historyId)
         : Dialog(Rect{14, 2, 66, 20}, std::string(kChangeDirTitle)), historyId_(historyId) {
         line_ = insert(std::make_unique<InputLine>(Rect{3, 3, 37, 4}, 68));
@@ -230,40 +231,41 @@ public:
         insert(std::make_unique<Button>(Rect{40, 15, 50, 17}, std::string(kChangeDirHelpText),
                                         cmDialogHelp));
         tree_->onFocusChanged = [this](int row) {
-            if (row < static_cast<int>(paths_.size())) line_->setText(paths_[row]);
+            if (row < static_cast<int>(paths_.size())) line_->SetText(paths_[row]);
         };
-        show(os::CurrentDirectory());
+        Show(os::CurrentDirectory());
         line_->select();
     }
 
-    bool handleEvent(Event& event) override {
+    bool HandleEvent(Event& event) override {
         if (event.kind == Event::Kind::CommandEvent) {
             switch (event.command) {
-            case cmOK:
-                if (changeTo(line_->text())) application()->endModal(cmOK);
-                return true;
-            case kChdirCommand:
-                showInput(line_->text());
-                return true;
-            case kRevertCommand:
-                show(os::CurrentDirectory());
-                return true;
-            default: break;
+                case cmOK:
+                    if (ChangeTo(line_->Text())) application()->EndModal(cmOK);
+                    return true;
+                case kChdirCommand:
+                    ShowInput(line_->Text());
+                    return true;
+                case kRevertCommand:
+                    Show(os::CurrentDirectory());
+                    return true;
+                default:
+                    break;
             }
         }
         if (event.kind == Event::Kind::Broadcast && event.command == cmListItemSelected &&
             event.info == tree_) {
-            if (tree_->focusedRow() < static_cast<int>(paths_.size()))
-                show(paths_[tree_->focusedRow()]);
+            if (tree_->FocusedRow() < static_cast<int>(paths_.size()))
+                Show(paths_[tree_->FocusedRow()]);
             return true;
         }
-        return Dialog::handleEvent(event);
+        return Dialog::HandleEvent(event);
     }
 
-private:
+  private:
     // Shows the tree of a directory ("C:\WORK\SUB" or "C:\").
-    void show(const std::string& target) {
-        const std::string directory = withoutBackslash(target);
+    void Show(const std::string& target) {
+        const std::string directory = WithoutBackslash(target);
         shown_ = directory;
         std::vector<std::string> rows;
         paths_.clear();
@@ -277,10 +279,10 @@ private:
             if (q > p) parts.push_back(directory.substr(p, q - p));
             p = q + 1;
         }
-        const std::vector<std::string> children = subdirectories(withBackslash(directory));
+        const std::vector<std::string> children = Subdirectories(WithBackslash(directory));
         std::string path = root;
         for (size_t i = 0; i < parts.size(); ++i) {
-            path = withBackslash(path) + parts[i];
+            path = WithBackslash(path) + parts[i];
             const bool last = i + 1 == parts.size();
             const char* branch = !last || !children.empty() ? "\xc0\xc4\xc2" : "\xc0\xc4\xc4";
             rows.push_back(std::string(2 * i, ' ') + branch + parts[i]);
@@ -291,35 +293,35 @@ private:
             const bool last = i + 1 == children.size();
             rows.push_back(std::string(2 * parts.size(), ' ') +
                            (last ? "\xc0\xc4\xc4" : "\xc3\xc4\xc4") + children[i]);
-            paths_.push_back(withBackslash(directory) + children[i]);
+            paths_.push_back(WithBackslash(directory) + children[i]);
         }
-        tree_->setRows(std::move(rows));
-        tree_->focusRow(focus);
-        line_->setText(directory);
-        if (line_->isFocused()) line_->selectAll();
+        tree_->SetRows(std::move(rows));
+        tree_->FocusRow(focus);
+        line_->SetText(directory);
+        if (line_->IsFocused()) line_->SelectAll();
     }
 
-    std::optional<std::string> directoryOf(std::string_view input) {
-        const std::optional<std::string> full = resolve(input, withBackslash(shown_));
-        if (!full || !isDir(*full)) {
-            messageBox(kInvalidDirectoryText, MessageKind::Error);
+    std::optional<std::string> DirectoryOf(std::string_view input) {
+        const std::optional<std::string> full = Resolve(input, WithBackslash(shown_));
+        if (!full || !IsDir(*full)) {
+            MessageBox(kInvalidDirectoryText, MessageKind::Error);
             return std::nullopt;
         }
         return full;
     }
 
-    void showInput(std::string_view input) {
-        if (const std::optional<std::string> dir = directoryOf(input)) show(*dir);
+    void ShowInput(std::string_view input) {
+        if (const std::optional<std::string> dir = DirectoryOf(input)) Show(*dir);
     }
 
-    bool changeTo(std::string_view input) {
-        const std::optional<std::string> dir = directoryOf(input);
+    bool ChangeTo(std::string_view input) {
+        const std::optional<std::string> dir = DirectoryOf(input);
         if (!dir) return false;
-        if (os::ChangeDirectory(withoutBackslash(*dir)) != 0) {
-            messageBox(kInvalidDirectoryText, MessageKind::Error);
+        if (os::ChangeDirectory(WithoutBackslash(*dir)) != 0) {
+            MessageBox(kInvalidDirectoryText, MessageKind::Error);
             return false;
         }
-        historyAdd(historyId_, withoutBackslash(*dir));
+        HistoryAdd(historyId_, WithoutBackslash(*dir));
         return true;
     }
 
@@ -336,12 +338,12 @@ std::optional<std::string> fileDialog(std::string_view wildcard, std::string_vie
                                       std::string_view inputLabel, int historyId) {
     Application* app = application();
     if (app == nullptr) return std::nullopt;
-    FileDialog* d = app->desktop().insert(
-        std::make_unique<FileDialog>(wildcard, title, inputLabel, historyId));
-    const Command result = app->execView(d);
+    FileDialog* d =
+        app->desktop().insert(std::make_unique<FileDialog>(wildcard, title, inputLabel, historyId));
+    const Command result = app->ExecView(d);
     std::optional<std::string> out;
     if (result == cmOK) out = d->result;
-    app->desktop().destroy(d);
+    app->desktop().Destroy(d);
     return out;
 }
 
@@ -349,8 +351,8 @@ bool changeDirDialog(int historyId) {
     Application* app = application();
     if (app == nullptr) return false;
     ChangeDirDialog* d = app->desktop().insert(std::make_unique<ChangeDirDialog>(historyId));
-    const Command result = app->execView(d);
-    app->desktop().destroy(d);
+    const Command result = app->ExecView(d);
+    app->desktop().Destroy(d);
     return result == cmOK;
 }
 

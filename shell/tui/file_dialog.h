@@ -27,7 +27,9 @@ inline constexpr std::string_view kDirectoryNameLabel = "~V~erzeichnisname";
 inline constexpr std::string_view kDirectoryTreeLabel = "Verzeichnis-~B~aum";
 inline constexpr std::string_view kChangeDirOkText = "O~K~";
 inline constexpr std::string_view kChangeDirChdirText = "~W~echseln";
-inline constexpr std::string_view kChangeDirRevertText = "~Z~ur\x81" "ck";
+inline constexpr std::string_view kChangeDirRevertText =
+    "~Z~ur\x81"
+    "ck";
 inline constexpr std::string_view kChangeDirHelpText = "Hilfe";
 inline constexpr std::string_view kInvalidDirectoryText = "Ung\x81ltiges Verzeichnis";
 

@@ -19,46 +19,47 @@ namespace {
 
 using testing::TuiTest;
 
-void touch(const std::string& path) { std::ofstream(path) << "x"; }
+void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 
 class FileDialogTest : public TuiTest {
-protected:
+  protected:
     FileDialogTest()
-        : c(os::testing::TempDir("fd_c")), d(os::testing::TempDir("fd_d")),
+        : c(os::testing::TempDir("fd_c")),
+          d(os::testing::TempDir("fd_d")),
           drives{{'C', c}, {'D', d}} {
-        touch(c + "/A.ZEB");
-        touch(c + "/B.ZEB");
-        touch(c + "/C.TXT");
+        Touch(c + "/A.ZEB");
+        Touch(c + "/B.ZEB");
+        Touch(c + "/C.TXT");
         std::filesystem::create_directories(c + "/SUB");
-        touch(c + "/SUB/X.ZEB");
+        Touch(c + "/SUB/X.ZEB");
         std::filesystem::create_directories(c + "/WORK/SUB1");
         std::filesystem::create_directories(c + "/WORK/SUB2");
-        historyClear();
+        HistoryClear();
     }
-    std::optional<std::string> ask() { return fileDialog("*.ZEB", "Archiv Name", "~N~ame", 5); }
+    std::optional<std::string> Ask() { return fileDialog("*.ZEB", "Archiv Name", "~N~ame", 5); }
     // Rows of the file list (two columns of 18 characters).
-    std::string listRow(int i) const { return text(10 + i, 18, 35); }
+    std::string ListRow(int i) const { return Text(10 + i, 18, 35); }
     std::string c, d;
     os::testing::ScopedDrives drives;
 };
 
 TEST_F(FileDialogTest, TypedNameComesBackAsAFullPath) {
-    input.type("new\r");
-    EXPECT_EQ(ask(), std::optional<std::string>("C:\\NEW"));
-    EXPECT_EQ(historyItems(5), (std::vector<std::string>{"NEW"}));
+    input.Type("new\r");
+    EXPECT_EQ(Ask(), std::optional<std::string>("C:\\NEW"));
+    EXPECT_EQ(HistoryItems(5), (std::vector<std::string>{"NEW"}));
     EXPECT_EQ(os::CurrentDirectory(), "C:\\");
 }
 
 TEST_F(FileDialogTest, ListsMatchingFilesThenSubdirectories) {
     std::vector<std::string> rows;
     std::string title, info;
-    input.then([&] {
-        for (int i = 0; i < 4; ++i) rows.push_back(listRow(i));
-        title = text(4, 14, 67);
-        info = text(21, 17, 40);
+    input.Then([&] {
+        for (int i = 0; i < 4; ++i) rows.push_back(ListRow(i));
+        title = Text(4, 14, 67);
+        info = Text(21, 17, 40);
     });
     input.key(27, kScanEsc);
-    EXPECT_EQ(ask(), std::nullopt);
+    EXPECT_EQ(Ask(), std::nullopt);
     EXPECT_EQ(rows[0].substr(0, 5), "A.ZEB");
     EXPECT_EQ(rows[1].substr(0, 5), "B.ZEB");
     EXPECT_EQ(rows[2].substr(0, 4), "SUB\\");
@@ -69,79 +70,88 @@ TEST_F(FileDialogTest, ListsMatchingFilesThenSubdirectories) {
 
 TEST_F(FileDialogTest, ChoosingADirectoryEntersItAndAFileEndsTheDialog) {
     std::string afterEnter;
-    input.key(9, kScanTab).key(0, kScanDown).key(0, kScanDown).type("\r")
-        .then([&] { afterEnter = listRow(0); })
-        .key(9, kScanTab).type(" ");
-    EXPECT_EQ(ask(), std::optional<std::string>("C:\\SUB\\X.ZEB"));
+    input.key(9, kScanTab)
+        .key(0, kScanDown)
+        .key(0, kScanDown)
+        .Type("\r")
+        .Then([&] { afterEnter = ListRow(0); })
+        .key(9, kScanTab)
+        .Type(" ");
+    EXPECT_EQ(Ask(), std::optional<std::string>("C:\\SUB\\X.ZEB"));
     EXPECT_EQ(afterEnter.substr(0, 5), "X.ZEB");
 }
 
 TEST_F(FileDialogTest, EnterOnTheListTakesTheFocusedFile) {
-    input.key(9, kScanTab).type("\r");
-    EXPECT_EQ(ask(), std::optional<std::string>("C:\\A.ZEB"));
+    input.key(9, kScanTab).Type("\r");
+    EXPECT_EQ(Ask(), std::optional<std::string>("C:\\A.ZEB"));
 }
 
 TEST_F(FileDialogTest, WildcardAndParentAndDrive) {
-    input.type("*.txt\r").type("c.txt\r");
-    EXPECT_EQ(ask(), std::optional<std::string>("C:\\C.TXT"));
-    input.type("sub\\\r").type("..\\\r").type("d:\r").type("neu.zeb\r");
-    EXPECT_EQ(ask(), std::optional<std::string>("D:\\NEU.ZEB"));
+    input.Type("*.txt\r").Type("c.txt\r");
+    EXPECT_EQ(Ask(), std::optional<std::string>("C:\\C.TXT"));
+    input.Type("sub\\\r").Type("..\\\r").Type("d:\r").Type("neu.zeb\r");
+    EXPECT_EQ(Ask(), std::optional<std::string>("D:\\NEU.ZEB"));
 }
 
 TEST_F(FileDialogTest, InvalidNamesAreRefusedWithAnErrorBox) {
     std::string box;
-    input.type("toolongname.txt\r").then([&] { box = text(11, 24, 45); }).type("\r")
+    input.Type("toolongname.txt\r")
+        .Then([&] { box = Text(11, 24, 45); })
+        .Type("\r")
         .key(27, kScanEsc);
-    EXPECT_EQ(ask(), std::nullopt);
-    EXPECT_EQ(box, utf8("Ung\x81ltiger Dateiname. "));
-    input.type("q:\\x\r").type("\r").key(27, kScanEsc);  // unmapped drive
-    EXPECT_EQ(ask(), std::nullopt);
+    EXPECT_EQ(Ask(), std::nullopt);
+    EXPECT_EQ(box, Utf8("Ung\x81ltiger Dateiname. "));
+    input.Type("q:\\x\r").Type("\r").key(27, kScanEsc);  // unmapped drive
+    EXPECT_EQ(Ask(), std::nullopt);
 }
 
 TEST_F(FileDialogTest, HistoryListFillsTheInputLine) {
-    historyAdd(5, "OLD.ZEB");
-    historyAdd(5, "OTHER.ZEB");
-    input.key(0, kScanDown).key(0, kScanDown).type("\r").type("\r");  // second newest
-    EXPECT_EQ(ask(), std::optional<std::string>("C:\\OLD.ZEB"));
+    HistoryAdd(5, "OLD.ZEB");
+    HistoryAdd(5, "OTHER.ZEB");
+    input.key(0, kScanDown).key(0, kScanDown).Type("\r").Type("\r");  // second newest
+    EXPECT_EQ(Ask(), std::optional<std::string>("C:\\OLD.ZEB"));
 }
 
 // ---- change directory ----
 
 TEST_F(FileDialogTest, ChangeDirectoryShowsItsTextsAndChangesOnOk) {
     std::string screenText;
-    input.then([&] {
-        for (int r = 1; r <= 25; ++r) screenText += text(r) + "\n";
+    input.Then([&] {
+        for (int r = 1; r <= 25; ++r) screenText += Text(r) + "\n";
     });
-    input.type("work\r");
+    input.Type("work\r");
     EXPECT_TRUE(changeDirDialog());
     EXPECT_EQ(os::CurrentDirectory(), "C:\\WORK");
-    for (const char* s : {"Verzeichnis wechseln", "Verzeichnisname", "Verzeichnis-Baum", "OK",
-                          "Wechseln", "Zur\xc3\xbc" "ck", "Hilfe"}) {
+    for (const char* s :
+         {"Verzeichnis wechseln", "Verzeichnisname", "Verzeichnis-Baum", "OK", "Wechseln",
+          "Zur\xc3\xbc"
+          "ck",
+          "Hilfe"}) {
         EXPECT_NE(screenText.find(s), std::string::npos) << s;
     }
 }
 
 TEST_F(FileDialogTest, ChangeDirectoryTreeAndChdirWithoutChanging) {
     std::vector<std::string> tree;
-    input.type("work").alt('w').then([&] {
-        for (int i = 0; i < 5; ++i) tree.push_back(text(10 + i, 19, 30));
+    input.Type("work").Alt('w').Then([&] {
+        for (int i = 0; i < 5; ++i) tree.push_back(Text(10 + i, 19, 30));
     });
-    input.alt('z').key(27, kScanEsc);
+    input.Alt('z').key(27, kScanEsc);
     EXPECT_FALSE(changeDirDialog());
     EXPECT_EQ(os::CurrentDirectory(), "C:\\");
     ASSERT_EQ(tree.size(), 5u);
     EXPECT_EQ(tree[0], "C:\\         ");
-    EXPECT_EQ(tree[1], utf8("\xc0\xc4\xc2WORK     "));
-    EXPECT_EQ(tree[2], utf8("  \xc3\xc4\xc4SUB1   "));
-    EXPECT_EQ(tree[3], utf8("  \xc0\xc4\xc4SUB2   "));
+    EXPECT_EQ(tree[1], Utf8("\xc0\xc4\xc2WORK     "));
+    EXPECT_EQ(tree[2], Utf8("  \xc3\xc4\xc4SUB1   "));
+    EXPECT_EQ(tree[3], Utf8("  \xc0\xc4\xc4SUB2   "));
 }
 
 TEST_F(FileDialogTest, ChangeDirectoryRefusesAMissingDirectoryAndChangesDrives) {
     std::string box;
-    input.type("nope\r").then([&] { box = text(11, 24, 46); }).type("\r").key(27, kScanEsc);
+    input.Type("nope\r").Then([&] { box = Text(11, 24, 46); }).Type("\r").key(27, kScanEsc);
     EXPECT_FALSE(changeDirDialog());
-    EXPECT_EQ(box, utf8("Ung\x81ltiges Verzeichnis "));
-    input.type("d:\\\r");
+    EXPECT_EQ(box, Utf8("Ung\x81ltiges Verzeichnis "));
+    input.Type("d:\\\r");
     EXPECT_TRUE(changeDirDialog());
     EXPECT_EQ(os::CurrentDrive(), os::kDriveD);
 }
@@ -149,7 +159,7 @@ TEST_F(FileDialogTest, ChangeDirectoryRefusesAMissingDirectoryAndChangesDrives) 
 TEST_F(FileDialogTest, ChangeDirectoryTreeRowChosenBySpace) {
     // Tab to the tree (on the root row; SUB and WORK below it), Down twice to WORK, Space
     // shows it, then OK.
-    input.key(9, kScanTab).key(0, kScanDown).key(0, kScanDown).type(" ").type("\r");
+    input.key(9, kScanTab).key(0, kScanDown).key(0, kScanDown).Type(" ").Type("\r");
     EXPECT_TRUE(changeDirDialog());
     EXPECT_EQ(os::CurrentDirectory(), "C:\\WORK");
 }
@@ -160,10 +170,10 @@ TEST_F(TuiTest, CriticalErrorAsksOnTheBottomRowAndRestoresIt) {
     CriticalErrorTexts t;
     t.notReady = "Laufwerk nicht bereit";
     t.question = " (W)eiter (A)bbruch";
-    installCriticalErrorHandler(t);
+    InstallCriticalErrorHandler(t);
     const auto attrs = [&] {
         std::vector<int> a;
-        for (int row = 1; row <= 25; ++row) a.push_back(attr(row, 40));
+        for (int row = 1; row <= 25; ++row) a.push_back(Attr(row, 40));
         return a;
     };
     // Asked while a message box waits for its OK.
@@ -173,24 +183,24 @@ TEST_F(TuiTest, CriticalErrorAsksOnTheBottomRowAndRestoresIt) {
     bool cursorShown = false;
     os::CriticalAnswer answer = os::CriticalAnswer::Fail;
     input
-        .then([&] {
+        .Then([&] {
             before = screen.Dump();
             attrsBefore = attrs();
             answer = os::GetCriticalErrorHandler()(os::kCritDriveNotReady);
             after = screen.Dump();
             attrsAfter = attrs();
         })
-        .then([&] {
-            during = text(25, 1, 41);
+        .Then([&] {
+            during = Text(25, 1, 41);
             attrsDuring = attrs();
             cursorColumn = os::WhereX();
             cursorRow = os::WhereY();
             cursorShown = os::CursorVisible();
         })
-        .type("\r")  // not an answer: the question keeps waiting
-        .type("w")
-        .type("\r");
-    EXPECT_EQ(messageBox("Kann X nicht \x94"
+        .Type("\r")  // not an answer: the question keeps waiting
+        .Type("w")
+        .Type("\r");
+    EXPECT_EQ(MessageBox("Kann X nicht \x94"
                          "ffnen.",
                          MessageKind::Error),
               cmOK);
@@ -206,9 +216,9 @@ TEST_F(TuiTest, CriticalErrorAsksOnTheBottomRowAndRestoresIt) {
     EXPECT_EQ(attrsAfter, attrsBefore);
     EXPECT_NE(before.find("Kann X nicht"), std::string::npos);
 
-    input.type("x").key(27, kScanEsc);
-    EXPECT_EQ(askCriticalError(os::kCritWriteProtected), os::CriticalAnswer::Fail);
-    EXPECT_EQ(askCriticalError(os::kCritReadFault), os::CriticalAnswer::Fail);  // input ended
+    input.Type("x").key(27, kScanEsc);
+    EXPECT_EQ(AskCriticalError(os::kCritWriteProtected), os::CriticalAnswer::Fail);
+    EXPECT_EQ(AskCriticalError(os::kCritReadFault), os::CriticalAnswer::Fail);  // input ended
     os::SetCriticalErrorHandler(nullptr);
 }
 

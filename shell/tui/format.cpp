@@ -5,7 +5,7 @@
 
 namespace zeb::tui {
 
-std::string formatText(std::string_view pattern, std::span<const FormatArg> args) {
+std::string FormatText(std::string_view pattern, std::span<const FormatArg> args) {
     std::string out;
     size_t next = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {

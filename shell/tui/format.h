@@ -30,9 +30,9 @@ struct FormatArg {
 // width ("%-12s", "%5d", "%-9d"). Text longer than the width is not cut. "%%" is a percent
 // sign. A missing argument gives nothing; a number for "%s" is written as digits, a string
 // for "%d" as it is.
-std::string formatText(std::string_view pattern, std::span<const FormatArg> args);
-inline std::string formatText(std::string_view pattern, std::initializer_list<FormatArg> args) {
-    return formatText(pattern, std::span<const FormatArg>(args.begin(), args.size()));
+std::string FormatText(std::string_view pattern, std::span<const FormatArg> args);
+inline std::string FormatText(std::string_view pattern, std::initializer_list<FormatArg> args) {
+    return FormatText(pattern, std::span<const FormatArg>(args.begin(), args.size()));
 }
 
 }  // namespace zeb::tui

@@ -17,38 +17,38 @@ namespace zeb::tui {
 // click broadcast cmListItemSelected (info: this list) to the owner. The focused row is
 // highlighted; an empty list shows nothing.
 class ListBox : public View {
-public:
+  public:
     ListBox(Rect bounds, int columns, ScrollBar* scrollBar);
 
-    void draw(Canvas& canvas) override;
-    bool handleEvent(Event& event) override;
-    void focusChanged(bool focused) override;
+    void Draw(Canvas& canvas) override;
+    bool HandleEvent(Event& event) override;
+    void FocusChanged(bool focused) override;
 
     // Replaces the rows; the focus goes to row 0 (and the view to the top).
-    void setRows(std::vector<std::string> rows);
+    void SetRows(std::vector<std::string> rows);
     // The rows; change texts in place, then drawView (the row count must not change).
-    std::vector<std::string>& rows() { return rows_; }
-    const std::vector<std::string>& rows() const { return rows_; }
-    int rowCount() const { return static_cast<int>(rows_.size()); }
+    std::vector<std::string>& Rows() { return rows_; }
+    const std::vector<std::string>& Rows() const { return rows_; }
+    int RowCount() const { return static_cast<int>(rows_.size()); }
 
-    // The focused row (0 for an empty list; never past the last row, even after rows() shrank).
-    int focusedRow() const { return rows_.empty() ? 0 : std::min(focused_, rowCount() - 1); }
+    // The focused row (0 for an empty list; never past the last row, even after Rows() shrank).
+    int FocusedRow() const { return rows_.empty() ? 0 : std::min(focused_, RowCount() - 1); }
     // Focuses a row (clamped to the list) and scrolls it into view.
-    void focusRow(int row);
-    int topRow() const { return top_; }
-    int columns() const { return columns_; }
-    void setColumns(int columns);
+    void FocusRow(int row);
+    int TopRow() const { return top_; }
+    int Columns() const { return columns_; }
+    void SetColumns(int columns);
     // Rows visible at once.
-    int pageSize() const { return height() * columns_; }
+    int PageSize() const { return Height() * columns_; }
 
     // Called whenever the user or focusRow moves the focus to another row, and when the list
     // gains the focus (with its focused row).
     std::function<void(int row)> onFocusChanged;
 
-private:
-    void updateScrollBar();
-    int rowAt(Point local) const;
-    void selectItem();
+  private:
+    void UpdateScrollBar();
+    int RowAt(Point local) const;
+    void SelectItem();
     std::vector<std::string> rows_;
     int columns_ = 1;
     int focused_ = 0;

@@ -12,19 +12,19 @@ namespace zeb::tui {
 
 namespace {
 
-bool itemEnabled(const MenuItem& item) {
-    return !item.label.empty() && item.command != 0 && commandEnabled(item.command);
+bool ItemEnabled(const MenuItem& item) {
+    return !item.label.empty() && item.command != 0 && CommandEnabled(item.command);
 }
 
 struct BoxLayout {
     int labelWidth = 0, keyWidth = 0;
-    int width() const { return 2 + 1 + labelWidth + (keyWidth > 0 ? 3 + keyWidth : 0) + 1; }
+    int Width() const { return 2 + 1 + labelWidth + (keyWidth > 0 ? 3 + keyWidth : 0) + 1; }
 };
 
-BoxLayout layoutOf(const Menu& menu) {
+BoxLayout LayoutOf(const Menu& menu) {
     BoxLayout l;
     for (const MenuItem& item : menu.items) {
-        l.labelWidth = std::max(l.labelWidth, hotTextWidth(item.label));
+        l.labelWidth = std::max(l.labelWidth, HotTextWidth(item.label));
         l.keyWidth = std::max(l.keyWidth, static_cast<int>(item.keyText.size()));
     }
     return l;
@@ -34,54 +34,54 @@ BoxLayout layoutOf(const Menu& menu) {
 
 MenuBar::MenuBar(Rect bounds, std::vector<Menu> menus) : View(bounds), menus_(std::move(menus)) {}
 
-int MenuBar::titleColumn(int titleIndex) const {
+int MenuBar::TitleColumn(int titleIndex) const {
     int x = 1;
     for (int i = 0; i < titleIndex && i < static_cast<int>(menus_.size()); ++i)
-        x += hotTextWidth(menus_[i].label) + 2;
+        x += HotTextWidth(menus_[i].label) + 2;
     return x;
 }
 
-int MenuBar::titleAt(int screenX) const {
+int MenuBar::TitleAt(int screenX) const {
     for (int i = 0; i < static_cast<int>(menus_.size()); ++i) {
-        const int x = titleColumn(i);
-        if (screenX >= x && screenX < x + hotTextWidth(menus_[i].label) + 2) return i;
+        const int x = TitleColumn(i);
+        if (screenX >= x && screenX < x + HotTextWidth(menus_[i].label) + 2) return i;
     }
     return -1;
 }
 
-Rect MenuBar::submenuBox(int titleIndex) const {
+Rect MenuBar::SubmenuBox(int titleIndex) const {
     if (titleIndex < 0 || titleIndex >= static_cast<int>(menus_.size())) return {};
     const Menu& menu = menus_[titleIndex];
-    const int w = layoutOf(menu).width();
+    const int w = LayoutOf(menu).Width();
     const int h = static_cast<int>(menu.items.size()) + 2;
-    int x = titleColumn(titleIndex);
+    int x = TitleColumn(titleIndex);
     if (x + w > os::kScreenColumns) x = std::max(0, os::kScreenColumns - w);
     const Point o = screenOrigin();
     return {x, o.y + 1, x + w, o.y + 1 + h};
 }
 
-void MenuBar::draw(Canvas& canvas) {
-    const uint8_t normal = colour(Role::MenuNormal), hot = colour(Role::MenuShortcut);
-    const uint8_t sel = colour(Role::MenuSelected), selHot = colour(Role::MenuSelectedShortcut);
-    canvas.fill(0, 0, width(), 1, ' ', normal);
+void MenuBar::Draw(Canvas& canvas) {
+    const uint8_t normal = Colour(Role::MenuNormal), hot = Colour(Role::MenuShortcut);
+    const uint8_t sel = Colour(Role::MenuSelected), selHot = Colour(Role::MenuSelectedShortcut);
+    canvas.fill(0, 0, Width(), 1, ' ', normal);
     for (int i = 0; i < static_cast<int>(menus_.size()); ++i) {
         const bool lit = i == title_;
-        const int x = titleColumn(i) - screenOrigin().x;
-        const int w = hotTextWidth(menus_[i].label) + 2;
+        const int x = TitleColumn(i) - screenOrigin().x;
+        const int w = HotTextWidth(menus_[i].label) + 2;
         canvas.fill(x, 0, w, 1, ' ', lit ? sel : normal);
-        canvas.hotText(x + 1, 0, menus_[i].label, lit ? sel : normal, lit ? selHot : hot);
+        canvas.HotText(x + 1, 0, menus_[i].label, lit ? sel : normal, lit ? selHot : hot);
     }
 }
 
-void MenuBar::drawDropDown(Canvas& screen) const {
+void MenuBar::DrawDropDown(Canvas& screen) const {
     if (!dropped_ || title_ < 0) return;
     const Menu& menu = menus_[title_];
-    const Rect box = submenuBox(title_);
-    const BoxLayout layout = layoutOf(menu);
+    const Rect box = SubmenuBox(title_);
+    const BoxLayout layout = LayoutOf(menu);
     const Scheme s = Scheme::Blue;
-    const uint8_t normal = tui::colour(s, Role::MenuNormal);
-    const int w = box.width(), h = box.height();
-    Canvas c = screen.sub(box);
+    const uint8_t normal = tui::Colour(s, Role::MenuNormal);
+    const int w = box.Width(), h = box.Height();
+    Canvas c = screen.Sub(box);
     c.fill(0, 0, w, h, ' ', normal);
     c.put(0, 0, 218, normal);
     c.put(w - 1, 0, 191, normal);
@@ -103,25 +103,25 @@ void MenuBar::drawDropDown(Canvas& screen) const {
             continue;
         }
         const bool lit = i == item_;
-        const bool on = itemEnabled(item);
+        const bool on = ItemEnabled(item);
         const Role base = lit ? (on ? Role::MenuSelected : Role::MenuSelectedDisabled)
                               : (on ? Role::MenuNormal : Role::MenuDisabled);
         const Role hotRole = on ? (lit ? Role::MenuSelectedShortcut : Role::MenuShortcut) : base;
-        const uint8_t attr = tui::colour(s, base);
+        const uint8_t attr = tui::Colour(s, base);
         c.fill(1, y, w - 2, 1, ' ', attr);
-        c.hotText(2, y, item.label, attr, tui::colour(s, hotRole));
+        c.HotText(2, y, item.label, attr, tui::Colour(s, hotRole));
         if (!item.keyText.empty()) {
             const int kx =
                 2 + layout.labelWidth + 3 + layout.keyWidth - static_cast<int>(item.keyText.size());
-            c.text(kx, y, item.keyText, attr);
+            c.Text(kx, y, item.keyText, attr);
         }
     }
-    const uint8_t shadow = tui::colour(s, Role::Shadow);
-    screen.shade(box.bx, box.ay + 1, 2, h, shadow);
-    screen.shade(box.ax + 2, box.by, w, 1, shadow);
+    const uint8_t shadow = tui::Colour(s, Role::Shadow);
+    screen.Shade(box.bx, box.ay + 1, 2, h, shadow);
+    screen.Shade(box.ax + 2, box.by, w, 1, shadow);
 }
 
-int MenuBar::firstItem(int title) const {
+int MenuBar::FirstItem(int title) const {
     if (title < 0) return -1;
     const auto& items = menus_[title].items;
     for (int i = 0; i < static_cast<int>(items.size()); ++i)
@@ -129,7 +129,7 @@ int MenuBar::firstItem(int title) const {
     return -1;
 }
 
-int MenuBar::stepItem(int title, int item, int step) const {
+int MenuBar::StepItem(int title, int item, int step) const {
     const auto& items = menus_[title].items;
     const int n = static_cast<int>(items.size());
     if (n == 0) return -1;
@@ -141,36 +141,36 @@ int MenuBar::stepItem(int title, int item, int step) const {
     return -1;
 }
 
-void MenuBar::setHighlight(int title, int item) {
+void MenuBar::SetHighlight(int title, int item) {
     title_ = title;
     item_ = item;
     Application* app = application();
     if (app == nullptr) return;
     if (title_ < 0) {
-        app->setMenuHelpContext(std::nullopt);
+        app->SetMenuHelpContext(std::nullopt);
     } else if (dropped_ && item_ >= 0) {
-        app->setMenuHelpContext(menus_[title_].items[item_].helpContext);
+        app->SetMenuHelpContext(menus_[title_].items[item_].helpContext);
     } else {
-        app->setMenuHelpContext(menus_[title_].helpContext);
+        app->SetMenuHelpContext(menus_[title_].helpContext);
     }
 }
 
-std::optional<Command> MenuBar::execute(int openIndex, bool dropped, const Event* mouseStart) {
+std::optional<Command> MenuBar::Execute(int openIndex, bool dropped, const Event* mouseStart) {
     Application* app = application();
     if (app == nullptr || menus_.empty()) return std::nullopt;
     running_ = true;
     dropped_ = dropped;
     const int start = std::clamp(openIndex, 0, static_cast<int>(menus_.size()) - 1);
-    setHighlight(start, dropped ? firstItem(start) : -1);
+    SetHighlight(start, dropped ? FirstItem(start) : -1);
     std::optional<Command> chosen;
     bool done = false;
     std::vector<Event> held;  // commands that arrive meanwhile are delivered afterwards
-    if (mouseStart != nullptr) handleMenuEvent(*mouseStart, chosen, done);
+    if (mouseStart != nullptr) HandleMenuEvent(*mouseStart, chosen, done);
     while (!done) {
-        app->redraw();
-        std::optional<Event> event = app->nextEvent(-1);
+        app->Redraw();
+        std::optional<Event> event = app->NextEvent(-1);
         if (!event) {
-            if (app->inputEnded()) break;
+            if (app->InputEnded()) break;
             continue;
         }
         if (event->kind == Event::Kind::CommandEvent || event->kind == Event::Kind::Broadcast) {
@@ -178,156 +178,156 @@ std::optional<Command> MenuBar::execute(int openIndex, bool dropped, const Event
             if (event->command == cmQuit) break;
             continue;
         }
-        handleMenuEvent(*event, chosen, done);
+        HandleMenuEvent(*event, chosen, done);
     }
-    for (const Event& e : held) app->putEvent(e);
+    for (const Event& e : held) app->PutEvent(e);
     running_ = false;
     dropped_ = false;
-    setHighlight(-1, -1);
-    app->redraw();
+    SetHighlight(-1, -1);
+    app->Redraw();
     return chosen;
 }
 
-bool MenuBar::handleMenuEvent(const Event& event, std::optional<Command>& chosen, bool& done) {
+bool MenuBar::HandleMenuEvent(const Event& event, std::optional<Command>& chosen, bool& done) {
     if (event.kind == Event::Kind::Key) {
-        handleMenuKey(event, chosen, done);
+        HandleMenuKey(event, chosen, done);
         return true;
     }
-    if (!event.isMouse()) return false;
-    handleMenuMouse(event, chosen, done);
+    if (!event.IsMouse()) return false;
+    HandleMenuMouse(event, chosen, done);
     return true;
 }
 
-void MenuBar::chooseItem(int item, std::optional<Command>& chosen, bool& done) const {
+void MenuBar::ChooseItem(int item, std::optional<Command>& chosen, bool& done) const {
     const MenuItem& it = menus_[title_].items[item];
-    if (!itemEnabled(it)) return;
+    if (!ItemEnabled(it)) return;
     chosen = it.command;
     done = true;
 }
 
-void MenuBar::handleMenuKey(const Event& event, std::optional<Command>& chosen, bool& done) {
+void MenuBar::HandleMenuKey(const Event& event, std::optional<Command>& chosen, bool& done) {
     const int n = static_cast<int>(menus_.size());
     const os::PcKey& k = event.key;
-    const uint8_t scan = normalizedScan(k);
-    if (event.isKey(kKeyEsc) || event.isKey(kKeyF10)) {
+    const uint8_t scan = NormalizedScan(k);
+    if (event.IsKey(kKeyEsc) || event.IsKey(kKeyF10)) {
         done = true;
     } else if (k.code == 0 && scan == kScanLeft) {
         const int t = (title_ - 1 + n) % n;
-        setHighlight(t, dropped_ ? firstItem(t) : -1);
+        SetHighlight(t, dropped_ ? FirstItem(t) : -1);
     } else if (k.code == 0 && scan == kScanRight) {
         const int t = (title_ + 1) % n;
-        setHighlight(t, dropped_ ? firstItem(t) : -1);
+        SetHighlight(t, dropped_ ? FirstItem(t) : -1);
     } else if (k.code == 0 && (scan == kScanDown || scan == kScanUp)) {
         const int step = scan == kScanDown ? 1 : -1;
         if (!dropped_) {
             dropped_ = true;
-            setHighlight(title_, step > 0 ? firstItem(title_) : stepItem(title_, -1, -1));
+            SetHighlight(title_, step > 0 ? FirstItem(title_) : StepItem(title_, -1, -1));
         } else {
-            setHighlight(title_, stepItem(title_, item_, step));
+            SetHighlight(title_, StepItem(title_, item_, step));
         }
     } else if (dropped_ && k.code == 0 && (scan == kScanHome || scan == kScanEnd)) {
-        setHighlight(title_, scan == kScanHome ? firstItem(title_) : stepItem(title_, -1, -1));
-    } else if (event.isKey(kKeyEnter)) {
+        SetHighlight(title_, scan == kScanHome ? FirstItem(title_) : StepItem(title_, -1, -1));
+    } else if (event.IsKey(kKeyEnter)) {
         if (!dropped_) {
             dropped_ = true;
-            setHighlight(title_, firstItem(title_));
+            SetHighlight(title_, FirstItem(title_));
         } else if (item_ >= 0) {
-            chooseItem(item_, chosen, done);
+            ChooseItem(item_, chosen, done);
         }
-    } else if (const char alt = altLetter(k); alt != 0) {
-        dropTitleWithHotLetter(alt);
-    } else if (const uint8_t c = typedChar(k); c != 0) {
+    } else if (const char alt = AltLetter(k); alt != 0) {
+        DropTitleWithHotLetter(alt);
+    } else if (const uint8_t c = TypedChar(k); c != 0) {
         const char letter = os::DosUpper(static_cast<char>(c));
         if (dropped_) {
-            chooseItemWithHotLetter(letter, chosen, done);
+            ChooseItemWithHotLetter(letter, chosen, done);
         } else {
-            dropTitleWithHotLetter(letter);
+            DropTitleWithHotLetter(letter);
         }
     }
 }
 
-void MenuBar::dropTitleWithHotLetter(char letter) {
+void MenuBar::DropTitleWithHotLetter(char letter) {
     for (int t = 0; t < static_cast<int>(menus_.size()); ++t) {
-        if (hotLetter(menus_[t].label) == letter) {
+        if (HotLetter(menus_[t].label) == letter) {
             dropped_ = true;
-            setHighlight(t, firstItem(t));
+            SetHighlight(t, FirstItem(t));
             return;
         }
     }
 }
 
-void MenuBar::chooseItemWithHotLetter(char letter, std::optional<Command>& chosen, bool& done) {
+void MenuBar::ChooseItemWithHotLetter(char letter, std::optional<Command>& chosen, bool& done) {
     const auto& items = menus_[title_].items;
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-        if (!items[i].label.empty() && hotLetter(items[i].label) == letter) {
-            if (itemEnabled(items[i])) {
-                setHighlight(title_, i);
-                chooseItem(i, chosen, done);
+        if (!items[i].label.empty() && HotLetter(items[i].label) == letter) {
+            if (ItemEnabled(items[i])) {
+                SetHighlight(title_, i);
+                ChooseItem(i, chosen, done);
             }
             return;
         }
     }
 }
 
-void MenuBar::handleMenuMouse(const Event& event, std::optional<Command>& chosen, bool& done) {
+void MenuBar::HandleMenuMouse(const Event& event, std::optional<Command>& chosen, bool& done) {
     const int mx = event.mouse.x, my = event.mouse.y;
-    if (containsScreenPoint(mx, my)) {
-        const int t = titleAt(mx);
+    if (ContainsScreenPoint(mx, my)) {
+        const int t = TitleAt(mx);
         if (t >= 0) {
             if (event.kind != Event::Kind::MouseUp && (t != title_ || !dropped_)) {
                 dropped_ = true;
-                setHighlight(t, -1);
+                SetHighlight(t, -1);
             }
         } else if (event.kind == Event::Kind::MouseDown) {
             done = true;
         }
         return;
     }
-    const Rect box = dropped_ ? submenuBox(title_) : Rect{};
+    const Rect box = dropped_ ? SubmenuBox(title_) : Rect{};
     if (dropped_ && box.contains({mx, my})) {
         const int i = my - box.ay - 1;
         const int count = static_cast<int>(menus_[title_].items.size());
         if (i >= 0 && i < count && !menus_[title_].items[i].label.empty()) {
-            setHighlight(title_, i);
-            if (event.kind == Event::Kind::MouseUp) chooseItem(i, chosen, done);
+            SetHighlight(title_, i);
+            if (event.kind == Event::Kind::MouseUp) ChooseItem(i, chosen, done);
         }
         return;
     }
     if (event.kind == Event::Kind::MouseDown) done = true;
 }
 
-bool MenuBar::handleEvent(Event& event) {
+bool MenuBar::HandleEvent(Event& event) {
     Application* app = application();
     if (app == nullptr) return false;
     if (event.kind == Event::Kind::Key) {
-        if (event.isKey(kKeyF10)) {
-            if (!commandEnabled(cmMenu)) return false;
-            app->postCommand(cmMenu);
+        if (event.IsKey(kKeyF10)) {
+            if (!CommandEnabled(cmMenu)) return false;
+            app->PostCommand(cmMenu);
             return true;
         }
-        if (const char alt = altLetter(event.key); alt != 0 && commandEnabled(cmMenu)) {
+        if (const char alt = AltLetter(event.key); alt != 0 && CommandEnabled(cmMenu)) {
             for (int t = 0; t < static_cast<int>(menus_.size()); ++t) {
-                if (hotLetter(menus_[t].label) == alt) {
-                    if (const std::optional<Command> c = execute(t, true)) app->postCommand(*c);
+                if (HotLetter(menus_[t].label) == alt) {
+                    if (const std::optional<Command> c = Execute(t, true)) app->PostCommand(*c);
                     return true;
                 }
             }
         }
         for (const Menu& menu : menus_) {
             for (const MenuItem& item : menu.items) {
-                if (item.label.empty() || !itemEnabled(item)) continue;
-                if (keyMatches(event.key, item.key) || keyMatches(event.key, item.altKey)) {
-                    app->postCommand(item.command);
+                if (item.label.empty() || !ItemEnabled(item)) continue;
+                if (KeyMatches(event.key, item.key) || KeyMatches(event.key, item.altKey)) {
+                    app->PostCommand(item.command);
                     return true;
                 }
             }
         }
         return false;
     }
-    if (event.kind == Event::Kind::MouseDown && commandEnabled(cmMenu)) {
-        const int t = titleAt(event.mouse.x);
+    if (event.kind == Event::Kind::MouseDown && CommandEnabled(cmMenu)) {
+        const int t = TitleAt(event.mouse.x);
         if (t < 0) return true;
-        if (const std::optional<Command> c = execute(t, true, &event)) app->postCommand(*c);
+        if (const std::optional<Command> c = Execute(t, true, &event)) app->PostCommand(*c);
         return true;
     }
     return false;

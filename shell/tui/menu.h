@@ -44,42 +44,42 @@ class MenuBar : public View {
   public:
     MenuBar(Rect bounds, std::vector<Menu> menus);
 
-    void draw(Canvas& canvas) override;
-    bool handleEvent(Event& event) override;
+    void Draw(Canvas& canvas) override;
+    bool HandleEvent(Event& event) override;
 
     // Runs the menu until an item is chosen or the menu closes. openIndex: the title to
     // highlight; dropped: whether its submenu is open at once. Returns the chosen command.
-    std::optional<Command> execute(int openIndex, bool dropped, const Event* mouseStart = nullptr);
+    std::optional<Command> Execute(int openIndex, bool dropped, const Event* mouseStart = nullptr);
 
-    const std::vector<Menu>& menus() const { return menus_; }
-    std::vector<Menu>& menus() { return menus_; }
+    const std::vector<Menu>& Menus() const { return menus_; }
+    std::vector<Menu>& Menus() { return menus_; }
     // While the menu runs: the highlighted title and item (-1 none), for tests and drawing.
-    int activeTitle() const { return title_; }
-    int activeItem() const { return item_; }
-    bool dropped() const { return dropped_; }
+    int ActiveTitle() const { return title_; }
+    int ActiveItem() const { return item_; }
+    bool Dropped() const { return dropped_; }
     // Screen rectangle of the dropped submenu box (frame included).
-    Rect submenuBox(int titleIndex) const;
+    Rect SubmenuBox(int titleIndex) const;
     // Screen column where a title's text begins (its leading blank).
-    int titleColumn(int titleIndex) const;
+    int TitleColumn(int titleIndex) const;
     // Draws the dropped submenu over everything (the application calls it while running).
-    void drawDropDown(Canvas& screen) const;
+    void DrawDropDown(Canvas& screen) const;
 
   private:
     // One event of the running menu: sets chosen and done when an item is picked or the menu
     // closes. Returns false for an event that is neither key nor mouse.
-    bool handleMenuEvent(const Event& event, std::optional<Command>& chosen, bool& done);
-    void handleMenuKey(const Event& event, std::optional<Command>& chosen, bool& done);
-    void handleMenuMouse(const Event& event, std::optional<Command>& chosen, bool& done);
+    bool HandleMenuEvent(const Event& event, std::optional<Command>& chosen, bool& done);
+    void HandleMenuKey(const Event& event, std::optional<Command>& chosen, bool& done);
+    void HandleMenuMouse(const Event& event, std::optional<Command>& chosen, bool& done);
     // Picks an item of the open title unless it is disabled.
-    void chooseItem(int item, std::optional<Command>& chosen, bool& done) const;
+    void ChooseItem(int item, std::optional<Command>& chosen, bool& done) const;
     // Drops the first title whose hot letter is letter; nothing when none has it.
-    void dropTitleWithHotLetter(char letter);
+    void DropTitleWithHotLetter(char letter);
     // Highlights and picks the first item of the dropped title whose hot letter is letter.
-    void chooseItemWithHotLetter(char letter, std::optional<Command>& chosen, bool& done);
-    int titleAt(int screenX) const;
-    void setHighlight(int title, int item);
-    int firstItem(int title) const;
-    int stepItem(int title, int item, int step) const;
+    void ChooseItemWithHotLetter(char letter, std::optional<Command>& chosen, bool& done);
+    int TitleAt(int screenX) const;
+    void SetHighlight(int title, int item);
+    int FirstItem(int title) const;
+    int StepItem(int title, int item, int step) const;
 
     std::vector<Menu> menus_;
     int title_ = -1;

@@ -12,13 +12,15 @@ namespace zeb::tui {
 
 namespace {
 
-std::string_view titleOf(MessageKind kind) {
+std::string_view TitleOf(MessageKind kind) {
     switch (kind) {
-    case MessageKind::Information: return kInformationTitle;
-    case MessageKind::Error: return kErrorTitle;
-    case MessageKind::Confirmation:
-    case MessageKind::Question:
-        return kConfirmationTitle;
+        case MessageKind::Information:
+            return kInformationTitle;
+        case MessageKind::Error:
+            return kErrorTitle;
+        case MessageKind::Confirmation:
+        case MessageKind::Question:
+            return kConfirmationTitle;
     }
     return kInformationTitle;
 }
@@ -28,7 +30,7 @@ std::string_view titleOf(MessageKind kind) {
 constexpr int kTextMarginColumns = 5, kTextMarginRows = 5;
 constexpr int kDesktopColumns = 80;
 
-int widestWord(std::string_view text) {
+int WidestWord(std::string_view text) {
     int widest = 0, run = 0;
     for (const char c : text) {
         run = (c == ' ' || c == '\r' || c == '\n') ? 0 : run + 1;
@@ -37,32 +39,32 @@ int widestWord(std::string_view text) {
     return widest;
 }
 
-int grownOrigin(int origin, int grownBy, int size, int room) {
+int GrownOrigin(int origin, int grownBy, int size, int room) {
     return std::clamp(origin - grownBy / 2, 0, std::max(0, room - size));
 }
 
 }  // namespace
 
-Rect messageBoxBounds(Rect bounds, std::string_view text) {
-    int w = bounds.width(), h = bounds.height();
-    w = std::max(w, std::min(kDesktopColumns, widestWord(text) + kTextMarginColumns));
+Rect MessageBoxBounds(Rect bounds, std::string_view text) {
+    int w = bounds.Width(), h = bounds.Height();
+    w = std::max(w, std::min(kDesktopColumns, WidestWord(text) + kTextMarginColumns));
     const auto rowsNeeded = [&] {
-        return static_cast<int>(wrapText(text, w - kTextMarginColumns).size());
+        return static_cast<int>(WrapText(text, w - kTextMarginColumns).size());
     };
     while (rowsNeeded() > h - kTextMarginRows && h < kDesktopRows) ++h;
     while (rowsNeeded() > h - kTextMarginRows && w < kDesktopColumns) ++w;
-    if (w == bounds.width() && h == bounds.height()) return bounds;
-    const int x = grownOrigin(bounds.ax, w - bounds.width(), w, kDesktopColumns);
-    const int y = grownOrigin(bounds.ay, h - bounds.height(), h, kDesktopRows);
+    if (w == bounds.Width() && h == bounds.Height()) return bounds;
+    const int x = GrownOrigin(bounds.ax, w - bounds.Width(), w, kDesktopColumns);
+    const int y = GrownOrigin(bounds.ay, h - bounds.Height(), h, kDesktopRows);
     return {x, y, x + w, y + h};
 }
 
-Command messageBoxRect(Rect bounds, std::string_view text, MessageKind kind) {
+Command MessageBoxRect(Rect bounds, std::string_view text, MessageKind kind) {
     Application* app = application();
     if (app == nullptr) return cmCancel;
-    bounds = messageBoxBounds(bounds, text);
-    auto dialog = std::make_unique<Dialog>(bounds, std::string(titleOf(kind)));
-    const int w = bounds.width(), h = bounds.height();
+    bounds = MessageBoxBounds(bounds, text);
+    auto dialog = std::make_unique<Dialog>(bounds, std::string(TitleOf(kind)));
+    const int w = bounds.Width(), h = bounds.Height();
     dialog->insert(std::make_unique<StaticText>(Rect{3, 2, w - 2, h - 3}, std::string(text)));
     struct ButtonSpec {
         std::string_view text;
@@ -86,18 +88,18 @@ Command messageBoxRect(Rect bounds, std::string_view text, MessageKind kind) {
                                                 i == 0));
         x += kButtonWidth + kGap;
     }
-    return executeDialog(std::move(dialog));
+    return ExecuteDialog(std::move(dialog));
 }
 
-Command messageBox(std::string_view text, MessageKind kind) {
+Command MessageBox(std::string_view text, MessageKind kind) {
     const int x = (80 - kMessageBoxWidth) / 2;
     const int y = (kDesktopRows - kMessageBoxHeight) / 2;
-    return messageBoxRect({x, y, x + kMessageBoxWidth, y + kMessageBoxHeight}, text, kind);
+    return MessageBoxRect({x, y, x + kMessageBoxWidth, y + kMessageBoxHeight}, text, kind);
 }
 
-Command messageBox(MessageKind kind, std::string_view format,
+Command MessageBox(MessageKind kind, std::string_view format,
                    std::initializer_list<FormatArg> args) {
-    return messageBox(formatText(format, args), kind);
+    return MessageBox(FormatText(format, args), kind);
 }
 
 }  // namespace zeb::tui

@@ -34,17 +34,18 @@ constexpr int kMessageBoxHeight = 9;
 // Shows the text wrapped in a box and waits for a button. Returns cmOK (information, error),
 // cmYes or cmNo (confirmation), cmYes, cmNo or cmCancel (question), cmCancel after Esc; only
 // cmYes counts as Yes.
-Command messageBox(std::string_view text, MessageKind kind);
+Command MessageBox(std::string_view text, MessageKind kind);
 // The text built by formatText first.
-Command messageBox(MessageKind kind, std::string_view format, std::initializer_list<FormatArg> args);
+Command MessageBox(MessageKind kind, std::string_view format,
+                   std::initializer_list<FormatArg> args);
 // The same box at given bounds relative to the desktop (the 60x10 three-line error box).
-Command messageBoxRect(Rect bounds, std::string_view text, MessageKind kind);
+Command MessageBoxRect(Rect bounds, std::string_view text, MessageKind kind);
 // Where a box of the given bounds is drawn for the text: as given when the wrapped text fits;
 // otherwise wide enough for its longest word and tall enough for its lines (then wider, at the
 // desktop's height), grown about its centre and kept on the desktop.
-Rect messageBoxBounds(Rect bounds, std::string_view text);
+Rect MessageBoxBounds(Rect bounds, std::string_view text);
 
 // Whether a message-box answer counts as Yes.
-inline bool isYes(Command answer) { return answer == cmYes; }
+inline bool IsYes(Command answer) { return answer == cmYes; }
 
 }  // namespace zeb::tui

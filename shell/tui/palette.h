@@ -11,24 +11,51 @@ enum class Scheme : uint8_t { Blue, Gray, Cyan };
 enum class Role : uint8_t {
     Desktop,
     Shadow,
-    MenuNormal, MenuDisabled, MenuShortcut, MenuSelected, MenuSelectedDisabled,
+    MenuNormal,
+    MenuDisabled,
+    MenuShortcut,
+    MenuSelected,
+    MenuSelectedDisabled,
     MenuSelectedShortcut,
-    StatusNormal, StatusDisabled, StatusShortcut, StatusSelected,
-    FramePassive, FrameActive, FrameIcon,
-    ScrollPage, ScrollControls,
-    Text,          // static and parameter texts, viewer text
-    EditorText, EditorSelected,
-    ListNormal, ListFocused, ListSelected, ListDivider,
-    LabelNormal, LabelSelected, LabelShortcut,
-    ButtonNormal, ButtonDefault, ButtonSelected, ButtonDisabled, ButtonShortcut, ButtonShadow,
-    ClusterNormal, ClusterSelected, ClusterShortcut, ClusterDisabled,
-    InputNormal, InputSelected, InputArrows,
-    HistoryArrow, HistorySides,
+    StatusNormal,
+    StatusDisabled,
+    StatusShortcut,
+    StatusSelected,
+    FramePassive,
+    FrameActive,
+    FrameIcon,
+    ScrollPage,
+    ScrollControls,
+    Text,  // static and parameter texts, viewer text
+    EditorText,
+    EditorSelected,
+    ListNormal,
+    ListFocused,
+    ListSelected,
+    ListDivider,
+    LabelNormal,
+    LabelSelected,
+    LabelShortcut,
+    ButtonNormal,
+    ButtonDefault,
+    ButtonSelected,
+    ButtonDisabled,
+    ButtonShortcut,
+    ButtonShadow,
+    ClusterNormal,
+    ClusterSelected,
+    ClusterShortcut,
+    ClusterDisabled,
+    InputNormal,
+    InputSelected,
+    InputArrows,
+    HistoryArrow,
+    HistorySides,
     Count
 };
 
 // PC attribute (background << 4 | foreground) of a role in a scheme.
-uint8_t colour(Scheme scheme, Role role);
+uint8_t Colour(Scheme scheme, Role role);
 
 // Desktop background character.
 constexpr uint8_t kDesktopPattern = 176;

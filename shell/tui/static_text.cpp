@@ -3,7 +3,7 @@
 
 namespace zeb::tui {
 
-std::vector<std::string> wrapText(std::string_view text, int width) {
+std::vector<std::string> WrapText(std::string_view text, int width) {
     std::vector<std::string> out;
     if (width <= 0) return out;
     const size_t w = static_cast<size_t>(width);
@@ -42,19 +42,19 @@ std::vector<std::string> wrapText(std::string_view text, int width) {
 
 StaticText::StaticText(Rect bounds, std::string content) : View(bounds), text(std::move(content)) {}
 
-void StaticText::draw(Canvas& canvas) {
-    const uint8_t attr = colour(Role::Text);
-    canvas.fill(0, 0, width(), height(), ' ', attr);
-    const std::vector<std::string> lines = wrapText(text, width());
-    for (int y = 0; y < height() && y < static_cast<int>(lines.size()); ++y) {
+void StaticText::Draw(Canvas& canvas) {
+    const uint8_t attr = Colour(Role::Text);
+    canvas.fill(0, 0, Width(), Height(), ' ', attr);
+    const std::vector<std::string> lines = WrapText(text, Width());
+    for (int y = 0; y < Height() && y < static_cast<int>(lines.size()); ++y) {
         std::string_view line = lines[y];
         int x = 0;
         if (!line.empty() && line[0] == '\x03') {
             line.remove_prefix(1);
-            x = (width() - static_cast<int>(line.size())) / 2;
+            x = (Width() - static_cast<int>(line.size())) / 2;
             if (x < 0) x = 0;
         }
-        canvas.text(x, y, line, attr, width() - x);
+        canvas.Text(x, y, line, attr, Width() - x);
     }
 }
 
@@ -62,16 +62,16 @@ ParamText::ParamText(Rect bounds, std::string pattern,
                      std::function<std::vector<FormatArg>()> arguments)
     : View(bounds), format(std::move(pattern)), values(std::move(arguments)) {}
 
-std::string ParamText::currentText() const {
-    if (!values) return formatText(format, std::span<const FormatArg>{});
+std::string ParamText::CurrentText() const {
+    if (!values) return FormatText(format, std::span<const FormatArg>{});
     const std::vector<FormatArg> args = values();
-    return formatText(format, args);
+    return FormatText(format, args);
 }
 
-void ParamText::draw(Canvas& canvas) {
-    const uint8_t attr = colour(Role::Text);
-    canvas.fill(0, 0, width(), height(), ' ', attr);
-    canvas.text(0, 0, currentText(), attr, width());
+void ParamText::Draw(Canvas& canvas) {
+    const uint8_t attr = Colour(Role::Text);
+    canvas.fill(0, 0, Width(), Height(), ' ', attr);
+    canvas.Text(0, 0, CurrentText(), attr, Width());
 }
 
 }  // namespace zeb::tui

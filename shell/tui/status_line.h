@@ -32,17 +32,17 @@ struct StatusDef {
 // The first definition whose range holds the current help context wins; none leaves the line
 // empty. Pressing an item's key or clicking its text posts its command (when enabled).
 class StatusLine : public View {
-public:
+  public:
     StatusLine(Rect bounds, std::vector<StatusDef> defs);
 
-    void draw(Canvas& canvas) override;
-    bool handleEvent(Event& event) override;
+    void Draw(Canvas& canvas) override;
+    bool HandleEvent(Event& event) override;
 
-    const StatusDef* currentDef() const;  // for the application's help context
-    std::vector<StatusDef>& defs() { return defs_; }
+    const StatusDef* CurrentDef() const;  // for the application's help context
+    std::vector<StatusDef>& Defs() { return defs_; }
 
-private:
-    const StatusItem* itemAt(int screenX) const;
+  private:
+    const StatusItem* ItemAt(int screenX) const;
     std::vector<StatusDef> defs_;
 };
 

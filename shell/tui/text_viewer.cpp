@@ -14,7 +14,7 @@ namespace {
 constexpr uint8_t kCtrlZ = 0x1A;
 
 // The encoding of a host text up to its first Ctrl+Z; the file is back at its start.
-int findEncoding(os::File& file, os::TextEncoding& encoding) {
+int FindEncoding(os::File& file, os::TextEncoding& encoding) {
     std::array<uint8_t, 32768> buffer;
     os::TextClassifier classifier;
     for (;;) {
@@ -32,7 +32,7 @@ int findEncoding(os::File& file, os::TextEncoding& encoding) {
 
 }  // namespace
 
-int readTextLines(std::string_view path, std::vector<std::string>& lines, TextRead* read) {
+int ReadTextLines(std::string_view path, std::vector<std::string>& lines, TextRead* read) {
     TextRead ignored;
     TextRead& found = read != nullptr ? *read : ignored;
     lines.clear();
@@ -47,7 +47,7 @@ int readTextLines(std::string_view path, std::vector<std::string>& lines, TextRe
         return error;
     }
     if (found.hostText) {
-        if (const int error = findEncoding(file, found.encoding); error != 0) {
+        if (const int error = FindEncoding(file, found.encoding); error != 0) {
             os::Close(file);
             return error;
         }
@@ -114,80 +114,105 @@ int readTextLines(std::string_view path, std::vector<std::string>& lines, TextRe
 TextView::TextView(Rect bounds, ScrollBar* hScrollBar, ScrollBar* vScrollBar)
     : View(bounds), hBar_(hScrollBar), vBar_(vScrollBar) {
     options = kOptionSelectable;
-    if (hBar_ != nullptr) hBar_->onChange = [this](int v) { scrollTo(v, top_); };
-    if (vBar_ != nullptr) vBar_->onChange = [this](int v) { scrollTo(left_, v); };
-    updateScrollBars();
+    if (hBar_ != nullptr) hBar_->onChange = [this](int v) { ScrollTo(v, top_); };
+    if (vBar_ != nullptr) vBar_->onChange = [this](int v) { ScrollTo(left_, v); };
+    UpdateScrollBars();
 }
 
-void TextView::setLines(std::vector<std::string> lines) {
+void TextView::SetLines(std::vector<std::string> lines) {
     lines_ = std::move(lines);
     limitX_ = 0;
     for (const std::string& l : lines_) limitX_ = std::max(limitX_, static_cast<int>(l.size()));
     top_ = left_ = 0;
-    updateScrollBars();
+    UpdateScrollBars();
 }
 
-void TextView::scrollTo(int column, int row) {
-    left_ = std::clamp(column, 0, std::max(0, limitX_ - width()));
-    top_ = std::clamp(row, 0, std::max(0, heightLimit() - height()));
-    updateScrollBars();
+void TextView::ScrollTo(int column, int row) {
+    left_ = std::clamp(column, 0, std::max(0, limitX_ - Width()));
+    top_ = std::clamp(row, 0, std::max(0, HeightLimit() - Height()));
+    UpdateScrollBars();
 }
 
-void TextView::updateScrollBars() {
+void TextView::UpdateScrollBars() {
     if (hBar_ != nullptr)
-        hBar_->setParams(left_, 0, std::max(0, limitX_ - width()), std::max(1, width() - 1), 1);
+        hBar_->SetParams(left_, 0, std::max(0, limitX_ - Width()), std::max(1, Width() - 1), 1);
     if (vBar_ != nullptr)
-        vBar_->setParams(top_, 0, std::max(0, heightLimit() - height()),
-                         std::max(1, height() - 1), 1);
+        vBar_->SetParams(top_, 0, std::max(0, HeightLimit() - Height()), std::max(1, Height() - 1),
+                         1);
 }
 
-void TextView::draw(Canvas& canvas) {
-    const uint8_t attr = colour(Role::Text);
-    canvas.fill(0, 0, width(), height(), ' ', attr);
-    for (int y = 0; y < height(); ++y) {
+void TextView::Draw(Canvas& canvas) {
+    const uint8_t attr = Colour(Role::Text);
+    canvas.fill(0, 0, Width(), Height(), ' ', attr);
+    for (int y = 0; y < Height(); ++y) {
         const int index = top_ + y;
-        if (index >= heightLimit()) break;
+        if (index >= HeightLimit()) break;
         const std::string& line = lines_[index];
         if (static_cast<int>(line.size()) > left_)
-            canvas.text(0, y, std::string_view(line).substr(left_), attr, width());
+            canvas.Text(0, y, std::string_view(line).substr(left_), attr, Width());
     }
 }
 
-bool TextView::handleEvent(Event& event) {
+bool TextView::HandleEvent(Event& event) {
     if (event.kind == Event::Kind::WheelUp || event.kind == Event::Kind::WheelDown) {
-        scrollTo(left_, top_ + (event.kind == Event::Kind::WheelUp ? -3 : 3));
+        ScrollTo(left_, top_ + (event.kind == Event::Kind::WheelUp ? -3 : 3));
         return true;
     }
     if (event.kind != Event::Kind::Key) return false;
     const os::PcKey& k = event.key;
     if (k.code != 0 && k.code != 0xE0) return false;
-    const int page = std::max(1, height() - 1);
-    switch (normalizedScan(k)) {
-    case kScanUp: scrollTo(left_, top_ - 1); return true;
-    case kScanDown: scrollTo(left_, top_ + 1); return true;
-    case kScanLeft: scrollTo(left_ - 1, top_); return true;
-    case kScanRight: scrollTo(left_ + 1, top_); return true;
-    case kScanPgUp: scrollTo(left_, top_ - page); return true;
-    case kScanPgDn: scrollTo(left_, top_ + page); return true;
-    case kScanHome: scrollTo(0, top_); return true;
-    case kScanEnd: scrollTo(limitX_, top_); return true;
-    case kScanCtrlHome:
-    case kScanCtrlPgUp: scrollTo(left_, 0); return true;
-    case kScanCtrlEnd:
-    case kScanCtrlPgDn: scrollTo(left_, heightLimit()); return true;
-    case kScanCtrlLeft: scrollTo(left_ - 8, top_); return true;
-    case kScanCtrlRight: scrollTo(left_ + 8, top_); return true;
-    default: return false;
+    const int page = std::max(1, Height() - 1);
+    switch (NormalizedScan(k)) {
+        case kScanUp:
+            ScrollTo(left_, top_ - 1);
+            return true;
+        case kScanDown:
+            ScrollTo(left_, top_ + 1);
+            return true;
+        case kScanLeft:
+            ScrollTo(left_ - 1, top_);
+            return true;
+        case kScanRight:
+            ScrollTo(left_ + 1, top_);
+            return true;
+        case kScanPgUp:
+            ScrollTo(left_, top_ - page);
+            return true;
+        case kScanPgDn:
+            ScrollTo(left_, top_ + page);
+            return true;
+        case kScanHome:
+            ScrollTo(0, top_);
+            return true;
+        case kScanEnd:
+            ScrollTo(limitX_, top_);
+            return true;
+        case kScanCtrlHome:
+        case kScanCtrlPgUp:
+            ScrollTo(left_, 0);
+            return true;
+        case kScanCtrlEnd:
+        case kScanCtrlPgDn:
+            ScrollTo(left_, HeightLimit());
+            return true;
+        case kScanCtrlLeft:
+            ScrollTo(left_ - 8, top_);
+            return true;
+        case kScanCtrlRight:
+            ScrollTo(left_ + 8, top_);
+            return true;
+        default:
+            return false;
     }
 }
 
 TextViewerWindow::TextViewerWindow(Rect bounds, std::string caption, std::vector<std::string> lines)
     : Window(bounds, std::move(caption)) {
-    const int w = width(), h = height();
+    const int w = Width(), h = Height();
     auto* v = insert(std::make_unique<ScrollBar>(Rect{w - 1, 1, w, h - 1}));
     auto* hb = insert(std::make_unique<ScrollBar>(Rect{std::min(18, w / 4), h - 1, w - 2, h}));
     view_ = insert(std::make_unique<TextView>(Rect{1, 1, w - 1, h - 1}, hb, v));
-    view_->setLines(std::move(lines));
+    view_->SetLines(std::move(lines));
 }
 
 }  // namespace zeb::tui

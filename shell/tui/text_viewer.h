@@ -23,33 +23,33 @@ struct TextRead {
     // the usual end of a DOS text); 0xFFFFFFFF when none did.
     uint32_t stoppedAt = 0xFFFFFFFF;
     os::TextEncoding encoding = os::TextEncoding::Cp437;
-    bool stoppedEarly() const { return stoppedAt != 0xFFFFFFFF; }
+    bool StoppedEarly() const { return stoppedAt != 0xFFFFFFFF; }
 };
 
 // Reads a text file (DOS path) into lines: CR LF, LF and CR end a line, Ctrl+Z ends the text,
 // each line is cut to 255 characters, tabs become blanks to the next multiple of 8. Returns a
 // DOS error number (0 = read).
-int readTextLines(std::string_view path, std::vector<std::string>& lines, TextRead* read = nullptr);
+int ReadTextLines(std::string_view path, std::vector<std::string>& lines, TextRead* read = nullptr);
 
 // Shows lines from the scroll position; rows past the last line are blank. Arrows, PgUp/PgDn,
 // Home/End (column), Ctrl+Home/Ctrl+End (first/last line), Ctrl+PgUp/PgDn, and the scroll bars.
 class TextView : public View {
-public:
+  public:
     TextView(Rect bounds, ScrollBar* hScrollBar, ScrollBar* vScrollBar);
 
-    void draw(Canvas& canvas) override;
-    bool handleEvent(Event& event) override;
+    void Draw(Canvas& canvas) override;
+    bool HandleEvent(Event& event) override;
 
-    void setLines(std::vector<std::string> lines);
-    const std::vector<std::string>& lines() const { return lines_; }
-    void scrollTo(int column, int row);
-    int topLine() const { return top_; }
-    int leftColumn() const { return left_; }
-    int widthLimit() const { return limitX_; }   // the longest line
-    int heightLimit() const { return static_cast<int>(lines_.size()); }
+    void SetLines(std::vector<std::string> lines);
+    const std::vector<std::string>& Lines() const { return lines_; }
+    void ScrollTo(int column, int row);
+    int TopLine() const { return top_; }
+    int LeftColumn() const { return left_; }
+    int WidthLimit() const { return limitX_; }  // the longest line
+    int HeightLimit() const { return static_cast<int>(lines_.size()); }
 
-private:
-    void updateScrollBars();
+  private:
+    void UpdateScrollBars();
     std::vector<std::string> lines_;
     ScrollBar* hBar_;
     ScrollBar* vBar_;
@@ -59,11 +59,11 @@ private:
 // A window over the given bounds (usually the whole desktop) holding a TextView with a
 // horizontal and a vertical scroll bar on its frame.
 class TextViewerWindow : public Window {
-public:
+  public:
     TextViewerWindow(Rect bounds, std::string title, std::vector<std::string> lines);
     TextView& view() { return *view_; }
 
-private:
+  private:
     TextView* view_;
 };
 

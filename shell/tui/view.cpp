@@ -12,14 +12,14 @@ namespace zeb::tui {
 View::View(Rect bounds) : bounds_(bounds) {}
 
 View::~View() {
-    if (Application* app = application()) app->forgetView(this);
+    if (Application* app = application()) app->ForgetView(this);
 }
 
-void View::draw(Canvas&) {}
-bool View::handleEvent(Event&) { return false; }
-bool View::handleHotKey(const Event&, bool) { return false; }
-void View::focusChanged(bool) {}
-void View::idle() {}
+void View::Draw(Canvas&) {}
+bool View::HandleEvent(Event&) { return false; }
+bool View::HandleHotKey(const Event&, bool) { return false; }
+void View::FocusChanged(bool) {}
+void View::Idle() {}
 
 Point View::screenOrigin() const {
     Point p{bounds_.ax, bounds_.ay};
@@ -30,19 +30,19 @@ Point View::screenOrigin() const {
     return p;
 }
 
-Point View::toLocal(int screenX, int screenY) const {
+Point View::ToLocal(int screenX, int screenY) const {
     const Point o = screenOrigin();
     return {screenX - o.x, screenY - o.y};
 }
 
-bool View::containsScreenPoint(int screenX, int screenY) const {
-    return extent().contains(toLocal(screenX, screenY));
+bool View::ContainsScreenPoint(int screenX, int screenY) const {
+    return Extent().contains(ToLocal(screenX, screenY));
 }
 
-bool View::isFocused() const {
+bool View::IsFocused() const {
     const View* v = this;
     while (v->owner_ != nullptr) {
-        if (v->owner_->current() != v) return false;
+        if (v->owner_->Current() != v) return false;
         v = v->owner_;
     }
     const Application* app = application();
@@ -50,15 +50,15 @@ bool View::isFocused() const {
 }
 
 void View::select() {
-    if (!canFocus(*this) || owner_ == nullptr) return;
-    owner_->setCurrent(this);
-    if (options & kOptionTopSelect) owner_->bringToFront(this);
+    if (!CanFocus(*this) || owner_ == nullptr) return;
+    owner_->SetCurrent(this);
+    if (options & kOptionTopSelect) owner_->BringToFront(this);
     if (owner_->owner_ != nullptr) owner_->select();
 }
 
-void View::drawView() {
+void View::DrawView() {
     if (Application* app = application()) {
-        app->redraw();
+        app->Redraw();
         os::PresentScreen();
     }
 }
@@ -69,9 +69,9 @@ Scheme View::scheme() const {
     return Scheme::Blue;
 }
 
-uint8_t View::colour(Role role) const { return tui::colour(scheme(), role); }
+uint8_t View::Colour(Role role) const { return tui::Colour(scheme(), role); }
 
-bool canFocus(const View& view) {
+bool CanFocus(const View& view) {
     return view.visible && !view.disabled && (view.options & kOptionSelectable) != 0;
 }
 
@@ -83,51 +83,51 @@ Group::~Group() {
     while (!children_.empty()) children_.pop_back();
 }
 
-void Group::drawBackground(Canvas&) {}
+void Group::DrawBackground(Canvas&) {}
 
-void Group::draw(Canvas& canvas) {
-    drawBackground(canvas);
-    const uint8_t shadow = tui::colour(Scheme::Blue, Role::Shadow);
+void Group::Draw(Canvas& canvas) {
+    DrawBackground(canvas);
+    const uint8_t shadow = tui::Colour(Scheme::Blue, Role::Shadow);
     for (const auto& child : children_) {
         if (!child->visible) continue;
-        Canvas sub = canvas.sub(child->bounds());
-        child->draw(sub);
+        Canvas sub = canvas.Sub(child->Bounds());
+        child->Draw(sub);
         if (child->options & kOptionShadow) {
-            const Rect b = child->bounds();
-            canvas.shade(b.bx, b.ay + 1, 2, b.height(), shadow);
-            canvas.shade(b.ax + 2, b.by, b.width(), 1, shadow);
+            const Rect b = child->Bounds();
+            canvas.Shade(b.bx, b.ay + 1, 2, b.Height(), shadow);
+            canvas.Shade(b.ax + 2, b.by, b.Width(), 1, shadow);
         }
     }
 }
 
-void Group::focusChanged(bool focused) {
-    if (current_ != nullptr) current_->focusChanged(focused);
+void Group::FocusChanged(bool focused) {
+    if (current_ != nullptr) current_->FocusChanged(focused);
 }
 
-void Group::idle() {}
+void Group::Idle() {}
 
-uint16_t Group::currentHelpContext() const {
-    const uint16_t inner = current_ != nullptr ? current_->currentHelpContext() : 0;
+uint16_t Group::CurrentHelpContext() const {
+    const uint16_t inner = current_ != nullptr ? current_->CurrentHelpContext() : 0;
     return inner != 0 ? inner : helpContext;
 }
 
-View* Group::insertView(std::unique_ptr<View> view) {
+View* Group::InsertView(std::unique_ptr<View> view) {
     View* raw = view.get();
     raw->owner_ = this;
     if (raw->options & kOptionCentered) {
-        raw->moveTo((width() - raw->width()) / 2, (height() - raw->height()) / 2);
+        raw->MoveTo((Width() - raw->Width()) / 2, (Height() - raw->Height()) / 2);
     }
     children_.push_back(std::move(view));
-    if (canFocus(*raw) && (current_ == nullptr || (raw->options & kOptionTopSelect)))
-        setCurrent(raw);
+    if (CanFocus(*raw) && (current_ == nullptr || (raw->options & kOptionTopSelect)))
+        SetCurrent(raw);
     return raw;
 }
 
-View* Group::insertBehind(std::unique_ptr<View> view) {
+View* Group::InsertBehind(std::unique_ptr<View> view) {
     View* raw = view.get();
     raw->owner_ = this;
     children_.insert(children_.begin(), std::move(view));
-    if (current_ == nullptr && canFocus(*raw)) setCurrent(raw);
+    if (current_ == nullptr && CanFocus(*raw)) SetCurrent(raw);
     return raw;
 }
 
@@ -138,12 +138,12 @@ std::unique_ptr<View> Group::remove(View* view) {
     std::unique_ptr<View> out = std::move(*it);
     children_.erase(it);
     if (current_ == view) {
-        const bool wasFocused = isFocused();
+        const bool wasFocused = IsFocused();
         current_ = nullptr;
-        if (wasFocused) view->focusChanged(false);
+        if (wasFocused) view->FocusChanged(false);
         for (auto r = children_.rbegin(); r != children_.rend(); ++r) {
-            if (canFocus(**r)) {
-                setCurrent(r->get());
+            if (CanFocus(**r)) {
+                SetCurrent(r->get());
                 break;
             }
         }
@@ -152,17 +152,17 @@ std::unique_ptr<View> Group::remove(View* view) {
     return out;
 }
 
-void Group::setCurrent(View* view) {
+void Group::SetCurrent(View* view) {
     if (current_ == view) return;
-    const bool focused = isFocused();
+    const bool focused = IsFocused();
     View* old = current_;
     current_ = nullptr;
-    if (old != nullptr && focused) old->focusChanged(false);
+    if (old != nullptr && focused) old->FocusChanged(false);
     current_ = view;
-    if (view != nullptr && focused) view->focusChanged(true);
+    if (view != nullptr && focused) view->FocusChanged(true);
 }
 
-void Group::bringToFront(View* view) {
+void Group::BringToFront(View* view) {
     auto it = std::find_if(children_.begin(), children_.end(),
                            [view](const auto& c) { return c.get() == view; });
     if (it == children_.end() || it + 1 == children_.end()) return;
@@ -171,7 +171,7 @@ void Group::bringToFront(View* view) {
     children_.push_back(std::move(v));
 }
 
-void Group::focusNext(bool forward) {
+void Group::FocusNext(bool forward) {
     const int n = static_cast<int>(children_.size());
     if (n == 0) return;
     int start = -1;
@@ -181,16 +181,16 @@ void Group::focusNext(bool forward) {
         int i = forward ? start + step : start - step;
         if (start < 0 && !forward) i = n - step;
         i = ((i % n) + n) % n;
-        if (canFocus(*children_[i])) {
+        if (CanFocus(*children_[i])) {
             children_[i]->select();
             return;
         }
     }
 }
 
-View* Group::childAt(int screenX, int screenY) const {
+View* Group::ChildAt(int screenX, int screenY) const {
     for (auto r = children_.rbegin(); r != children_.rend(); ++r)
-        if ((*r)->visible && (*r)->containsScreenPoint(screenX, screenY)) return r->get();
+        if ((*r)->visible && (*r)->ContainsScreenPoint(screenX, screenY)) return r->get();
     return nullptr;
 }
 

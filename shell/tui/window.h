@@ -18,10 +18,10 @@ constexpr int kNoWindowNumber = 0;
 // A framed group. Children are placed in window coordinates: (0,0) is the frame's corner, so
 // the interior starts at (1,1). The frame is double while the window is focused.
 class Window : public Group {
-public:
+  public:
     Window(Rect bounds, std::string title, int number = kNoWindowNumber);
 
-    bool handleEvent(Event& event) override;
+    bool HandleEvent(Event& event) override;
 
     // Closes the window: takes it out of its owner and deletes it (this is gone afterwards).
     // onClose runs first.
@@ -33,11 +33,11 @@ public:
     Scheme windowScheme = Scheme::Blue;
     std::function<void(Window&)> onClose;
 
-protected:
-    void drawBackground(Canvas& canvas) override;
-    void drawFrame(Canvas& canvas);
+  protected:
+    void DrawBackground(Canvas& canvas) override;
+    void DrawFrame(Canvas& canvas);
 
-private:
+  private:
     bool dragging_ = false;
     Point dragOffset_;
 };
@@ -45,25 +45,25 @@ private:
 // A scroll bar: one column (vertical) or one row (horizontal) with arrows, a track and a
 // thumb. A change by the mouse calls onChange; setParams (from the scrolled view) does not.
 class ScrollBar : public View {
-public:
+  public:
     explicit ScrollBar(Rect bounds);
 
-    void draw(Canvas& canvas) override;
-    bool handleEvent(Event& event) override;
+    void Draw(Canvas& canvas) override;
+    bool HandleEvent(Event& event) override;
 
-    bool vertical() const { return height() > 1 || width() == 1; }
+    bool Vertical() const { return Height() > 1 || Width() == 1; }
     int value() const { return value_; }
-    void setValue(int value);
+    void SetValue(int value);
     // Sets range and steps; the value is clamped into the range.
-    void setParams(int value, int minimum, int maximum, int pageStep, int arrowStep);
-    int minimum() const { return min_; }
-    int maximum() const { return max_; }
+    void SetParams(int value, int minimum, int maximum, int pageStep, int arrowStep);
+    int Minimum() const { return min_; }
+    int Maximum() const { return max_; }
 
     std::function<void(int)> onChange;
 
-private:
-    int thumbPosition() const;
-    int trackLength() const;
+  private:
+    int ThumbPosition() const;
+    int TrackLength() const;
     int value_ = 0, min_ = 0, max_ = 0, pageStep_ = 1, arrowStep_ = 1;
     bool dragging_ = false;
 };
