@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "codec/encoder_testing.h"
 
@@ -114,10 +115,21 @@ void CheckBlocksFromInput(Method method, const Bytes& data, PremiseCount& count)
     EXPECT_EQ(k, serial.blocks.size());
 }
 
+// The files of the shared corpus; where a machine has none, the project's own sources and
+// documents, so that the test still has real text and binary data of many blocks to pack.
 std::vector<std::filesystem::path> CorpusFiles() {
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(ZEB_CORPUS_DIR))
-        if (e.is_regular_file() && e.path().extension() != ".md") files.push_back(e.path());
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    const bool corpus = fs::is_directory(ZEB_CORPUS_DIR);
+    const std::vector<fs::path> roots =
+        corpus ? std::vector<fs::path>{ZEB_CORPUS_DIR}
+               : std::vector<fs::path>{fs::path(ZEB_SOURCE_DIR) / "codec",
+                                       fs::path(ZEB_SOURCE_DIR) / "docs"};
+    for (const fs::path& root : roots) {
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.is_regular_file() && (!corpus || e.path().extension() != ".md"))
+                files.push_back(e.path());
+    }
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -136,8 +148,9 @@ TEST_P(BlockStart, FollowsFromTheInputAloneButAfterTheExceptions) {
     PremiseCount count;
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
-        const Bytes data = encoder_test::ReadCorpus(
-            std::filesystem::relative(path, ZEB_CORPUS_DIR).string(), limit);
+        std::ifstream in(path, std::ios::binary);
+        Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (data.size() > limit) data.resize(limit);
         CheckBlocksFromInput(method, data, count);
     }
     EXPECT_GT(count.blocks, 100u);
