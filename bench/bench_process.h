@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,20 @@ inline ChildRun RunChild(const std::vector<std::string>& argv, const std::string
 
 // Seconds of a run that ended with exit code 0; -1 otherwise.
 inline double SecondsOfGoodRun(const ChildRun& run) { return run.exitCode == 0 ? run.wall : -1; }
+
+// Seconds a program with arguments took in a directory, standard input from /dev/null; -1 when
+// it failed. Standard error is kept unless quiet.
+inline double SecondsOf(const std::vector<std::string>& argv, const std::string& cwd,
+                        bool quiet = true) {
+    return SecondsOfGoodRun(RunChild(argv, cwd, nullptr, quiet));
+}
+
+// A printf pattern with one number: the names of the many files a benchmark makes.
+inline std::string Numbered(const char* format, int n) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, n);
+    return text;
+}
 
 // One 80-byte request record: a length byte and up to 79 characters.
 inline std::string Record(const std::string& text) {

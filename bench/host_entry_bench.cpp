@@ -22,14 +22,10 @@ namespace bench = zeb::bench;
 namespace {
 
 double Run(const std::vector<std::string>& argv, const fs::path& cwd) {
-    return bench::SecondsOfGoodRun(bench::RunChild(argv, cwd.string(), nullptr, true));
+    return zeb::bench::SecondsOf(argv, cwd.string(), true);
 }
 
-std::string Numbered(const char* format, int n) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, n);
-    return text;
-}
+using zeb::bench::Numbered;
 
 struct Measured {
     double pack = 0, extract = 0;

@@ -26,16 +26,11 @@ namespace bench = zeb::bench;
 
 namespace {
 
-// Seconds a program with arguments took in a directory; -1 on failure.
 double Run(const std::vector<std::string>& argv, const fs::path& cwd) {
-    return bench::SecondsOfGoodRun(bench::RunChild(argv, cwd.string(), nullptr, false));
+    return zeb::bench::SecondsOf(argv, cwd.string(), false);
 }
 
-std::string Numbered(const char* format, int n) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, n);
-    return text;
-}
+using zeb::bench::Numbered;
 
 void Put(const fs::path& path) { std::ofstream(path, std::ios::binary) << 'x'; }
 

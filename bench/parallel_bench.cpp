@@ -77,7 +77,7 @@ bool SameTree(const fs::path& a, const fs::path& b) {
 }
 
 double Run(const std::vector<std::string>& argv, const fs::path& cwd) {
-    return zeb::bench::SecondsOfGoodRun(zeb::bench::RunChild(argv, cwd.string(), nullptr, true));
+    return zeb::bench::SecondsOf(argv, cwd.string(), true);
 }
 
 // One table: a, t and x of the tree below c / folder at every thread count.

@@ -29,16 +29,11 @@ namespace bench = zeb::bench;
 
 namespace {
 
-// Seconds a program with arguments took in a directory; -1 on failure.
 double Run(const std::vector<std::string>& argv, const fs::path& cwd) {
-    return bench::SecondsOfGoodRun(bench::RunChild(argv, cwd.string(), nullptr, true));
+    return zeb::bench::SecondsOf(argv, cwd.string(), true);
 }
 
-std::string Numbered(const char* format, int n) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, n);
-    return text;
-}
+using zeb::bench::Numbered;
 
 std::string ContentOf(int n) {
     std::string text = "file " + std::to_string(n) + "\n";
