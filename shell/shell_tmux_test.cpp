@@ -101,15 +101,7 @@ TEST(ShellInTmux, TermToTheLauncherEndsTheShellAndRestoresTheTerminal) {
         << "tmux is needed for the terminal tests (the CI script installs it)";
     const fs::path root = os::testing::TempDir("shell-tmux-term");
     const fs::path program = root / "zebprog", c = root / "c";
-    fs::create_directories(program);
-    fs::create_directories(c);
-    for (const char* name : {"zeb", "MZEB.ovl", "RZEB.ovl", "XTK.OVL"}) {
-        const fs::path from = fs::path(ZEB_PROGRAM_DIR) / name;
-        ASSERT_TRUE(fs::exists(from)) << from;
-        fs::copy_file(from, program / name);
-    }
-    WriteHostText(program / "zebos.cnf", "drive C: " + c.string() + "\ndrive D: none\ndrive P: " +
-                                             program.string() + "\n");
+    ASSERT_NO_FATAL_FAILURE(InstallPrograms(root));
     const std::string status = (root / "status").string();
     const std::string modes = (root / "modes").string();
     TmuxSession tmux(root.string(), status);
