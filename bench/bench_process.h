@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +96,28 @@ inline std::string Record(const std::string& text) {
     record[0] = static_cast<char>(n);
     std::copy_n(text.begin(), n, record.begin() + 1);
     return record;
+}
+
+// A scratch folder for whole zeb runs: a program directory with a copy of zeb (from the
+// build's program directory) and a zebos.cnf that maps C: to root/c.
+struct ScratchZeb {
+    std::filesystem::path root, c;
+    std::string zeb;  // the copy to run
+};
+inline std::optional<ScratchZeb> MakeScratchZeb(const std::string& name,
+                                                const std::string& programDirectory) {
+    namespace fs = std::filesystem;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + name + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return std::nullopt;
+    ScratchZeb scratch{pattern, fs::path(pattern) / "c", {}};
+    const fs::path prog = scratch.root / "prog";
+    fs::create_directories(prog);
+    fs::create_directories(scratch.c);
+    fs::copy_file(fs::path(programDirectory) / "zeb", prog / "zeb");
+    std::ofstream(prog / "zebos.cnf") << "drive C: " << scratch.c.string() << "\n";
+    scratch.zeb = (prog / "zeb").string();
+    return scratch;
 }
 
 }  // namespace zeb::bench

@@ -72,15 +72,11 @@ int main(int argc, char** argv) {
                      "COUNT)\n");
         return 2;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/host-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return 1;
-    const fs::path root = pattern, prog = root / "prog", c = root / "c";
-    fs::create_directories(prog);
-    fs::create_directories(c);
-    fs::copy_file(fs::path(ZEB_PROGRAM_DIR) / "zeb", prog / "zeb");
-    std::ofstream(prog / "zebos.cnf") << "drive C: " << c.string() << "\n";
-    const std::string zeb = (prog / "zeb").string();
+    const std::optional<zeb::bench::ScratchZeb> scratch =
+        zeb::bench::MakeScratchZeb("host-bench", ZEB_PROGRAM_DIR);
+    if (!scratch) return 1;
+    const fs::path root = scratch->root, c = scratch->c;
+    const std::string zeb = scratch->zeb;
 
     // A copy the runs may write beside (the corpus itself may be read-only).
     for (const auto& e : fs::recursive_directory_iterator(corpus)) {

@@ -51,15 +51,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: names_bench [COUNT [FOLDERS]] (FOLDERS divides COUNT)\n");
         return 2;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/names-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return 1;
-    const fs::path root = pattern, prog = root / "prog", c = root / "c";
-    fs::create_directories(prog);
-    fs::create_directories(c);
-    fs::copy_file(fs::path(ZEB_PROGRAM_DIR) / "zeb", prog / "zeb");
-    std::ofstream(prog / "zebos.cnf") << "drive C: " << c.string() << "\n";
-    const std::string zeb = (prog / "zeb").string();
+    const std::optional<zeb::bench::ScratchZeb> scratch =
+        zeb::bench::MakeScratchZeb("names-bench", ZEB_PROGRAM_DIR);
+    if (!scratch) return 1;
+    const fs::path root = scratch->root, c = scratch->c;
+    const std::string zeb = scratch->zeb;
 
     fs::create_directories(c / "flat");
     fs::create_directories(c / "long");

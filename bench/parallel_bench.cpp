@@ -125,15 +125,12 @@ int Runs(int argc, char** argv) {
     const std::string methods = argv[2];
     const fs::path corpus = argv[3];
     const int small = argc > 4 ? std::atoi(argv[4]) : 100000;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/parallel-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return 1;
-    const fs::path root = pattern, prog = root / "prog", c = root / "c";
-    fs::create_directories(prog);
+    const std::optional<zeb::bench::ScratchZeb> scratch =
+        zeb::bench::MakeScratchZeb("parallel-bench", ZEB_PROGRAM_DIR);
+    if (!scratch) return 1;
+    const fs::path root = scratch->root, c = scratch->c;
+    const std::string zeb = scratch->zeb;
     fs::create_directories(c / "CORPUS");
-    fs::copy_file(fs::path(ZEB_PROGRAM_DIR) / "zeb", prog / "zeb");
-    std::ofstream(prog / "zebos.cnf") << "drive C: " << c.string() << "\n";
-    const std::string zeb = (prog / "zeb").string();
     int n = 0;
     for (const auto& f : fs::recursive_directory_iterator(corpus))
         if (f.is_regular_file())

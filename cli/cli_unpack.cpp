@@ -165,7 +165,8 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
     OpenedArchive arc_;
     std::string password_;
     std::optional<PasswordKey> key_;
-    std::string targetDirectory_;  // DOS, for the output paths
+    std::string targetDirectory_;    // DOS, for the output paths
+    PlannedFolders plannedFolders_;  // the long-named folders found or made so far
     EntrySelection selection_;
     CodecMemory memory_;
     SetLookup lookup_;
@@ -380,7 +381,7 @@ UnpackFrontEnd::OwnOutput Unpacking::PlanOwnOutput(const ArchiveEntry& entry) {
     const std::string shown = NameOf(entry);
     std::string reason;
     const std::optional<HostOutput> plan =
-        PlanHostOutput(targetDirectory_, *record, withPaths_, reason);
+        PlanHostOutput(targetDirectory_, *record, withPaths_, reason, &plannedFolders_);
     if (!plan) {
         Complain("warning: '" + shown + "' not extracted: " + reason);
         outcome_.Raise(kExitWarning);

@@ -334,7 +334,8 @@ HostRecord LowerCaseRecord(std::string_view storedPath, std::string_view dosName
 }
 
 std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostRecord& record,
-                                         bool withPaths, std::string& reason) {
+                                         bool withPaths, std::string& reason,
+                                         PlannedFolders* planned) {
     std::vector<std::string> parts = SplitHost(record.hostPath);
     if (parts.empty()) {
         reason = "it has no host name";
@@ -349,6 +350,13 @@ std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostR
     }
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         const std::string child = (*host == "/" ? "" : *host) + "/" + parts[i];
+        if (planned != nullptr) {
+            if (const auto known = planned->find(child); known != planned->end()) {
+                dos = known->second;
+                host = child;
+                continue;
+            }
+        }
         std::optional<std::string> below = ExactDosPath(child);
         if (!below) {
             if (os::CreateHostEntry(child, true) != 0 || !(below = ExactDosPath(child))) {
@@ -363,6 +371,7 @@ std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostR
         }
         dos = *below;
         host = child;
+        if (planned != nullptr) planned->emplace(child, dos);
     }
     HostOutput out;
     out.dosDirectory = dos;

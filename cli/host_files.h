@@ -90,8 +90,13 @@ struct HostOutput {
     std::string hostPath;
     std::optional<std::string> existing;
 };
+// The folders a run has found or made below its target, host path -> DOS path, so that the
+// entries of one folder do not look its whole path up again. Writing through a DOS path is
+// checked again by os/, so a folder that changed since stays safe.
+using PlannedFolders = std::unordered_map<std::string, std::string>;
 std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostRecord& record,
-                                         bool withPaths, std::string& reason);
+                                         bool withPaths, std::string& reason,
+                                         PlannedFolders* planned = nullptr);
 
 // Makes the folders and then the links of a table below the target directory, those the
 // selection names (every one when it is empty), and last gives the folders their modes and
