@@ -50,12 +50,13 @@ std::string CommentMissingText(std::string_view path) {
     return std::string(kFilePrefix) + std::string(path) + std::string(kNotFoundSuffix);
 }
 
-CompressRun MakeCompressRun(EngineRun& run) {
+CompressRun MakeCompressRun(const EngineRequest& request, CommandState& state) {
     CompressRun compress;
-    compress.memory = &run.codec;
-    compress.passwordSet = !run.password.empty();
-    compress.passwordKey = run.key;
-    compress.progress = &run.progress;
+    compress.memory = &state.codec;
+    compress.passwordSet = !request.password.empty();
+    compress.passwordKey = request.key;
+    compress.progress = &state.progress;
+    compress.threads = state.threads ? &*state.threads : nullptr;
     return compress;
 }
 
@@ -65,16 +66,16 @@ void WriteArchiveStart(os::File& out, const ArchiveHeader& header, std::string_v
     WriteOrExit(out, comment);
 }
 
-void CreateDeleteList(EngineRun& run, os::File& list) {
-    if (run.deleteAfter) CheckOrExit(CreateRecordFile(list, run.deleteListPath));
+void CreateDeleteList(const EngineRequest& request, os::File& list) {
+    if (request.deleteAfter) CheckOrExit(CreateRecordFile(list, request.deleteListPath));
 }
 
-void AddToDeleteList(EngineRun& run, os::File& list, std::string_view record) {
-    if (run.deleteAfter) CheckOrExit(WriteTextRecord(list, record));
+void AddToDeleteList(const EngineRequest& request, os::File& list, std::string_view record) {
+    if (request.deleteAfter) CheckOrExit(WriteTextRecord(list, record));
 }
 
-void DeleteArchivedFiles(EngineRun& run, os::File& list) {
-    if (!run.deleteAfter) return;
+void DeleteArchivedFiles(const EngineRequest& request, os::File& list) {
+    if (!request.deleteAfter) return;
     uint32_t count = 0;
     CheckOrExit(os::RecordCount(list, count));
     CheckOrExit(os::SeekRecord(list, 0));
@@ -85,13 +86,13 @@ void DeleteArchivedFiles(EngineRun& run, os::File& list) {
         os::SetAttributes(path, os::kAttrArchive);
         os::Erase(path);
     }
-    DropDeleteList(run, list);
+    DropDeleteList(request, list);
 }
 
-void DropDeleteList(EngineRun& run, os::File& list) {
+void DropDeleteList(const EngineRequest& request, os::File& list) {
     if (!list.IsOpen()) return;
     os::Close(list);
-    os::Erase(run.deleteListPath);
+    os::Erase(request.deleteListPath);
 }
 
 namespace {
@@ -101,7 +102,8 @@ namespace {
 // for erasure, so a break or a fatal exit never leaves a half-written archive.
 class Adding : public MergeFrontEnd {
   public:
-    Adding(EngineRun& run, AddKind kind) : run_(run), kind_(kind) {}
+    Adding(const EngineRequest& request, CommandFiles& files, AddKind kind)
+        : request_(request), files_(files), state_(request), kind_(kind) {}
     void Run();
 
     // MergeFrontEnd: the key is the name alone; Esc is polled while freshening.
@@ -125,7 +127,9 @@ class Adding : public MergeFrontEnd {
     // Esc pressed: the command ends as broken off.
     bool Break();
 
-    EngineRun& run_;
+    const EngineRequest& request_;
+    CommandFiles& files_;
+    CommandState state_;
     AddKind kind_;
     os::File temp_;
     os::File* out_ = nullptr;
@@ -139,64 +143,62 @@ class Adding : public MergeFrontEnd {
 };
 
 void Adding::CreateTemp() {
-    CheckOrExit(os::Create(temp_, run_.tempArchivePath, os::CreateKind::Private));
-    outGuard_.emplace(temp_, run_.tempArchivePath);
+    CheckOrExit(os::Create(temp_, request_.tempArchivePath, os::CreateKind::Private));
+    outGuard_.emplace(temp_, request_.tempArchivePath);
     out_ = &temp_;
 }
 
 void Adding::Abandon() {
-    os::Close(run_.archive);
+    os::Close(files_.archive);
     if (outGuard_) outGuard_->CloseAndErase();
-    os::Close(run_.request);
-    DropDeleteList(run_, deleteList_);
+    os::Close(files_.request);
+    DropDeleteList(request_, deleteList_);
 }
 
 void Adding::Damaged() {
-    MessageWindow(std::string(kArchivePrefix) + run_.archiveDisplayName +
+    MessageWindow(std::string(kArchivePrefix) + request_.archiveDisplayName +
                   std::string(kind_ == AddKind::Add ? kDestroyed : kIsDamaged));
     Abandon();
 }
 
 bool Adding::Break() {
     if (!EscPressed()) return false;
-    run_.userBreak = true;
     Abandon();
     return true;
 }
 
 void Adding::BlankRecord(size_t item) {
-    CheckOrExit(os::SeekRecord(run_.request, kFirstListRecord + static_cast<uint32_t>(item)));
-    CheckOrExit(WriteTextRecord(run_.request, ""));
+    CheckOrExit(os::SeekRecord(files_.request, kFirstListRecord + static_cast<uint32_t>(item)));
+    CheckOrExit(WriteTextRecord(files_.request, ""));
 }
 
 bool Adding::Pack(size_t item, bool replacing) {
     ExitOnFault(CompressEntry(*compress_, *out_, items_[item].request));
-    AddToDeleteList(run_, deleteList_, items_[item].request);
+    AddToDeleteList(request_, deleteList_, items_[item].request);
     if (!compress_->breakFlag) return true;
-    run_.userBreak = true;
     if (replacing && kind_ == AddKind::Update) MessageWindow(kUserBreak);
     Abandon();
     return false;
 }
 
 bool Adding::Kept(size_t, const os::SearchRec& disk) {
-    run_.progress.CountFile(disk.size);
+    state_.progress.CountFile(disk.size);
     return !Break();
 }
 
 bool Adding::FirstPass() {
-    compress_.emplace(MakeCompressRun(run_));
+    compress_.emplace(MakeCompressRun(request_, state_));
     const MergeKind kind = kind_ == AddKind::Add      ? MergeKind::Add
                            : kind_ == AddKind::Update ? MergeKind::Update
                                                       : MergeKind::Freshen;
-    const MergeResult result = MergeOldEntries(run_.archive, firstEntry_, archiveSize_, *out_, kind,
-                                               run_.attributeMask, items_, *this);
+    const MergeResult result = MergeOldEntries(files_.archive, firstEntry_, archiveSize_, *out_,
+                                               kind, request_.attributeMask, items_, *this);
     ExitOnFault(result.fault);
     return result.done;
 }
 
 bool Adding::SecondPass() {
-    compress_.emplace(MakeCompressRun(run_));
+    compress_.emplace(MakeCompressRun(request_, state_));
     const MergeResult result = PackRemaining(items_, *this);
     ExitOnFault(result.fault);
     return result.done;
@@ -204,35 +206,36 @@ bool Adding::SecondPass() {
 
 void Adding::Run() {
     const int centre = kind_ == AddKind::Add ? 36 : kind_ == AddKind::Update ? 36 : 35;
-    if (!StartCommand(run_, true, kind_ == AddKind::Add ? kAddingTitle : kUpdatingTitle, centre))
+    if (!StartCommand(state_, request_, files_.archive, true,
+                      kind_ == AddKind::Add ? kAddingTitle : kUpdatingTitle, centre))
         return;
-    ProgressWindow& progress = run_.progress;
-    CreateDeleteList(run_, deleteList_);
+    ProgressWindow& progress = state_.progress;
+    CreateDeleteList(request_, deleteList_);
     if (Freshen()) CreateTemp();
 
     ArchiveHeader header;
     std::string comment;
     bool inPlace = false;
-    if (run_.archiveExisted) {
-        CheckOrExit(os::Size(run_.archive, archiveSize_));
+    if (request_.archiveExisted) {
+        CheckOrExit(os::Size(files_.archive, archiveSize_));
         int error = 0;
         const HeaderStatus status =
-            ReadArchiveHeaderAt(run_.archive, 0, archiveSize_, header, error);
+            ReadArchiveHeaderAt(files_.archive, 0, archiveSize_, header, error);
         if (status == HeaderStatus::IoError) IoErrorExit(error);
         if (status != HeaderStatus::Ok) {
             Damaged();
             return;
         }
-        CheckOrExit(ReadBytesAt(run_.archive, kArchiveHeaderSize, header.commentLength, comment));
+        CheckOrExit(ReadBytesAt(files_.archive, kArchiveHeaderSize, header.commentLength, comment));
         firstEntry_ = kArchiveHeaderSize + header.commentLength;
     } else {
-        inPlace = !Freshen() && run_.archiveDrive > 2;
+        inPlace = !Freshen() && request_.archiveDrive > 2;
     }
-    if (!run_.commentFile.empty()) {
-        const std::optional<std::string> text = ReadCommentFile(run_.commentFile);
+    if (!request_.commentFile.empty()) {
+        const std::optional<std::string> text = ReadCommentFile(request_.commentFile);
         if (!text) {
-            MessageWindow(kind_ == AddKind::Add ? Format(kCommentMissingAdd, {run_.commentFile})
-                                                : CommentMissingText(run_.commentFile));
+            MessageWindow(kind_ == AddKind::Add ? Format(kCommentMissingAdd, {request_.commentFile})
+                                                : CommentMissingText(request_.commentFile));
             Abandon();
             return;
         }
@@ -241,22 +244,22 @@ void Adding::Run() {
     }
     if (!Freshen()) {
         if (inPlace) {
-            out_ = &run_.archive;
-            outGuard_.emplace(run_.archive, run_.archiveWritePath);
+            out_ = &files_.archive;
+            outGuard_.emplace(files_.archive, request_.archiveWritePath);
         } else {
             CreateTemp();
         }
     }
-    if (!run_.archiveExisted && !inPlace)
-        newArchiveGuard_.emplace(run_.archive, run_.archiveWritePath);
+    if (!request_.archiveExisted && !inPlace)
+        newArchiveGuard_.emplace(files_.archive, request_.archiveWritePath);
     WriteArchiveStart(*out_, header, comment);
 
     uint32_t records = 0;
-    CheckOrExit(os::RecordCount(run_.request, records));
-    CheckOrExit(os::SeekRecord(run_.request, kFirstListRecord));
+    CheckOrExit(os::RecordCount(files_.request, records));
+    CheckOrExit(os::SeekRecord(files_.request, kFirstListRecord));
     for (uint32_t index = kFirstListRecord; index < records; ++index) {
         std::string record;
-        CheckOrExit(ReadTextRecord(run_.request, record));
+        CheckOrExit(ReadTextRecord(files_.request, record));
         MergeItem item;
         item.key = RecordKey(record);
         item.used = record.empty();
@@ -264,42 +267,49 @@ void Adding::Run() {
         items_.push_back(std::move(item));
     }
 
-    if (run_.archiveExisted && !FirstPass()) return;
+    if (request_.archiveExisted && !FirstPass()) return;
     if (!Freshen() && !SecondPass()) return;
 
     progress.ShowBytesDone();
     progress.ShowFullBar();
     if (EscPressed()) {
-        run_.userBreak = true;
         Abandon();
         return;
     }
     progress.RestoreWorkingWindow();
     HideCursor();
-    os::Close(run_.request);
+    os::Close(files_.request);
     CheckOrExit(os::Close(*out_));
     // The output is complete: from here on it is no longer erased at an exit.
     newArchiveGuard_.reset();
     outGuard_.reset();
     bool replaced = true;
     if (!inPlace) {
-        replaced = CopyTempArchive(run_.archive, run_.archiveWritePath, run_.archiveDrive,
-                                   run_.workDirectory) == TempCopyResult::Replaced;
+        replaced = CopyTempArchive(files_.archive, request_.archiveWritePath, request_.archiveDrive,
+                                   request_.workDirectory) == TempCopyResult::Replaced;
     }
     // Files are erased only once the archive that holds them is in place.
     if (replaced) {
-        DeleteArchivedFiles(run_, deleteList_);
+        DeleteArchivedFiles(request_, deleteList_);
     } else {
-        DropDeleteList(run_, deleteList_);
+        DropDeleteList(request_, deleteList_);
     }
 }
 
 }  // namespace
 
-void RunAddCommand(EngineRun& run, AddKind kind) { Adding(run, kind).Run(); }
+void RunAddCommand(const EngineRequest& request, CommandFiles& files, AddKind kind) {
+    Adding(request, files, kind).Run();
+}
 
-void RunAdd(EngineRun& run) { RunAddCommand(run, AddKind::Add); }
-void RunUpdate(EngineRun& run) { RunAddCommand(run, AddKind::Update); }
-void RunFreshen(EngineRun& run) { RunAddCommand(run, AddKind::Freshen); }
+void RunAdd(const EngineRequest& request, CommandFiles& files) {
+    RunAddCommand(request, files, AddKind::Add);
+}
+void RunUpdate(const EngineRequest& request, CommandFiles& files) {
+    RunAddCommand(request, files, AddKind::Update);
+}
+void RunFreshen(const EngineRequest& request, CommandFiles& files) {
+    RunAddCommand(request, files, AddKind::Freshen);
+}
 
 }  // namespace zeb

@@ -27,20 +27,21 @@ std::optional<std::string> ReadCommentFile(std::string_view path);
 // "Datei ", the path, " nicht gefunden".
 std::string CommentMissingText(std::string_view path);
 
-// The packing commands' run-wide settings for CompressEntry.
-CompressRun MakeCompressRun(EngineRun& run);
+// The packing commands' settings for CompressEntry: the request's password, the command's
+// codec memory, progress window and threads.
+CompressRun MakeCompressRun(const EngineRequest& request, CommandState& state);
 // The archive header and comment at the current position of the output.
 void WriteArchiveStart(os::File& out, const ArchiveHeader& header, std::string_view comment);
 
 // The delete list: created empty when delete-after-archiving is on; one record per packed file.
-void CreateDeleteList(EngineRun& run, os::File& list);
-void AddToDeleteList(EngineRun& run, os::File& list, std::string_view record);
+void CreateDeleteList(const EngineRequest& request, os::File& list);
+void AddToDeleteList(const EngineRequest& request, os::File& list, std::string_view record);
 // Erases the listed files ("Deleting " and the name in an info window each), stopping early on
 // Esc; then erases the list. An erase that fails is passed over.
-void DeleteArchivedFiles(EngineRun& run, os::File& list);
+void DeleteArchivedFiles(const EngineRequest& request, os::File& list);
 // Closes and erases the delete list without deleting anything.
-void DropDeleteList(EngineRun& run, os::File& list);
+void DropDeleteList(const EngineRequest& request, os::File& list);
 
-void RunAddCommand(EngineRun& run, AddKind kind);
+void RunAddCommand(const EngineRequest& request, CommandFiles& files, AddKind kind);
 
 }  // namespace zeb

@@ -9,16 +9,25 @@
 
 namespace zeb {
 
-bool StartCommand(EngineRun& run, bool packing, std::string_view title, int centre) {
-    if (CodecMemorySetup(run.codec, static_cast<Method>(run.method), packing, ProgramMemory()) !=
-        SetupResult::Ready) {
+CommandState::CommandState(const EngineRequest& request) {
+    progress.selectedFiles = request.selectedFiles;
+    progress.selectedBytes = request.selectedBytes;
+    progress.method = request.method;
+    progress.command = request.command;
+}
+
+bool StartCommand(CommandState& state, const EngineRequest& request, os::File& archive,
+                  bool packing, std::string_view title, int centre) {
+    if (CodecMemorySetup(state.codec, static_cast<Method>(request.method), packing,
+                         ProgramMemory()) != SetupResult::Ready) {
         MessageWindow(kNotEnoughMemory);
-        os::Close(run.archive);
+        os::Close(archive);
         return false;
     }
-    run.progress.Draw();
-    const int half = static_cast<int>(run.archiveDisplayName.size()) / 2;
-    run.progress.WriteTitle(centre - half, std::string(title) + run.archiveDisplayName + " ");
+    if (request.threads > 1) state.threads.emplace(request.threads);
+    state.progress.Draw();
+    const int half = static_cast<int>(request.archiveDisplayName.size()) / 2;
+    state.progress.WriteTitle(centre - half, std::string(title) + request.archiveDisplayName + " ");
     return true;
 }
 

@@ -8,18 +8,23 @@
 
 namespace zeb {
 
-void RunAdd(EngineRun& run);         // "add"
-void RunFreshen(EngineRun& run);     // "freshen"
-void RunUpdate(EngineRun& run);      // "update"
-void RunExtract(EngineRun& run);     // "extract", "extractpath" (extractWithoutPaths tells)
-void RunCreateMva(EngineRun& run);   // "MVA"
-void RunCreateSea(EngineRun& run);   // "SEA"
-void RunExtractMva(EngineRun& run);  // "extractmva"
-void RunTest(EngineRun& run);        // "test"
+// Every procedure reads the parsed request and works on the files start-up opened.
+using CommandProcedure = void (*)(const EngineRequest& request, CommandFiles& files);
 
-// Sets up the codec's memory for the command, then draws the progress window with the title
-// text and the archive's display name, centred about column `centre`. When the memory is too
-// short: "Nicht genug Speicher ", the archive closed, false.
-bool StartCommand(EngineRun& run, bool packing, std::string_view title, int centre);
+void RunAdd(const EngineRequest& request, CommandFiles& files);               // "add"
+void RunFreshen(const EngineRequest& request, CommandFiles& files);           // "freshen"
+void RunUpdate(const EngineRequest& request, CommandFiles& files);            // "update"
+void RunExtract(const EngineRequest& request, CommandFiles& files);           // "extract"
+void RunExtractWithPaths(const EngineRequest& request, CommandFiles& files);  // "extractpath"
+void RunCreateMva(const EngineRequest& request, CommandFiles& files);         // "MVA"
+void RunCreateSea(const EngineRequest& request, CommandFiles& files);         // "SEA"
+void RunExtractMva(const EngineRequest& request, CommandFiles& files);        // "extractmva"
+void RunTest(const EngineRequest& request, CommandFiles& files);              // "test"
+
+// Sets up the codec's memory for the command and its threads, then draws the progress window
+// with the title text and the archive's display name, centred about column `centre`. When the
+// memory is too short: "Nicht genug Speicher ", the archive closed, false.
+bool StartCommand(CommandState& state, const EngineRequest& request, os::File& archive,
+                  bool packing, std::string_view title, int centre);
 
 }  // namespace zeb

@@ -24,22 +24,17 @@ constexpr size_t kCriticalLineWidth = 78;
 // Where the working window's cursor stood when a critical error came (1-based, in the window).
 int savedColumn = 1, savedRow = 1;
 
-void NoPreparation(EngineRun&) {}
-void WithoutPaths(EngineRun& run) { run.extractWithoutPaths = true; }
-void WithPaths(EngineRun& run) { run.extractWithoutPaths = false; }
-void TestOnly(EngineRun& run) { run.testMode = true; }
-
 // First match wins; comparisons are exact.
 constexpr std::array<DispatchEntry, 9> kDispatch = {{
-    {kRequestAdd, NoPreparation, RunAdd},
-    {kRequestFreshen, NoPreparation, RunFreshen},
-    {kRequestUpdate, NoPreparation, RunUpdate},
-    {kRequestExtract, WithoutPaths, RunExtract},
-    {kRequestVolumes, NoPreparation, RunCreateMva},
-    {kRequestSelfExtracting, NoPreparation, RunCreateSea},
-    {kRequestExtractPaths, WithPaths, RunExtract},
-    {kRequestExtractVolumes, WithPaths, RunExtractMva},
-    {kRequestTest, TestOnly, RunTest},
+    {kRequestAdd, RunAdd},
+    {kRequestFreshen, RunFreshen},
+    {kRequestUpdate, RunUpdate},
+    {kRequestExtract, RunExtract},
+    {kRequestVolumes, RunCreateMva},
+    {kRequestSelfExtracting, RunCreateSea},
+    {kRequestExtractPaths, RunExtractWithPaths},
+    {kRequestExtractVolumes, RunExtractMva},
+    {kRequestTest, RunTest},
 }};
 
 // Light grey on black over the whole screen, cursor shown: the screen the engine leaves.
@@ -55,21 +50,21 @@ constexpr std::array<DispatchEntry, 9> kDispatch = {{
 // A new archive is written under a private name beside it; at the normal end of the command it
 // takes its name, or is removed again when no command wrote it, so that neither an empty file
 // nor a half-written one (the program killed on the way) is ever left under the archive's name.
-void PlaceNewArchive(EngineRun& run) {
-    if (run.archiveExisted) return;
-    if (run.archive.IsOpen()) os::Close(run.archive);
+void PlaceNewArchive(const EngineRequest& request, os::File& archive) {
+    if (request.archiveExisted) return;
+    if (archive.IsOpen()) os::Close(archive);
     os::File check;
-    if (os::Open(check, run.archiveWritePath, os::Access::Read) != 0) return;
+    if (os::Open(check, request.archiveWritePath, os::Access::Read) != 0) return;
     uint32_t size = 0;
     const int error = os::Size(check, size);
-    if (error == 0 && size > 0 && run.archiveWritePath != run.archivePath)
+    if (error == 0 && size > 0 && request.archiveWritePath != request.archivePath)
         CheckOrExit(os::GiveNewFileMode(check));
     os::Close(check);
     CheckOrExit(error);
     if (size == 0) {
-        os::Erase(run.archiveWritePath);
-    } else if (run.archiveWritePath != run.archivePath) {
-        CheckOrExit(os::Rename(run.archiveWritePath, run.archivePath));
+        os::Erase(request.archiveWritePath);
+    } else if (request.archiveWritePath != request.archivePath) {
+        CheckOrExit(os::Rename(request.archiveWritePath, request.archivePath));
     }
 }
 
@@ -128,8 +123,8 @@ std::string ArchiveDisplayName(std::string_view name, std::string_view extension
     return display;
 }
 
-EngineRequest ParseEngineRequest(const std::array<std::string, kHeaderRecordCount>& records) {
-    EngineRequest parsed;
+RequestRecords ParseRequestRecords(const std::array<std::string, kHeaderRecordCount>& records) {
+    RequestRecords parsed;
     parsed.command = records[kCommandRecord - 1];
     parsed.archivePath = records[kArchiveRecord - 1];
     parsed.targetDirectory = records[kTargetRecord - 1];
@@ -147,21 +142,21 @@ EngineRequest ParseEngineRequest(const std::array<std::string, kHeaderRecordCoun
     return parsed;
 }
 
-void ApplyRequestRecords(EngineRun& run,
+void ApplyRequestRecords(EngineRequest& request,
                          const std::array<std::string, kHeaderRecordCount>& records) {
-    static_cast<EngineRequest&>(run) = ParseEngineRequest(records);
+    static_cast<RequestRecords&>(request) = ParseRequestRecords(records);
 }
 
-void SplitArchivePath(EngineRun& run) {
-    const os::PathParts parts = os::SplitPath(run.archivePath);
-    run.archiveDirectory = parts.directory;
-    run.archiveName = parts.name;
-    run.archiveExtension = parts.extension;
+void SplitArchivePath(EngineRequest& request) {
+    const os::PathParts parts = os::SplitPath(request.archivePath);
+    request.archiveDirectory = parts.directory;
+    request.archiveName = parts.name;
+    request.archiveExtension = parts.extension;
     // A path without a drive letter (or with a small one) is on the current drive.
-    const std::string_view path = run.archivePath;
+    const std::string_view path = request.archivePath;
     const char letter = path.size() >= 2 && path[1] == ':' ? os::DosUpper(path[0]) : 0;
-    run.archiveDrive = letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1 : os::CurrentDrive();
-    run.archiveDisplayName = ArchiveDisplayName(parts.name, parts.extension);
+    request.archiveDrive = letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1 : os::CurrentDrive();
+    request.archiveDisplayName = ArchiveDisplayName(parts.name, parts.extension);
 }
 
 const DispatchEntry* FindCommand(std::string_view word) {
@@ -170,11 +165,10 @@ const DispatchEntry* FindCommand(std::string_view word) {
     return nullptr;
 }
 
-bool Dispatch(EngineRun& run) {
-    const DispatchEntry* entry = FindCommand(run.command);
+bool Dispatch(const EngineRequest& request, CommandFiles& files) {
+    const DispatchEntry* entry = FindCommand(request.command);
     if (entry == nullptr) return false;
-    entry->prepare(run);
-    entry->procedure(run);
+    entry->procedure(request, files);
     return true;
 }
 
@@ -187,36 +181,32 @@ int RunEngine(const std::vector<std::string_view>& parameters) {
     SetCriticalAbort(false);
     os::SetCriticalErrorHandler(EngineCriticalHandler);
 
-    static EngineRun run;  // lives until the program ends, as the exits expect
-    run.startDirectory = std::string(parameters[0]);
-    run.workDirectory = std::string(parameters[1]);
-    run.programDirectory = std::string(parameters[2]);
-    run.requestPath = WorkFilePath(run.workDirectory, kRequestFileName);
-    run.tempArchivePath = WorkFilePath(run.workDirectory, kTempArchiveName);
-    run.deleteListPath = WorkFilePath(run.workDirectory, kDeleteListName);
+    // Both live until the program ends, as the exits expect.
+    static EngineRequest request;
+    static CommandFiles files;
+    request.startDirectory = std::string(parameters[0]);
+    request.workDirectory = std::string(parameters[1]);
+    request.programDirectory = std::string(parameters[2]);
+    request.requestPath = WorkFilePath(request.workDirectory, kRequestFileName);
+    request.tempArchivePath = WorkFilePath(request.workDirectory, kTempArchiveName);
+    request.deleteListPath = WorkFilePath(request.workDirectory, kDeleteListName);
 
-    run.progress.filesDone = 0;
-    run.progress.bytesDone = 0;
-    CheckOrExit(os::Open(run.request, run.requestPath, os::Access::ReadWrite));
+    CheckOrExit(os::Open(files.request, request.requestPath, os::Access::ReadWrite));
     std::array<std::string, kHeaderRecordCount> records;
-    for (std::string& record : records) CheckOrExit(ReadTextRecord(run.request, record));
-    ApplyRequestRecords(run, records);
-    run.progress.selectedFiles = run.selectedFiles;
-    run.progress.selectedBytes = run.selectedBytes;
-    run.progress.method = run.method;
-    run.progress.command = run.command;
+    for (std::string& record : records) CheckOrExit(ReadTextRecord(files.request, record));
+    ApplyRequestRecords(request, records);
 
-    SplitArchivePath(run);
+    SplitArchivePath(request);
     // The commands that rewrite the archive hold its lock to the end, so that no other program
     // (a second ZEB, the command line) rewrites it meanwhile and one of the changes is lost.
     static os::RewriteLock lock;
-    if (run.command == kRequestAdd || run.command == kRequestUpdate ||
-        run.command == kRequestFreshen) {
+    if (request.command == kRequestAdd || request.command == kRequestUpdate ||
+        request.command == kRequestFreshen) {
         int error = 0;
-        if (os::LockForRewrite(run.archivePath, lock, false, error) ==
+        if (os::LockForRewrite(request.archivePath, lock, false, error) ==
             os::LockResult::HeldElsewhere) {
-            MessageWindow(run.archiveDisplayName + std::string(kArchiveInUse));
-            os::Close(run.request);
+            MessageWindow(request.archiveDisplayName + std::string(kArchiveInUse));
+            os::Close(files.request);
             return 0;
         }
         // A lock that cannot be made: the directory cannot take the new archive either, which
@@ -224,35 +214,36 @@ int RunEngine(const std::vector<std::string_view>& parameters) {
     }
     os::Search search;
     os::SearchRec found;
-    if (os::FindFirst(run.archivePath, os::kAttrArchive, search, found) != 0) {
-        run.archiveExisted = false;
-        if (run.command == kRequestVolumes) {  // the volumes are made under their own names
-            run.archiveWritePath = run.archivePath;
-            CheckOrExit(os::Create(run.archive, run.archivePath));
+    if (os::FindFirst(request.archivePath, os::kAttrArchive, search, found) != 0) {
+        request.archiveExisted = false;
+        if (request.command == kRequestVolumes) {  // the volumes are made under their own names
+            request.archiveWritePath = request.archivePath;
+            CheckOrExit(os::Create(files.archive, request.archivePath));
         } else {
-            os::RemoveStaleBeside(run.archiveDirectory);
-            CheckOrExit(os::CreateBeside(run.archive, run.archiveDirectory, run.archiveWritePath));
+            os::RemoveStaleBeside(request.archiveDirectory);
+            CheckOrExit(os::CreateBeside(files.archive, request.archiveDirectory,
+                                         request.archiveWritePath));
         }
     } else {
-        run.archiveExisted = true;
-        run.archiveWritePath = run.archivePath;
+        request.archiveExisted = true;
+        request.archiveWritePath = request.archivePath;
         // Commands that only read an archive open it for reading, so a read-only archive can
         // still be listed, tested and unpacked.
-        const bool readsOnly = run.command == kRequestExtract ||
-                               run.command == kRequestExtractPaths || run.command == kRequestTest ||
-                               run.command == kRequestExtractVolumes;
-        CheckOrExit(os::Open(run.archive, run.archivePath,
+        const bool readsOnly =
+            request.command == kRequestExtract || request.command == kRequestExtractPaths ||
+            request.command == kRequestTest || request.command == kRequestExtractVolumes;
+        CheckOrExit(os::Open(files.archive, request.archivePath,
                              readsOnly ? os::Access::Read : os::Access::ReadWrite));
         uint32_t size = 0;
-        CheckOrExit(os::Size(run.archive, size));
+        CheckOrExit(os::Size(files.archive, size));
         if (size < kArchiveHeaderSize) {
-            MessageWindow(run.archiveDisplayName + std::string(kNotAnArchive));
+            MessageWindow(request.archiveDisplayName + std::string(kNotAnArchive));
             ClearAndExit(1);
         }
     }
 
-    Dispatch(run);
-    PlaceNewArchive(run);
+    Dispatch(request, files);
+    PlaceNewArchive(request, files.archive);
     return 0;
 }
 

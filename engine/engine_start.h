@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/commands.h"
 #include "engine/engine_state.h"
 #include "engine/engine_texts.h"
 #include "os/critical.h"
@@ -33,24 +34,23 @@ os::CriticalAnswer EngineCriticalHandler(int code);
 std::string ArchiveDisplayName(std::string_view name, std::string_view extension);
 
 // The request of records 1 to 8 (numbers, options, password and key). Record 8 is ignored.
-EngineRequest ParseEngineRequest(const std::array<std::string, kHeaderRecordCount>& records);
-// Takes the request of records 1 to 8 into the run.
-void ApplyRequestRecords(EngineRun& run,
+RequestRecords ParseRequestRecords(const std::array<std::string, kHeaderRecordCount>& records);
+// Takes the request of records 1 to 8 into the request's records, the rest left alone.
+void ApplyRequestRecords(EngineRequest& request,
                          const std::array<std::string, kHeaderRecordCount>& records);
 // Splits the archive path into directory, name, extension, drive and display name.
-void SplitArchivePath(EngineRun& run);
+void SplitArchivePath(EngineRequest& request);
 
-// One row of the dispatch table: the command word, what it sets in the run, its procedure.
+// One row of the dispatch table: the command word and its procedure.
 struct DispatchEntry {
     std::string_view word;
-    void (*prepare)(EngineRun&);
-    void (*procedure)(EngineRun&);
+    CommandProcedure procedure;
 };
 // The row of a command word (exact, case-sensitive, first match), or none.
 const DispatchEntry* FindCommand(std::string_view word);
-// Prepares and calls the command procedure of the run's command word; any other word does
-// nothing. Returns whether a procedure ran.
-bool Dispatch(EngineRun& run);
+// Calls the command procedure of the request's command word; any other word does nothing.
+// Returns whether a procedure ran.
+bool Dispatch(const EngineRequest& request, CommandFiles& files);
 
 // The whole engine run from the program's parameters (without the program name): returns the
 // exit code; fatal paths end the program themselves.

@@ -78,27 +78,25 @@ TEST(ArchiveDisplayName, NamePlusExtensionWithoutATrailingDot) {
     EXPECT_EQ(ArchiveDisplayName("NAME", ""), "NAME");
 }
 
-TEST(RequestRecords, TakeOnlyTheRequestPartOfTheRun) {
-    EngineRun run;
+TEST(RequestRecords, TakeOnlyTheRecordsPartOfTheRequest) {
+    EngineRequest run;
     run.workDirectory = "C:\\WORK\\";
     run.archiveDisplayName = "OLD.ZEB";
-    run.testMode = true;
-    run.userBreak = true;
+    run.threads = 3;
     ApplyRequestRecords(run, {"update", "C:\\B.ZEB", "", "", "f", "", "", ""});
     EXPECT_EQ(run.command, "update");
     EXPECT_EQ(run.method, 1);
     EXPECT_EQ(run.workDirectory, "C:\\WORK\\");
     EXPECT_EQ(run.archiveDisplayName, "OLD.ZEB");
-    EXPECT_TRUE(run.testMode);
-    EXPECT_TRUE(run.userBreak);
-    const EngineRequest request =
-        ParseEngineRequest({"update", "C:\\B.ZEB", "", "", "f", "", "", ""});
+    EXPECT_EQ(run.threads, 3u);
+    const RequestRecords request =
+        ParseRequestRecords({"update", "C:\\B.ZEB", "", "", "f", "", "", ""});
     EXPECT_EQ(request.archivePath, "C:\\B.ZEB");
     EXPECT_EQ(request.method, 1);
 }
 
 TEST(RequestRecords, OptionsPasswordAndKey) {
-    EngineRun run;
+    EngineRequest run;
     ApplyRequestRecords(run, {"add", "C:\\ARC\\A.ZEB", "C:\\OUT", "   12   654321    3", "x d q o",
                               "fifteen-letters", "C:\\NOTE.TXT", "*.*"});
     EXPECT_EQ(run.command, "add");
@@ -135,47 +133,39 @@ TEST(RequestRecords, OptionsPasswordAndKey) {
     }
 }
 
-TEST(Dispatch, WordsAreExactAndSetTheirModes) {
-    using Procedure = void (*)(EngineRun&);
+TEST(Dispatch, WordsAreExactAndEachHasItsProcedure) {
     const struct {
         std::string_view word;
-        Procedure procedure;  // none: the word does nothing
-        bool withoutPaths, test;
+        CommandProcedure procedure;  // none: the word does nothing
     } cases[] = {
-        {"add", RunAdd, false, false},
-        {"Add", nullptr, false, false},
-        {"freshen", RunFreshen, false, false},
-        {"update", RunUpdate, false, false},
-        {"extract", RunExtract, true, false},
-        {"extractpath", RunExtract, false, false},
-        {"extractmva", RunExtractMva, false, false},
-        {"test", RunTest, false, true},
-        {"MVA", RunCreateMva, false, false},
-        {"mva", nullptr, false, false},
-        {"SEA", RunCreateSea, false, false},
-        {"", nullptr, false, false},
-        {"add ", nullptr, false, false},
-        {"quit", nullptr, false, false},
+        {"add", RunAdd},
+        {"Add", nullptr},
+        {"freshen", RunFreshen},
+        {"update", RunUpdate},
+        {"extract", RunExtract},
+        {"extractpath", RunExtractWithPaths},
+        {"extractmva", RunExtractMva},
+        {"test", RunTest},
+        {"MVA", RunCreateMva},
+        {"mva", nullptr},
+        {"SEA", RunCreateSea},
+        {"", nullptr},
+        {"add ", nullptr},
+        {"quit", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
         const DispatchEntry* entry = FindCommand(c.word);
         if (c.procedure == nullptr) {
             EXPECT_EQ(entry, nullptr);
-            EngineRun run;
-            run.command = std::string(c.word);
-            EXPECT_FALSE(Dispatch(run));
+            EngineRequest request;
+            request.command = std::string(c.word);
+            CommandFiles files;
+            EXPECT_FALSE(Dispatch(request, files));
             continue;
         }
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->procedure, c.procedure);
-        EngineRun run;
-        run.extractWithoutPaths = !c.withoutPaths;  // the dispatch sets or clears it
-        entry->prepare(run);
-        if (c.word.starts_with("extract")) {
-            EXPECT_EQ(run.extractWithoutPaths, c.withoutPaths);
-        }
-        EXPECT_EQ(run.testMode, c.test);
     }
 }
 

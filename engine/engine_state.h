@@ -1,13 +1,14 @@
-// engine_state.h — the state of one engine run: where it works, the parsed request, the
-// archive it names, and what the commands keep while they run. EngineRun joins the parts, so
-// a procedure reads the request as run.method and its own state as run.testMode alike.
+// engine_state.h — what start-up hands a command: the parsed request, read-only from then on,
+// and the two files it opened; and the state every command makes for itself while it runs.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "archive/archive_format.h"
 #include "codec/codec_memory.h"
+#include "codec/parallel_pack.h"
 #include "engine/progress_window.h"
 #include "os/dos.h"
 #include "os/files.h"
@@ -19,11 +20,10 @@ struct EnginePlaces {
     // The work and program directories end in a backslash.
     std::string startDirectory, workDirectory, programDirectory;
     std::string requestPath, tempArchivePath, deleteListPath;
-    os::File request;  // open for reading and writing for the whole command
 };
 
 // Request records 1 to 7 as the engine reads them (record 8 is read and ignored).
-struct EngineRequest {
+struct RequestRecords {
     std::string command;
     std::string archivePath;
     std::string targetDirectory;
@@ -38,44 +38,38 @@ struct EngineRequest {
     std::string commentFile;
 };
 
-// The archive of the request: its path split, and the file opened at start-up.
-struct RequestArchive {
+// The archive of the request: its path split, and how start-up found it.
+struct ArchivePlace {
     std::string archiveDirectory;  // with its trailing backslash
     std::string archiveName;       // without extension
     std::string archiveExtension;  // with its dot
     int archiveDrive = 0;          // A = 1
     std::string archiveDisplayName;
     bool archiveExisted = false;
-    os::File archive;  // open after start-up (existing) or freshly created (new)
     // Where the archive is written: its own path, or for a new archive a private file beside
     // it that takes the archive's name only when the command ends normally.
     std::string archiveWritePath;
 };
 
-// What every command keeps while it runs.
+// The parsed request as start-up leaves it; the commands only read it.
+struct EngineRequest : EnginePlaces, RequestRecords, ArchivePlace {
+    unsigned threads = 1;  // the host's threads a command may pack and unpack on
+};
+
+// The files start-up opens for the command; the command closes them.
+struct CommandFiles {
+    os::File request;  // for reading and writing: the list, records blanked
+    os::File archive;  // the existing archive, or the new one freshly created
+};
+
+// What every command keeps while it runs: the progress window (the request's totals, the files
+// and bytes done counters), the codec memory of its setup, and the threads that pack or
+// unpack beside it (host memory, outside the program's memory budget).
 struct CommandState {
-    // The progress window holds the selected totals and the files and bytes done counters.
+    explicit CommandState(const EngineRequest& request);
     ProgressWindow progress;
-    bool userBreak = false;  // Esc during a command
-    CodecMemory codec;       // allocated by the command's memory setup, never freed
+    CodecMemory codec;
+    std::optional<BlockThreads> threads;  // none: everything on the engine's own thread
 };
-
-// The extracting commands' own state, set only by the dispatch.
-struct ExtractMode {
-    bool extractWithoutPaths = false;
-    bool testMode = false;
-};
-
-// The volume commands' own state.
-struct VolumeState {
-    bool multiVolume = false;
-};
-
-struct EngineRun : EnginePlaces,
-                   EngineRequest,
-                   RequestArchive,
-                   CommandState,
-                   ExtractMode,
-                   VolumeState {};
 
 }  // namespace zeb

@@ -45,16 +45,17 @@ void WriteComment(ProgressWindow& progress, std::string_view comment) {
 }
 
 // An entry that is not written: the reason on its line, a beep, and it counts as done.
-void Refuse(EngineRun& run, uint32_t size) {
-    run.progress.WriteText(kRefusedEntry);
+void Refuse(ProgressWindow& progress, uint32_t size) {
+    progress.WriteText(kRefusedEntry);
     os::Sound(400, 200);
-    run.progress.CountFile(size);
+    progress.CountFile(size);
 }
 
-void ReportDamaged(EngineRun& run) {
-    MessageWindow(std::string(kArchivePrefix) + run.archiveDisplayName + std::string(kIsDamaged));
-    os::Close(run.archive);
-    os::Close(run.request);
+void ReportDamaged(const EngineRequest& request, CommandFiles& files) {
+    MessageWindow(std::string(kArchivePrefix) + request.archiveDisplayName +
+                  std::string(kIsDamaged));
+    os::Close(files.archive);
+    os::Close(files.request);
 }
 
 }  // namespace
@@ -76,53 +77,63 @@ namespace {
 // question on the status line, and the tally of entries that did not come out whole.
 class ExtractScreen : public UnpackFrontEnd {
   public:
-    ExtractScreen(EngineRun& run, EntryTally& tally) : run_(run), tally_(tally) {}
+    ExtractScreen(ProgressWindow& progress, bool test, bool askBeforeOverwrite, EntryTally& tally)
+        : progress_(progress),
+          test_(test),
+          askBeforeOverwrite_(askBeforeOverwrite),
+          tally_(tally) {}
 
-    EntryProgress* Progress() override { return &run_.progress; }
+    EntryProgress* Progress() override { return &progress_; }
     bool Planned(const ArchiveEntry& entry, const std::string& path) override {
-        run_.progress.NewLine();
-        run_.progress.WriteText(ScreenText(run_.testMode ? EntryDisplayName(entry.header) : path));
+        progress_.NewLine();
+        progress_.WriteText(ScreenText(test_ ? EntryDisplayName(entry.header) : path));
         return true;
     }
     void Refused(const ArchiveEntry& entry, const std::string& shown, OutputRefusal) override {
-        run_.progress.NewLine();
-        run_.progress.WriteText(ScreenText(shown));
-        Refuse(run_, entry.header.uncompressedSize);
+        progress_.NewLine();
+        progress_.WriteText(ScreenText(shown));
+        Refuse(progress_, entry.header.uncompressedSize);
         ++tally_.problems;
     }
     OverwriteAnswer AskOverwrite(const ArchiveEntry& entry, const std::string&) override {
-        if (!run_.askBeforeOverwrite) return OverwriteAnswer::Replace;
+        if (!askBeforeOverwrite_) return OverwriteAnswer::Replace;
         const Answer answer = zeb::AskOverwrite(EntryDisplayName(entry.header));
         if (answer == Answer::Break) return OverwriteAnswer::Break;
         if (answer == Answer::Overwrite) return OverwriteAnswer::Replace;
-        run_.progress.WriteText(kSkipped);
-        run_.progress.CountFile(entry.header.uncompressedSize);
+        progress_.WriteText(kSkipped);
+        progress_.CountFile(entry.header.uncompressedSize);
         ++tally_.problems;
         return OverwriteAnswer::Keep;
     }
-    void EntryComment(std::string_view comment) override { WriteComment(run_.progress, comment); }
+    void EntryComment(std::string_view comment) override { WriteComment(progress_, comment); }
     void Judged(const ArchiveEntry&, const UnpackedEntry& unpacked, const std::string&) override {
         if (unpacked.good) {
-            run_.progress.WriteText(kCrcOk);
+            progress_.WriteText(kCrcOk);
             return;
         }
-        run_.progress.WriteText(run_.testMode ? kBadCrcTest : kBadCrcExtract);
+        progress_.WriteText(test_ ? kBadCrcTest : kBadCrcExtract);
         os::Sound(400, 200);
         ++tally_.problems;
     }
 
   private:
-    EngineRun& run_;
+    ProgressWindow& progress_;
+    bool test_, askBeforeOverwrite_;
     EntryTally& tally_;
 };
 
 // The entries of the request's list, by their offsets in the first volume.
 class ListedEntries : public EntryWalk {
   public:
-    ListedEntries(EngineRun& run, EntryTally& tally, VolumeReader& volumes, uint32_t archiveSize)
-        : run_(run), tally_(tally), volumes_(volumes), archiveSize_(archiveSize) {
-        CheckOrExit(os::RecordCount(run.request, records_));
-        CheckOrExit(os::SeekRecord(run.request, kFirstListRecord));
+    ListedEntries(const std::string& archivePath, CommandFiles& files, EntryTally& tally,
+                  VolumeReader& volumes, uint32_t archiveSize)
+        : archivePath_(archivePath),
+          files_(files),
+          tally_(tally),
+          volumes_(volumes),
+          archiveSize_(archiveSize) {
+        CheckOrExit(os::RecordCount(files.request, records_));
+        CheckOrExit(os::SeekRecord(files.request, kFirstListRecord));
         index_ = kFirstListRecord;
         tally.entries =
             static_cast<int>(records_ > kFirstListRecord ? records_ - kFirstListRecord : 0);
@@ -131,11 +142,12 @@ class ListedEntries : public EntryWalk {
     Step Next(ArchiveEntry& entry) override {
         for (; index_ < records_; ++index_) {
             std::string record;
-            CheckOrExit(ReadTextRecord(run_.request, record));
+            CheckOrExit(ReadTextRecord(files_.request, record));
             const int32_t value = FieldValue(record, 1, record.size());
             const uint32_t offset = value < 0 ? archiveSize_ : static_cast<uint32_t>(value);
             int error = 0;
-            const WalkStatus status = ReadEntryAt(run_.archive, offset, archiveSize_, entry, error);
+            const WalkStatus status =
+                ReadEntryAt(files_.archive, offset, archiveSize_, entry, error);
             if (status == WalkStatus::IoError) IoErrorExit(error);
             if (status != WalkStatus::Entry) {
                 damaged_ = true;
@@ -152,16 +164,16 @@ class ListedEntries : public EntryWalk {
             done.end == EntryEnd::Judged && done.unpacked.result.volumeChanges != 0;
         if (changed && index_ + 1 < records_) {
             // The offsets of the list belong to the first volume: ask for its disk again.
-            os::Close(run_.archive);
-            const std::string& first = run_.archivePath;
+            os::Close(files_.archive);
+            const std::string& first = archivePath_;
             if (!(os::Exists(first) && !os::IsDirectory(first)) &&
                 !AskForDisk(kNextDiskExtracting, first,
                             [&first] { return os::Exists(first) && !os::IsDirectory(first); })) {
                 diskRefused_ = true;
                 return false;
             }
-            CheckOrExit(os::Open(run_.archive, first, os::Access::Read));
-            CheckOrExit(os::Size(run_.archive, archiveSize_));
+            CheckOrExit(os::Open(files_.archive, first, os::Access::Read));
+            CheckOrExit(os::Size(files_.archive, archiveSize_));
             volumes_.Restart(first);
         }
         ++index_;
@@ -174,7 +186,8 @@ class ListedEntries : public EntryWalk {
     bool DiskRefused() const { return diskRefused_; }
 
   private:
-    EngineRun& run_;
+    const std::string& archivePath_;
+    CommandFiles& files_;
     EntryTally& tally_;
     VolumeReader& volumes_;
     uint32_t archiveSize_;
@@ -184,74 +197,83 @@ class ListedEntries : public EntryWalk {
 
 }  // namespace
 
-UnpackListJob EngineUnpackJob(EngineRun& run, EntryOutput& output, VolumeSource& volumes) {
+UnpackListJob EngineUnpackJob(const EngineRequest& request, CommandState& state, os::File& archive,
+                              EntryOutput& output, VolumeSource& volumes) {
     UnpackListJob job;
-    job.memory = &run.codec;
-    job.archive = &run.archive;
-    job.targetDirectory = run.targetDirectory;
+    job.memory = &state.codec;
+    job.archive = &archive;
+    job.targetDirectory = request.targetDirectory;
     job.output = &output;
     job.volumes = &volumes;
-    job.key = run.key;
-    job.passwordGiven = !run.password.empty();
+    job.key = request.key;
+    job.passwordGiven = !request.password.empty();
     job.showComments = true;
     return job;
 }
 
-void RunExtractCommand(EngineRun& run) {
-    const bool test = run.testMode;
-    if (!StartCommand(run, false, test ? kTestTitle : kExtractTitle, test ? 30 : 34)) return;
-    ProgressWindow& progress = run.progress;
+void RunExtractCommand(const EngineRequest& request, CommandFiles& files, ExtractMode mode) {
+    const bool test = mode.test;
+    CommandState state(request);
+    if (!StartCommand(state, request, files.archive, false, test ? kTestTitle : kExtractTitle,
+                      test ? 30 : 34))
+        return;
+    ProgressWindow& progress = state.progress;
 
     uint32_t archiveSize = 0;
-    CheckOrExit(os::Size(run.archive, archiveSize));
+    CheckOrExit(os::Size(files.archive, archiveSize));
     ArchiveHeader header;
     int error = 0;
     const HeaderStatus headerStatus =
-        ReadArchiveHeaderAt(run.archive, 0, archiveSize, header, error);
+        ReadArchiveHeaderAt(files.archive, 0, archiveSize, header, error);
     if (headerStatus == HeaderStatus::IoError) IoErrorExit(error);
     if (headerStatus != HeaderStatus::Ok) {
-        ReportDamaged(run);
+        ReportDamaged(request, files);
         return;
     }
     if (header.commentLength != 0) {
         std::string comment;
-        CheckOrExit(ReadBytesAt(run.archive, kArchiveHeaderSize, header.commentLength, comment));
+        CheckOrExit(ReadBytesAt(files.archive, kArchiveHeaderSize, header.commentLength, comment));
         WriteComment(progress, comment);
     }
 
-    VolumeReader volumes(run.archivePath);
+    VolumeReader volumes(request.archivePath);
     InPlaceOutput output;
-    UnpackListJob job = EngineUnpackJob(run, output, volumes);
+    UnpackListJob job = EngineUnpackJob(request, state, files.archive, output, volumes);
     job.test = test;
-    job.withPaths = !run.extractWithoutPaths;
+    job.withPaths = mode.withPaths;
     EntryTally tally;
-    ExtractScreen screen(run, tally);
-    ListedEntries list(run, tally, volumes, archiveSize);
+    ExtractScreen screen(progress, test, request.askBeforeOverwrite, tally);
+    ListedEntries list(request.archivePath, files, tally, volumes, archiveSize);
     const UnpackListResult result = UnpackList(job, list, screen);
 
     if (list.Damaged()) {
-        ReportDamaged(run);
+        ReportDamaged(request, files);
         list.CountNotReached();
     } else if (list.DiskRefused()) {
-        run.userBreak = true;
-        os::Close(run.request);
+        os::Close(files.request);
     } else if (result.last) {
         ExitOnFault(result.last->fault);
-        run.userBreak = true;
         if (result.last->end == EntryEnd::Broken) {
-            os::Close(run.archive);
-            os::Close(run.request);
+            os::Close(files.archive);
+            os::Close(files.request);
             if (volumes.FoundDamage()) list.CountNotReached();
         }
     } else {
         HideCursor();
-        os::Close(run.request);
-        os::Close(run.archive);
+        os::Close(files.request);
+        os::Close(files.archive);
     }
     ShowProblems(progress, tally, test);
 }
 
-void RunExtract(EngineRun& run) { RunExtractCommand(run); }
-void RunTest(EngineRun& run) { RunExtractCommand(run); }
+void RunExtract(const EngineRequest& request, CommandFiles& files) {
+    RunExtractCommand(request, files, kExtractWithoutPaths);
+}
+void RunExtractWithPaths(const EngineRequest& request, CommandFiles& files) {
+    RunExtractCommand(request, files, kExtractWithPaths);
+}
+void RunTest(const EngineRequest& request, CommandFiles& files) {
+    RunExtractCommand(request, files, kTestOnly);
+}
 
 }  // namespace zeb

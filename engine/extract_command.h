@@ -23,11 +23,22 @@ struct EntryTally {
 // and a wait for a key. Without: nothing.
 void ShowProblems(ProgressWindow& progress, const EntryTally& tally, bool testing);
 
-// What every extracting command of the engine unpacks with: the run's codec, archive, target,
-// password and the volumes to follow; entries are written in place and their comments shown.
-UnpackListJob EngineUnpackJob(EngineRun& run, EntryOutput& output, VolumeSource& volumes);
+// What every extracting command of the engine unpacks with: the command's codec memory, the
+// archive, the request's target and password, and the volumes to follow; entries are written
+// in place and their comments shown.
+UnpackListJob EngineUnpackJob(const EngineRequest& request, CommandState& state, os::File& archive,
+                              EntryOutput& output, VolumeSource& volumes);
 
-// The extracting commands; "extract" and "extractpath" differ in run.extractWithoutPaths.
-void RunExtractCommand(EngineRun& run);
+// What the command word makes of "extract", "extractpath" and "test".
+struct ExtractMode {
+    bool withPaths = true;
+    bool test = false;
+};
+inline constexpr ExtractMode kExtractWithoutPaths{false, false};
+inline constexpr ExtractMode kExtractWithPaths{true, false};
+inline constexpr ExtractMode kTestOnly{true, true};
+
+// The extracting commands.
+void RunExtractCommand(const EngineRequest& request, CommandFiles& files, ExtractMode mode);
 
 }  // namespace zeb

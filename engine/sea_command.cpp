@@ -15,18 +15,19 @@
 
 namespace zeb {
 
-void RunCreateSeaCommand(EngineRun& run) {
-    if (!StartCommand(run, true, kSeaTitle, 25)) return;
+void RunCreateSeaCommand(const EngineRequest& request, CommandFiles& files) {
+    CommandState state(request);
+    if (!StartCommand(state, request, files.archive, true, kSeaTitle, 25)) return;
     os::File deleteList;
-    CreateDeleteList(run, deleteList);
+    CreateDeleteList(request, deleteList);
 
     ArchiveHeader header;
     std::string comment;
-    if (!run.commentFile.empty()) {
-        const std::optional<std::string> text = ReadCommentFile(run.commentFile);
+    if (!request.commentFile.empty()) {
+        const std::optional<std::string> text = ReadCommentFile(request.commentFile);
         if (!text) {
-            MessageWindow(CommentMissingText(run.commentFile));
-            DropDeleteList(run, deleteList);
+            MessageWindow(CommentMissingText(request.commentFile));
+            DropDeleteList(request, deleteList);
             return;
         }
         comment = *text;
@@ -34,41 +35,42 @@ void RunCreateSeaCommand(EngineRun& run) {
     // The joined file holds the stub; the archive follows it unchanged. Until it is complete,
     // the joined file is erased at a break or a fatal exit, stub included.
     uint32_t stubLength = 0;
-    CheckOrExit(os::Size(run.archive, stubLength));
-    CheckOrExit(os::Seek(run.archive, stubLength));
+    CheckOrExit(os::Size(files.archive, stubLength));
+    CheckOrExit(os::Seek(files.archive, stubLength));
     std::optional<ScopedOutputFile> joined;
-    joined.emplace(run.archive, run.archivePath);
-    header.fileCount = run.selectedFiles;
-    header.byteTotal = static_cast<uint32_t>(run.selectedBytes);
+    joined.emplace(files.archive, request.archivePath);
+    header.fileCount = request.selectedFiles;
+    header.byteTotal = static_cast<uint32_t>(request.selectedBytes);
     header.commentLength = static_cast<uint16_t>(comment.size());
-    WriteArchiveStart(run.archive, header, comment);
+    WriteArchiveStart(files.archive, header, comment);
 
     uint32_t records = 0;
-    CheckOrExit(os::RecordCount(run.request, records));
-    CompressRun compress = MakeCompressRun(run);
+    CheckOrExit(os::RecordCount(files.request, records));
+    CompressRun compress = MakeCompressRun(request, state);
     for (uint32_t index = kFirstListRecord; index < records; ++index) {
         std::string record;
-        CheckOrExit(os::SeekRecord(run.request, index));
-        CheckOrExit(ReadTextRecord(run.request, record));
+        CheckOrExit(os::SeekRecord(files.request, index));
+        CheckOrExit(ReadTextRecord(files.request, record));
         if (record.empty()) continue;
-        ExitOnFault(CompressEntry(compress, run.archive, record));
-        AddToDeleteList(run, deleteList, record);
+        ExitOnFault(CompressEntry(compress, files.archive, record));
+        AddToDeleteList(request, deleteList, record);
         if (compress.breakFlag) {
-            run.userBreak = true;
             joined->CloseAndErase();
-            os::Close(run.request);
-            DropDeleteList(run, deleteList);
+            os::Close(files.request);
+            DropDeleteList(request, deleteList);
             return;
         }
     }
     HideCursor();
-    os::Close(run.request);
-    CheckOrExit(os::Close(run.archive));
+    os::Close(files.request);
+    CheckOrExit(os::Close(files.archive));
     joined.reset();
-    os::MakeExecutable(run.archivePath);
-    DeleteArchivedFiles(run, deleteList);
+    os::MakeExecutable(request.archivePath);
+    DeleteArchivedFiles(request, deleteList);
 }
 
-void RunCreateSea(EngineRun& run) { RunCreateSeaCommand(run); }
+void RunCreateSea(const EngineRequest& request, CommandFiles& files) {
+    RunCreateSeaCommand(request, files);
+}
 
 }  // namespace zeb

@@ -9,6 +9,6 @@
 
 namespace zeb {
 
-void RunCreateSeaCommand(EngineRun& run);
+void RunCreateSeaCommand(const EngineRequest& request, CommandFiles& files);
 
 }  // namespace zeb

@@ -90,71 +90,72 @@ bool VolumeWriter::ChangeVolume(os::File& archive, EntryHeader* continuation,
 
 // ---- "MVA" --------------------------------------------------------------------------------
 
-void RunCreateMvaCommand(EngineRun& run) {
-    if (!StartCommand(run, true, kMvaTitle, 24)) return;
+void RunCreateMvaCommand(const EngineRequest& request, CommandFiles& files) {
+    CommandState state(request);
+    if (!StartCommand(state, request, files.archive, true, kMvaTitle, 24)) return;
     os::File deleteList;
-    CreateDeleteList(run, deleteList);
-    run.multiVolume = true;
+    CreateDeleteList(request, deleteList);
 
     ArchiveHeader header;
-    header.fileCount = run.selectedFiles;
-    header.byteTotal = static_cast<uint32_t>(run.selectedBytes);
+    header.fileCount = request.selectedFiles;
+    header.byteTotal = static_cast<uint32_t>(request.selectedBytes);
     std::string comment;
-    if (!run.commentFile.empty()) {
-        const std::optional<std::string> text = ReadCommentFile(run.commentFile);
+    if (!request.commentFile.empty()) {
+        const std::optional<std::string> text = ReadCommentFile(request.commentFile);
         if (!text) {
-            MessageWindow(CommentMissingText(run.commentFile));
-            os::Close(run.archive);
-            DropDeleteList(run, deleteList);
+            MessageWindow(CommentMissingText(request.commentFile));
+            os::Close(files.archive);
+            DropDeleteList(request, deleteList);
             return;
         }
         comment = *text;
     }
     header.commentLength = static_cast<uint16_t>(comment.size());
-    VolumeWriter volumes(run.archivePath, run.archiveDrive);
-    volumes.bytesLeft = os::FreeBytes(run.archiveDrive) - static_cast<int32_t>(comment.size()) -
+    VolumeWriter volumes(request.archivePath, request.archiveDrive);
+    volumes.bytesLeft = os::FreeBytes(request.archiveDrive) - static_cast<int32_t>(comment.size()) -
                         static_cast<int32_t>(kArchiveHeaderSize);
     if (volumes.bytesLeft < kMinFirstDisk) {
         MessageWindow(kFirstDiskTooSmall);
-        os::Close(run.archive);
-        DropDeleteList(run, deleteList);
+        os::Close(files.archive);
+        DropDeleteList(request, deleteList);
         return;
     }
-    os::Close(run.archive);
-    CheckOrExit(os::Create(run.archive, run.archivePath));
-    volumes.Writing(run.archive);
-    WriteArchiveStart(run.archive, header, comment);
+    os::Close(files.archive);
+    CheckOrExit(os::Create(files.archive, request.archivePath));
+    volumes.Writing(files.archive);
+    WriteArchiveStart(files.archive, header, comment);
 
     uint32_t records = 0;
-    CheckOrExit(os::RecordCount(run.request, records));
-    CompressRun compress = MakeCompressRun(run);
+    CheckOrExit(os::RecordCount(files.request, records));
+    CompressRun compress = MakeCompressRun(request, state);
     compress.volumes = &volumes;
     for (uint32_t index = kFirstListRecord; index < records; ++index) {
         std::string record;
-        CheckOrExit(os::SeekRecord(run.request, index));
-        CheckOrExit(ReadTextRecord(run.request, record));
+        CheckOrExit(os::SeekRecord(files.request, index));
+        CheckOrExit(ReadTextRecord(files.request, record));
         if (record.empty()) continue;
-        ExitOnFault(CompressEntry(compress, run.archive, record));
-        AddToDeleteList(run, deleteList, record);
+        ExitOnFault(CompressEntry(compress, files.archive, record));
+        AddToDeleteList(request, deleteList, record);
         if (compress.breakFlag) {
             // Esc between blocks leaves a volume half written; Esc at the prompt leaves only
             // complete volumes behind.
-            run.userBreak = true;
             volumes.Abandon();
-            os::Close(run.archive);
-            os::Close(run.request);
-            DropDeleteList(run, deleteList);
+            os::Close(files.archive);
+            os::Close(files.request);
+            DropDeleteList(request, deleteList);
             return;
         }
     }
     HideCursor();
-    os::Close(run.request);
-    CheckOrExit(os::Close(run.archive));
+    os::Close(files.request);
+    CheckOrExit(os::Close(files.archive));
     volumes.Done();
-    DeleteArchivedFiles(run, deleteList);
+    DeleteArchivedFiles(request, deleteList);
 }
 
-void RunCreateMva(EngineRun& run) { RunCreateMvaCommand(run); }
+void RunCreateMva(const EngineRequest& request, CommandFiles& files) {
+    RunCreateMvaCommand(request, files);
+}
 
 // ---- Extracting side ----------------------------------------------------------------------
 
@@ -219,9 +220,12 @@ class MvaScreen : public UnpackFrontEnd {
 // many there are, so the set goes on over volumes whose first entry begins there.
 class SetEntries : public EntryWalk {
   public:
-    SetEntries(EngineRun& run, EntryTally& tally, VolumeReader& volumes, uint32_t position,
-               uint32_t volumeSize, uint16_t fileCount)
-        : run_(run),
+    SetEntries(os::File& archive, ProgressWindow& progress, std::string_view displayName,
+               EntryTally& tally, VolumeReader& volumes, uint32_t position, uint32_t volumeSize,
+               uint16_t fileCount)
+        : archive_(archive),
+          progress_(progress),
+          displayName_(displayName),
           tally_(tally),
           volumes_(volumes),
           position_(position),
@@ -233,7 +237,7 @@ class SetEntries : public EntryWalk {
             while (position_ < volumeSize_) {
                 int error = 0;
                 const WalkStatus status =
-                    ReadEntryAt(run_.archive, position_, volumeSize_, entry, error);
+                    ReadEntryAt(archive_, position_, volumeSize_, entry, error);
                 if (status == WalkStatus::IoError) IoErrorExit(error);
                 if (status != WalkStatus::Entry) {
                     damaged_ = true;
@@ -250,9 +254,9 @@ class SetEntries : public EntryWalk {
                 // Every split entry is followed from its first part, so any other part met
                 // here whose start was not passed over is damage.
                 if (continuation && !notUnpackedGoesOn_ && !IsPassedOver(first)) {
-                    MessageWindow(std::string(kArchivePrefix) + run_.archiveDisplayName +
+                    MessageWindow(std::string(kArchivePrefix) + std::string(displayName_) +
                                   std::string(kIsDamaged));
-                    run_.progress.RestoreWorkingWindow();
+                    progress_.RestoreWorkingWindow();
                     ++tally_.entries;
                     ++tally_.problems;
                 }
@@ -262,7 +266,7 @@ class SetEntries : public EntryWalk {
             }
             if (filesReached_ >= fileCount_) return Step::End;
             uint8_t flags = 0;
-            if (!volumes_.NextVolume(run_.archive, flags)) {
+            if (!volumes_.NextVolume(archive_, flags)) {
                 ExitOnFault(volumes_.Fault());
                 volumeRefused_ = true;
                 return Step::Stop;
@@ -296,7 +300,9 @@ class SetEntries : public EntryWalk {
     bool VolumeRefused() const { return volumeRefused_; }
 
   private:
-    EngineRun& run_;
+    os::File& archive_;
+    ProgressWindow& progress_;
+    std::string_view displayName_;
     EntryTally& tally_;
     VolumeReader& volumes_;
     uint32_t position_, volumeSize_;
@@ -310,21 +316,22 @@ class SetEntries : public EntryWalk {
 
 }  // namespace
 
-void RunExtractMvaCommand(EngineRun& run) {
-    if (!StartCommand(run, false, kExtractTitle, 33)) return;
-    ProgressWindow& progress = run.progress;
+void RunExtractMvaCommand(const EngineRequest& request, CommandFiles& files) {
+    CommandState state(request);
+    if (!StartCommand(state, request, files.archive, false, kExtractTitle, 33)) return;
+    ProgressWindow& progress = state.progress;
 
     uint32_t volumeSize = 0;
-    CheckOrExit(os::Size(run.archive, volumeSize));
+    CheckOrExit(os::Size(files.archive, volumeSize));
     ArchiveHeader header;
     int error = 0;
     const HeaderStatus headerStatus =
-        ReadArchiveHeaderAt(run.archive, 0, volumeSize, header, error);
+        ReadArchiveHeaderAt(files.archive, 0, volumeSize, header, error);
     if (headerStatus == HeaderStatus::IoError) IoErrorExit(error);
-    auto damaged = [&run] {
-        MessageWindow(std::string(kArchivePrefix) + run.archiveDisplayName +
+    auto damaged = [&request, &files] {
+        MessageWindow(std::string(kArchivePrefix) + request.archiveDisplayName +
                       std::string(kIsDamaged));
-        os::Close(run.archive);
+        os::Close(files.archive);
     };
     if (headerStatus != HeaderStatus::Ok) {
         damaged();
@@ -332,19 +339,19 @@ void RunExtractMvaCommand(EngineRun& run) {
     }
     if (header.commentLength != 0) {
         std::string comment;
-        CheckOrExit(ReadBytesAt(run.archive, kArchiveHeaderSize, header.commentLength, comment));
+        CheckOrExit(ReadBytesAt(files.archive, kArchiveHeaderSize, header.commentLength, comment));
         progress.NewLine();
         progress.WriteText(comment);
         progress.NewLine();
     }
 
-    VolumeReader volumes(run.archivePath);
+    VolumeReader volumes(request.archivePath);
     InPlaceOutput output;
-    const UnpackListJob job = EngineUnpackJob(run, output, volumes);
+    const UnpackListJob job = EngineUnpackJob(request, state, files.archive, output, volumes);
     EntryTally tally;
     MvaScreen screen(progress, tally);
-    SetEntries entries(run, tally, volumes, kArchiveHeaderSize + header.commentLength, volumeSize,
-                       header.fileCount);
+    SetEntries entries(files.archive, progress, request.archiveDisplayName, tally, volumes,
+                       kArchiveHeaderSize + header.commentLength, volumeSize, header.fileCount);
     const UnpackListResult result = UnpackList(job, entries, screen);
     if (result.last) ExitOnFault(result.last->fault);
     if (entries.Damaged()) {
@@ -352,15 +359,16 @@ void RunExtractMvaCommand(EngineRun& run) {
         entries.CountNotReached();
     } else if (entries.VolumeRefused() || result.last) {
         // Esc at a block end or at the prompt, or a damaged volume after the change.
-        run.userBreak = true;
-        os::Close(run.archive);
+        os::Close(files.archive);
         if (volumes.FoundDamage()) entries.CountNotReached();
     } else {
-        os::Close(run.archive);
+        os::Close(files.archive);
     }
     ShowProblems(progress, tally, false);
 }
 
-void RunExtractMva(EngineRun& run) { RunExtractMvaCommand(run); }
+void RunExtractMva(const EngineRequest& request, CommandFiles& files) {
+    RunExtractMvaCommand(request, files);
+}
 
 }  // namespace zeb

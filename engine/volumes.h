@@ -82,7 +82,7 @@ class VolumeWriter : public VolumeSink {
 inline constexpr int32_t kRoomForABlock = 12 + 35 + 32003;
 bool DiskAccepted(int32_t freeBytes);
 
-void RunCreateMvaCommand(EngineRun& run);
-void RunExtractMvaCommand(EngineRun& run);
+void RunCreateMvaCommand(const EngineRequest& request, CommandFiles& files);
+void RunExtractMvaCommand(const EngineRequest& request, CommandFiles& files);
 
 }  // namespace zeb
