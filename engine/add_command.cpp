@@ -57,7 +57,40 @@ CompressRun MakeCompressRun(const EngineRequest& request, CommandState& state) {
     compress.passwordKey = request.key;
     compress.progress = &state.progress;
     compress.threads = state.threads ? &*state.threads : nullptr;
+    compress.ahead = state.ahead ? &*state.ahead : nullptr;
     return compress;
+}
+
+namespace {
+constexpr uint8_t kAnyFile =
+    os::kAttrReadOnly | os::kAttrHidden | os::kAttrSystem | os::kAttrArchive;
+}  // namespace
+
+void PackAheadOf(CommandState& state, const EngineRequest& request,
+                 const std::vector<std::string>& paths) {
+    if (!state.threads) return;
+    std::vector<std::string> ahead;
+    for (const std::string& path : paths) {
+        os::Search search;
+        os::SearchRec found;
+        if (os::FindFirst(path, kAnyFile, search, found) == 0 && found.size >= kAheadFileMinimum &&
+            found.size <= kAheadFileLimit)
+            ahead.push_back(path);
+    }
+    state.ahead.emplace(*state.threads, static_cast<Method>(request.method), std::move(ahead));
+}
+
+std::vector<std::string> ListedFiles(os::File& request) {
+    uint32_t records = 0;
+    CheckOrExit(os::RecordCount(request, records));
+    CheckOrExit(os::SeekRecord(request, kFirstListRecord));
+    std::vector<std::string> files;
+    for (uint32_t index = kFirstListRecord; index < records; ++index) {
+        std::string record;
+        CheckOrExit(ReadTextRecord(request, record));
+        if (!record.empty()) files.push_back(std::move(record));
+    }
+    return files;
 }
 
 void WriteArchiveStart(os::File& out, const ArchiveHeader& header, std::string_view comment) {
@@ -121,6 +154,10 @@ class Adding : public MergeFrontEnd {
     // A break or refusal after the output exists: the old archive stays as it was.
     void Abandon();
     void Damaged();
+    // The files in the order the merge packs them: those an old entry matches in the
+    // archive's order (update and freshen keep some of them), then the others in list order
+    // (not for freshen).
+    std::vector<std::string> PackingOrder();
     bool FirstPass();   // false: the command ended
     bool SecondPass();  // false: the command ended
     void BlankRecord(size_t item);
@@ -184,6 +221,29 @@ bool Adding::Pack(size_t item, bool replacing) {
 bool Adding::Kept(size_t, const os::SearchRec& disk) {
     state_.progress.CountFile(disk.size);
     return !Break();
+}
+
+std::vector<std::string> Adding::PackingOrder() {
+    std::vector<bool> matched(items_.size(), false);
+    std::vector<std::string> order;
+    for (uint32_t position = firstEntry_; request_.archiveExisted && position < archiveSize_;) {
+        ArchiveEntry entry;
+        int error = 0;
+        if (ReadEntryAt(files_.archive, position, archiveSize_, entry, error) != WalkStatus::Entry)
+            break;  // the merge meets it itself
+        position = entry.End();
+        if (IsPassedOver(entry.header)) continue;
+        const std::string key = zeb::EntryKey(entry.header);
+        for (size_t i = 0; i < items_.size(); ++i) {
+            if (items_[i].used || matched[i] || items_[i].key != key) continue;
+            matched[i] = true;
+            order.push_back(items_[i].request);
+            break;
+        }
+    }
+    for (size_t i = 0; i < items_.size() && !Freshen(); ++i)
+        if (!items_[i].used && !matched[i]) order.push_back(items_[i].request);
+    return order;
 }
 
 bool Adding::FirstPass() {
@@ -267,6 +327,7 @@ void Adding::Run() {
         items_.push_back(std::move(item));
     }
 
+    PackAheadOf(state_, request_, PackingOrder());
     if (request_.archiveExisted && !FirstPass()) return;
     if (!Freshen() && !SecondPass()) return;
 

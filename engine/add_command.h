@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/compress_entry.h"
 #include "engine/engine_state.h"
@@ -30,6 +31,13 @@ std::string CommentMissingText(std::string_view path);
 // The packing commands' settings for CompressEntry: the request's password, the command's
 // codec memory, progress window and threads.
 CompressRun MakeCompressRun(const EngineRequest& request, CommandState& state);
+// Small files of the list read and packed on the command's threads ahead of their entries,
+// expected in the order given (one met out of order is packed by its entry as usual).
+void PackAheadOf(CommandState& state, const EngineRequest& request,
+                 const std::vector<std::string>& paths);
+// The list records from record 9 on that name a file, in list order.
+std::vector<std::string> ListedFiles(os::File& request);
+
 // The archive header and comment at the current position of the output.
 void WriteArchiveStart(os::File& out, const ArchiveHeader& header, std::string_view comment);
 

@@ -543,5 +543,138 @@ TEST_F(Packing, MissingSourceFileEndsWithAnIoErrorAndNoArchive) {
     EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\T.ZEB")));
 }
 
+// Threads packing ahead and the blocks of a large file on several threads: files of text and
+// of stored blocks, below and above the sizes packed ahead, a file packed by its entry alone.
+class ThreadedPacking : public Packing {
+  protected:
+    ThreadedPacking() {
+        Bytes large;
+        for (const char* source : {"engine/add_command.cpp", "engine/volumes.cpp",
+                                   "engine/extract_command.cpp", "archive/merge_files.cpp"})
+            for (const uint8_t b : testing::SourceFile(source)) large.push_back(b);
+        large = testing::Repeat(
+            std::string_view(reinterpret_cast<const char*>(large.data()), large.size()), 1200000);
+        const Bytes noise = testing::RandomBytes(40000, 11);
+        std::copy(noise.begin(), noise.end(), large.begin() + 500000);
+        Put("LARGE.BIN", large);
+        Put("MID.TXT", testing::Repeat("mid text, a little repetitive; ", 100000));
+        Put("NEW.TXT", testing::SourceFile("archive/pack_ahead.cpp"));
+    }
+
+    // The archive a new "add" of the list writes, then an "add" that replaces two of its
+    // entries and adds one, on a thread count.
+    std::pair<Bytes, Bytes> Archives(unsigned threads, char method) {
+        box.SetThreads(threads);
+        fs::remove(box.Host("C:\\T.ZEB"));
+        EXPECT_EQ(Run("add", "C:\\T.ZEB", list, Options::Method(method)).exitCode, 0);
+        const Bytes added = Get("C:\\T.ZEB");
+        EXPECT_EQ(
+            Run("add", "C:\\T.ZEB", {"MID.TXT", "NEW.TXT", "LARGE.BIN"}, Options::Method(method))
+                .exitCode,
+            0);
+        return {added, Get("C:\\T.ZEB")};
+    }
+
+    const std::vector<std::string> list = {"A.TXT",   "LARGE.BIN",        "SUB\\B.DAT",
+                                           "MID.TXT", "SUB\\DEEP\\C.TXT", "EMPTY"};
+};
+
+TEST_F(ThreadedPacking, EveryThreadCountWritesTheSameArchive) {
+    for (const char method : {'s', 'f', 'l', 'n', 'm'}) {
+        SCOPED_TRACE(method);
+        const auto [added, replaced] = Archives(1, method);
+        const ParsedArchive parsed = testing::ParseArchive(replaced);
+        ASSERT_TRUE(parsed.ok);
+        EXPECT_EQ(Names(parsed),
+                  (std::vector<std::string>{"A.TXT", "LARGE.BIN", "SUB\\B.DAT", "MID.TXT",
+                                            "SUB\\DEEP\\C.TXT", "EMPTY", "NEW.TXT"}));
+        for (const unsigned threads : {2u, 8u}) {
+            SCOPED_TRACE(threads);
+            const auto [addedOnThreads, replacedOnThreads] = Archives(threads, method);
+            EXPECT_TRUE(addedOnThreads == added);
+            EXPECT_TRUE(replacedOnThreads == replaced);
+        }
+    }
+}
+
+// Decoding ahead on threads: the same files, lines and verdicts as one thread, a damaged
+// entry among good ones included.
+TEST_F(ThreadedPacking, TestAndExtractGiveTheSameOnEveryThreadCount) {
+    box.SetThreads(1);
+    ASSERT_EQ(Run("add", "C:\\T.ZEB", list).exitCode, 0);
+    Bytes archive = Get("C:\\T.ZEB");
+    const ParsedArchive parsed = testing::ParseArchive(archive);
+    ASSERT_EQ(parsed.entries.size(), list.size());
+    std::vector<std::string> offsets;
+    for (const auto& e : parsed.entries) offsets.push_back(OffsetRecord(e.offset));
+    const auto run = [&](std::string_view command, unsigned threads) {
+        box.SetThreads(threads);
+        fs::remove_all(box.Host("C:\\BACK"));
+        fs::create_directories(box.Host("C:\\BACK"));
+        RequestHeader header = testing::MakeHeader(command, "C:\\T.ZEB", "C:\\BACK");
+        header.numbers.fileCount = static_cast<int32_t>(offsets.size());
+        return testing::RunEngine(box, header, offsets, "C:\\", testing::Keys({"x"}));
+    };
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged);
+        if (damaged) {  // a byte inside the blocks of MID.TXT
+            const testing::ParsedEntry& mid = parsed.entries[3];
+            archive[mid.offset + kEntryHeaderSize + mid.path.size() + 200] ^= 0x5a;
+            testing::WriteHostFile(box.Host("C:\\T.ZEB"), archive);
+        }
+        for (const std::string_view command : {"test", "extractpath"}) {
+            SCOPED_TRACE(command);
+            const RunResult one = run(command, 1);
+            ASSERT_EQ(one.exitCode, 0) << one.err;
+            const std::vector<std::string> back = testing::HostTree(box.Host("C:\\BACK"));
+            EXPECT_EQ(one.Last().Contains("fehlerhaft") || one.Last().Contains("nicht entpackt"),
+                      damaged);
+            const RunResult eight = run(command, 8);
+            ASSERT_EQ(eight.exitCode, 0) << eight.err;
+            EXPECT_EQ(eight.WorkLines(), one.WorkLines());
+            EXPECT_EQ(eight.Last().rows, one.Last().rows);
+            EXPECT_EQ(testing::HostTree(box.Host("C:\\BACK")), back);
+        }
+    }
+    EXPECT_EQ(Get("C:\\BACK\\LARGE.BIN"), Get("C:\\LARGE.BIN"));
+}
+
+// Esc is still seen between blocks with the work on threads: the command ends where one
+// thread ends it, nothing written is left.
+TEST_F(ThreadedPacking, EscEndsTheCommandBetweenBlocksOnEveryThreadCount) {
+    box.SetThreads(1);
+    ASSERT_EQ(Run("add", "C:\\PACKED.ZEB", {"LARGE.BIN", "MID.TXT"}).exitCode, 0);
+    std::vector<std::string> offsets;
+    for (const auto& e : testing::ParseArchive(Get("C:\\PACKED.ZEB")).entries)
+        offsets.push_back(OffsetRecord(e.offset));
+    std::optional<Frame> packedEnd, extractedEnd;
+    for (const unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(threads);
+        box.SetThreads(threads);
+        Options esc;
+        esc.typedAhead = "\x1b\x1b";
+        const RunResult packing = Run("add", "C:\\T.ZEB", {"MID.TXT", "LARGE.BIN"}, esc);
+        ASSERT_EQ(packing.exitCode, 0) << packing.err;
+        EXPECT_FALSE(testing::HostFileExists(box.Host("C:\\T.ZEB")));
+        EXPECT_EQ(packing.Last().Text(21, 63, 73), "Bytes:32000");  // after one block
+        if (packedEnd) {
+            EXPECT_EQ(packing.Last().rows, packedEnd->rows);
+        }
+        packedEnd = packing.Last();
+
+        fs::remove_all(box.Host("C:\\BACK"));
+        fs::create_directories(box.Host("C:\\BACK"));
+        RequestHeader header = testing::MakeHeader("extract", "C:\\PACKED.ZEB", "C:\\BACK");
+        const RunResult extracting =
+            testing::RunEngine(box, header, offsets, "C:\\", {}, "\x1b\x1b");
+        ASSERT_EQ(extracting.exitCode, 0) << extracting.err;
+        EXPECT_TRUE(fs::is_empty(box.Host("C:\\BACK")));
+        if (extractedEnd) {
+            EXPECT_EQ(extracting.Last().rows, extractedEnd->rows);
+        }
+        extractedEnd = extracting.Last();
+    }
+}
+
 }  // namespace
 }  // namespace zeb

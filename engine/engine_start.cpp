@@ -190,6 +190,7 @@ int RunEngine(const std::vector<std::string_view>& parameters) {
     request.requestPath = WorkFilePath(request.workDirectory, kRequestFileName);
     request.tempArchivePath = WorkFilePath(request.workDirectory, kTempArchiveName);
     request.deleteListPath = WorkFilePath(request.workDirectory, kDeleteListName);
+    request.threads = os::HostThreads();
 
     CheckOrExit(os::Open(files.request, request.requestPath, os::Access::ReadWrite));
     std::array<std::string, kHeaderRecordCount> records;

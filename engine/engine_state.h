@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive/archive_format.h"
+#include "archive/pack_ahead.h"
 #include "codec/codec_memory.h"
 #include "codec/parallel_pack.h"
 #include "engine/progress_window.h"
@@ -70,6 +71,7 @@ struct CommandState {
     ProgressWindow progress;
     CodecMemory codec;
     std::optional<BlockThreads> threads;  // none: everything on the engine's own thread
+    std::optional<PackAhead> ahead;       // the small files of a packing command, on the threads
 };
 
 }  // namespace zeb

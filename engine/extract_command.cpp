@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/decode_ahead.h"
 #include "archive/extract_entry.h"
 #include "archive/output_path.h"
 #include "archive/unpack_entry.h"
@@ -175,10 +176,14 @@ class ListedEntries : public EntryWalk {
             CheckOrExit(os::Open(files_.archive, first, os::Access::Read));
             CheckOrExit(os::Size(files_.archive, archiveSize_));
             volumes_.Restart(first);
+            ++restarts_;
         }
         ++index_;
         return true;
     }
+
+    // The first volume, as far as it goes; a new range after each return to it.
+    std::optional<AheadRange> Ahead() const override { return AheadRange{archiveSize_, restarts_}; }
 
     // Damage ends the command: the entry there and every one not reached count as failed.
     void CountNotReached() { tally_.problems += static_cast<int>(records_ - index_); }
@@ -192,6 +197,7 @@ class ListedEntries : public EntryWalk {
     VolumeReader& volumes_;
     uint32_t archiveSize_;
     uint32_t records_ = 0, index_ = 0;
+    uint64_t restarts_ = 0;
     bool damaged_ = false, diskRefused_ = false;
 };
 
@@ -241,6 +247,8 @@ void RunExtractCommand(const EngineRequest& request, CommandFiles& files, Extrac
     UnpackListJob job = EngineUnpackJob(request, state, files.archive, output, volumes);
     job.test = test;
     job.withPaths = mode.withPaths;
+    std::optional<DecodeAhead> ahead;
+    if (state.threads) job.ahead = &ahead.emplace(*state.threads, test);
     EntryTally tally;
     ExtractScreen screen(progress, test, request.askBeforeOverwrite, tally);
     ListedEntries list(request.archivePath, files, tally, volumes, archiveSize);

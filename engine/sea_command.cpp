@@ -18,6 +18,7 @@ namespace zeb {
 void RunCreateSeaCommand(const EngineRequest& request, CommandFiles& files) {
     CommandState state(request);
     if (!StartCommand(state, request, files.archive, true, kSeaTitle, 25)) return;
+    PackAheadOf(state, request, ListedFiles(files.request));
     os::File deleteList;
     CreateDeleteList(request, deleteList);
 

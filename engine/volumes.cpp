@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/decode_ahead.h"
 #include "archive/output_path.h"
 #include "archive/unpack_entry.h"
 #include "archive/unpack_list.h"
@@ -93,6 +94,7 @@ bool VolumeWriter::ChangeVolume(os::File& archive, EntryHeader* continuation,
 void RunCreateMvaCommand(const EngineRequest& request, CommandFiles& files) {
     CommandState state(request);
     if (!StartCommand(state, request, files.archive, true, kMvaTitle, 24)) return;
+    PackAheadOf(state, request, ListedFiles(files.request));
     os::File deleteList;
     CreateDeleteList(request, deleteList);
 
@@ -291,6 +293,11 @@ class SetEntries : public EntryWalk {
         return true;
     }
 
+    // The volume open now, as far as it goes.
+    std::optional<AheadRange> Ahead() const override {
+        return AheadRange{volumeSize_, static_cast<uint64_t>(volumes_.Changes())};
+    }
+
     // Damage ends the command: the files of the set not reached count as failed too.
     void CountNotReached() {
         tally_.entries = std::max<int>(tally_.entries, fileCount_);
@@ -347,7 +354,9 @@ void RunExtractMvaCommand(const EngineRequest& request, CommandFiles& files) {
 
     VolumeReader volumes(request.archivePath);
     InPlaceOutput output;
-    const UnpackListJob job = EngineUnpackJob(request, state, files.archive, output, volumes);
+    UnpackListJob job = EngineUnpackJob(request, state, files.archive, output, volumes);
+    std::optional<DecodeAhead> ahead;
+    if (state.threads) job.ahead = &ahead.emplace(*state.threads, false);
     EntryTally tally;
     MvaScreen screen(progress, tally);
     SetEntries entries(files.archive, progress, request.archiveDisplayName, tally, volumes,

@@ -43,6 +43,12 @@ std::string ParamStr(int index);
 int AtExit(std::function<void()> action);
 void CancelAtExit(int id);
 
+// The threads a program packs and unpacks on: the count in the environment variable
+// ZEB_THREADS when it holds one from 1 to kMaxHostThreads, else one per core. Read once.
+inline constexpr std::string_view kThreadsVariable = "ZEB_THREADS";
+inline constexpr unsigned kMaxHostThreads = 256;
+unsigned HostThreads();
+
 // Standard output as DOS programs used it: text in code page 437, converted for the terminal.
 void WriteStdout(std::string_view cp437);
 void WriteStdoutLine(std::string_view cp437 = {});

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "os/config.h"
 #include "os/dos.h"
@@ -128,6 +130,33 @@ TEST(Parameters, ComeBackInCp437) {
               "Gr\x94\xE1"
               "e");
     EXPECT_EQ(ParamStr(3), "");
+}
+
+// Each case in a forked child: the count is read once per program.
+TEST(HostThreads, ACountFromTheEnvironmentElseOnePerCore) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const struct {
+        const char* value;  // none: not set
+        unsigned threads;
+    } cases[] = {
+        {nullptr, cores}, {"1", 1},      {"3", 3},      {"256", 256}, {"257", cores},
+        {"0", cores},     {"-2", cores}, {"4x", cores}, {"", cores},  {" 2", cores},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+        testing::ChildOptions options;
+        options.input = testing::ChildInput::Null;
+        const std::string item = std::string(kThreadsVariable) + "=" + (c.value ? c.value : "");
+        if (c.value != nullptr) options.environment.push_back(item);
+        const unsigned expected = c.threads;
+        testing::StartedChild child(
+            [&] {
+                if (c.value == nullptr) ::unsetenv(std::string(kThreadsVariable).c_str());
+                return HostThreads() == expected ? 0 : 1;
+            },
+            options);
+        EXPECT_EQ(child.Wait().exitCode, 0);
+    }
 }
 
 // A copy of this test program placed beside a zebos.cnf and started with ZEB_START_CHILD (see

@@ -21,6 +21,7 @@
 #include "codec/stream_format.h"
 #include "os/codepage.h"
 #include "os/dos.h"
+#include "os/process.h"
 #include "os/testing/child_process.h"
 #include "os/testing/testing.h"
 
@@ -304,6 +305,9 @@ RunResult RunProgram(const Sandbox& sandbox, const std::string& programHostPath,
     options.out = options.err = os::testing::ChildOutput::File;
     options.outPath = sandbox.Root() + "/stdout.txt";
     options.errPath = sandbox.Root() + "/stderr.txt";
+    if (sandbox.Threads())
+        options.environment.push_back(std::string(os::kThreadsVariable) + "=" +
+                                      std::to_string(*sandbox.Threads()));
     os::testing::StartedChild child(programHostPath, args, options);
     const pid_t pid = child.Pid();
     if (pid < 0) return result;

@@ -67,6 +67,9 @@ class Sandbox {
     std::string Host(std::string_view dosPath) const;
     void MapDrive(char letter, uint32_t floppyCapacity = 0);
     void SetMemory(uint32_t bytes) { memory_ = bytes; }
+    // The threads the programs run on (ZEB_THREADS); unset: every core.
+    void SetThreads(unsigned count) { threads_ = count; }
+    std::optional<unsigned> Threads() const { return threads_; }
     // Copies a built program (ZEB_PROGRAM_DIR) into the program directory.
     void InstallProgram(std::string_view name);
     // zebos.cnf text for a directory (written into the program directory by the runs).
@@ -83,6 +86,7 @@ class Sandbox {
     };
     std::vector<Mapped> drives_;
     std::optional<uint32_t> memory_;
+    std::optional<unsigned> threads_;
 };
 
 // The screen as the headless backend logged it at one key wait (or at the end): 25 rows.

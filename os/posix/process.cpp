@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
+#include <thread>
 #include <utility>
 
 #include "os/codepage.h"
@@ -320,6 +323,21 @@ void WriteStdoutLine(std::string_view cp437) {
     // A terminal may be in raw mode, where a line feed alone does not return the carriage.
     text += isatty(STDOUT_FILENO) ? "\r\n" : "\n";
     host::WriteAll(STDOUT_FILENO, text);
+}
+
+unsigned HostThreads() {
+    static const unsigned count = [] {
+        const char* value = std::getenv(std::string(kThreadsVariable).c_str());
+        if (value != nullptr && *value >= '0' && *value <= '9') {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long given = std::strtoul(value, &end, 10);
+            if (errno == 0 && *end == '\0' && given >= 1 && given <= kMaxHostThreads)
+                return static_cast<unsigned>(given);
+        }
+        return std::max(1u, std::thread::hardware_concurrency());
+    }();
+    return count;
 }
 
 }  // namespace zeb::os
