@@ -1,7 +1,10 @@
 // engine_bench.cpp — packs and unpacks a folder tree with the real engine RZEB.ovl and reports
 // wall time and peak resident memory of each run, beside zip -6 / unzip and tar cz / tar xz.
 //
-//   engine_bench CORPUS_DIR [METHOD_LETTERS]      (default letters: "snm"; any of s f l n m)
+//   engine_bench CORPUS_DIR [METHOD_LETTERS] [THREADS...]
+//
+// Default letters "snm" (any of s f l n m); default thread counts 1 and every core, each run
+// with ZEB_THREADS set to it. Every archive is compared with the one-thread archive.
 //
 // The engine runs headless in a scratch folder: a program directory with a copy of RZEB.ovl
 // and a zebos.cnf that maps D: to the corpus (read only), C: to the scratch area and E: to the
@@ -21,6 +24,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_process.h"
@@ -137,23 +141,36 @@ bool SameTree(const fs::path& corpus, const fs::path& out, const std::vector<std
     return true;
 }
 
-void Row(const std::string& what, const Measure& m, uint64_t archiveBytes, uint64_t total) {
-    std::printf("| %-28s | %8.2f s | %8.1f MB | %10llu | %6.2f%% |%s\n", what.c_str(), m.seconds,
-                static_cast<double>(m.maxRssKb) / 1024.0,
+// oneThread: the wall time of the same run on one thread (0: no speed-up shown).
+void Row(const std::string& what, const Measure& m, uint64_t archiveBytes, uint64_t total,
+         double oneThread = 0, const char* note = "") {
+    char speedUp[16] = "";
+    if (oneThread > 0 && m.seconds > 0)
+        std::snprintf(speedUp, sizeof speedUp, "%.2fx", oneThread / m.seconds);
+    std::printf("| %-32s | %8.2f s | %7s | %8.1f MB | %10llu | %6.2f%% | %s%s\n", what.c_str(),
+                m.seconds, speedUp, static_cast<double>(m.maxRssKb) / 1024.0,
                 static_cast<unsigned long long>(archiveBytes),
                 total ? 100.0 * static_cast<double>(archiveBytes) / static_cast<double>(total) : 0,
-                m.exitCode == 0 ? "" : " FAILED");
+                note, m.exitCode == 0 ? "" : " FAILED");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: engine_bench CORPUS_DIR [METHOD_LETTERS]\n";
+        std::cerr << "usage: engine_bench CORPUS_DIR [METHOD_LETTERS] [THREADS...]\n";
         return 2;
     }
     const fs::path corpus = fs::absolute(argv[1]);
     const std::string methods = argc > 2 ? argv[2] : "snm";
+    std::vector<unsigned> threadCounts;
+    for (int i = 3; i < argc; ++i)
+        threadCounts.push_back(static_cast<unsigned>(std::atoi(argv[i])));
+    if (threadCounts.empty()) {
+        threadCounts.push_back(1);
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        if (cores > 1) threadCounts.push_back(cores);
+    }
     const fs::path programDir = fs::path(ZEB_PROGRAM_DIR);
     const fs::path scratch = fs::temp_directory_path() / ("zeb_bench_" + std::to_string(getpid()));
     const fs::path prog = scratch / "prog", c = scratch / "c", e = scratch / "e";
@@ -171,33 +188,56 @@ int main(int argc, char** argv) {
     const std::vector<std::string> list = CorpusList(corpus, total);
     std::printf("corpus: %zu files, %llu bytes\n\n", list.size(),
                 static_cast<unsigned long long>(total));
-    std::printf("| %-28s | %10s | %11s | %10s | %7s |\n", "run", "wall", "max RSS", "bytes",
-                "ratio");
-    std::printf("|%s|%s|%s|%s|%s|\n", std::string(30, '-').c_str(), std::string(12, '-').c_str(),
+    std::printf("| %-32s | %10s | %7s | %11s | %10s | %7s | bytes\n", "run", "wall", "speed-up",
+                "max RSS", "bytes", "ratio");
+    std::printf("|%s|%s|%s|%s|%s|%s|---|\n", std::string(34, '-').c_str(),
+                std::string(12, '-').c_str(), std::string(9, '-').c_str(),
                 std::string(13, '-').c_str(), std::string(12, '-').c_str(),
                 std::string(9, '-').c_str());
     const std::vector<std::string> engine = {(prog / "RZEB.ovl").string(), "D:\\", "E:\\", "P:\\",
                                              "zebr"};
     int failures = 0;
     for (char method : methods) {
-        fs::remove(c / "BENCH.ZEB");
-        fs::remove_all(c / "OUT");
-        fs::create_directories(c / "OUT");
-        WriteRequest((e / "rqstfZEB.&&&").string(), "add", "C:\\BENCH.ZEB", "C:\\", list.size(),
-                     total, method, list);
-        const Measure pack = Run(engine, corpus.string());
-        const uint64_t size = fs::exists(c / "BENCH.ZEB") ? fs::file_size(c / "BENCH.ZEB") : 0;
-        Row(std::string("RZEB add, method ") + method, pack, size, total);
-        WriteRequest((e / "rqstfZEB.&&&").string(), "extractpath", "C:\\BENCH.ZEB", "C:\\OUT",
-                     list.size(), total, method, EntryOffsets(c / "BENCH.ZEB"));
-        const Measure unpack = Run(engine, corpus.string());
-        Row(std::string("RZEB extractpath, method ") + method, unpack, size, total);
-        WriteRequest((e / "rqstfZEB.&&&").string(), "test", "C:\\BENCH.ZEB", "C:\\", list.size(),
-                     total, method, EntryOffsets(c / "BENCH.ZEB"));
-        Row(std::string("RZEB test, method ") + method, Run(engine, corpus.string()), size, total);
-        if (!SameTree(corpus, c / "OUT", list)) ++failures;
-        failures += pack.exitCode != 0 || unpack.exitCode != 0;
+        std::vector<char> oneThreadArchive;
+        double onePack = 0, oneUnpack = 0, oneTest = 0;
+        for (const unsigned threads : threadCounts) {
+            setenv("ZEB_THREADS", std::to_string(threads).c_str(), 1);
+            const std::string label = std::string(" ") + method + ", " + std::to_string(threads) +
+                                      (threads == 1 ? " thread" : " threads");
+            fs::remove(c / "BENCH.ZEB");
+            fs::remove_all(c / "OUT");
+            fs::create_directories(c / "OUT");
+            WriteRequest((e / "rqstfZEB.&&&").string(), "add", "C:\\BENCH.ZEB", "C:\\", list.size(),
+                         total, method, list);
+            const Measure pack = Run(engine, corpus.string());
+            const uint64_t size = fs::exists(c / "BENCH.ZEB") ? fs::file_size(c / "BENCH.ZEB") : 0;
+            const std::vector<char> archive = ReadFile(c / "BENCH.ZEB");
+            const bool first = oneThreadArchive.empty();
+            if (first) {
+                oneThreadArchive = archive;
+                onePack = pack.seconds;
+            }
+            const bool same = archive == oneThreadArchive;
+            failures += !same;
+            Row("RZEB add," + label, pack, size, total, first ? 0 : onePack,
+                first  ? ""
+                : same ? "same"
+                       : "DIFFERENT");
+            WriteRequest((e / "rqstfZEB.&&&").string(), "extractpath", "C:\\BENCH.ZEB", "C:\\OUT",
+                         list.size(), total, method, EntryOffsets(c / "BENCH.ZEB"));
+            const Measure unpack = Run(engine, corpus.string());
+            if (first) oneUnpack = unpack.seconds;
+            Row("RZEB extractpath," + label, unpack, 0, total, first ? 0 : oneUnpack);
+            WriteRequest((e / "rqstfZEB.&&&").string(), "test", "C:\\BENCH.ZEB", "C:\\",
+                         list.size(), total, method, EntryOffsets(c / "BENCH.ZEB"));
+            const Measure test = Run(engine, corpus.string());
+            if (first) oneTest = test.seconds;
+            Row("RZEB test," + label, test, 0, total, first ? 0 : oneTest);
+            if (!SameTree(corpus, c / "OUT", list)) ++failures;
+            failures += pack.exitCode != 0 || unpack.exitCode != 0 || test.exitCode != 0;
+        }
     }
+    unsetenv("ZEB_THREADS");
     const fs::path zipFile = scratch / "bench.zip", tarFile = scratch / "bench.tgz";
     auto sizeOf = [](const fs::path& p) -> uint64_t {
         return fs::exists(p) ? fs::file_size(p) : 0;
