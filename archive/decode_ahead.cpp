@@ -2,11 +2,13 @@
 #include "archive/decode_ahead.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace zeb {
 
 struct DecodeAhead::Slot {
     DecodedEntry decoded;
+    std::unique_ptr<StreamedEntry> stream;  // an entry too large to be held: streamed
     ArchiveEntry entry;
     uint64_t bytes = 0;  // held in memory
     BlockPool pool{1u << 20};
@@ -25,7 +27,9 @@ DecodeAhead::~DecodeAhead() { DropAll(); }
 
 void DecodeAhead::DropFront() {
     Slot& slot = *slots_[taken_ % slots_.size()];
+    if (slot.stream) slot.stream->Cancel();
     slot.done.acquire();
+    slot.stream.reset();
     bytesInFlight_ -= slot.bytes;
     slot.decoded.packed.clear();
     slot.decoded.bytes.clear();
@@ -46,21 +50,43 @@ void DecodeAhead::Fill(os::File& archive) {
         }
         const EntryHeader& h = entry.header;
         const uint64_t packed = uint64_t{entry.dataLength} + kMaxBlockBytes;
-        const bool fits =
+        const bool inOnePart =
             (h.flags & (EntryFlags::kContinuesPrevious | EntryFlags::kContinuesOnNext)) == 0 &&
-            !IsPassedOver(h) && packed <= kAheadEntryLimit &&
-            (test_ || h.uncompressedSize <= kAheadEntryLimit);
-        if (!fits) {
+            !IsPassedOver(h);
+        if (!inOnePart) {
             scan_ = entry.End();
             continue;
         }
-        const uint64_t bytes = packed + (test_ ? 0 : h.uncompressedSize);
+        // A large entry is streamed: its input and its blocks pass through bounded windows.
+        const bool streamed =
+            packed > kAheadEntryLimit || (!test_ && h.uncompressedSize > kAheadEntryLimit);
+        std::unique_ptr<StreamedEntry> stream;
+        if (streamed)
+            stream = std::make_unique<StreamedEntry>(entry.dataOffset, h.uncompressedSize, h.flags,
+                                                     !test_);
+        const uint64_t bytes =
+            streamed ? stream->Bytes() : packed + (test_ ? 0 : h.uncompressedSize);
         if (submitted_ != taken_ && bytesInFlight_ + bytes > budget_) return;
         Slot& slot = *slots_[submitted_ % slots_.size()];
         if (!slot.ready) {
             // A pool of this size always holds the decoding buffers.
             CodecMemorySetup(slot.memory, Method::Normal, false, slot.pool);
             slot.ready = true;
+        }
+        if (streamed) {
+            slot.stream = std::move(stream);
+            slot.stream->Supply(archive);
+            slot.entry = entry;
+            slot.bytes = bytes;
+            bytesInFlight_ += bytes;
+            scan_ = entry.End();
+            ++submitted_;
+            Slot* const job = &slot;
+            threads_.Run([job] {
+                job->stream->Decode(job->memory);
+                job->done.release();
+            });
+            continue;
         }
         DecodedEntry& d = slot.decoded;
         d.packed.resize(packed);
@@ -92,6 +118,13 @@ void DecodeAhead::Fill(os::File& archive) {
     }
 }
 
+void DecodeAhead::SupplyStreams(os::File& archive) {
+    for (uint64_t k = taken_; k < submitted_; ++k) {
+        Slot& slot = *slots_[k % slots_.size()];
+        if (slot.stream) slot.stream->Supply(archive);
+    }
+}
+
 UnpackedEntry DecodeAhead::Unpack(const AheadRange& range, CodecMemory& memory, os::File& archive,
                                   const ArchiveEntry& entry, os::File* output,
                                   EntryProgress* progress, VolumeSource* volumes,
@@ -113,6 +146,7 @@ UnpackedEntry DecodeAhead::Unpack(const AheadRange& range, CodecMemory& memory, 
         scanStopped_ = false;
     }
     Fill(archive);
+    SupplyStreams(archive);
     Slot* slot = taken_ < submitted_ ? slots_[taken_ % slots_.size()].get() : nullptr;
     if (slot != nullptr &&
         (slot->entry.offset != entry.offset || slot->entry.dataOffset != entry.dataOffset ||
@@ -120,7 +154,21 @@ UnpackedEntry DecodeAhead::Unpack(const AheadRange& range, CodecMemory& memory, 
         slot = nullptr;
     if (slot == nullptr)
         return UnpackEntry(memory, archive, entry, output, progress, volumes, key, passwordGiven);
-    slot->done.acquire();
+    if (slot->stream) {
+        UnpackedEntry unpacked;
+        unpacked.last = entry.header;
+        ExtractJob job;
+        job.output = output;
+        job.uncompressedSize = entry.header.uncompressedSize;
+        job.progress = progress;
+        unpacked.result = ReplayStreamed(archive, *slot->stream, job);
+        DropFront();
+        if (unpacked.result.broken || unpacked.result.fault) return unpacked;
+        unpacked.good = EntryCheckGood(unpacked.result, unpacked.last, key, passwordGiven);
+        return unpacked;
+    }
+    // The streams behind it go on reading while it is decoded.
+    while (!slot->done.try_acquire_for(std::chrono::milliseconds(1))) SupplyStreams(archive);
     slot->done.release();  // DropFront takes it
     if (!slot->decoded.whole) {
         DropFront();

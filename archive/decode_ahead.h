@@ -25,8 +25,8 @@ struct AheadRange {
     uint64_t volume = 0;
 };
 
-// An entry larger than this (its data read, or unpacked when extracting) is unpacked by the
-// list's own thread.
+// An entry larger than this (its data read, or unpacked when extracting) is streamed: its
+// input read ahead and its blocks kept in bounded windows.
 inline constexpr uint32_t kAheadEntryLimit = 8u << 20;
 // An entry smaller than this unpacks faster than it is handed to a thread.
 inline constexpr uint32_t kAheadEntryMinimum = 8u << 10;
@@ -49,6 +49,7 @@ class DecodeAhead {
   private:
     struct Slot;
     void Fill(os::File& archive);
+    void SupplyStreams(os::File& archive);
     void DropFront();
     void DropAll();
 

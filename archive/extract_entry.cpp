@@ -172,6 +172,149 @@ struct KeptBlocks {
 
 }  // namespace
 
+// The decoding side of a streamed entry: input from the window as the list supplies it.
+struct StreamInput {
+    StreamedEntry& from;
+    uint32_t Read(uint8_t* into, uint32_t want, IoFault& fault) {
+        std::unique_lock lock(from.mutex_);
+        from.wanting_ = true;
+        from.changed_.notify_all();
+        from.changed_.wait(lock, [&] {
+            return from.cancelled_ || from.inputEnded_ || from.inputFault_ ||
+                   from.supplied_ - from.consumed_ >= want;
+        });
+        from.wanting_ = false;
+        const uint64_t held = from.supplied_ - from.consumed_;
+        if (from.cancelled_ || (held < want && from.inputFault_)) {
+            // As the file read would: a fault, and nothing read. After a cancel any fault
+            // does: the result is not used.
+            fault = from.cancelled_ ? IoFault::Io(-1) : from.inputFault_;
+            return 0;
+        }
+        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(want, held));
+        for (uint32_t done = 0; done < count;) {
+            const uint32_t at = static_cast<uint32_t>(from.consumed_ % StreamedEntry::kInputWindow);
+            const uint32_t n = std::min(count - done, StreamedEntry::kInputWindow - at);
+            std::memcpy(into + done, from.window_.data() + at, n);
+            done += n;
+            from.consumed_ += n;
+        }
+        from.changed_.notify_all();
+        return count;
+    }
+};
+
+// Each block kept for the list's thread, waiting while the kept ones fill their bound.
+struct StreamBlocks {
+    StreamedEntry& into;
+    bool Block(const BlockOutput& block, ExtractResult& result) {
+        UpdateCheckValue(result.checkValue, {block.bytes, block.count});
+        result.bytesDone += block.count;
+        StreamedEntry::Block kept;
+        kept.count = block.count;
+        kept.checkAfter = result.checkValue;
+        if (into.keepBytes_) kept.bytes.assign(block.bytes, block.bytes + block.count);
+        std::unique_lock lock(into.mutex_);
+        into.changed_.wait(lock, [&] {
+            return into.cancelled_ || !into.keepBytes_ ||
+                   into.blocks_.size() < StreamedEntry::kBlocksKept;
+        });
+        if (into.cancelled_) return false;
+        into.blocks_.push_back(std::move(kept));
+        into.changed_.notify_all();
+        return true;
+    }
+};
+
+StreamedEntry::StreamedEntry(uint32_t dataOffset, uint32_t uncompressedSize, uint8_t flags,
+                             bool keepBytes)
+    : dataOffset_(dataOffset),
+      uncompressedSize_(uncompressedSize),
+      flags_(flags),
+      keepBytes_(keepBytes) {}
+
+uint64_t StreamedEntry::Bytes() const {
+    return kInputWindow + (keepBytes_ ? uint64_t{kBlocksKept} * kMaxBlockLength * 2 : 0);
+}
+
+void StreamedEntry::Decode(CodecMemory& memory) {
+    ExtractJob job;
+    job.uncompressedSize = uncompressedSize_;
+    job.flags = flags_;
+    StreamInput source{*this};
+    StreamBlocks blocks{*this};
+    ExtractResult result;
+    ExtractLoop(memory, job, source, blocks, result);
+    std::lock_guard lock(mutex_);
+    result_ = result;
+    finished_ = true;
+    changed_.notify_all();
+}
+
+bool StreamedEntry::MayRead() const {
+    return !inputEnded_ && !inputFault_ && !finished_ && !cancelled_ &&
+           kInputWindow - (supplied_ - consumed_) >= kMaxBlockBytes;
+}
+
+bool StreamedEntry::Supply(os::File& archive) {
+    uint64_t supplied = 0, room = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!MayRead()) return false;
+        supplied = supplied_;
+        room = kInputWindow - (supplied_ - consumed_);
+    }
+    // Into the free part of the window, up to its wrap: the decoding does not touch it.
+    const uint32_t at = static_cast<uint32_t>(supplied % kInputWindow);
+    const uint32_t want =
+        static_cast<uint32_t>(std::min<uint64_t>({room, kInputWindow - at, 256u << 10}));
+    IoFault fault;
+    uint32_t got = 0;
+    if (const int error = os::Seek(archive, dataOffset_ + static_cast<uint32_t>(supplied));
+        error != 0)
+        fault = IoFault::Io(error);
+    else
+        got = ReadWithRetry(archive, window_.data() + at, want, fault);
+    std::lock_guard lock(mutex_);
+    supplied_ += got;
+    if (fault)
+        inputFault_ = fault;
+    else if (got < want)
+        inputEnded_ = true;
+    changed_.notify_all();
+    return true;
+}
+
+bool StreamedEntry::Take(os::File& archive, std::vector<uint8_t>& bytes, uint32_t& count,
+                         CheckValue& after) {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] {
+                return !blocks_.empty() || finished_ || (wanting_ && MayRead()) ||
+                       (blocks_.empty() && MayRead() && supplied_ - consumed_ < kInputWindow / 2);
+            });
+            if (!blocks_.empty()) {
+                Block& front = blocks_.front();
+                bytes.swap(front.bytes);
+                count = front.count;
+                after = front.checkAfter;
+                blocks_.pop_front();
+                changed_.notify_all();
+                return true;
+            }
+            if (finished_) return false;
+        }
+        Supply(archive);
+    }
+}
+
+void StreamedEntry::Cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    changed_.notify_all();
+}
+
 ExtractResult ExtractEntry(CodecMemory& memory, const ExtractJob& job) {
     ExtractResult result;
     FileInput source{job};
@@ -211,6 +354,34 @@ ExtractResult ReplayDecoded(const DecodedEntry& entry, const ExtractJob& job) {
         }
     }
     result.damaged = entry.result.damaged;
+    EndProgress(job, result);
+    return result;
+}
+
+ExtractResult ReplayStreamed(os::File& archive, StreamedEntry& stream, const ExtractJob& job) {
+    ExtractResult result;
+    std::vector<uint8_t> bytes;
+    uint32_t count = 0;
+    CheckValue after{};
+    while (stream.Take(archive, bytes, count, after)) {
+        if (job.output != nullptr) {
+            result.fault = WriteAll(*job.output, {bytes.data(), count});
+            if (result.fault) return result;
+        }
+        result.checkValue = after;
+        result.bytesDone += count;
+        if (job.progress != nullptr) job.progress->BlockDone(count);
+        if (job.progress != nullptr && job.progress->EscPressed()) {
+            result.broken = true;
+            return result;
+        }
+    }
+    // A read that failed stops the entry where ExtractEntry would have stopped.
+    if (stream.Result().fault) {
+        result.fault = stream.Result().fault;
+        return result;
+    }
+    result.damaged = stream.Result().damaged;
     EndProgress(job, result);
     return result;
 }

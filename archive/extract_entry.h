@@ -2,7 +2,10 @@
 // decoder, writes or tests, keeps the check value and the progress, follows a split entry.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +88,66 @@ void DecodeInMemory(CodecMemory& memory, DecodedEntry& entry);
 // The decoded blocks written to job.output (none: testing) and counted to job.progress as
 // ExtractEntry writes and counts them, Esc asked after each; the result ExtractEntry returns.
 ExtractResult ReplayDecoded(const DecodedEntry& entry, const ExtractJob& job);
+
+// An entry too large to be held decoded on a thread while the list's thread streams it: the
+// list's thread reads the archive ahead into a bounded input window (Supply), the thread
+// decodes from that window as ExtractEntry would read the file and keeps a bounded number of
+// blocks, and the list's thread takes them in order (Take), writing and counting each as
+// ExtractEntry does. Neither side holds the whole entry.
+class StreamedEntry {
+  public:
+    // Input bytes read ahead at most, and decoded blocks kept at most when they are extracted.
+    static constexpr uint32_t kInputWindow = 2u << 20;
+    static constexpr uint32_t kBlocksKept = 64;
+
+    StreamedEntry(uint32_t dataOffset, uint32_t uncompressedSize, uint8_t flags, bool keepBytes);
+    StreamedEntry(const StreamedEntry&) = delete;
+    StreamedEntry& operator=(const StreamedEntry&) = delete;
+    // Memory held while it is in flight.
+    uint64_t Bytes() const;
+
+    // The decoding thread: the whole entry, then Finished.
+    void Decode(CodecMemory& memory);
+
+    // The list's thread: reads the next piece of the archive into the window when it has room.
+    // False when there was nothing to read.
+    bool Supply(os::File& archive);
+    // The next decoded block (its bytes when kept), the input supplied while it waits; false
+    // after the last one, and Result() is the entry's.
+    bool Take(os::File& archive, std::vector<uint8_t>& bytes, uint32_t& count, CheckValue& after);
+    // The decoding stops at its next step; what it gives after is not used.
+    void Cancel();
+    const ExtractResult& Result() const { return result_; }
+
+  private:
+    struct Block {
+        std::vector<uint8_t> bytes;
+        uint32_t count = 0;
+        CheckValue checkAfter{};
+    };
+    friend struct StreamInput;
+    friend struct StreamBlocks;
+    bool MayRead() const;  // under the lock
+
+    const uint32_t dataOffset_, uncompressedSize_;
+    const uint8_t flags_;
+    const bool keepBytes_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<uint8_t> window_ = std::vector<uint8_t>(kInputWindow);
+    uint64_t supplied_ = 0, consumed_ = 0;  // input bytes, counted from the entry's data
+    bool inputEnded_ = false;               // the file ended: no more input
+    IoFault inputFault_;                    // a read failed: no more input
+    bool wanting_ = false;                  // the decoding waits for input
+    std::deque<Block> blocks_;
+    bool finished_ = false, cancelled_ = false;
+    ExtractResult result_;
+};
+
+// A streamed entry's blocks written to job.output (none: testing) and counted to job.progress
+// as ExtractEntry writes and counts them, Esc asked after each, the input supplied from
+// archive meanwhile; the result ExtractEntry returns. The caller cancels the stream after.
+ExtractResult ReplayStreamed(os::File& archive, StreamedEntry& stream, const ExtractJob& job);
 
 // The judge rule after a normal return: good when the data was whole and the computed value
 // equals the stored one, XOR-ed with the key when the header has the password flag and a

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "codec/testing/block_writer.h"
 #include "codec/testing/codec_testing.h"
 #include "os/testing/testing.h"
@@ -330,6 +332,76 @@ TEST_F(ExtractEntryTest, DecodedInMemoryIsReplayedAsTheDriverUnpacks) {
     DecodeInMemory(m.memory, partial);
     EXPECT_TRUE(partial.whole);
     EXPECT_TRUE(partial.result.damaged);
+}
+
+// A streamed entry, decoded on a thread while the test's thread supplies its input and takes
+// its blocks, gives what the driver gives from the file: output, check value, counts, damage,
+// Esc. Its input runs through the window more than once, and more blocks come than are kept.
+TEST_F(ExtractEntryTest, StreamedOnAThreadIsReplayedAsTheDriverUnpacks) {
+    const ByteVector data = testing::Concat(
+        {testing::RandomBytes(StreamedEntry::kInputWindow + 300000, 5),
+         testing::SampleText(StreamedEntry::kBlocksKept * kMaxBlockLength + 70000, 8)});
+    const ByteVector blocks = testing::EncodeEntry(data, false, false);
+    ByteVector flipped = blocks;
+    flipped[blocks.size() - 20000] ^= 0x21;
+    const ByteVector after = testing::RandomBytes(40000, 11);
+    const uint32_t size = static_cast<uint32_t>(data.size());
+    struct Case {
+        const char* what;
+        ByteVector file;
+        uint32_t size;
+        int esc;
+    };
+    const Case cases[] = {
+        {"whole", testing::Concat({blocks, after}), size, -1},
+        {"damaged", testing::Concat({flipped, after}), size, -1},
+        {"cut short", ByteVector(blocks.begin(), blocks.end() - 5), size, -1},
+        {"longer than its data", testing::Concat({blocks, blocks}), size + 50000, -1},
+        {"Esc", testing::Concat({blocks, after}), size, 2},
+        {"Esc late", testing::Concat({blocks, after}), size, 120},
+    };
+    testing::DecodingMemory threadMemory;
+    for (const Case& c : cases) {
+        for (const bool test : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (test ? " testing" : " extracting"));
+            WriteDos("C:\\ARC.BIN", c.file);
+            progress = {};
+            progress.escAfterBlocks = c.esc;
+            const ExtractResult direct = Extract(0, c.size, 0, test);
+            const FakeProgress directProgress = progress;
+            const ByteVector directOut = test ? ByteVector{} : ReadDos("C:\\OUT.BIN");
+
+            progress = {};
+            progress.escAfterBlocks = c.esc;
+            os::File archive, output;
+            ASSERT_EQ(os::Open(archive, "C:\\ARC.BIN", os::Access::Read), 0);
+            if (!test) {
+                ASSERT_EQ(os::Create(output, "C:\\OUT.BIN"), 0);
+            }
+            StreamedEntry stream(0, c.size, 0, !test);
+            stream.Supply(archive);
+            std::thread decoding([&] { stream.Decode(threadMemory.memory); });
+            ExtractJob job;
+            job.output = test ? nullptr : &output;
+            job.uncompressedSize = c.size;
+            job.progress = &progress;
+            const ExtractResult streamed = ReplayStreamed(archive, stream, job);
+            stream.Cancel();
+            decoding.join();
+            os::Close(archive);
+            if (!test) os::Close(output);
+            EXPECT_EQ(streamed.checkValue, direct.checkValue);
+            EXPECT_EQ(streamed.bytesDone, direct.bytesDone);
+            EXPECT_EQ(streamed.damaged, direct.damaged);
+            EXPECT_EQ(streamed.broken, direct.broken);
+            EXPECT_EQ(progress.bytes, directProgress.bytes);
+            EXPECT_EQ(progress.blocks, directProgress.blocks);
+            EXPECT_EQ(progress.entries, directProgress.entries);
+            if (!test) {
+                EXPECT_TRUE(ReadDos("C:\\OUT.BIN") == directOut);
+            }
+        }
+    }
 }
 
 TEST(EntryCheckGood, FollowsThePasswordRule) {

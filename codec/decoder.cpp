@@ -8,7 +8,6 @@
 #include "codec/bit_reader.h"
 
 namespace zeb {
-uint64_t gLit = 0, gMatch = 0, gMatchBytes = 0, gSmallDist = 0;
 static_assert(std::endian::native == std::endian::little);
 
 namespace {
@@ -172,49 +171,64 @@ bool ReadTableHeader(Decoder& decoder, BitReader& reader) {
 
 // The fast loop's margins. Input: each round refills at most four times, seven bytes each,
 // and a refill reads eight bytes, so 40 bytes behind the reader are always there. Output:
-// a round writes up to three literals, or a match whose whole-word copy may run up to 15
+// a round writes up to three literals, or a match whose whole-word copy may run up to 39
 // bytes past its end, which the room check keeps inside the block.
 constexpr uint32_t kFastInputMargin = 40;
 constexpr uint32_t kFastOutputMargin = 4;
-constexpr uint32_t kCopyOverrun = 16;
+constexpr uint32_t kCopyOverrun = 40;
+
+inline void Copy8(uint8_t* to, const uint8_t* from) {
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    std::memcpy(to, &word, 8);
+}
 
 // A match of `length` bytes from `distance` back, written in whole words; may write up to
-// 15 bytes past out + length (the caller has room for them: those bytes are output still to
-// come). Each word read lies wholly before the word it goes to, or repeats the pattern of a
-// short distance.
+// kCopyOverrun - 1 bytes past out + length (the caller has room for them: those bytes are
+// output still to come). Each word read lies wholly before the word it goes to, or repeats
+// the pattern of a short distance. The first words are written without a test: most matches
+// end within them, so the loop after them is rarely entered.
 inline void CopyMatchFast(uint8_t* out, uint32_t distance, uint32_t length) {
     const uint8_t* from = out - distance;
     uint8_t* const stop = out + length;
-    if (distance >= 16) {
-        do {
-            Copy16(out, from);
-            out += 16;
-            from += 16;
-        } while (out < stop);
-    } else if (distance >= 8) {
-        do {
-            uint64_t word;
-            std::memcpy(&word, from, 8);
-            std::memcpy(out, &word, 8);
+    if (distance >= 8) [[likely]] {
+        Copy8(out, from);
+        Copy8(out + 8, from + 8);
+        Copy8(out + 16, from + 16);
+        Copy8(out + 24, from + 24);
+        Copy8(out + 32, from + 32);
+        out += 40;
+        from += 40;
+        while (out < stop) {
+            Copy8(out, from);
             out += 8;
             from += 8;
-        } while (out < stop);
+        }
     } else if (distance == 1) {
         const uint64_t word = uint64_t{from[0]} * 0x0101010101010101u;
-        do {
+        std::memcpy(out, &word, 8);
+        std::memcpy(out + 8, &word, 8);
+        std::memcpy(out + 16, &word, 8);
+        std::memcpy(out + 24, &word, 8);
+        out += 32;
+        while (out < stop) {
             std::memcpy(out, &word, 8);
             out += 8;
-        } while (out < stop);
+        }
     } else {
         // Distances 2-7: each step's first `distance` bytes are already written, the rest
         // are written again by the next step.
-        do {
-            uint64_t word;
-            std::memcpy(&word, from, 8);
-            std::memcpy(out, &word, 8);
+        Copy8(out, from);
+        out += distance;
+        from += distance;
+        Copy8(out, from);
+        out += distance;
+        from += distance;
+        while (out < stop) {
+            Copy8(out, from);
             out += distance;
             from += distance;
-        } while (out < stop);
+        }
     }
 }
 
@@ -287,9 +301,6 @@ bool DecodeFast(const Decoder& decoder, BitReader& reader, uint8_t*& outRef, con
         if (matchLength > room || matchDistance > static_cast<uint32_t>(out - history)) [[unlikely]]
             return false;
         r.RefillUnchecked();
-        ++gMatch;
-        gMatchBytes += matchLength;
-        gSmallDist += matchDistance < 16;
         entry = literal[r.bits & kLiteralMask];
         if (matchLength + kCopyOverrun <= room) [[likely]] {
             CopyMatchFast(out, matchDistance, matchLength);

@@ -153,35 +153,36 @@ TEST(Decoder, MatchCopiesNeverTouchTheHistoryPastTheBlockEnd) {
 }
 
 TEST(Decoder, FastCopiesNearTheBlockEndKeepTheBytesBehindIt) {
-    // A match whose whole-word copy would run past the block end, for every short distance
-    // and every room left behind it: the stale bytes behind a short block must stay as they
-    // were, and the third block copies them. A stored block behind keeps the input long
-    // enough for the fast loop.
+    // A match whose whole-word copy would run past the block end, for every short distance,
+    // a short and a long match and every room left behind it: the stale bytes behind a short block
+    // must stay as they were, and the third block copies them. A stored block behind keeps the
+    // input long enough for the fast loop.
     ByteVector first(32000);
     for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<uint8_t>(i * 11 + 5);
-    for (const uint32_t distance : {1u, 2u, 3u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 40u}) {
-        for (uint32_t after = 0; after <= 20; ++after) {
-            SCOPED_TRACE(std::to_string(distance) + " " + std::to_string(after));
-            std::vector<Symbol> second;
-            for (uint32_t i = 0; i < 60; ++i)
-                second.push_back(Literal(static_cast<uint8_t>('a' + i % 23)));
-            second.push_back(Match(30, distance));
-            for (uint32_t i = 0; i < after; ++i) second.push_back(Literal('z'));
-            const uint32_t length = testing::DecodedLength(second);
-            const std::vector<Symbol> third = {Match(40, 32003 - length)};
-            for (bool fixed : {false, true}) {
-                const ByteVector blocks =
-                    Concat({testing::StoredBlock(first),
-                            fixed ? testing::FixedBlock(second) : testing::DynamicBlock(second),
-                            fixed ? testing::FixedBlock(third) : testing::DynamicBlock(third),
-                            testing::StoredBlock(ByteVector(100, 'x'))});
-                const UnpackResult r = UnpackBoth(blocks, 32000 + length + 40 + 100, fixed);
-                ASSERT_FALSE(r.damaged);
-                const ByteVector stale(first.begin() + length, first.begin() + length + 40);
-                EXPECT_TRUE(ByteVector(r.bytes.end() - 140, r.bytes.end() - 100) == stale);
+    for (const uint32_t distance : {1u, 2u, 3u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 40u})
+        for (const uint32_t matchLength : {2u, 30u})
+            for (uint32_t after = 0; after <= 48; ++after) {
+                SCOPED_TRACE(std::to_string(distance) + " " + std::to_string(matchLength) + " " +
+                             std::to_string(after));
+                std::vector<Symbol> second;
+                for (uint32_t i = 0; i < 60; ++i)
+                    second.push_back(Literal(static_cast<uint8_t>('a' + i % 23)));
+                second.push_back(Match(matchLength, distance));
+                for (uint32_t i = 0; i < after; ++i) second.push_back(Literal('z'));
+                const uint32_t length = testing::DecodedLength(second);
+                const std::vector<Symbol> third = {Match(40, 32003 - length)};
+                for (bool fixed : {false, true}) {
+                    const ByteVector blocks =
+                        Concat({testing::StoredBlock(first),
+                                fixed ? testing::FixedBlock(second) : testing::DynamicBlock(second),
+                                fixed ? testing::FixedBlock(third) : testing::DynamicBlock(third),
+                                testing::StoredBlock(ByteVector(100, 'x'))});
+                    const UnpackResult r = UnpackBoth(blocks, 32000 + length + 40 + 100, fixed);
+                    ASSERT_FALSE(r.damaged);
+                    const ByteVector stale(first.begin() + length, first.begin() + length + 40);
+                    EXPECT_TRUE(ByteVector(r.bytes.end() - 140, r.bytes.end() - 100) == stale);
+                }
             }
-        }
-    }
 }
 
 TEST(Decoder, StreamsEndingInsideTheFastLoopsMarginDecode) {
