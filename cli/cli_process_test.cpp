@@ -730,6 +730,18 @@ TEST_F(ZebCli, ExclusionsAndTheWalkOrder) {
     EXPECT_NE(l.out.find("Total:     1 file(s)"), std::string::npos) << l.out;
 }
 
+// A folder without write permission (read-only in the DOS view) is walked like any other.
+TEST_F(ZebCli, ReadOnlyFoldersAreWalked) {
+    Put("ro/top.txt", Bytes{'t'});
+    Put("ro/sub/deeper/c.txt", Bytes{'c'});
+    for (const char* folder : {"ro/sub/deeper", "ro/sub", "ro"})
+        ASSERT_EQ(chmod(C(folder).c_str(), 0555), 0);
+    const ChildResult r = Zeb({"a", "-r", "ro.zeb", "ro"});
+    for (const char* folder : {"ro", "ro/sub", "ro/sub/deeper"}) chmod(C(folder).c_str(), 0755);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(OrdinaryEntries(Get("ro.zeb")).entries.size(), 2u) << r.out;
+}
+
 // A name that cannot be packed is passed over; the others are packed all the same.
 TEST_F(ZebCli, OneBadNameAmongManyIsPassedOver) {
     Put("a.txt", testing::Repeat("a", 100));

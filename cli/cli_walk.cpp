@@ -31,8 +31,8 @@ void WalkForPacking(
             if ((entry.attributes & os::kAttrDirectory) == 0 || entry.name.empty() ||
                 entry.name[0] == '.')
                 continue;
-            // As the shell walks: a folder of exactly the directory attribute; with -H any.
-            if (entry.attributes == os::kAttrDirectory || hidden)
+            // Hidden and system folders only with -H; read-only and archive bits do not matter.
+            if ((entry.attributes & kHiddenBits) == 0 || hidden)
                 queue.push_back(q + entry.name + "\\");
             else if ((entry.attributes & kHiddenBits) != 0)
                 ++skipped.folders;
