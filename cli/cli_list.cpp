@@ -200,19 +200,18 @@ int RunList(const Options& o) {
         if (technical && h.commentLength != 0)
             CheckOrExit(ReadBytesAt(arc.file, entry.commentOffset, h.commentLength, comment));
         const std::string check = HexBytes(h.checkValue.data(), 4);
+        // The long name where the host entry holds one, else the stored path and 8.3 name.
+        const std::string dosShown = Printable(entry.path + display);
+        const std::string shown = record != nullptr ? PrintableHost(record->hostPath) : dosShown;
         if (technical) {
-            text += (record != nullptr ? PrintableHost(record->hostPath) + "  (" +
-                                             Printable(entry.path + display) + ")"
-                                       : Printable(entry.path + display)) +
-                    "\n" + "  " + Printable(row.substr(2)) + "\n  stored path " +
+            text += (record != nullptr ? shown + "  (" + dosShown + ")" : shown) + "\n" + "  " +
+                    Printable(row.substr(2)) + "\n  stored path " +
                     (entry.path.empty() ? "(none)" : Printable(entry.path)) + ", check value " +
                     check + ", flags " + HexBytes(&h.flags, 1) + " (" + FlagsText(h.flags) +
                     "), offset " + std::to_string(entry.offset) + "\n  method " + method + "\n";
             if (!comment.empty()) text += "  comment: " + CommentToHost(comment) + "\n";
         } else {
-            text += Printable(row) +
-                    (record != nullptr ? "  " + PrintableHost(record->hostPath) : std::string()) +
-                    "\n";
+            text += Printable(row) + "  " + shown + "\n";
         }
         json += std::string(firstJson ? "" : ",") +
                 "{\"name\":" + JsonString(Printable(EntryNamePart(h))) +
@@ -225,7 +224,8 @@ int RunList(const Options& o) {
                 ",\"modified\":" + JsonString(IsoTime(h.timeStamp)) +
                 ",\"attributes\":" + JsonString(AttributeLetters(h.attributes)) +
                 ",\"cps\":" + JsonString(FlagLetters(h)) +
-                ",\"offset\":" + std::to_string(entry.offset);
+                ",\"offset\":" + std::to_string(entry.offset) +
+                ",\"path\":" + JsonString(Printable(entry.path));
         if (record != nullptr) {
             char mode[8];
             std::snprintf(mode, sizeof mode, "%04o", record->mode);
@@ -235,8 +235,7 @@ int RunList(const Options& o) {
                     ",\"mtimeNanoseconds\":" + std::to_string(record->nanoseconds);
         }
         if (technical) {
-            json += ",\"path\":" + JsonString(Printable(entry.path)) + ",\"checkValue\":\"" +
-                    check + "\",\"flags\":" + std::to_string(h.flags) +
+            json += ",\"checkValue\":\"" + check + "\",\"flags\":" + std::to_string(h.flags) +
                     ",\"flagNames\":" + JsonString(FlagsText(h.flags)) +
                     ",\"method\":" + JsonString(method) +
                     ",\"comment\":" + JsonString(CommentToHost(comment));
