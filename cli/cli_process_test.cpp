@@ -656,6 +656,36 @@ TEST_F(ZebCli, CommentIsShownSetAndCleared) {
     EXPECT_EQ(Zeb({"t", "x.zeb"}).exitCode, 0);
 }
 
+// Characters code page 437 cannot hold become '?' with a warning, never raw UTF-8 bytes.
+TEST_F(ZebCli, ACommentWithCharactersCodePage437CannotHoldGetsQuestionMarks) {
+    Put("a.txt", testing::Repeat("x", 10));
+    const std::string utf8 =
+        "5 \xE2\x82\xAC f\xC3\xBCr \xE6\x97\xA5\xE6\x9C\xAC\n";  // 5 €, für, 日本
+    Put("note", Bytes(utf8.begin(), utf8.end()));
+    const std::string stored = "5 ? f\x81r ??\r\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+    } cases[] = {
+        {{"c", "x.zeb", "note"}, ""},
+        {{"c", "x.zeb", "-"}, utf8},
+        {{"a", "-q", "--comment", "note", "x.zeb", "a.txt"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+        fs::remove(C("x.zeb"));
+        ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
+        const ChildResult r = Zeb(c.args, c.input);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("warning: the comment holds characters code page 437 cannot hold; "
+                             "each became '?'"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(OrdinaryEntries(Get("x.zeb")).comment, stored);
+        EXPECT_EQ(Zeb({"c", "x.zeb"}).out, "5 ? f\xC3\xBCr ??\n");
+    }
+}
+
 TEST_F(ZebCli, MoveErasesWhatItPacked) {
     Put("m/a.txt", testing::Repeat("a", 100));
     Put("m/b.txt", testing::Repeat("b", 100));
