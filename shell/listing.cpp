@@ -181,21 +181,11 @@ ArchiveListing ListArchiveRows(os::File& archive, int sortKey, bool descending, 
     listing.totals = walk.listed;
     listing.totals.totalOriginal = walk.originalRead;
     listing.passwordEntriesSeen = walk.passwordEntriesSeen;
-    switch (walk.status) {
-        case ListStatus::Ok:
-            break;
-        case ListStatus::Full:
-            listing.status = ArchiveListStatus::Full;
-            break;
-        case ListStatus::Damaged:
-            listing.status = ArchiveListStatus::Damaged;
-            listing.rows.clear();
-            return listing;
-        case ListStatus::IoError:
-            listing.status = ArchiveListStatus::IoError;
-            listing.error = walk.error;
-            listing.rows.clear();
-            return listing;
+    listing.status = walk.status;
+    listing.error = walk.error;
+    if (walk.status == ListStatus::Damaged || walk.status == ListStatus::IoError) {
+        listing.rows.clear();
+        return listing;
     }
     SortRows(listing.rows, ListKind::Archive, sortKey, descending);
     return listing;

@@ -59,14 +59,13 @@ SelectionCount CountDirectorySelection(const std::vector<std::string>& rows,
 // countArchiveSelection: the marked rows and the sum of their sizes.
 SelectionCount CountArchiveSelection(const std::vector<std::string>& rows);
 
-enum class ArchiveListStatus { Ok, Damaged, Full, IoError };
 struct ArchiveListing {
     std::vector<std::string> rows;  // empty when the archive is damaged
     // listArchive's totals: the listed entries, but the original sizes of every entry header
     // read, passed-over ones included.
     ArchiveTotals totals;
     bool passwordEntriesSeen = false;
-    ArchiveListStatus status = ArchiveListStatus::Ok;
+    ListStatus status = ListStatus::Ok;
     int error = 0;  // DOS error of IoError
 };
 // Reads every entry of an open archive into sorted rows.
