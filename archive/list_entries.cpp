@@ -63,16 +63,44 @@ std::string NameColumns(std::string_view name, std::string_view extension) {
     return "  " + Padded(name, 8) + " " + Padded(extension, 3);
 }
 
-std::string EntryColumns(const ArchiveEntry& entry) {
+namespace {
+
+// The columns of positions 1-73, appended to a row.
+void AppendColumns(std::string& row, const ArchiveEntry& entry) {
     const EntryHeader& h = entry.header;
-    return NameColumns(EntryNamePart(h), EntryExtensionPart(h)) + " " +
-           RightAligned(h.uncompressedSize, 9) + "  " + RightAligned(entry.dataLength, 9) + "  " +
-           RatioText(entry.dataLength, h.uncompressedSize) + "  " + DateText(h.timeStamp) + "  " +
-           TimeText(h.timeStamp) + "  " + AttributeLetters(h.attributes) + "  " + FlagLetters(h);
+    row += NameColumns(EntryNamePart(h), EntryExtensionPart(h));
+    row += ' ';
+    row += RightAligned(h.uncompressedSize, 9);
+    row += "  ";
+    row += RightAligned(entry.dataLength, 9);
+    row += "  ";
+    row += RatioText(entry.dataLength, h.uncompressedSize);
+    row += "  ";
+    row += DateText(h.timeStamp);
+    row += "  ";
+    row += TimeText(h.timeStamp);
+    row += "  ";
+    row += AttributeLetters(h.attributes);
+    row += "  ";
+    row += FlagLetters(h);
+}
+
+}  // namespace
+
+std::string EntryColumns(const ArchiveEntry& entry) {
+    std::string row;
+    row.reserve(80);
+    AppendColumns(row, entry);
+    return row;
 }
 
 std::string ArchiveRowOf(const ArchiveEntry& entry) {
-    return EntryColumns(entry) + " " + RightAligned(entry.offset, 9);
+    std::string row;
+    row.reserve(90);
+    AppendColumns(row, entry);
+    row += ' ';
+    row += RightAligned(entry.offset, 9);
+    return row;
 }
 
 std::string ArchiveTotals::RatioText() const {
