@@ -179,6 +179,7 @@ int RunComment(const Options& o) {
         return kExitOk;
     }
     std::string comment;
+    Outcome outcome;
     if (!o.clearComment) {
         const std::string source = o.commentFile ? *o.commentFile : o.files.front();
         std::string raw;
@@ -208,7 +209,12 @@ int RunComment(const Options& o) {
             CheckOrExit(r.error);
             raw.resize(r.count);
         }
-        comment = CommentFromHost(raw);
+        HostComment converted = CommentFromHost(raw);
+        if (converted.replaced) {
+            Complain(kCommentReplaced);
+            outcome.Raise(kExitWarning);
+        }
+        comment = std::move(converted.cp437);
         if (comment.size() > kMaxArchiveComment) {
             Complain("warning: the comment is cut to its first 8192 bytes");
             comment.resize(kMaxArchiveComment);
@@ -231,7 +237,7 @@ int RunComment(const Options& o) {
                  (comment.empty() ? std::string("removed")
                                   : "set, " + std::to_string(comment.size()) + " bytes") +
                  "\n");
-    return kExitOk;
+    return outcome.Code();
 }
 
 }  // namespace zeb::cli

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "archive/archive_format.h"
+#include "archive/compress_entry.h"
+#include "archive/list_entries.h"
 #include "archive/program_memory.h"
 #include "cli/cli_archive.h"
 #include "cli/cli_commands.h"
@@ -24,8 +26,6 @@
 #include "codec/unpack.h"
 #include "engine/request_file.h"
 #include "os/dos.h"
-#include "shell/list_rows.h"
-#include "shell/listing.h"
 #include "support/fatal_exit.h"
 
 namespace zeb::cli {
@@ -33,7 +33,6 @@ namespace {
 
 constexpr std::string_view kColumnLine =
     "  Name     Ext      Size Compressed  Ratio    Date      Time    Attr  CPS";
-constexpr size_t kPrintedRow = 73;  // the printed row stops before the entry offset
 constexpr uint32_t kLargestProbe = 64u << 20;
 
 std::string TotalsLine(const ArchiveTotals& totals) {
@@ -160,7 +159,6 @@ int RunList(const Options& o) {
             host = LoadHostView(arc, unpacking, true, outcome);
     }
     MethodProbe probe;
-    ArchiveTotals totals;
     std::string text, json;
     const std::string shownArchive = PrintableHost(target->host);
     if (technical) {
@@ -184,70 +182,36 @@ int RunList(const Options& o) {
            ",\"byteTotal\":" + std::to_string(arc.header.byteTotal) +
            ",\"stubLength\":" + std::to_string(arc.base) +
            ",\"comment\":" + JsonString(CommentToHost(arc.comment)) + ",\"entries\":[";
-    ArchiveWalker walker;
-    walker.Start(arc.file, arc.base);
-    ArchiveEntry entry;
     bool firstJson = true;
-    // Damage found, for the JSON object as well: offset and text.
-    std::string damageJson;
-    auto damage = [&](uint32_t offset, const std::string& message) {
-        Complain(message);
-        outcome.Raise(kExitDamaged);
-        damageJson += std::string(damageJson.empty() ? "" : ",") +
-                      "{\"offset\":" + std::to_string(offset) + ",\"text\":" + JsonString(message) +
-                      "}";
-    };
-    uint64_t filesFound = 0, bytesFound = 0;
-    bool whole = true;
-    for (;;) {
-        const WalkStatus status = walker.NextAny(entry);
-        if (status == WalkStatus::End) break;
-        if (status == WalkStatus::IoError) CheckOrExit(walker.Error());
-        if (status == WalkStatus::Damaged) {
-            damage(walker.Position(), "archive '" + shownArchive + "' is damaged at offset " +
-                                          std::to_string(walker.Position()));
-            whole = false;
-            break;
-        }
-        if ((entry.header.flags & EntryFlags::kContinuesPrevious) == 0) {
-            ++filesFound;
-            bytesFound += entry.header.uncompressedSize;
-        }
-        if (IsPassedOver(entry.header)) continue;
+    // One line (or block) of text and one JSON object per listed entry.
+    auto list = [&](const ArchiveEntry& entry) {
         const EntryHeader& h = entry.header;
         const std::string display = EntryDisplayName(h);
         const HostRecord* record = host.FileOf(entry.path, display);
         if (!selection.Selects(entry.path, display,
                                record != nullptr ? &record->hostPath : nullptr))
-            continue;
-        totals.totalOriginal += entry.header.uncompressedSize;
-        totals.totalCompressed += entry.dataLength;
-        ++totals.entryCount;
-        std::string row = ArchiveRowOf(entry);
-        row[0] = ' ';
+            return false;
         // The printed row stops before the entry offset; a size of ten digits moves the columns
         // after it, and they stay whole.
-        const size_t offsetWidth = std::max<size_t>(9, std::to_string(entry.offset).size());
-        row.resize(std::max(kPrintedRow, row.size() - offsetWidth - 1));
+        const std::string row = EntryColumns(entry);
         std::string method;
         if (technical) method = probe.Probe(arc.file, entry);
         std::string comment;
         if (technical && h.commentLength != 0)
             CheckOrExit(ReadBytesAt(arc.file, entry.commentOffset, h.commentLength, comment));
         const std::string check = HexBytes(h.checkValue.data(), 4);
+        // The long name where the host entry holds one, else the stored path and 8.3 name.
+        const std::string dosShown = Printable(entry.path + display);
+        const std::string shown = record != nullptr ? PrintableHost(record->hostPath) : dosShown;
         if (technical) {
-            text += (record != nullptr ? PrintableHost(record->hostPath) + "  (" +
-                                             Printable(entry.path + display) + ")"
-                                       : Printable(entry.path + display)) +
-                    "\n" + "  " + Printable(row.substr(2)) + "\n  stored path " +
+            text += (record != nullptr ? shown + "  (" + dosShown + ")" : shown) + "\n" + "  " +
+                    Printable(row.substr(2)) + "\n  stored path " +
                     (entry.path.empty() ? "(none)" : Printable(entry.path)) + ", check value " +
                     check + ", flags " + HexBytes(&h.flags, 1) + " (" + FlagsText(h.flags) +
                     "), offset " + std::to_string(entry.offset) + "\n  method " + method + "\n";
             if (!comment.empty()) text += "  comment: " + CommentToHost(comment) + "\n";
         } else {
-            text += Printable(row) +
-                    (record != nullptr ? "  " + PrintableHost(record->hostPath) : std::string()) +
-                    "\n";
+            text += Printable(row) + "  " + shown + "\n";
         }
         json += std::string(firstJson ? "" : ",") +
                 "{\"name\":" + JsonString(Printable(EntryNamePart(h))) +
@@ -258,9 +222,10 @@ int RunList(const Options& o) {
                 ",\"date\":" + JsonString(DateText(h.timeStamp)) +
                 ",\"time\":" + JsonString(TimeText(h.timeStamp)) +
                 ",\"modified\":" + JsonString(IsoTime(h.timeStamp)) +
-                ",\"attributes\":" + JsonString(row.substr(64, 4)) +
-                ",\"cps\":" + JsonString(row.substr(70, 3)) +
-                ",\"offset\":" + std::to_string(entry.offset);
+                ",\"attributes\":" + JsonString(AttributeLetters(h.attributes)) +
+                ",\"cps\":" + JsonString(FlagLetters(h)) +
+                ",\"offset\":" + std::to_string(entry.offset) +
+                ",\"path\":" + JsonString(Printable(entry.path));
         if (record != nullptr) {
             char mode[8];
             std::snprintf(mode, sizeof mode, "%04o", record->mode);
@@ -270,23 +235,39 @@ int RunList(const Options& o) {
                     ",\"mtimeNanoseconds\":" + std::to_string(record->nanoseconds);
         }
         if (technical) {
-            json += ",\"path\":" + JsonString(Printable(entry.path)) + ",\"checkValue\":\"" +
-                    check + "\",\"flags\":" + std::to_string(h.flags) +
+            json += ",\"checkValue\":\"" + check + "\",\"flags\":" + std::to_string(h.flags) +
                     ",\"flagNames\":" + JsonString(FlagsText(h.flags)) +
                     ",\"method\":" + JsonString(method) +
                     ",\"comment\":" + JsonString(CommentToHost(comment));
         }
         json += "}";
         firstJson = false;
-    }
+        return true;
+    };
+    const EntryListing listing = ListEntries(arc.file, arc.base, list);
+    const ArchiveTotals& totals = listing.listed;
+    if (listing.status == ListStatus::IoError) CheckOrExit(listing.error);
+    // Damage found, for the JSON object as well: offset and text.
+    std::string damageJson;
+    auto damage = [&](uint32_t offset, const std::string& message) {
+        Complain(message);
+        outcome.Raise(kExitDamaged);
+        damageJson += std::string(damageJson.empty() ? "" : ",") +
+                      "{\"offset\":" + std::to_string(offset) + ",\"text\":" + JsonString(message) +
+                      "}";
+    };
+    if (listing.status == ListStatus::Damaged)
+        damage(listing.damagedAt, "archive '" + shownArchive + "' is damaged at offset " +
+                                      std::to_string(listing.damagedAt));
     // A self-extracting file holds all the files its header counts.
-    if (whole && arc.base != 0 &&
-        (!FileCountAgrees(arc.header, filesFound) || !ByteTotalAgrees(arc.header, bytesFound)))
+    if (listing.status != ListStatus::Damaged && arc.base != 0 &&
+        (!FileCountAgrees(arc.header, listing.filesRead) ||
+         !ByteTotalAgrees(arc.header, listing.bytesRead)))
         damage(arc.size, "archive '" + shownArchive + "' is damaged: its header counts " +
                              std::to_string(arc.header.fileCount) + " file(s) of " +
                              std::to_string(arc.header.byteTotal) + " bytes, but " +
-                             std::to_string(filesFound) + " file(s) of " +
-                             std::to_string(bytesFound) +
+                             std::to_string(listing.filesRead) + " file(s) of " +
+                             std::to_string(listing.bytesRead) +
                              " bytes were found (it may have been cut short)");
     const std::string totalsLine = TotalsLine(totals);
     json += "],\"damage\":[" + damageJson +

@@ -89,8 +89,10 @@ class Report {
 };
 
 // The comment file of --comment: its text as code page 437 with DOS line ends, at most 8192
-// bytes. None (after a complaint) when it cannot be read.
-std::optional<std::string> ReadCommentOption(const std::string& hostPath, int& code) {
+// bytes (characters code page 437 cannot hold raise a warning). None (after a complaint) when
+// it cannot be read.
+std::optional<std::string> ReadCommentOption(const std::string& hostPath, int& code,
+                                             Outcome& outcome) {
     const std::string shown = PrintableHost(hostPath);
     const std::optional<std::string> dos = DosPathOf(hostPath);
     os::File file;
@@ -104,9 +106,13 @@ std::optional<std::string> ReadCommentOption(const std::string& hostPath, int& c
     const os::IoResult r = os::Read(file, {reinterpret_cast<uint8_t*>(text.data()), text.size()});
     CheckOrExit(r.error);
     text.resize(r.count);
-    std::string comment = CommentFromHost(text);
-    if (comment.size() > kMaxArchiveComment) comment.resize(kMaxArchiveComment);
-    return comment;
+    HostComment comment = CommentFromHost(text);
+    if (comment.replaced) {
+        Complain(kCommentReplaced);
+        outcome.Raise(kExitWarning);
+    }
+    if (comment.cp437.size() > kMaxArchiveComment) comment.cp437.resize(kMaxArchiveComment);
+    return std::move(comment.cp437);
 }
 
 // Volumes of a fixed size, written under names of their own beside the first one; they get
@@ -209,7 +215,7 @@ int Packing::Prepare() {
     if (!password) return code;
     password_ = *password;
     if (o_.commentFile) {
-        newComment_ = ReadCommentOption(*o_.commentFile, code);
+        newComment_ = ReadCommentOption(*o_.commentFile, code, outcome_);
         if (!newComment_) return code;
     }
     if (o_.volumeSize) {

@@ -509,10 +509,11 @@ TEST_F(ZebCli, TooSmallVolumesAreRefused) {
 
 // ---- Listings --------------------------------------------------------------------------------
 
+// Without a host entry each row ends with the stored path and 8.3 name.
 TEST_F(ZebCli, ListShowsThePrintedColumnsAndTotals) {
     Put("A.TXT", testing::Repeat("abc", 3000));
-    Put("EMPTY", {});
-    ASSERT_EQ(Zeb({"a", "--dos", "-q", "x.zeb", "A.TXT", "EMPTY"}).exitCode, 0);
+    Put("sub/EMPTY", {});
+    ASSERT_EQ(Zeb({"a", "--dos", "-q", "-r", "x.zeb", "A.TXT", "sub"}).exitCode, 0);
     const ChildResult r = Zeb({"l", "x.zeb"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const ParsedArchive parsed = OrdinaryEntries(Get("x.zeb"));
@@ -521,7 +522,7 @@ TEST_F(ZebCli, ListShowsThePrintedColumnsAndTotals) {
     char ratio[16], row[100], totals[100];
     std::snprintf(ratio, sizeof ratio, "%.3f", packed / 3000.0);
     std::snprintf(row, sizeof row,
-                  "  A        TXT      3000  %9u  %s  01/02/24  10:00:00  ...A  ...", packed,
+                  "  A        TXT      3000  %9u  %s  01/02/24  10:00:00  ...A  ...  A.TXT", packed,
                   ratio);
     std::snprintf(totals, sizeof totals,
                   " Total:     2 file(s)  Size:      3000  Compessed: %9u  Ratio: %s", packed,
@@ -530,9 +531,17 @@ TEST_F(ZebCli, ListShowsThePrintedColumnsAndTotals) {
               "Contents of ZEB Archive x.zeb\n\n"
               "  Name     Ext      Size Compressed  Ratio    Date      Time    Attr  CPS\n" +
                   std::string(row) +
-                  "\n  EMPTY                0          0  0.000  01/02/24  10:00:00  ...A  ...\n"
+                  "\n  EMPTY                0          0  0.000  01/02/24  10:00:00  ...A  "
+                  "...  SUB\\EMPTY\n"
                   "\n" +
                   std::string(totals) + "\n");
+    // With names, the totals count the selected entries only.
+    const ChildResult one = Zeb({"l", "x.zeb", "EMPTY"});
+    EXPECT_NE(one.out.find("\n Total:     1 file(s)  Size:         0  Compessed:         0  "
+                           "Ratio: 0.000\n"),
+              std::string::npos)
+        << one.out;
+    EXPECT_EQ(one.out.find("A.TXT"), std::string::npos) << one.out;
     const ChildResult json = Zeb({"l", "--json", "x.zeb"});
     EXPECT_NE(json.out.find("\"name\":\"A\",\"extension\":\"TXT\",\"size\":3000"),
               std::string::npos)
@@ -552,8 +561,11 @@ TEST_F(ZebCli, ATenDigitSizeKeepsTheWholeRow) {
         archive[parsed.entries[0].offset + 6 + i] = static_cast<uint8_t>(size >> (8 * i));
     testing::WriteHostFile(C("big.zeb"), archive);
     const ChildResult l = Zeb({"l", "big.zeb"});
-    EXPECT_NE(l.out.find(" 1234567890 "), std::string::npos) << l.out;
-    EXPECT_NE(l.out.find("  ...\n"), std::string::npos) << l.out;  // C, P and S are all there
+    EXPECT_NE(l.out.find("\n  A        TXT 1234567890  "), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("  ...A  ...  A.TXT\n"), std::string::npos) << l.out;  // HSRA, CPS, path
+    const ChildResult json = Zeb({"l", "--json", "big.zeb"});
+    EXPECT_NE(json.out.find("\"attributes\":\"...A\",\"cps\":\"...\""), std::string::npos)
+        << json.out;
 }
 
 TEST_F(ZebCli, TechnicalListTellsTheMethodAndTheFields) {
@@ -642,6 +654,36 @@ TEST_F(ZebCli, CommentIsShownSetAndCleared) {
     EXPECT_EQ(Zeb({"c", "--clear", "x.zeb"}).exitCode, 0);
     EXPECT_EQ(OrdinaryEntries(Get("x.zeb")).header.commentLength, 0);
     EXPECT_EQ(Zeb({"t", "x.zeb"}).exitCode, 0);
+}
+
+// Characters code page 437 cannot hold become '?' with a warning, never raw UTF-8 bytes.
+TEST_F(ZebCli, ACommentWithCharactersCodePage437CannotHoldGetsQuestionMarks) {
+    Put("a.txt", testing::Repeat("x", 10));
+    const std::string utf8 =
+        "5 \xE2\x82\xAC f\xC3\xBCr \xE6\x97\xA5\xE6\x9C\xAC\n";  // 5 €, für, 日本
+    Put("note", Bytes(utf8.begin(), utf8.end()));
+    const std::string stored = "5 ? f\x81r ??\r\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+    } cases[] = {
+        {{"c", "x.zeb", "note"}, ""},
+        {{"c", "x.zeb", "-"}, utf8},
+        {{"a", "-q", "--comment", "note", "x.zeb", "a.txt"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+        fs::remove(C("x.zeb"));
+        ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
+        const ChildResult r = Zeb(c.args, c.input);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("warning: the comment holds characters code page 437 cannot hold; "
+                             "each became '?'"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(OrdinaryEntries(Get("x.zeb")).comment, stored);
+        EXPECT_EQ(Zeb({"c", "x.zeb"}).out, "5 ? f\xC3\xBCr ??\n");
+    }
 }
 
 TEST_F(ZebCli, MoveErasesWhatItPacked) {

@@ -107,16 +107,17 @@ std::string JsonString(std::string_view utf8) {
     return out;
 }
 
-std::string CommentFromHost(std::string_view bytes) {
-    const std::optional<std::string> converted = os::Utf8ToCp437(bytes);
-    const std::string text = converted ? *converted : std::string(bytes);
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
+HostComment CommentFromHost(std::string_view bytes) {
+    const os::DecodedText decoded = os::DecodeText(bytes);
+    const std::string& text = decoded.cp437;
+    HostComment comment;
+    comment.replaced = decoded.encoding == os::TextEncoding::Utf8Lossy;
+    comment.cp437.reserve(text.size() + text.size() / 16);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-        out += text[i];
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) comment.cp437 += '\r';
+        comment.cp437 += text[i];
     }
-    return out;
+    return comment;
 }
 
 std::string CommentToHost(std::string_view cp437) {

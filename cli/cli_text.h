@@ -19,8 +19,15 @@ std::string PrintableHost(std::string_view utf8);
 std::string JsonString(std::string_view utf8);
 
 // A comment from a host text file: UTF-8 becomes code page 437 (text that is not UTF-8 is
-// taken as code page 437 already), and a line feed without its carriage return gets one.
-std::string CommentFromHost(std::string_view bytes);
+// taken as code page 437 already), and a line feed without its carriage return gets one. A
+// character of UTF-8 text that code page 437 cannot hold becomes '?'.
+struct HostComment {
+    std::string cp437;
+    bool replaced = false;  // some characters became '?'
+};
+HostComment CommentFromHost(std::string_view bytes);
+inline constexpr std::string_view kCommentReplaced =
+    "warning: the comment holds characters code page 437 cannot hold; each became '?'";
 // An archive comment for the terminal or a file: CR LF becomes LF, other control bytes but
 // tab and line feed become '?', code page 437 becomes UTF-8.
 std::string CommentToHost(std::string_view cp437);

@@ -143,8 +143,22 @@ TEST(JsonString, EscapesQuotesControlsAndBrokenText) {
 }
 
 TEST(Comments, DosLineEndsAndCodePage437BothWays) {
-    EXPECT_EQ(CommentFromHost("one\ntwo\r\n\xC3\xA4"), "one\r\ntwo\r\n\x84");
-    EXPECT_EQ(CommentFromHost("\xFFraw\n"), "\xFFraw\r\n");  // not UTF-8: taken as it stands
+    const struct {
+        std::string_view host, cp437;
+        bool replaced;
+    } cases[] = {
+        {"one\ntwo\r\n\xC3\xA4", "one\r\ntwo\r\n\x84", false},
+        {"\xFFraw\n", "\xFFraw\r\n", false},  // not UTF-8: taken as it stands
+        // UTF-8 that code page 437 cannot hold: the euro sign, a CJK character, a smiley whose
+        // only code page 437 form is a control byte.
+        {"\xE2\x82\xAC 5, \xE6\x97\xA5 \xE2\x98\xBA \xC3\xA4\n", "? 5, ? ? \x84\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        const HostComment comment = CommentFromHost(c.host);
+        EXPECT_EQ(comment.cp437, c.cp437);
+        EXPECT_EQ(comment.replaced, c.replaced);
+    }
     EXPECT_EQ(CommentToHost("one\r\ntwo\x1B\x84\t."), "one\ntwo?\xC3\xA4\t.");
 }
 

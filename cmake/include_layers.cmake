@@ -32,15 +32,13 @@ set(archive_headers sfx/stub_length.h)
 
 # Single headers a folder may include although their folder is not below it: the request file
 # is the protocol between the front ends and the engine. The rest wait for the archive layer
-# (the entry drivers, the merge of files into an archive, the listing rows, the progress
-# window); each goes once its code sits in archive/.
+# (the entry drivers, the merge of files into an archive, the progress window); each goes
+# once its code sits in archive/.
 set(allowed_headers
   "shell -> engine/request_file.h"
   "launcher -> engine/request_file.h"
   "cli -> engine/request_file.h"
   "cli -> engine/add_command.h"
-  "cli -> shell/listing.h"
-  "cli -> shell/list_rows.h"
   "sfx -> engine/progress_window.h")
 
 # The folder a source belongs to: shell/tui and the command line are folders of their own.

@@ -58,21 +58,21 @@ void ArchiveWindow::listArchive() {
     if (archive.IsOpen()) {
         listing = ListArchiveRows(archive, runState.sortKey, runState.sortDescending != 0);
     } else {
-        listing.status = ArchiveListStatus::Damaged;  // closed after an earlier damage
+        listing.status = ListStatus::Damaged;  // closed after an earlier damage
     }
     totals_ = listing.totals;
     switch (listing.status) {
-        case ArchiveListStatus::IoError:
+        case ListStatus::IoError:
             IoErrorExit(listing.error);
-        case ArchiveListStatus::Damaged:
+        case ListStatus::Damaged:
             os::Close(archive);
             tui::MessageBox(Format(kArchiveDamaged, {FileNameArg{ArchiveFileName()}}),
                             tui::MessageKind::Information);
             return;
-        case ArchiveListStatus::Full:
+        case ListStatus::Full:
             tui::MessageBox(kArchiveListFull, tui::MessageKind::Information);
             break;
-        case ArchiveListStatus::Ok:
+        case ListStatus::Ok:
             break;
     }
     runState.passwordEntriesSeen = listing.passwordEntriesSeen;

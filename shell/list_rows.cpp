@@ -1,18 +1,10 @@
 // list_rows.cpp — building and reading the row texts of both windows.
 #include "shell/list_rows.h"
 
-#include <cstdio>
-
 #include "os/dos.h"
 
 namespace zeb {
 namespace {
-
-std::string Padded(std::string_view text, size_t width) {
-    std::string out(text.substr(0, width));
-    out.resize(width, ' ');
-    return out;
-}
 
 std::string RightAligned(uint64_t value, size_t width) {
     std::string digits = std::to_string(value);
@@ -20,44 +12,7 @@ std::string RightAligned(uint64_t value, size_t width) {
     return digits;
 }
 
-std::string TwoDigits(int value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", value % 100);
-    return text;
-}
-
-std::string AttributeLetters(uint8_t attributes) {
-    std::string text = "....";
-    if (attributes & os::kAttrHidden) text[0] = 'H';
-    if (attributes & os::kAttrSystem) text[1] = 'S';
-    if (attributes & os::kAttrReadOnly) text[2] = 'R';
-    if (attributes & os::kAttrArchive) text[3] = 'A';
-    return text;
-}
-
-std::string NameColumns(std::string_view name, std::string_view extension) {
-    return "  " + Padded(name, 8) + " " + Padded(extension, 3);
-}
-
 }  // namespace
-
-std::string DateText(uint32_t dosTime) {
-    const os::DosDateTime t = os::UnpackDosTime(dosTime);
-    return TwoDigits(t.day) + "/" + TwoDigits(t.month) + "/" + TwoDigits(t.year);
-}
-
-std::string TimeText(uint32_t dosTime) {
-    const os::DosDateTime t = os::UnpackDosTime(dosTime);
-    return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
-}
-
-std::string RatioText(uint64_t compressed, uint64_t original) {
-    if (original == 0) return "0.000";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f",
-                  static_cast<double>(compressed) / static_cast<double>(original));
-    return text;
-}
 
 std::string DirectoryDirRow(std::string_view name, std::string_view extension) {
     return NameColumns(name, extension) + " <DIR> ";
@@ -80,23 +35,6 @@ std::string DirectoryRowOf(const os::SearchRec& entry) {
 }
 
 bool IsDirectoryRow(std::string_view row) { return RowPart(row, 16, 20) == "<DIR>"; }
-
-std::string ArchiveRowOf(const ArchiveEntry& entry) {
-    const EntryHeader& h = entry.header;
-    const uint32_t compressed = entry.dataLength;
-    std::string cps = "...";
-    if (h.commentLength > 0) cps[0] = 'Y';
-    if (h.flags & EntryFlags::kPassword) cps[1] = 'Y';
-    if (h.flags & EntryFlags::kContinuesPrevious)
-        cps[2] = 'P';
-    else if (h.flags & EntryFlags::kContinuesOnNext)
-        cps[2] = 'N';
-    return NameColumns(EntryNamePart(h), EntryExtensionPart(h)) + " " +
-           RightAligned(h.uncompressedSize, 9) + "  " + RightAligned(compressed, 9) + "  " +
-           RatioText(compressed, h.uncompressedSize) + "  " + DateText(h.timeStamp) + "  " +
-           TimeText(h.timeStamp) + "  " + AttributeLetters(h.attributes) + "  " + cps + " " +
-           RightAligned(entry.offset, 9);
-}
 
 bool IsLockedRow(std::string_view row) { return RowPart(row, 73, 73) == "P"; }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "archive/archive_format.h"
+#include "archive/list_entries.h"
 #include "os/find.h"
 
 namespace zeb {
@@ -27,10 +28,7 @@ std::string DirectoryFileRow(std::string_view name, std::string_view extension, 
 std::string DirectoryRowOf(const os::SearchRec& entry);
 bool IsDirectoryRow(std::string_view row);  // positions 16-20 hold "<DIR>"
 
-// Archive rows: mark, blank, name, blank, extension, blank, size (9), 2 blanks, compressed
-// (9), 2 blanks, ratio, 2 blanks, dd/mm/yy, 2 blanks, hh:mm:ss, 2 blanks, HSRA, 2 blanks,
-// the CPS letters, blank, entry offset (9) at 75-83.
-std::string ArchiveRowOf(const ArchiveEntry& entry);
+// Archive rows are the entry rows of the archive layer (ArchiveRowOf), mark at position 1.
 bool IsLockedRow(std::string_view row);  // archive row with "P" in position 73
 // The entry offset of positions 75-83 as its 9-character text.
 std::string RowOffsetText(std::string_view row);
@@ -40,12 +38,6 @@ std::string RowOffsetText(std::string_view row);
 std::string rowFileName(std::string_view row);
 // Turns a date "dd/mm/yy" (or "d/m/yy") into a text that compares as year, month, day.
 std::string dateKey(std::string_view date);
-
-// "dd/mm/yy" and "hh:mm:ss" of a DOS packed time stamp.
-std::string DateText(uint32_t dosTime);
-std::string TimeText(uint32_t dosTime);
-// The ratio compressed/original with 3 decimals; "0.000" when original is 0.
-std::string RatioText(uint64_t compressed, uint64_t original);
 
 // 1-based positions first..last of a row, cut where the row ends.
 std::string_view RowPart(std::string_view row, size_t first, size_t last);

@@ -2,7 +2,6 @@
 #include "shell/listing.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <deque>
 #include <numeric>
 
@@ -170,52 +169,23 @@ SelectionCount CountArchiveSelection(const std::vector<std::string>& rows) {
     return {count, ClampBytes(bytes)};
 }
 
-std::string ArchiveTotals::RatioText() const {
-    if (totalOriginal == 0) return "0.000";
-    char text[40];
-    std::snprintf(text, sizeof text, "%4.3f",
-                  static_cast<double>(totalCompressed) / static_cast<double>(totalOriginal));
-    return std::string(text).substr(0, 5);
-}
-
 ArchiveListing ListArchiveRows(os::File& archive, int sortKey, bool descending, size_t maxRows) {
     ArchiveListing listing;
-    ArchiveWalker walker;
-    const HeaderStatus header = walker.Start(archive);
-    if (header == HeaderStatus::IoError) {
-        listing.status = ArchiveListStatus::IoError;
-        listing.error = walker.Error();
+    const EntryListing walk = ListEntries(
+        archive, 0,
+        [&listing](const ArchiveEntry& entry) {
+            listing.rows.push_back(ArchiveRowOf(entry));
+            return true;
+        },
+        maxRows);
+    listing.totals = walk.listed;
+    listing.totals.totalOriginal = walk.originalRead;
+    listing.passwordEntriesSeen = walk.passwordEntriesSeen;
+    listing.status = walk.status;
+    listing.error = walk.error;
+    if (walk.status == ListStatus::Damaged || walk.status == ListStatus::IoError) {
+        listing.rows.clear();
         return listing;
-    }
-    if (header != HeaderStatus::Ok) {
-        listing.status = ArchiveListStatus::Damaged;
-        return listing;
-    }
-    ArchiveEntry entry;
-    for (;;) {
-        if (listing.rows.size() >= maxRows && walker.Position() < walker.FileSize()) {
-            listing.status = ArchiveListStatus::Full;
-            break;
-        }
-        const WalkStatus status = walker.NextAny(entry);
-        if (status == WalkStatus::End) break;
-        if (status == WalkStatus::IoError) {
-            listing.status = ArchiveListStatus::IoError;
-            listing.error = walker.Error();
-            listing.rows.clear();
-            return listing;
-        }
-        if (status == WalkStatus::Damaged) {
-            listing.status = ArchiveListStatus::Damaged;
-            listing.rows.clear();
-            return listing;
-        }
-        listing.totals.totalOriginal += entry.header.uncompressedSize;
-        if (IsPassedOver(entry.header)) continue;
-        listing.totals.totalCompressed += entry.dataLength;
-        listing.rows.push_back(ArchiveRowOf(entry));
-        ++listing.totals.entryCount;
-        if (entry.header.flags & EntryFlags::kPassword) listing.passwordEntriesSeen = true;
     }
     SortRows(listing.rows, ListKind::Archive, sortKey, descending);
     return listing;

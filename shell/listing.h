@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/list_entries.h"
 #include "os/dos.h"
 #include "os/files.h"
 #include "os/find.h"
@@ -58,19 +59,13 @@ SelectionCount CountDirectorySelection(const std::vector<std::string>& rows,
 // countArchiveSelection: the marked rows and the sum of their sizes.
 SelectionCount CountArchiveSelection(const std::vector<std::string>& rows);
 
-// What listArchive found.
-struct ArchiveTotals {
-    uint32_t entryCount = 0;        // listed entries
-    int64_t totalOriginal = 0;      // every entry header read, passed-over ones included
-    int64_t totalCompressed = 0;    // listed entries
-    std::string RatioText() const;  // 3 decimals, at least 4 wide, cut to 5; "0.000" for 0
-};
-enum class ArchiveListStatus { Ok, Damaged, Full, IoError };
 struct ArchiveListing {
     std::vector<std::string> rows;  // empty when the archive is damaged
+    // listArchive's totals: the listed entries, but the original sizes of every entry header
+    // read, passed-over ones included.
     ArchiveTotals totals;
     bool passwordEntriesSeen = false;
-    ArchiveListStatus status = ArchiveListStatus::Ok;
+    ListStatus status = ListStatus::Ok;
     int error = 0;  // DOS error of IoError
 };
 // Reads every entry of an open archive into sorted rows.

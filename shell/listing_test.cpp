@@ -365,7 +365,7 @@ TEST_F(ArchiveListingTest, EntriesBehindTheCommentWithTotals) {
     const std::string bytes = ArchiveBytes("archive comment", entries);
     const auto offsets = testing::EntryOffsets("archive comment", entries);
     const ArchiveListing listing = List(bytes);
-    EXPECT_EQ(listing.status, ArchiveListStatus::Ok);
+    EXPECT_EQ(listing.status, ListStatus::Ok);
     ASSERT_EQ(listing.rows.size(), 2u);
     EXPECT_EQ(
         listing.rows[0],
@@ -384,7 +384,7 @@ TEST_F(ArchiveListingTest, EntriesBehindTheCommentWithTotals) {
 
 TEST_F(ArchiveListingTest, EmptyArchiveHasNoRowsAndRatioZero) {
     const ArchiveListing listing = List(ArchiveBytes("", {}));
-    EXPECT_EQ(listing.status, ArchiveListStatus::Ok);
+    EXPECT_EQ(listing.status, ListStatus::Ok);
     EXPECT_TRUE(listing.rows.empty());
     EXPECT_EQ(listing.totals.entryCount, 0u);
     EXPECT_EQ(listing.totals.RatioText(), "0.000");
@@ -407,7 +407,7 @@ TEST_F(ArchiveListingTest, DamageEmptiesTheList) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const ArchiveListing listing = List(c.bytes);
-        EXPECT_EQ(listing.status, ArchiveListStatus::Damaged);
+        EXPECT_EQ(listing.status, ListStatus::Damaged);
         EXPECT_TRUE(listing.rows.empty());
     }
 }
@@ -416,10 +416,10 @@ TEST_F(ArchiveListingTest, TheRowBoundKeepsWhatWasRead) {
     std::vector<TestEntry> entries;
     for (int i = 0; i < 5; ++i) entries.push_back(E("E" + std::to_string(i), "", 1, 1, kStamp));
     const ArchiveListing three = List(ArchiveBytes("", entries), 0, false, 3);
-    EXPECT_EQ(three.status, ArchiveListStatus::Full);
+    EXPECT_EQ(three.status, ListStatus::Full);
     EXPECT_EQ(three.rows.size(), 3u);
     const ArchiveListing five = List(ArchiveBytes("", entries), 0, false, 5);
-    EXPECT_EQ(five.status, ArchiveListStatus::Ok);  // exactly full at the end of the file
+    EXPECT_EQ(five.status, ListStatus::Ok);  // exactly full at the end of the file
     EXPECT_EQ(five.rows.size(), 5u);
 }
 
