@@ -10,6 +10,23 @@ std::string NextVolumePath(std::string_view volumePath) {
     return parts.directory + parts.name + NextVolumeExtension(parts.extension);
 }
 
+std::optional<std::string> NextVolumeNames::Present() const {
+    for (const std::string* path : {&byHost, &plain})
+        if (os::Exists(*path) && !os::IsDirectory(*path)) return *path;
+    return std::nullopt;
+}
+
+NextVolumeNames NextVolumeOf(std::string_view volumePath) {
+    NextVolumeNames next;
+    next.previous = std::string(volumePath);
+    next.extension = NextVolumeExtension(os::SplitPath(volumePath).extension);
+    next.plain = NextVolumePath(volumePath);
+    const std::optional<os::SiblingName> sibling =
+        os::SiblingByHostName(volumePath, next.extension);
+    next.byHost = sibling ? sibling->dos : next.plain;
+    return next;
+}
+
 void SetReader::Restart(std::string volumePath) {
     path_ = std::move(volumePath);
     size_ = 0;
@@ -24,8 +41,8 @@ bool SetReader::NextVolume(os::File& archive, uint8_t& partFlags) {
         fault_ = IoFault::Io(error);
         return false;
     }
-    const std::string next = NextVolumePath(path_);
-    if (!finder_.Find(next)) return false;
+    std::string next;
+    if (!finder_.Find(NextVolumeOf(path_), next)) return false;
     path_ = next;
     ++changes_;
     int error = os::Open(archive, next, os::Access::Read);

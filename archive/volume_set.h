@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "archive/archive_format.h"
 #include "archive/extract_entry.h"
@@ -17,13 +19,28 @@ namespace zeb {
 // extracting both count on from the extension of the volume before, so they always agree.
 std::string NextVolumePath(std::string_view volumePath);
 
+// Where the volume after a volume is looked for: under the host name of the volume before
+// with the next extension ("long_name_set.zeb", "long_name_set.001"), else under the 8.3 name
+// NextVolumePath gives (a set whose later volumes were made under their DOS names). For a
+// set of 8.3 names both are one name.
+struct NextVolumeNames {
+    std::string previous;   // the volume before
+    std::string extension;  // of the next one (".001")
+    std::string byHost;     // DOS path of the host-named volume, there or to be made
+    std::string plain;      // NextVolumePath(previous)
+    // The one that is a file now, byHost first; none when neither is.
+    std::optional<std::string> Present() const;
+};
+// While the volume before is there, its host name is followed; else the 8.3 name alone.
+NextVolumeNames NextVolumeOf(std::string_view volumePath);
+
 // Where the front end finds the next volume.
 class VolumeFinder {
   public:
     virtual ~VolumeFinder() = default;
-    // The file of the volume is there (after a disk prompt, say). False: it is not, or the
-    // user broke off.
-    virtual bool Find(const std::string& path) = 0;
+    // The file of the volume is there (after a disk prompt, say): found is its path. False: it
+    // is not, or the user broke off.
+    virtual bool Find(const NextVolumeNames& next, std::string& found) = 0;
     // The volume is there, but its continuation header does not hold.
     virtual void Damaged(const std::string& path) = 0;
 };

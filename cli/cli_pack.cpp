@@ -441,7 +441,6 @@ void Packing::EraseMoved() {
 }
 
 int Packing::PackVolumes() {
-    const os::PathParts parts = os::SplitPath(target_.dos);
     PendingFiles temps;
     FixedVolumes volumes(target_.directory, *o_.volumeSize, temps);
     os::File out;
@@ -482,47 +481,41 @@ int Packing::PackVolumes() {
     CheckOrExit(os::Close(out));
     line_.Clear();
 
-    // The set is complete: every volume gets its name, the first one the archive's.
-    std::string final = target_.dos;
+    // The set is complete: every volume gets its name, the first one the archive's, each
+    // further one the host name of the one before with the next extension.
     const std::string hostFolder = target_.host.rfind('/') == std::string::npos
                                        ? std::string()
                                        : target_.host.substr(0, target_.host.rfind('/') + 1);
-    std::string hostBase = target_.host.substr(hostFolder.size());
-    hostBase = hostBase.substr(0, hostBase.rfind('.'));
-    const std::optional<std::string> baseDos = os::Utf8ToCp437(hostBase);
-    const bool plainBase = baseDos && os::DosUpper(*baseDos) == parts.name;
     std::vector<std::string> shown;
     const std::vector<std::string> written = temps.Paths();
+    std::string named = target_.dos;  // DOS path of the volume named last
     for (size_t i = 0; i < written.size(); ++i) {
-        std::string hostName = target_.host;
-        if (i == 0 && !target_.existed) {
+        if (i == 0) {
             // A new set: the first volume takes the exact name given, and never another's.
-            if (const int error = os::RenameToHostName(written[0], target_.host); error != 0) {
+            const int error = target_.existed ? os::Rename(written[0], target_.dos)
+                                              : os::RenameToHostName(written[0], target_.host);
+            if (error != 0) {
                 Complain("cannot create '" + PrintableHost(target_.host) +
                          "': " + ErrorText(error));
                 return ExitCodeOfError(error);
             }
-            final = DosPathOf(target_.host).value_or(std::string());
-            shown.push_back(PrintableHost(hostName));
+            if (!target_.existed) named = DosPathOf(target_.host).value_or(std::string());
+            shown.push_back(PrintableHost(target_.host));
             continue;
         }
-        if (i > 0) {
-            const os::PathParts last = os::SplitPath(final);
-            const std::string extension = NextVolumeExtension(last.extension);
-            final = last.directory + last.name + extension;
-            hostName = hostFolder + hostBase + extension;
-            if (!plainBase) hostName = os::HostPathOfDos(final).value_or(hostName);
+        const std::optional<os::SiblingName> next =
+            os::SiblingByHostName(named, NextVolumeExtension(os::SplitPath(named).extension));
+        int error = next ? 0 : os::kPathNotFound;
+        if (next) {
+            error = next->exists ? os::Rename(written[i], next->dos)
+                                 : os::RenameToHostName(written[i], next->host);
         }
-        // A name the user typed keeps its letters in the later volumes too.
-        const bool typed = i > 0 && plainBase && !os::Exists(final);
-        const int error =
-            typed ? os::RenameToHostName(written[i], hostName) : os::Rename(written[i], final);
         if (error != 0) {
             Complain("cannot name volume " + std::to_string(i + 1) + ": " + ErrorText(error));
             return ExitCodeOfError(error);
         }
-        shown.push_back(PrintableHost(
-            plainBase || i == 0 ? hostName : os::HostPathOfDos(final).value_or(hostName)));
+        named = os::DosPathOfHost(next->host).value_or(next->dos);
+        shown.push_back(PrintableHost(hostFolder + next->host.substr(next->host.rfind('/') + 1)));
     }
     temps.Keep();
     std::string list;

@@ -39,14 +39,22 @@ namespace {
 // the set, and is named.
 class SetLookup : public VolumeFinder {
   public:
-    bool Find(const std::string& path) override {
-        if (os::Exists(path) && !os::IsDirectory(path)) return true;
-        missing = path;
+    bool Find(const NextVolumeNames& next, std::string& found) override {
+        const std::optional<std::string> present = next.Present();
+        if (present) {
+            found = *present;
+            return true;
+        }
+        // Named as the set names it: the host name of the volume before, the next extension.
+        const std::optional<os::SiblingName> sibling =
+            os::SiblingByHostName(next.previous, next.extension);
+        missingHost = sibling ? sibling->host : os::HostPathOfDos(next.plain).value_or(next.plain);
         return false;
     }
     void Damaged(const std::string& path) override { damaged = path; }
 
-    std::string missing, damaged;  // DOS path of the volume that stopped the set
+    std::string missingHost;  // host path of the volume looked for and not found
+    std::string damaged;      // DOS path of the volume found damaged
 };
 
 // A file named as a later volume of a set (extension 001 to 999) may begin with the
@@ -81,15 +89,19 @@ struct TestLine {
     CheckedEntry check;
 };
 
-// The host path of an output for messages: relative to the current directory when below it.
+// A host path for messages: relative to the current directory when below it.
+std::string ShownHost(const std::string& host) {
+    const std::optional<std::string> here = os::HostPathOfDos(os::CurrentDirectory());
+    if (here && host.size() > here->size() + 1 && host.compare(0, here->size(), *here) == 0 &&
+        host[here->size()] == '/')
+        return PrintableHost(host.substr(here->size() + 1));
+    return PrintableHost(host);
+}
+
+// The host path of an output for messages.
 std::string ShownOutput(const std::string& dos) {
     const std::optional<std::string> host = os::HostPathOfDos(dos);
-    const std::optional<std::string> here = os::HostPathOfDos(os::CurrentDirectory());
-    if (!host) return Printable(dos);
-    if (here && host->size() > here->size() + 1 && host->compare(0, here->size(), *here) == 0 &&
-        (*host)[here->size()] == '/')
-        return PrintableHost(host->substr(here->size() + 1));
-    return PrintableHost(*host);
+    return host ? ShownHost(*host) : Printable(dos);
 }
 
 // The command line's run over the entries: its own walk of the archive and its volume set,
@@ -141,11 +153,14 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
     // Complains, raises the exit code and keeps the note for the JSON object.
     void Damage(uint32_t offset, std::string text);
     void Say(std::string_view text);
-    bool NextVolumeExists() const {
-        const std::string next = NextVolumePath(volumes_->Path());
-        return os::Exists(next) && !os::IsDirectory(next);
-    }
+    bool NextVolumeExists() const { return NextVolumeOf(volumes_->Path()).Present().has_value(); }
     int Finish();
+    // What stopped the set: the volume looked for and missing, or the one found damaged.
+    std::string VolumeStopText() const {
+        return !lookup_.missingHost.empty()
+                   ? "volume '" + ShownHost(lookup_.missingHost) + "' of the set is missing"
+                   : "volume '" + ShownOutput(lookup_.damaged) + "' of the set is damaged";
+    }
     // The record of the host entry the entry has (none: no long name), and its name shown.
     const HostRecord* RecordOf(const ArchiveEntry& entry) const {
         return host_.FileOf(entry.path, EntryDisplayName(entry.header));
@@ -563,10 +578,7 @@ EntryWalk::Step Unpacking::Next(ArchiveEntry& entry) {
         uint8_t flags = 0;
         if (!volumes_->NextVolume(arc_.file, flags)) {
             ExitOnFault(volumes_->Fault());
-            Damage(position_,
-                   !lookup_.missing.empty()
-                       ? "volume '" + ShownOutput(lookup_.missing) + "' of the set is missing"
-                       : "volume '" + ShownOutput(lookup_.damaged) + "' of the set is damaged");
+            Damage(position_, VolumeStopText());
             walkDamaged_ = true;
             return Step::Stop;
         }
@@ -701,11 +713,8 @@ int Unpacking::Run() {
         return kExitInterrupted;
     }
     if (result.last && result.last->end == EntryEnd::Broken)
-        Damage(current_.offset,
-               !lookup_.missing.empty()
-                   ? "volume '" + ShownOutput(lookup_.missing) + "' of the set is missing"
-                   : "volume '" + ShownOutput(lookup_.damaged) + "' of the set is damaged");
-    if (!walkDamaged_ && (!lookup_.missing.empty() || !lookup_.damaged.empty())) {
+        Damage(current_.offset, VolumeStopText());
+    if (!walkDamaged_ && (!lookup_.missingHost.empty() || !lookup_.damaged.empty())) {
         if (outcome_.Code() == kExitOk) outcome_.Raise(kExitDamaged);
     }
     return Finish();

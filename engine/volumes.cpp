@@ -158,9 +158,12 @@ void RunCreateMva(EngineRun& run) { RunCreateMvaCommand(run); }
 
 // ---- Extracting side ----------------------------------------------------------------------
 
-bool DiskPrompt::Find(const std::string& path) {
-    return AskForDisk(kNextDiskExtracting, path,
-                      [&path] { return os::Exists(path) && !os::IsDirectory(path); });
+bool DiskPrompt::Find(const NextVolumeNames& next, std::string& found) {
+    return AskForDisk(kNextDiskExtracting, next.byHost, [&] {
+        const std::optional<std::string> present = next.Present();
+        if (present) found = *present;
+        return present.has_value();
+    });
 }
 
 void DiskPrompt::Damaged(const std::string& path) {

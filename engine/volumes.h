@@ -38,7 +38,7 @@ bool AskForDisk(std::string_view prompt, std::string_view volumePath,
 // damaged volume is said in a message window.
 class DiskPrompt : public VolumeFinder {
   public:
-    bool Find(const std::string& path) override;
+    bool Find(const NextVolumeNames& next, std::string& found) override;
     void Damaged(const std::string& path) override;
 };
 
