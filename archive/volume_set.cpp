@@ -71,6 +71,25 @@ bool SetReader::NextVolume(os::File& archive, uint8_t& partFlags) {
     return true;
 }
 
+void SetWriter::Begin(int32_t room, size_t commentSize) {
+    bytesLeft = room - static_cast<int32_t>(commentSize) - static_cast<int32_t>(kArchiveHeaderSize);
+}
+
+bool SetWriter::ChangeVolume(os::File& archive, EntryHeader* continuation,
+                             uint32_t& headerPosition) {
+    const std::string next = NextVolumePath(path_);
+    const std::optional<int32_t> room = policy_.Room(next);
+    if (!room) {
+        brokeOff_ = true;
+        return false;
+    }
+    if ((fault_ = policy_.Create(archive, next))) return false;
+    path_ = next;
+    ++volumes_;
+    fault_ = StartLaterVolume(archive, continuation, *room, headerPosition, bytesLeft);
+    return !fault_;
+}
+
 IoFault StartLaterVolume(os::File& archive, EntryHeader* continuation, int32_t room,
                          uint32_t& headerPosition, int32_t& bytesLeft) {
     if (const IoFault fault = WriteAll(archive, EncodeArchiveHeader(ArchiveHeader{}))) return fault;

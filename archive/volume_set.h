@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "archive/archive_format.h"
+#include "archive/compress_entry.h"
 #include "archive/extract_entry.h"
 #include "os/files.h"
 #include "support/io_fault.h"
@@ -72,6 +73,45 @@ class SetReader : public VolumeSource {
     bool damaged_ = false;
     IoFault fault_;
     EntryHeader header_;
+};
+
+// How the front end gets each further volume of a set it writes: a disk with room after a
+// prompt, or a file of a fixed size.
+class VolumePolicy {
+  public:
+    virtual ~VolumePolicy() = default;
+    // Called with the volume before closed and complete: the bytes the next volume (whose 8.3
+    // name is `next`) may hold, after whatever the front end asks. None: it broke off.
+    virtual std::optional<int32_t> Room(const std::string& next) = 0;
+    // Creates the file of that volume into archive, open for writing.
+    virtual IoFault Create(os::File& archive, const std::string& next) = 0;
+};
+
+// The packing side of a set: each change names the next volume (NextVolumePath), takes its
+// room and its file from the policy and starts it with its archive header, and the
+// continuation header of a split entry when there is one. A fault breaks the change off and
+// is kept for the caller.
+class SetWriter : public VolumeSink {
+  public:
+    SetWriter(std::string firstVolume, VolumePolicy& policy)
+        : path_(std::move(firstVolume)), policy_(policy) {}
+    // The first volume holds room bytes, its archive header and a comment of commentSize
+    // among them.
+    void Begin(int32_t room, size_t commentSize);
+    bool ChangeVolume(os::File& archive, EntryHeader* continuation,
+                      uint32_t& headerPosition) override;
+
+    const std::string& Path() const { return path_; }  // the volume being written
+    int Volumes() const { return volumes_; }           // the first one included
+    const IoFault& Fault() const { return fault_; }
+    bool BrokeOff() const { return brokeOff_; }  // the policy broke a change off
+
+  private:
+    std::string path_;
+    VolumePolicy& policy_;
+    int volumes_ = 1;
+    bool brokeOff_ = false;
+    IoFault fault_;
 };
 
 // The start of a later volume just created in archive: an archive header without counts or

@@ -109,5 +109,64 @@ TEST_F(VolumeSetTest, NextVolumeFollowsTheHostNameElseThe83Name) {
     EXPECT_EQ(next.plain, "C:\\SET.001");
 }
 
+// Fixed rooms for the changes, then a break; a file of its own for each volume.
+class FakePolicy : public VolumePolicy {
+  public:
+    std::vector<int32_t> rooms;
+    std::vector<std::string> asked;
+    int createError = 0;
+    std::optional<int32_t> Room(const std::string& next) override {
+        asked.push_back(next);
+        if (asked.size() > rooms.size()) return std::nullopt;
+        return rooms[asked.size() - 1];
+    }
+    IoFault Create(os::File& archive, const std::string& next) override {
+        if (createError != 0) return IoFault::Io(createError);
+        return IoFault::Io(os::Create(archive, next));
+    }
+};
+
+TEST_F(VolumeSetTest, WriterNamesEachVolumeAndStartsItFromThePolicysRoom) {
+    FakePolicy policy;
+    policy.rooms = {40000, 30000};
+    SetWriter writer("C:\\SET.ZEB", policy);
+    writer.Begin(50000, 100);
+    EXPECT_EQ(writer.bytesLeft, 50000 - 100 - static_cast<int32_t>(kArchiveHeaderSize));
+
+    os::File archive;
+    EntryHeader part;
+    part.pathLength = 5;
+    part.commentLength = 9;
+    uint32_t headerPosition = 0;
+    ASSERT_TRUE(writer.ChangeVolume(archive, &part, headerPosition));
+    EXPECT_EQ(writer.Path(), "C:\\SET.001");
+    EXPECT_EQ(headerPosition, kArchiveHeaderSize);
+    EXPECT_EQ(part.pathLength, 0);  // a continuation header names nothing
+    EXPECT_EQ(part.commentLength, 0);
+    EXPECT_EQ(writer.bytesLeft,
+              40000 - static_cast<int32_t>(kArchiveHeaderSize + kEntryHeaderSize));
+    ASSERT_EQ(os::Close(archive), 0);
+
+    ASSERT_TRUE(writer.ChangeVolume(archive, nullptr, headerPosition));  // no split entry
+    EXPECT_EQ(writer.bytesLeft, 30000 - static_cast<int32_t>(kArchiveHeaderSize));
+    ASSERT_EQ(os::Close(archive), 0);
+    EXPECT_EQ(writer.Volumes(), 3);
+
+    EXPECT_FALSE(writer.ChangeVolume(archive, nullptr, headerPosition));  // broken off
+    EXPECT_TRUE(writer.BrokeOff());
+    EXPECT_FALSE(writer.Fault());
+    EXPECT_EQ(policy.asked,
+              (std::vector<std::string>{"C:\\SET.001", "C:\\SET.002", "C:\\SET.003"}));
+
+    FakePolicy failing;
+    failing.rooms = {40000};
+    failing.createError = os::kAccessDenied;
+    SetWriter refused("C:\\SET.ZEB", failing);
+    EXPECT_FALSE(refused.ChangeVolume(archive, nullptr, headerPosition));
+    EXPECT_EQ(refused.Fault().ioResult, os::kAccessDenied);
+    EXPECT_FALSE(refused.BrokeOff());
+    EXPECT_EQ(refused.Path(), "C:\\SET.ZEB");
+}
+
 }  // namespace
 }  // namespace zeb

@@ -110,23 +110,25 @@ std::optional<std::string> ReadCommentOption(const std::string& hostPath, int& c
 }
 
 // Volumes of a fixed size, written under names of their own beside the first one; they get
-// their names when the whole set is complete.
-class FixedVolumes : public VolumeSink {
+// their names when the whole set is complete. Ctrl+C stops at a change.
+class FixedVolumes : public VolumePolicy {
   public:
     FixedVolumes(std::string directory, uint32_t size, PendingFiles& temps)
         : directory_(std::move(directory)), size_(size), temps_(temps) {}
 
-    bool ChangeVolume(os::File& archive, EntryHeader* continuation,
-                      uint32_t& headerPosition) override {
-        if (Interrupted()) return false;
+    std::optional<int32_t> Room(const std::string&) override {
+        if (Interrupted()) return std::nullopt;
+        return static_cast<int32_t>(size_);
+    }
+    IoFault Create(os::File& archive, const std::string&) override {
         std::string next;
-        CheckOrExit(os::CreateBeside(archive, directory_, next));
-        CheckOrExit(os::GiveNewFileMode(archive));  // a volume of the set, not a private file
+        if (const int error = os::CreateBeside(archive, directory_, next); error != 0)
+            return IoFault::Io(error);
         temps_.Add(next);
+        // a volume of the set, not a private file
+        if (const int error = os::GiveNewFileMode(archive); error != 0) return IoFault::Io(error);
         SetActivity("writing volume " + std::to_string(temps_.Paths().size()));
-        ExitOnFault(StartLaterVolume(archive, continuation, static_cast<int32_t>(size_),
-                                     headerPosition, bytesLeft));
-        return true;
+        return {};
     }
 
   private:
@@ -442,7 +444,8 @@ void Packing::EraseMoved() {
 
 int Packing::PackVolumes() {
     PendingFiles temps;
-    FixedVolumes volumes(target_.directory, *o_.volumeSize, temps);
+    FixedVolumes fixed(target_.directory, *o_.volumeSize, temps);
+    SetWriter volumes(target_.dos, fixed);
     os::File out;
     std::string firstPath;
     SetActivity("writing volume 1");
@@ -457,9 +460,7 @@ int Packing::PackVolumes() {
     header.byteTotal = SelectedBytes(items_);
     const std::string comment = newComment_.value_or(std::string());
     header.commentLength = static_cast<uint16_t>(comment.size());
-    volumes.bytesLeft = static_cast<int32_t>(*o_.volumeSize) -
-                        static_cast<int32_t>(comment.size()) -
-                        static_cast<int32_t>(kArchiveHeaderSize);
+    volumes.Begin(static_cast<int32_t>(*o_.volumeSize), comment.size());
     WriteOrExit(out, Bytes(EncodeArchiveHeader(header)));
     WriteOrExit(out, comment);
 
@@ -474,6 +475,7 @@ int Packing::PackVolumes() {
     for (size_t i = 0; i < items_.size(); ++i) {
         if (Interrupted()) return kExitInterrupted;
         Pack(run, out, items_[i], "add      ");
+        ExitOnFault(volumes.Fault());
         if (run.breakFlag) return kExitInterrupted;
         packed_.push_back(i);
     }

@@ -58,34 +58,31 @@ bool DiskAccepted(int32_t freeBytes) {
     return freeBytes > kMinNextDisk && freeBytes >= kRoomForABlock;
 }
 
-void VolumeWriter::Writing(os::File& archive) {
+void DiskVolumes::Writing(os::File& archive) {
     guard_.reset();
     guard_.emplace(archive, archive.Path());
 }
 
-void VolumeWriter::Abandon() {
+void DiskVolumes::Abandon() {
     if (guard_) guard_->CloseAndErase();
     guard_.reset();
 }
 
-bool VolumeWriter::ChangeVolume(os::File& archive, EntryHeader* continuation,
-                                uint32_t& headerPosition) {
+std::optional<int32_t> DiskVolumes::Room(const std::string& next) {
     guard_.reset();  // the volume just closed is complete
-    const std::string next = NextVolumePath(path_);
     int32_t freeBytes = 0;
     const bool accepted = AskForDisk(kNextDiskPacking, next, [&] {
         freeBytes = os::FreeBytes(drive_);
         return DiskAccepted(freeBytes);
     });
-    if (!accepted) {
-        brokeAtPrompt_ = true;
-        return false;
-    }
-    path_ = next;
-    CheckOrExit(os::Create(archive, next));
+    if (!accepted) return std::nullopt;
+    return freeBytes;
+}
+
+IoFault DiskVolumes::Create(os::File& archive, const std::string& next) {
+    if (const int error = os::Create(archive, next); error != 0) return IoFault::Io(error);
     Writing(archive);
-    ExitOnFault(StartLaterVolume(archive, continuation, freeBytes, headerPosition, bytesLeft));
-    return true;
+    return {};
 }
 
 // ---- "MVA" --------------------------------------------------------------------------------
@@ -111,9 +108,9 @@ void RunCreateMvaCommand(EngineRun& run) {
         comment = *text;
     }
     header.commentLength = static_cast<uint16_t>(comment.size());
-    VolumeWriter volumes(run.archivePath, run.archiveDrive);
-    volumes.bytesLeft = os::FreeBytes(run.archiveDrive) - static_cast<int32_t>(comment.size()) -
-                        static_cast<int32_t>(kArchiveHeaderSize);
+    DiskVolumes disks(run.archiveDrive);
+    SetWriter volumes(run.archivePath, disks);
+    volumes.Begin(os::FreeBytes(run.archiveDrive), comment.size());
     if (volumes.bytesLeft < kMinFirstDisk) {
         MessageWindow(kFirstDiskTooSmall);
         os::Close(run.archive);
@@ -122,7 +119,7 @@ void RunCreateMvaCommand(EngineRun& run) {
     }
     os::Close(run.archive);
     CheckOrExit(os::Create(run.archive, run.archivePath));
-    volumes.Writing(run.archive);
+    disks.Writing(run.archive);
     WriteArchiveStart(run.archive, header, comment);
 
     uint32_t records = 0;
@@ -135,12 +132,13 @@ void RunCreateMvaCommand(EngineRun& run) {
         CheckOrExit(ReadTextRecord(run.request, record));
         if (record.empty()) continue;
         ExitOnFault(CompressEntry(compress, run.archive, record));
+        ExitOnFault(volumes.Fault());
         AddToDeleteList(run, deleteList, record);
         if (compress.breakFlag) {
             // Esc between blocks leaves a volume half written; Esc at the prompt leaves only
             // complete volumes behind.
             run.userBreak = true;
-            volumes.Abandon();
+            disks.Abandon();
             os::Close(run.archive);
             os::Close(run.request);
             DropDeleteList(run, deleteList);
@@ -150,7 +148,7 @@ void RunCreateMvaCommand(EngineRun& run) {
     HideCursor();
     os::Close(run.request);
     CheckOrExit(os::Close(run.archive));
-    volumes.Done();
+    disks.Done();
     DeleteArchivedFiles(run, deleteList);
 }
 
