@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archive/output_path.h"
+#include "archive/set_walk.h"
 #include "archive/unpack_entry.h"
 #include "archive/unpack_list.h"
 #include "codec/codec_memory.h"
@@ -216,98 +217,35 @@ class MvaScreen : public UnpackFrontEnd {
     EntryTally& tally_;
 };
 
-// The entries of a set in order, over its volumes: the first volume's file count says how
-// many there are, so the set goes on over volumes whose first entry begins there.
-class SetEntries : public EntryWalk {
+// The set's side of "extractmva": every entry is taken; a part whose start was not passed
+// over is said to be damage, and the walk goes on.
+class MvaSet : public SetWalkFrontEnd {
   public:
-    SetEntries(EngineRun& run, EntryTally& tally, VolumeReader& volumes, uint32_t position,
-               uint32_t volumeSize, uint16_t fileCount)
-        : run_(run),
-          tally_(tally),
-          volumes_(volumes),
-          position_(position),
-          volumeSize_(volumeSize),
-          fileCount_(fileCount) {}
+    MvaSet(EngineRun& run, EntryTally& tally) : run_(run), tally_(tally) {}
 
-    Step Next(ArchiveEntry& entry) override {
-        for (;;) {
-            while (position_ < volumeSize_) {
-                int error = 0;
-                const WalkStatus status =
-                    ReadEntryAt(run_.archive, position_, volumeSize_, entry, error);
-                if (status == WalkStatus::IoError) IoErrorExit(error);
-                if (status != WalkStatus::Entry) {
-                    damaged_ = true;
-                    return Step::Stop;
-                }
-                const EntryHeader& first = entry.header;
-                const bool continuation = (first.flags & EntryFlags::kContinuesPrevious) != 0;
-                if (!continuation && !IsPassedOver(first)) {
-                    ++filesReached_;
-                    ++tally_.entries;
-                    notUnpackedGoesOn_ = false;
-                    return Step::Entry;
-                }
-                // Every split entry is followed from its first part, so any other part met
-                // here whose start was not passed over is damage.
-                if (continuation && !notUnpackedGoesOn_ && !IsPassedOver(first)) {
-                    MessageWindow(std::string(kArchivePrefix) + run_.archiveDisplayName +
-                                  std::string(kIsDamaged));
-                    run_.progress.RestoreWorkingWindow();
-                    ++tally_.entries;
-                    ++tally_.problems;
-                }
-                if (!continuation) ++filesReached_;
-                notUnpackedGoesOn_ = (first.flags & EntryFlags::kContinuesOnNext) != 0;
-                position_ = entry.End();
-            }
-            if (filesReached_ >= fileCount_) return Step::End;
-            uint8_t flags = 0;
-            if (!volumes_.NextVolume(run_.archive, flags)) {
-                ExitOnFault(volumes_.Fault());
-                volumeRefused_ = true;
-                return Step::Stop;
-            }
-            volumeSize_ = volumes_.VolumeSize();
-            position_ = kArchiveHeaderSize;
-        }
-    }
-
-    bool After(const ArchiveEntry& entry, const UnpackedListEntry& done) override {
-        if (done.end != EntryEnd::Judged) {
-            notUnpackedGoesOn_ = (entry.header.flags & EntryFlags::kContinuesOnNext) != 0;
-            position_ = entry.End();
-            return true;
-        }
-        uint32_t partStart = entry.offset;
-        if (done.unpacked.result.volumeChanges != 0) {
-            volumeSize_ = volumes_.VolumeSize();
-            partStart = kArchiveHeaderSize;
-        }
-        position_ = partStart + done.unpacked.last.entryLength;
+    bool Take(const ArchiveEntry&) override {
+        ++tally_.entries;
         return true;
     }
-
-    // Damage ends the command: the files of the set not reached count as failed too.
-    void CountNotReached() {
-        tally_.entries = std::max<int>(tally_.entries, fileCount_);
-        tally_.problems += 1 + std::max<int>(0, fileCount_ - static_cast<int>(filesReached_));
+    void StrayPart(const ArchiveEntry&) override {
+        MessageWindow(std::string(kArchivePrefix) + run_.archiveDisplayName +
+                      std::string(kIsDamaged));
+        run_.progress.RestoreWorkingWindow();
+        ++tally_.entries;
+        ++tally_.problems;
     }
-    bool Damaged() const { return damaged_; }
-    bool VolumeRefused() const { return volumeRefused_; }
+    void Damaged(uint32_t) override {}
 
   private:
     EngineRun& run_;
     EntryTally& tally_;
-    VolumeReader& volumes_;
-    uint32_t position_, volumeSize_;
-    uint16_t fileCount_;
-    uint32_t filesReached_ = 0;
-    // The entry walked last was not unpacked and goes on on the next volume: the part that
-    // continues it is passed over too.
-    bool notUnpackedGoesOn_ = false;
-    bool damaged_ = false, volumeRefused_ = false;
 };
+
+// Damage ends the command: the files of the set not reached count as failed too.
+void CountNotReached(EntryTally& tally, const SetWalk& walk, uint16_t fileCount) {
+    tally.entries = std::max<int>(tally.entries, fileCount);
+    tally.problems += 1 + std::max<int>(0, fileCount - static_cast<int>(walk.FilesReached()));
+}
 
 }  // namespace
 
@@ -344,18 +282,20 @@ void RunExtractMvaCommand(EngineRun& run) {
     const UnpackListJob job = EngineUnpackJob(run, output, volumes);
     EntryTally tally;
     MvaScreen screen(progress, tally);
-    SetEntries entries(run, tally, volumes, kArchiveHeaderSize + header.commentLength, volumeSize,
-                       header.fileCount);
+    MvaSet set(run, tally);
+    SetWalk entries(run.archive, volumes, set, kArchiveHeaderSize + header.commentLength,
+                    volumeSize, header.fileCount, SetWalkRule{});
     const UnpackListResult result = UnpackList(job, entries, screen);
     if (result.last) ExitOnFault(result.last->fault);
+    ExitOnFault(entries.Fault());
     if (entries.Damaged()) {
         damaged();
-        entries.CountNotReached();
-    } else if (entries.VolumeRefused() || result.last) {
+        CountNotReached(tally, entries, header.fileCount);
+    } else if (entries.VolumeStopped() || result.last) {
         // Esc at a block end or at the prompt, or a damaged volume after the change.
         run.userBreak = true;
         os::Close(run.archive);
-        if (volumes.FoundDamage()) entries.CountNotReached();
+        if (volumes.FoundDamage()) CountNotReached(tally, entries, header.fileCount);
     } else {
         os::Close(run.archive);
     }
