@@ -138,6 +138,13 @@ TEST_F(SetWalkTest, PartOutOfPlaceDamageAndAMissingVolumeAreTold) {
     EXPECT_EQ(frontEnd.events, (std::vector<std::string>{"volume stopped"}));
 
     frontEnd.events.clear();
+    frontEnd.passed = "B";  // followed at once over a volume that is not there
+    os::Erase("C:\\SET.001");
+    EXPECT_EQ(Walk("C:\\SET.ZEB", 4, {.followParts = true}), "A stop");
+    EXPECT_EQ(frontEnd.events, (std::vector<std::string>{"volume stopped"}));
+
+    frontEnd.events.clear();
+    frontEnd.passed.clear();
     frontEnd.more = false;  // a self-extracting file with no volume after it
     EXPECT_EQ(Walk("C:\\SET.ZEB", 4, {}), "AB end");
     EXPECT_TRUE(frontEnd.events.empty());
