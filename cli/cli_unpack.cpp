@@ -105,8 +105,9 @@ std::string ShownOutput(const std::string& dos) {
     return host ? ShownHost(*host) : Printable(dos);
 }
 
-// The command line's run over the entries: its own walk of the archive and its volume set,
-// its messages and questions, and each extract written beside its name until it is whole.
+// The command line's run over the entries of the archive and its volume set: what the walk
+// takes and says, its messages and questions, and each extract written beside its name until
+// it is whole.
 class Unpacking : public UnpackFrontEnd, public EntryOutput, public SetWalkFrontEnd {
   public:
     explicit Unpacking(const Options& options)
