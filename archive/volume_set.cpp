@@ -10,6 +10,23 @@ std::string NextVolumePath(std::string_view volumePath) {
     return parts.directory + parts.name + NextVolumeExtension(parts.extension);
 }
 
+std::optional<std::string> NextVolumeNames::Present() const {
+    for (const std::string* path : {&byHost, &plain})
+        if (os::Exists(*path) && !os::IsDirectory(*path)) return *path;
+    return std::nullopt;
+}
+
+NextVolumeNames NextVolumeOf(std::string_view volumePath) {
+    NextVolumeNames next;
+    next.previous = std::string(volumePath);
+    next.extension = NextVolumeExtension(os::SplitPath(volumePath).extension);
+    next.plain = NextVolumePath(volumePath);
+    const std::optional<os::SiblingName> sibling =
+        os::SiblingByHostName(volumePath, next.extension);
+    next.byHost = sibling ? sibling->dos : next.plain;
+    return next;
+}
+
 void SetReader::Restart(std::string volumePath) {
     path_ = std::move(volumePath);
     size_ = 0;
@@ -24,8 +41,8 @@ bool SetReader::NextVolume(os::File& archive, uint8_t& partFlags) {
         fault_ = IoFault::Io(error);
         return false;
     }
-    const std::string next = NextVolumePath(path_);
-    if (!finder_.Find(next)) return false;
+    std::string next;
+    if (!finder_.Find(NextVolumeOf(path_), next)) return false;
     path_ = next;
     ++changes_;
     int error = os::Open(archive, next, os::Access::Read);
@@ -52,6 +69,25 @@ bool SetReader::NextVolume(os::File& archive, uint8_t& partFlags) {
     header_ = part.header;
     partFlags = part.header.flags;
     return true;
+}
+
+void SetWriter::Begin(int32_t room, size_t commentSize) {
+    bytesLeft = room - static_cast<int32_t>(commentSize) - static_cast<int32_t>(kArchiveHeaderSize);
+}
+
+bool SetWriter::ChangeVolume(os::File& archive, EntryHeader* continuation,
+                             uint32_t& headerPosition) {
+    const std::string next = NextVolumePath(path_);
+    const std::optional<int32_t> room = policy_.Room(next);
+    if (!room) {
+        brokeOff_ = true;
+        return false;
+    }
+    if ((fault_ = policy_.Create(archive, next))) return false;
+    path_ = next;
+    ++volumes_;
+    fault_ = StartLaterVolume(archive, continuation, *room, headerPosition, bytesLeft);
+    return !fault_;
 }
 
 IoFault StartLaterVolume(os::File& archive, EntryHeader* continuation, int32_t room,

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "archive/archive_format.h"
+#include "archive/compress_entry.h"
 #include "archive/extract_entry.h"
 #include "os/files.h"
 #include "support/io_fault.h"
@@ -17,13 +20,28 @@ namespace zeb {
 // extracting both count on from the extension of the volume before, so they always agree.
 std::string NextVolumePath(std::string_view volumePath);
 
+// Where the volume after a volume is looked for: under the host name of the volume before
+// with the next extension ("long_name_set.zeb", "long_name_set.001"), else under the 8.3 name
+// NextVolumePath gives (a set whose later volumes were made under their DOS names). For a
+// set of 8.3 names both are one name.
+struct NextVolumeNames {
+    std::string previous;   // the volume before
+    std::string extension;  // of the next one (".001")
+    std::string byHost;     // DOS path of the host-named volume, there or to be made
+    std::string plain;      // NextVolumePath(previous)
+    // The one that is a file now, byHost first; none when neither is.
+    std::optional<std::string> Present() const;
+};
+// While the volume before is there, its host name is followed; else the 8.3 name alone.
+NextVolumeNames NextVolumeOf(std::string_view volumePath);
+
 // Where the front end finds the next volume.
 class VolumeFinder {
   public:
     virtual ~VolumeFinder() = default;
-    // The file of the volume is there (after a disk prompt, say). False: it is not, or the
-    // user broke off.
-    virtual bool Find(const std::string& path) = 0;
+    // The file of the volume is there (after a disk prompt, say): found is its path. False: it
+    // is not, or the user broke off.
+    virtual bool Find(const NextVolumeNames& next, std::string& found) = 0;
     // The volume is there, but its continuation header does not hold.
     virtual void Damaged(const std::string& path) = 0;
 };
@@ -55,6 +73,45 @@ class SetReader : public VolumeSource {
     bool damaged_ = false;
     IoFault fault_;
     EntryHeader header_;
+};
+
+// How the front end gets each further volume of a set it writes: a disk with room after a
+// prompt, or a file of a fixed size.
+class VolumePolicy {
+  public:
+    virtual ~VolumePolicy() = default;
+    // Called with the volume before closed and complete: the bytes the next volume (whose 8.3
+    // name is `next`) may hold, after whatever the front end asks. None: it broke off.
+    virtual std::optional<int32_t> Room(const std::string& next) = 0;
+    // Creates the file of that volume into archive, open for writing.
+    virtual IoFault Create(os::File& archive, const std::string& next) = 0;
+};
+
+// The packing side of a set: each change names the next volume (NextVolumePath), takes its
+// room and its file from the policy and starts it with its archive header, and the
+// continuation header of a split entry when there is one. A fault breaks the change off and
+// is kept for the caller.
+class SetWriter : public VolumeSink {
+  public:
+    SetWriter(std::string firstVolume, VolumePolicy& policy)
+        : path_(std::move(firstVolume)), policy_(policy) {}
+    // The first volume holds room bytes, its archive header and a comment of commentSize
+    // among them.
+    void Begin(int32_t room, size_t commentSize);
+    bool ChangeVolume(os::File& archive, EntryHeader* continuation,
+                      uint32_t& headerPosition) override;
+
+    const std::string& Path() const { return path_; }  // the volume being written
+    int Volumes() const { return volumes_; }           // the first one included
+    const IoFault& Fault() const { return fault_; }
+    bool BrokeOff() const { return brokeOff_; }  // the policy broke a change off
+
+  private:
+    std::string path_;
+    VolumePolicy& policy_;
+    int volumes_ = 1;
+    bool brokeOff_ = false;
+    IoFault fault_;
 };
 
 // The start of a later volume just created in archive: an archive header without counts or

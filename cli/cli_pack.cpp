@@ -116,23 +116,25 @@ std::optional<std::string> ReadCommentOption(const std::string& hostPath, int& c
 }
 
 // Volumes of a fixed size, written under names of their own beside the first one; they get
-// their names when the whole set is complete.
-class FixedVolumes : public VolumeSink {
+// their names when the whole set is complete. Ctrl+C stops at a change.
+class FixedVolumes : public VolumePolicy {
   public:
     FixedVolumes(std::string directory, uint32_t size, PendingFiles& temps)
         : directory_(std::move(directory)), size_(size), temps_(temps) {}
 
-    bool ChangeVolume(os::File& archive, EntryHeader* continuation,
-                      uint32_t& headerPosition) override {
-        if (Interrupted()) return false;
+    std::optional<int32_t> Room(const std::string&) override {
+        if (Interrupted()) return std::nullopt;
+        return static_cast<int32_t>(size_);
+    }
+    IoFault Create(os::File& archive, const std::string&) override {
         std::string next;
-        CheckOrExit(os::CreateBeside(archive, directory_, next));
-        CheckOrExit(os::GiveNewFileMode(archive));  // a volume of the set, not a private file
+        if (const int error = os::CreateBeside(archive, directory_, next); error != 0)
+            return IoFault::Io(error);
         temps_.Add(next);
+        // a volume of the set, not a private file
+        if (const int error = os::GiveNewFileMode(archive); error != 0) return IoFault::Io(error);
         SetActivity("writing volume " + std::to_string(temps_.Paths().size()));
-        ExitOnFault(StartLaterVolume(archive, continuation, static_cast<int32_t>(size_),
-                                     headerPosition, bytesLeft));
-        return true;
+        return {};
     }
 
   private:
@@ -447,9 +449,9 @@ void Packing::EraseMoved() {
 }
 
 int Packing::PackVolumes() {
-    const os::PathParts parts = os::SplitPath(target_.dos);
     PendingFiles temps;
-    FixedVolumes volumes(target_.directory, *o_.volumeSize, temps);
+    FixedVolumes fixed(target_.directory, *o_.volumeSize, temps);
+    SetWriter volumes(target_.dos, fixed);
     os::File out;
     std::string firstPath;
     SetActivity("writing volume 1");
@@ -464,9 +466,7 @@ int Packing::PackVolumes() {
     header.byteTotal = SelectedBytes(items_);
     const std::string comment = newComment_.value_or(std::string());
     header.commentLength = static_cast<uint16_t>(comment.size());
-    volumes.bytesLeft = static_cast<int32_t>(*o_.volumeSize) -
-                        static_cast<int32_t>(comment.size()) -
-                        static_cast<int32_t>(kArchiveHeaderSize);
+    volumes.Begin(static_cast<int32_t>(*o_.volumeSize), comment.size());
     WriteOrExit(out, Bytes(EncodeArchiveHeader(header)));
     WriteOrExit(out, comment);
 
@@ -481,6 +481,7 @@ int Packing::PackVolumes() {
     for (size_t i = 0; i < items_.size(); ++i) {
         if (Interrupted()) return kExitInterrupted;
         Pack(run, out, items_[i], "add      ");
+        ExitOnFault(volumes.Fault());
         if (run.breakFlag) return kExitInterrupted;
         packed_.push_back(i);
     }
@@ -488,47 +489,41 @@ int Packing::PackVolumes() {
     CheckOrExit(os::Close(out));
     line_.Clear();
 
-    // The set is complete: every volume gets its name, the first one the archive's.
-    std::string final = target_.dos;
+    // The set is complete: every volume gets its name, the first one the archive's, each
+    // further one the host name of the one before with the next extension.
     const std::string hostFolder = target_.host.rfind('/') == std::string::npos
                                        ? std::string()
                                        : target_.host.substr(0, target_.host.rfind('/') + 1);
-    std::string hostBase = target_.host.substr(hostFolder.size());
-    hostBase = hostBase.substr(0, hostBase.rfind('.'));
-    const std::optional<std::string> baseDos = os::Utf8ToCp437(hostBase);
-    const bool plainBase = baseDos && os::DosUpper(*baseDos) == parts.name;
     std::vector<std::string> shown;
     const std::vector<std::string> written = temps.Paths();
+    std::string named = target_.dos;  // DOS path of the volume named last
     for (size_t i = 0; i < written.size(); ++i) {
-        std::string hostName = target_.host;
-        if (i == 0 && !target_.existed) {
+        if (i == 0) {
             // A new set: the first volume takes the exact name given, and never another's.
-            if (const int error = os::RenameToHostName(written[0], target_.host); error != 0) {
+            const int error = target_.existed ? os::Rename(written[0], target_.dos)
+                                              : os::RenameToHostName(written[0], target_.host);
+            if (error != 0) {
                 Complain("cannot create '" + PrintableHost(target_.host) +
                          "': " + ErrorText(error));
                 return ExitCodeOfError(error);
             }
-            final = DosPathOf(target_.host).value_or(std::string());
-            shown.push_back(PrintableHost(hostName));
+            if (!target_.existed) named = DosPathOf(target_.host).value_or(std::string());
+            shown.push_back(PrintableHost(target_.host));
             continue;
         }
-        if (i > 0) {
-            const os::PathParts last = os::SplitPath(final);
-            const std::string extension = NextVolumeExtension(last.extension);
-            final = last.directory + last.name + extension;
-            hostName = hostFolder + hostBase + extension;
-            if (!plainBase) hostName = os::HostPathOfDos(final).value_or(hostName);
+        const std::optional<os::SiblingName> next =
+            os::SiblingByHostName(named, NextVolumeExtension(os::SplitPath(named).extension));
+        int error = next ? 0 : os::kPathNotFound;
+        if (next) {
+            error = next->exists ? os::Rename(written[i], next->dos)
+                                 : os::RenameToHostName(written[i], next->host);
         }
-        // A name the user typed keeps its letters in the later volumes too.
-        const bool typed = i > 0 && plainBase && !os::Exists(final);
-        const int error =
-            typed ? os::RenameToHostName(written[i], hostName) : os::Rename(written[i], final);
         if (error != 0) {
             Complain("cannot name volume " + std::to_string(i + 1) + ": " + ErrorText(error));
             return ExitCodeOfError(error);
         }
-        shown.push_back(PrintableHost(
-            plainBase || i == 0 ? hostName : os::HostPathOfDos(final).value_or(hostName)));
+        named = os::DosPathOfHost(next->host).value_or(next->dos);
+        shown.push_back(PrintableHost(hostFolder + next->host.substr(next->host.rfind('/') + 1)));
     }
     temps.Keep();
     std::string list;

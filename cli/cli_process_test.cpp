@@ -23,6 +23,8 @@
 #include "engine/request_file.h"
 #include "engine/testing/child_process.h"
 #include "engine/testing/engine_testing.h"
+#include "os/drives.h"
+#include "os/testing/testing.h"
 
 namespace zeb {
 namespace {
@@ -493,11 +495,73 @@ TEST_F(ZebCli, VolumeSetIsTestedAndExtractedFromItsFirstVolume) {
     EXPECT_EQ(Get("out/SRC/SUB/C.TXT"), Get("src/sub/c.txt"));
     EXPECT_EQ(Get("out/SRC/B.BIN"), Get("src/b.bin"));
     EXPECT_EQ(Get("out/SRC/R.BIN"), Get("src/r.bin"));
-    // A missing volume is damage, and says which.
+    // A missing volume is damage, and is named as the set names it.
     fs::remove(C("set.002"));
     const ChildResult broken = Zeb({"t", "set.zeb"});
     EXPECT_EQ(broken.exitCode, 9);
-    EXPECT_NE(broken.err.find("SET.002"), std::string::npos) << broken.err;
+    EXPECT_NE(broken.err.find("volume 'set.002' of the set is missing"), std::string::npos)
+        << broken.err;
+}
+
+TEST_F(ZebCli, LongNamedVolumeSetFollowsTheHostNameOfItsFirstVolume) {
+    PutTree();
+    Put("src/r.bin", testing::RandomBytes(70000, 17));
+    fs::create_directories(C("sets"));
+    const ChildResult a = Zeb({"a", "-V", "33000", "-r", "sets/long_name_set.zeb", "src"});
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_EQ(testing::HostTree(C("sets")),
+              (std::vector<std::string>{"long_name_set.001", "long_name_set.002",
+                                        "long_name_set.003", "long_name_set.zeb"}));
+    EXPECT_NE(a.out.find("4 volume(s): sets/long_name_set.zeb, sets/long_name_set.001, "
+                         "sets/long_name_set.002, sets/long_name_set.003"),
+              std::string::npos)
+        << a.out;
+    const ChildResult t = Zeb({"t", "sets/long_name_set.zeb"});
+    EXPECT_EQ(t.exitCode, 0) << t.err;
+    EXPECT_NE(t.out.find("6 entries tested: 6 OK"), std::string::npos) << t.out;
+
+    // The engine finds them through the DOS view: each disk prompt names the alias of the
+    // host-named volume.
+    std::vector<std::string> aliases;
+    {
+        os::testing::ScopedDrives drives{{'C', box.Drive('C')}};
+        for (const char* name : {"zeb", "001", "002"})
+            aliases.push_back(
+                os::DosPathOfHost(C("sets/long_name_set.") + name).value_or("(none)"));
+    }
+    fs::create_directories(C("out"));
+    std::vector<std::string> prompts;
+    const testing::RunResult engine =
+        testing::RunEngine(box, testing::MakeHeader("extractmva", aliases[0], "C:\\OUT"), {},
+                           "C:\\", [&](const Frame& f, int) -> std::optional<std::string> {
+                               if (f.Row(25).find("chste Diskette") != std::string::npos)
+                                   prompts.push_back(f.Row(25));
+                               return "\r";
+                           });
+    ASSERT_EQ(engine.exitCode, 0) << engine.err;
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_NE(prompts[0].find(aliases[1]), std::string::npos) << prompts[0];
+    EXPECT_NE(prompts[1].find(aliases[2]), std::string::npos) << prompts[1];
+    EXPECT_EQ(Get("out/SRC/R.BIN"), Get("src/r.bin"));
+    EXPECT_EQ(Get("out/SRC/LON~RPHM.TEX"), Get("src/long file name.text"));
+
+    // A missing volume is named by its host name.
+    fs::rename(C("sets/long_name_set.002"), C("sets/kept"));
+    const ChildResult broken = Zeb({"t", "sets/long_name_set.zeb"});
+    EXPECT_EQ(broken.exitCode, 9);
+    EXPECT_NE(broken.err.find("volume 'sets/long_name_set.002' of the set is missing"),
+              std::string::npos)
+        << broken.err;
+
+    // Later volumes under the 8.3 names of the first volume's alias are found too.
+    const os::PathParts first = os::SplitPath(aliases[0]);
+    fs::rename(C("sets/kept"), C("sets/long_name_set.002"));
+    for (const char* number : {"001", "002", "003"}) {
+        std::string plain = first.name + "." + number;
+        fs::rename(C("sets/long_name_set.") + number, C("sets/") + plain);
+    }
+    const ChildResult old = Zeb({"t", "sets/long_name_set.zeb"});
+    EXPECT_EQ(old.exitCode, 0) << old.err;
 }
 
 TEST_F(ZebCli, TooSmallVolumesAreRefused) {

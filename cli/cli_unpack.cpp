@@ -12,6 +12,7 @@
 #include "archive/extract_entry.h"
 #include "archive/output_path.h"
 #include "archive/program_memory.h"
+#include "archive/set_walk.h"
 #include "archive/unpack_entry.h"
 #include "archive/unpack_list.h"
 #include "archive/volume_set.h"
@@ -39,14 +40,22 @@ namespace {
 // the set, and is named.
 class SetLookup : public VolumeFinder {
   public:
-    bool Find(const std::string& path) override {
-        if (os::Exists(path) && !os::IsDirectory(path)) return true;
-        missing = path;
+    bool Find(const NextVolumeNames& next, std::string& found) override {
+        const std::optional<std::string> present = next.Present();
+        if (present) {
+            found = *present;
+            return true;
+        }
+        // Named as the set names it: the host name of the volume before, the next extension.
+        const std::optional<os::SiblingName> sibling =
+            os::SiblingByHostName(next.previous, next.extension);
+        missingHost = sibling ? sibling->host : os::HostPathOfDos(next.plain).value_or(next.plain);
         return false;
     }
     void Damaged(const std::string& path) override { damaged = path; }
 
-    std::string missing, damaged;  // DOS path of the volume that stopped the set
+    std::string missingHost;  // host path of the volume looked for and not found
+    std::string damaged;      // DOS path of the volume found damaged
 };
 
 // A file named as a later volume of a set (extension 001 to 999) may begin with the
@@ -81,20 +90,25 @@ struct TestLine {
     CheckedEntry check;
 };
 
-// The host path of an output for messages: relative to the current directory when below it.
-std::string ShownOutput(const std::string& dos) {
-    const std::optional<std::string> host = os::HostPathOfDos(dos);
+// A host path for messages: relative to the current directory when below it.
+std::string ShownHost(const std::string& host) {
     const std::optional<std::string> here = os::HostPathOfDos(os::CurrentDirectory());
-    if (!host) return Printable(dos);
-    if (here && host->size() > here->size() + 1 && host->compare(0, here->size(), *here) == 0 &&
-        (*host)[here->size()] == '/')
-        return PrintableHost(host->substr(here->size() + 1));
-    return PrintableHost(*host);
+    if (here && host.size() > here->size() + 1 && host.compare(0, here->size(), *here) == 0 &&
+        host[here->size()] == '/')
+        return PrintableHost(host.substr(here->size() + 1));
+    return PrintableHost(host);
 }
 
-// The command line's run over the entries: its own walk of the archive and its volume set,
-// its messages and questions, and each extract written beside its name until it is whole.
-class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
+// The host path of an output for messages.
+std::string ShownOutput(const std::string& dos) {
+    const std::optional<std::string> host = os::HostPathOfDos(dos);
+    return host ? ShownHost(*host) : Printable(dos);
+}
+
+// The command line's run over the entries of the archive and its volume set: what the walk
+// takes and says, its messages and questions, and each extract written beside its name until
+// it is whole.
+class Unpacking : public UnpackFrontEnd, public EntryOutput, public SetWalkFrontEnd {
   public:
     explicit Unpacking(const Options& options)
         : o_(options),
@@ -121,31 +135,40 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
     IoFault Create(os::File& out, const std::string& path) override;
     IoFault Keep(os::File& out, const std::string& path, const EntryHeader& last) override;
     void Drop(os::File& out) override;
-    // EntryWalk
-    Step Next(ArchiveEntry& entry) override;
-    bool After(const ArchiveEntry& entry, const UnpackedListEntry& done) override;
-    std::optional<AheadRange> Ahead() const override {
-        return AheadRange{volumeSize_, static_cast<uint64_t>(volumes_->Changes())};
+    // SetWalkFrontEnd: Ctrl+C stops before each entry; the selection picks the entries; a
+    // self-extracting file goes on to a volume only when there is one.
+    bool StopNow() override {
+        interrupted_ = Interrupted();
+        return interrupted_;
     }
+    bool Take(const ArchiveEntry& entry) override;
+    void StrayPart(const ArchiveEntry& entry) override;
+    void Damaged(uint32_t position) override {
+        Damage(position, "the archive is damaged at offset " + std::to_string(position));
+        walkDamaged_ = true;
+    }
+    void VolumeStopped(uint32_t position) override {
+        Damage(position, VolumeStopText());
+        walkDamaged_ = true;
+    }
+    bool MoreVolumes() override { return arc_.base == 0 || NextVolumeExists(); }
 
   private:
     int Prepare();
-    // Follows a split entry that is not unpacked over its further volumes.
-    bool SkipParts(const ArchiveEntry& entry);
     bool MayOverwrite(const std::string& path, const std::string& shown);
-    // A part that continues an entry of a volume before it, met by the walk: the rest of an
-    // entry that was passed over, the first part of a later volume given by itself, or damage.
-    void StrayPart(const ArchiveEntry& entry, bool followsPassedOver);
     // What the archive's header counts against what the walk found.
     void CheckCounts(uint64_t files, uint64_t bytes);
     // Complains, raises the exit code and keeps the note for the JSON object.
     void Damage(uint32_t offset, std::string text);
     void Say(std::string_view text);
-    bool NextVolumeExists() const {
-        const std::string next = NextVolumePath(volumes_->Path());
-        return os::Exists(next) && !os::IsDirectory(next);
-    }
+    bool NextVolumeExists() const { return NextVolumeOf(volumes_->Path()).Present().has_value(); }
     int Finish();
+    // What stopped the set: the volume looked for and missing, or the one found damaged.
+    std::string VolumeStopText() const {
+        return !lookup_.missingHost.empty()
+                   ? "volume '" + ShownHost(lookup_.missingHost) + "' of the set is missing"
+                   : "volume '" + ShownOutput(lookup_.damaged) + "' of the set is damaged";
+    }
     // The record of the host entry the entry has (none: no long name), and its name shown.
     const HostRecord* RecordOf(const ArchiveEntry& entry) const {
         return host_.FileOf(entry.path, EntryDisplayName(entry.header));
@@ -171,18 +194,12 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
     CodecMemory memory_;
     SetLookup lookup_;
     std::optional<SetReader> volumes_;
+    std::optional<SetWalk> walk_;  // the archive and its volume set
     std::vector<TestLine> lines_;
     std::vector<DamageNote> damage_;
     bool overwriteAll_ = false, keepAll_ = false;
     uint32_t extracted_ = 0, skipped_ = 0;
-    HostView host_;  // long names, modes and times of the host entry
-    // The walk: where it is, in the volume open now, and what it has reached.
-    uint32_t position_ = 0, volumeSize_ = 0;
-    uint32_t filesReached_ = 0;
-    uint64_t bytesReached_ = 0;
-    // The entry walked last was not unpacked and goes on on the next volume: the part that
-    // continues it is passed over too.
-    bool passedOverGoesOn_ = false;
+    HostView host_;             // long names, modes and times of the host entry
     bool interrupted_ = false;  // the walk stopped at Ctrl+C
     bool walkDamaged_ = false;  // the walk stopped at damage it reported
     ArchiveEntry current_;      // the entry walked last
@@ -201,8 +218,9 @@ void Unpacking::Damage(uint32_t offset, std::string text) {
     damage_.push_back({offset, std::move(text)});
 }
 
-void Unpacking::StrayPart(const ArchiveEntry& entry, bool followsPassedOver) {
-    if (followsPassedOver) return;
+// A part that continues an entry of a volume before it: the first part of a later volume
+// given by itself, or damage.
+void Unpacking::StrayPart(const ArchiveEntry& entry) {
     const std::string name = Printable(entry.path + EntryDisplayName(entry.header));
     const bool startOfLaterVolume =
         volumes_->Changes() == 0 && arc_.base == 0 && entry.offset == kArchiveHeaderSize &&
@@ -344,20 +362,6 @@ bool Unpacking::MayOverwrite(const std::string& path, const std::string& shown) 
             return false;
         }
     }
-}
-
-bool Unpacking::SkipParts(const ArchiveEntry& entry) {
-    position_ = entry.End();
-    uint8_t flags = entry.header.flags;
-    while ((flags & EntryFlags::kContinuesOnNext) != 0) {
-        if (!volumes_->NextVolume(arc_.file, flags)) {
-            ExitOnFault(volumes_->Fault());
-            return false;
-        }
-        volumeSize_ = volumes_->VolumeSize();
-        position_ = kArchiveHeaderSize + volumes_->PartHeader().entryLength;
-    }
-    return true;
 }
 
 // The output of an entry under its long name; a new name is held by an empty file
@@ -507,72 +511,12 @@ void Unpacking::Judged(const ArchiveEntry& entry, const UnpackedEntry& unpacked,
     lines_.push_back(std::move(tested));
 }
 
-bool Unpacking::After(const ArchiveEntry& entry, const UnpackedListEntry& done) {
-    placeholder_.reset();  // a placeholder the extract did not take is erased
-    if (done.end != EntryEnd::Judged) return SkipParts(entry);
-    uint32_t partStart = entry.offset;
-    if (done.unpacked.result.volumeChanges != 0) {
-        volumeSize_ = volumes_->VolumeSize();
-        partStart = kArchiveHeaderSize;
-    }
-    position_ = partStart + done.unpacked.last.entryLength;
-    return true;
-}
-
-EntryWalk::Step Unpacking::Next(ArchiveEntry& entry) {
-    for (;;) {
-        while (position_ < volumeSize_) {
-            if (Interrupted()) {
-                interrupted_ = true;
-                return Step::Stop;
-            }
-            int error = 0;
-            const WalkStatus status = ReadEntryAt(arc_.file, position_, volumeSize_, entry, error);
-            if (status == WalkStatus::IoError) CheckOrExit(error);
-            if (status != WalkStatus::Entry) {
-                Damage(position_, "the archive is damaged at offset " + std::to_string(position_));
-                walkDamaged_ = true;
-                return Step::Stop;
-            }
-            const EntryHeader& h = entry.header;
-            const bool continuation = (h.flags & EntryFlags::kContinuesPrevious) != 0;
-            if (continuation) StrayPart(entry, passedOverGoesOn_ || IsPassedOver(h));
-            if (continuation || IsPassedOver(h)) {
-                if (!continuation) {
-                    ++filesReached_;
-                    bytesReached_ += h.uncompressedSize;
-                }
-                passedOverGoesOn_ = (h.flags & EntryFlags::kContinuesOnNext) != 0;
-                position_ = entry.End();
-                continue;
-            }
-            passedOverGoesOn_ = false;
-            ++filesReached_;
-            bytesReached_ += h.uncompressedSize;
-            current_ = entry;
-            const HostRecord* record = RecordOf(entry);
-            if (selection_.Selects(entry.path, EntryDisplayName(h),
-                                   record != nullptr ? &record->hostPath : nullptr))
-                return Step::Entry;
-            if (!SkipParts(entry)) return Step::Stop;
-        }
-        // A first volume's file count tells whether the set goes on; a self-extracting file
-        // counts its files too but has no further volumes.
-        if (filesReached_ >= arc_.header.fileCount) return Step::End;
-        if (arc_.base != 0 && !NextVolumeExists()) return Step::End;
-        uint8_t flags = 0;
-        if (!volumes_->NextVolume(arc_.file, flags)) {
-            ExitOnFault(volumes_->Fault());
-            Damage(position_,
-                   !lookup_.missing.empty()
-                       ? "volume '" + ShownOutput(lookup_.missing) + "' of the set is missing"
-                       : "volume '" + ShownOutput(lookup_.damaged) + "' of the set is damaged");
-            walkDamaged_ = true;
-            return Step::Stop;
-        }
-        volumeSize_ = volumes_->VolumeSize();
-        position_ = kArchiveHeaderSize;
-    }
+bool Unpacking::Take(const ArchiveEntry& entry) {
+    placeholder_.reset();  // a placeholder the extract before did not take is erased
+    current_ = entry;
+    const HostRecord* record = RecordOf(entry);
+    return selection_.Selects(entry.path, EntryDisplayName(entry.header),
+                              record != nullptr ? &record->hostPath : nullptr);
 }
 
 int Unpacking::Finish() {
@@ -666,8 +610,8 @@ int Unpacking::Run() {
         }
     }
     line_.SetTotal(total);
-    position_ = arc_.FirstEntry();
-    volumeSize_ = arc_.size;
+    walk_.emplace(arc_.file, *volumes_, *this, arc_.FirstEntry(), arc_.size, arc_.header.fileCount,
+                  SetWalkRule{.followParts = true, .readAhead = true});
     UnpackListJob job;
     job.memory = &memory_;
     job.archive = &arc_.file;
@@ -685,11 +629,13 @@ int Unpacking::Run() {
         ahead_.emplace(*threads_, test_);
         job.ahead = &*ahead_;
     }
-    const UnpackListResult result = UnpackList(job, *this, *this);
+    const UnpackListResult result = UnpackList(job, *walk_, *this);
     if (result.last) ExitOnFault(result.last->fault);
+    ExitOnFault(walk_->Fault());
     placeholder_.reset();
-    if (result.step == Step::End) {
-        if (arc_.base != 0 || arc_.header.fileCount != 0) CheckCounts(filesReached_, bytesReached_);
+    if (result.step == EntryWalk::Step::End) {
+        if (arc_.base != 0 || arc_.header.fileCount != 0)
+            CheckCounts(walk_->FilesReached(), walk_->BytesReached());
         // Folders and links come after every file.
         if (!test_ && !o_.toStdout)
             RestoreFoldersAndLinks(targetDirectory_, host_, selection_, withPaths_, o_.links,
@@ -701,11 +647,8 @@ int Unpacking::Run() {
         return kExitInterrupted;
     }
     if (result.last && result.last->end == EntryEnd::Broken)
-        Damage(current_.offset,
-               !lookup_.missing.empty()
-                   ? "volume '" + ShownOutput(lookup_.missing) + "' of the set is missing"
-                   : "volume '" + ShownOutput(lookup_.damaged) + "' of the set is damaged");
-    if (!walkDamaged_ && (!lookup_.missing.empty() || !lookup_.damaged.empty())) {
+        Damage(current_.offset, VolumeStopText());
+    if (!walkDamaged_ && (!lookup_.missingHost.empty() || !lookup_.damaged.empty())) {
         if (outcome_.Code() == kExitOk) outcome_.Raise(kExitDamaged);
     }
     return Finish();

@@ -7,6 +7,7 @@
 
 #include "archive/decode_ahead.h"
 #include "archive/output_path.h"
+#include "archive/set_walk.h"
 #include "archive/unpack_entry.h"
 #include "archive/unpack_list.h"
 #include "codec/codec_memory.h"
@@ -59,34 +60,31 @@ bool DiskAccepted(int32_t freeBytes) {
     return freeBytes > kMinNextDisk && freeBytes >= kRoomForABlock;
 }
 
-void VolumeWriter::Writing(os::File& archive) {
+void DiskVolumes::Writing(os::File& archive) {
     guard_.reset();
     guard_.emplace(archive, archive.Path());
 }
 
-void VolumeWriter::Abandon() {
+void DiskVolumes::Abandon() {
     if (guard_) guard_->CloseAndErase();
     guard_.reset();
 }
 
-bool VolumeWriter::ChangeVolume(os::File& archive, EntryHeader* continuation,
-                                uint32_t& headerPosition) {
+std::optional<int32_t> DiskVolumes::Room(const std::string& next) {
     guard_.reset();  // the volume just closed is complete
-    const std::string next = NextVolumePath(path_);
     int32_t freeBytes = 0;
     const bool accepted = AskForDisk(kNextDiskPacking, next, [&] {
         freeBytes = os::FreeBytes(drive_);
         return DiskAccepted(freeBytes);
     });
-    if (!accepted) {
-        brokeAtPrompt_ = true;
-        return false;
-    }
-    path_ = next;
-    CheckOrExit(os::Create(archive, next));
+    if (!accepted) return std::nullopt;
+    return freeBytes;
+}
+
+IoFault DiskVolumes::Create(os::File& archive, const std::string& next) {
+    if (const int error = os::Create(archive, next); error != 0) return IoFault::Io(error);
     Writing(archive);
-    ExitOnFault(StartLaterVolume(archive, continuation, freeBytes, headerPosition, bytesLeft));
-    return true;
+    return {};
 }
 
 // ---- "MVA" --------------------------------------------------------------------------------
@@ -113,9 +111,9 @@ void RunCreateMvaCommand(const EngineRequest& request, CommandFiles& files) {
         comment = *text;
     }
     header.commentLength = static_cast<uint16_t>(comment.size());
-    VolumeWriter volumes(request.archivePath, request.archiveDrive);
-    volumes.bytesLeft = os::FreeBytes(request.archiveDrive) - static_cast<int32_t>(comment.size()) -
-                        static_cast<int32_t>(kArchiveHeaderSize);
+    DiskVolumes disks(request.archiveDrive);
+    SetWriter volumes(request.archivePath, disks);
+    volumes.Begin(os::FreeBytes(request.archiveDrive), comment.size());
     if (volumes.bytesLeft < kMinFirstDisk) {
         MessageWindow(kFirstDiskTooSmall);
         os::Close(files.archive);
@@ -124,7 +122,7 @@ void RunCreateMvaCommand(const EngineRequest& request, CommandFiles& files) {
     }
     os::Close(files.archive);
     CheckOrExit(os::Create(files.archive, request.archivePath));
-    volumes.Writing(files.archive);
+    disks.Writing(files.archive);
     WriteArchiveStart(files.archive, header, comment);
 
     uint32_t records = 0;
@@ -137,11 +135,12 @@ void RunCreateMvaCommand(const EngineRequest& request, CommandFiles& files) {
         CheckOrExit(ReadTextRecord(files.request, record));
         if (record.empty()) continue;
         ExitOnFault(CompressEntry(compress, files.archive, record));
+        ExitOnFault(volumes.Fault());
         AddToDeleteList(request, deleteList, record);
         if (compress.breakFlag) {
             // Esc between blocks leaves a volume half written; Esc at the prompt leaves only
             // complete volumes behind.
-            volumes.Abandon();
+            disks.Abandon();
             os::Close(files.archive);
             os::Close(files.request);
             DropDeleteList(request, deleteList);
@@ -151,7 +150,7 @@ void RunCreateMvaCommand(const EngineRequest& request, CommandFiles& files) {
     HideCursor();
     os::Close(files.request);
     CheckOrExit(os::Close(files.archive));
-    volumes.Done();
+    disks.Done();
     DeleteArchivedFiles(request, deleteList);
 }
 
@@ -161,9 +160,12 @@ void RunCreateMva(const EngineRequest& request, CommandFiles& files) {
 
 // ---- Extracting side ----------------------------------------------------------------------
 
-bool DiskPrompt::Find(const std::string& path) {
-    return AskForDisk(kNextDiskExtracting, path,
-                      [&path] { return os::Exists(path) && !os::IsDirectory(path); });
+bool DiskPrompt::Find(const NextVolumeNames& next, std::string& found) {
+    return AskForDisk(kNextDiskExtracting, next.byHost, [&] {
+        const std::optional<std::string> present = next.Present();
+        if (present) found = *present;
+        return present.has_value();
+    });
 }
 
 void DiskPrompt::Damaged(const std::string& path) {
@@ -218,108 +220,37 @@ class MvaScreen : public UnpackFrontEnd {
     EntryTally& tally_;
 };
 
-// The entries of a set in order, over its volumes: the first volume's file count says how
-// many there are, so the set goes on over volumes whose first entry begins there.
-class SetEntries : public EntryWalk {
+// The set's side of "extractmva": every entry is taken; a part whose start was not passed
+// over is said to be damage, and the walk goes on.
+class MvaSet : public SetWalkFrontEnd {
   public:
-    SetEntries(os::File& archive, ProgressWindow& progress, std::string_view displayName,
-               EntryTally& tally, VolumeReader& volumes, uint32_t position, uint32_t volumeSize,
-               uint16_t fileCount)
-        : archive_(archive),
-          progress_(progress),
-          displayName_(displayName),
-          tally_(tally),
-          volumes_(volumes),
-          position_(position),
-          volumeSize_(volumeSize),
-          fileCount_(fileCount) {}
+    MvaSet(std::string_view displayName, ProgressWindow& progress, EntryTally& tally)
+        : displayName_(displayName), progress_(progress), tally_(tally) {}
 
-    Step Next(ArchiveEntry& entry) override {
-        for (;;) {
-            while (position_ < volumeSize_) {
-                int error = 0;
-                const WalkStatus status =
-                    ReadEntryAt(archive_, position_, volumeSize_, entry, error);
-                if (status == WalkStatus::IoError) IoErrorExit(error);
-                if (status != WalkStatus::Entry) {
-                    damaged_ = true;
-                    return Step::Stop;
-                }
-                const EntryHeader& first = entry.header;
-                const bool continuation = (first.flags & EntryFlags::kContinuesPrevious) != 0;
-                if (!continuation && !IsPassedOver(first)) {
-                    ++filesReached_;
-                    ++tally_.entries;
-                    notUnpackedGoesOn_ = false;
-                    return Step::Entry;
-                }
-                // Every split entry is followed from its first part, so any other part met
-                // here whose start was not passed over is damage.
-                if (continuation && !notUnpackedGoesOn_ && !IsPassedOver(first)) {
-                    MessageWindow(std::string(kArchivePrefix) + std::string(displayName_) +
-                                  std::string(kIsDamaged));
-                    progress_.RestoreWorkingWindow();
-                    ++tally_.entries;
-                    ++tally_.problems;
-                }
-                if (!continuation) ++filesReached_;
-                notUnpackedGoesOn_ = (first.flags & EntryFlags::kContinuesOnNext) != 0;
-                position_ = entry.End();
-            }
-            if (filesReached_ >= fileCount_) return Step::End;
-            uint8_t flags = 0;
-            if (!volumes_.NextVolume(archive_, flags)) {
-                ExitOnFault(volumes_.Fault());
-                volumeRefused_ = true;
-                return Step::Stop;
-            }
-            volumeSize_ = volumes_.VolumeSize();
-            position_ = kArchiveHeaderSize;
-        }
-    }
-
-    bool After(const ArchiveEntry& entry, const UnpackedListEntry& done) override {
-        if (done.end != EntryEnd::Judged) {
-            notUnpackedGoesOn_ = (entry.header.flags & EntryFlags::kContinuesOnNext) != 0;
-            position_ = entry.End();
-            return true;
-        }
-        uint32_t partStart = entry.offset;
-        if (done.unpacked.result.volumeChanges != 0) {
-            volumeSize_ = volumes_.VolumeSize();
-            partStart = kArchiveHeaderSize;
-        }
-        position_ = partStart + done.unpacked.last.entryLength;
+    bool Take(const ArchiveEntry&) override {
+        ++tally_.entries;
         return true;
     }
-
-    // The volume open now, as far as it goes.
-    std::optional<AheadRange> Ahead() const override {
-        return AheadRange{volumeSize_, static_cast<uint64_t>(volumes_.Changes())};
+    void StrayPart(const ArchiveEntry&) override {
+        MessageWindow(std::string(kArchivePrefix) + std::string(displayName_) +
+                      std::string(kIsDamaged));
+        progress_.RestoreWorkingWindow();
+        ++tally_.entries;
+        ++tally_.problems;
     }
-
-    // Damage ends the command: the files of the set not reached count as failed too.
-    void CountNotReached() {
-        tally_.entries = std::max<int>(tally_.entries, fileCount_);
-        tally_.problems += 1 + std::max<int>(0, fileCount_ - static_cast<int>(filesReached_));
-    }
-    bool Damaged() const { return damaged_; }
-    bool VolumeRefused() const { return volumeRefused_; }
+    void Damaged(uint32_t) override {}
 
   private:
-    os::File& archive_;
-    ProgressWindow& progress_;
     std::string_view displayName_;
+    ProgressWindow& progress_;
     EntryTally& tally_;
-    VolumeReader& volumes_;
-    uint32_t position_, volumeSize_;
-    uint16_t fileCount_;
-    uint32_t filesReached_ = 0;
-    // The entry walked last was not unpacked and goes on on the next volume: the part that
-    // continues it is passed over too.
-    bool notUnpackedGoesOn_ = false;
-    bool damaged_ = false, volumeRefused_ = false;
 };
+
+// Damage ends the command: the files of the set not reached count as failed too.
+void CountNotReached(EntryTally& tally, const SetWalk& walk, uint16_t fileCount) {
+    tally.entries = std::max<int>(tally.entries, fileCount);
+    tally.problems += 1 + std::max<int>(0, fileCount - static_cast<int>(walk.FilesReached()));
+}
 
 }  // namespace
 
@@ -359,17 +290,19 @@ void RunExtractMvaCommand(const EngineRequest& request, CommandFiles& files) {
     if (state.threads) job.ahead = &ahead.emplace(*state.threads, false);
     EntryTally tally;
     MvaScreen screen(progress, tally);
-    SetEntries entries(files.archive, progress, request.archiveDisplayName, tally, volumes,
-                       kArchiveHeaderSize + header.commentLength, volumeSize, header.fileCount);
+    MvaSet set(request.archiveDisplayName, progress, tally);
+    SetWalk entries(files.archive, volumes, set, kArchiveHeaderSize + header.commentLength,
+                    volumeSize, header.fileCount, SetWalkRule{.readAhead = true});
     const UnpackListResult result = UnpackList(job, entries, screen);
     if (result.last) ExitOnFault(result.last->fault);
+    ExitOnFault(entries.Fault());
     if (entries.Damaged()) {
         damaged();
-        entries.CountNotReached();
-    } else if (entries.VolumeRefused() || result.last) {
+        CountNotReached(tally, entries, header.fileCount);
+    } else if (entries.VolumeStopped() || result.last) {
         // Esc at a block end or at the prompt, or a damaged volume after the change.
         os::Close(files.archive);
-        if (volumes.FoundDamage()) entries.CountNotReached();
+        if (volumes.FoundDamage()) CountNotReached(tally, entries, header.fileCount);
     } else {
         os::Close(files.archive);
     }

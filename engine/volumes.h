@@ -38,7 +38,7 @@ bool AskForDisk(std::string_view prompt, std::string_view volumePath,
 // damaged volume is said in a message window.
 class DiskPrompt : public VolumeFinder {
   public:
-    bool Find(const std::string& path) override;
+    bool Find(const NextVolumeNames& next, std::string& found) override;
     void Damaged(const std::string& path) override;
 };
 
@@ -51,15 +51,14 @@ class VolumeReader : public SetReader {
     DiskPrompt prompt_;
 };
 
-// The packing side: asks for the next disk until one has room, creates the next volume with
-// its archive header (and the continuation header of a split entry). The volume being written
-// is registered for erasure at a fatal exit; a volume that is complete is not.
-class VolumeWriter : public VolumeSink {
+// The engine's way to each further volume of a set it writes: the disk prompt until a disk
+// has room. The volume being written is registered for erasure at a fatal exit; a volume that
+// is complete is not.
+class DiskVolumes : public VolumePolicy {
   public:
-    VolumeWriter(std::string firstVolume, int drive)
-        : path_(std::move(firstVolume)), drive_(drive) {}
-    bool ChangeVolume(os::File& archive, EntryHeader* continuation,
-                      uint32_t& headerPosition) override;
+    explicit DiskVolumes(int drive) : drive_(drive) {}
+    std::optional<int32_t> Room(const std::string& next) override;
+    IoFault Create(os::File& archive, const std::string& next) override;
 
     // Registers the volume now open in the file as the one being written.
     void Writing(os::File& archive);
@@ -67,13 +66,9 @@ class VolumeWriter : public VolumeSink {
     void Done() { guard_.reset(); }
     // Closes and erases the volume being written, if any.
     void Abandon();
-    const std::string& Path() const { return path_; }
-    bool BrokeAtPrompt() const { return brokeAtPrompt_; }
 
   private:
-    std::string path_;
     int drive_;
-    bool brokeAtPrompt_ = false;
     std::optional<ScopedOutputFile> guard_;
 };
 

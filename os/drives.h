@@ -52,6 +52,17 @@ std::optional<std::string> HostPathOfDos(std::string_view dosPath);
 // then finds it. The folder that holds it must have a DOS view; no symbolic link is followed.
 // Returns a DOS error number (kFileExists when the name is taken).
 int CreateHostEntry(std::string_view hostPath, bool directory);
+// The file beside the one at dosPath whose host name is that file's host name with the
+// extension after its last dot replaced by `extension` (".001", digits): "long_name_set.zeb"
+// gives "long_name_set.001", "set.zeb" "set.001". dos: the DOS path that names it (its view
+// when it is there, else the view it gets once made under that host name); host: its host
+// path; exists: whether a file or folder has that host name. None when the file at dosPath is
+// not there or its folder cannot be read.
+struct SiblingName {
+    std::string dos, host;
+    bool exists = false;
+};
+std::optional<SiblingName> SiblingByHostName(std::string_view dosPath, std::string_view extension);
 // Whether the host name that a file at this DOS path would have is held by an entry the DOS
 // view never shows: a symbolic link (also a dangling one or one to a folder), a FIFO, a device
 // or a socket. Such an entry is kept, never replaced by a file renamed over it.

@@ -201,5 +201,38 @@ TEST(HostPaths, BothWaysThroughTheView) {
     EXPECT_EQ(HostPathOfDos("C:\\NONE\\NEW.ZEB"), std::nullopt);
 }
 
+TEST(SiblingByHostName, SharesTheHostNameButForTheExtension) {
+    const std::string c = TempDir("c");
+    for (const char* name : {"long_name_set.zeb", "set.zeb", "SET2.ZEB", "archive.tar.gz",
+                             ".profile", "my set", "there.zeb", "there.001"})
+        HostFile(c + "/" + name, 1);
+    ScopedDrives drives{{'C', c}};
+    const struct {
+        std::string from, hostName;
+        bool exists;
+    } cases[] = {
+        {"long_name_set.zeb", "long_name_set.001", false},
+        {"set.zeb", "set.001", false},
+        {"SET2.ZEB", "SET2.001", false},
+        {"archive.tar.gz", "archive.tar.001", false},
+        {".profile", ".profile.001", false},  // a leading dot is no extension
+        {"my set", "my set.001", false},
+        {"there.zeb", "there.001", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.from);
+        const std::optional<std::string> from = DosPathOfHost(c + "/" + k.from);
+        ASSERT_TRUE(from);
+        const std::optional<SiblingName> sibling = SiblingByHostName(*from, ".001");
+        ASSERT_TRUE(sibling);
+        EXPECT_EQ(sibling->host, c + "/" + k.hostName);
+        EXPECT_EQ(sibling->exists, k.exists);
+        // The DOS path is the one the file is seen under once it is made.
+        if (!k.exists) HostFile(sibling->host, 1);
+        EXPECT_EQ(DosPathOfHost(sibling->host), sibling->dos);
+    }
+    EXPECT_FALSE(SiblingByHostName("C:\\NONE.ZEB", ".001"));
+}
+
 }  // namespace
 }  // namespace zeb::os

@@ -316,6 +316,31 @@ std::optional<std::string> HostPathOfDos(std::string_view dosPath) {
     return at.HostPath();
 }
 
+std::optional<SiblingName> SiblingByHostName(std::string_view dosPath, std::string_view extension) {
+    host::Location at;
+    if (host::Locate(dosPath, at) != 0 || at.IsRoot() || !at.entry) return std::nullopt;
+    const std::string& name = at.entry->hostName;
+    const size_t dot = name.rfind('.');
+    // A leading dot starts a hidden name, not an extension.
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string sibling = stem + std::string(extension);
+    const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(at.directory.Get());
+    if (view == nullptr) return std::nullopt;
+    SiblingName result;
+    result.host = at.hostDirectory + (at.hostDirectory == "/" ? "" : "/") + sibling;
+    if (const std::optional<host::Entry> entry = view->FindHost(sibling)) {
+        result.exists = true;
+        result.dos = at.dosDirectory + entry->dosName;
+        return result;
+    }
+    host::FolderNames names = view->names;
+    names.Add(sibling);
+    const std::string* dosName = names.DosNameOf(sibling);
+    if (dosName == nullptr) return std::nullopt;
+    result.dos = at.dosDirectory + *dosName;
+    return result;
+}
+
 bool HiddenEntryAt(std::string_view dosPath) {
     host::Location at;
     if (host::Locate(dosPath, at) != 0 || at.IsRoot() || at.entry) return false;
