@@ -11,6 +11,7 @@
 #include "cli/cli_text.h"
 #include "engine/request_file.h"
 #include "os/codepage.h"
+#include "os/critical.h"
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/process.h"
@@ -22,9 +23,45 @@
 namespace zeb::cli {
 namespace {
 
-std::string& Activity() {
-    static std::string activity;
+// What the run is doing, for the message of a fatal exit: the files read and written (quoted,
+// or "standard input"/"standard output") and, with them, what they are read and written for.
+struct Activity {
+    std::string text, reading, writing;
+};
+
+Activity& CurrentActivity() {
+    static Activity activity;
     return activity;
+}
+
+enum class Side { Read, Write, Either };
+
+constexpr int kDataErrorOnDisk = os::kCriticalErrorBase + 4;  // a read the disk's CRC refused
+
+// Which side of a transfer a DOS error comes from; a full disk is always the written one.
+Side SideOf(int ioResult) {
+    switch (ioResult) {
+        case os::kWriteProtected:
+        case os::kDiskWriteError:
+        case os::kCriticalErrorBase + os::kCritWriteProtected:
+        case os::kCriticalErrorBase + os::kCritWriteFault:
+            return Side::Write;
+        case os::kDiskReadError:
+        case os::kCriticalErrorBase + os::kCritReadFault:
+        case kDataErrorOnDisk:
+            return Side::Read;
+        default:
+            return Side::Either;
+    }
+}
+
+// "extracting 'A.TXT' from 'x.zeb' to 'out/A.TXT'", "reading 'x.zeb'", or the plain text.
+std::string Doing(const Activity& a) {
+    if (!a.text.empty())
+        return a.text + (a.reading.empty() ? "" : " from " + a.reading) +
+               (a.writing.empty() ? "" : " to " + a.writing);
+    if (a.writing.empty()) return a.reading.empty() ? "" : "reading " + a.reading;
+    return (a.reading.empty() ? "" : "reading " + a.reading + " and ") + "writing " + a.writing;
 }
 
 void OnFatalExit(int ioResult) {
@@ -32,12 +69,22 @@ void OnFatalExit(int ioResult) {
         Complain("interrupted");
         EndRun(kExitInterrupted);
     }
-    const std::string& activity = Activity();
+    const Activity& a = CurrentActivity();
+    const std::string why = a.text.empty() ? "" : " while " + a.text;
     if (ioResult == 0) {
-        Complain(activity.empty() ? "disk full" : "disk full while " + activity);
+        if (!a.writing.empty())
+            Complain("disk full while writing " + a.writing);
+        else
+            Complain(Doing(a).empty() ? "disk full" : "disk full while " + Doing(a));
         EndRun(kExitDiskFull);
     }
-    Complain((activity.empty() ? std::string() : activity + ": ") + ErrorText(ioResult));
+    const Side side = SideOf(ioResult);
+    if (side == Side::Write && !a.writing.empty())
+        Complain("cannot write " + a.writing + why + ": " + ErrorText(ioResult));
+    else if (side == Side::Read && !a.reading.empty())
+        Complain("cannot read " + a.reading + why + ": " + ErrorText(ioResult));
+    else
+        Complain((Doing(a).empty() ? std::string() : Doing(a) + ": ") + ErrorText(ioResult));
     EndRun(ExitCodeOfError(ioResult));
 }
 
@@ -60,7 +107,13 @@ std::string HostFolderOf(const std::string& host) {
 
 void InstallFatalExits() { SetFatalExitHandler(OnFatalExit); }
 
-void SetActivity(std::string activity) { Activity() = std::move(activity); }
+void SetActivity(std::string activity) {
+    CurrentActivity() = Activity{std::move(activity), {}, {}};
+}
+
+void SetTransfer(std::string activity, std::string reading, std::string writing) {
+    CurrentActivity() = Activity{std::move(activity), std::move(reading), std::move(writing)};
+}
 
 std::string ErrorText(int dosError) {
     switch (dosError) {
@@ -254,8 +307,14 @@ int PlaceArchive(const ArchiveTarget& target, os::File& written, const std::stri
     return 0;
 }
 
+std::string QuotedArchive(const ArchiveTarget& target) {
+    if (IsStandardStream(target.host)) return "standard input";
+    return "'" + PrintableHost(target.host) + "'";
+}
+
 int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
     const std::string shown = PrintableHost(target.host);
+    SetTransfer({}, QuotedArchive(target), {});
     if (IsStandardStream(target.host)) {
         if (const int code = OpenStandardInputArchive(out.file); code != 0) return code;
     } else if (const int error = os::Open(out.file, target.dos, os::Access::Read); error != 0) {

@@ -19,10 +19,13 @@
 #include <memory>
 
 #include "archive/archive_format.h"
+#include "cli/cli.h"
 #include "cli/host_entry.h"
 #include "engine/request_file.h"
 #include "engine/testing/child_process.h"
 #include "engine/testing/engine_testing.h"
+#include "os/testing/child_process.h"
+#include "os/testing/testing.h"
 
 namespace zeb {
 namespace {
@@ -1117,6 +1120,64 @@ TEST_F(ZebCli, FullDiskLeavesNoHalfArchive) {
     EXPECT_EQ(r.exitCode, 5) << r.err;
     EXPECT_NE(r.err.find("disk full"), std::string::npos) << r.err;
     EXPECT_TRUE(testing::HostTree(floppy).empty());
+}
+
+// A write that fails while extracting names the file written, never the entry read; nothing
+// half-written stays.
+TEST_F(ZebCli, FullDiskWhileExtractingNamesTheFileWritten) {
+    box.MapDrive('A', 20480);
+    Put("big.bin", testing::RandomBytes(60000, 5));
+    ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "big.bin"}).exitCode, 0);
+    const std::string floppy = box.Drive('A');
+    const ChildResult r = Zeb({"x", "x.zeb", "-o", floppy});
+    EXPECT_EQ(r.exitCode, 5) << r.err;
+    EXPECT_NE(r.err.find("zeb: disk full while writing '" + floppy + "/big.bin'\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("reading"), std::string::npos) << r.err;
+    EXPECT_TRUE(testing::HostTree(floppy).empty());
+
+    WriteConfig();
+    const std::string full =
+        os::testing::ShellOutput("cd " + os::testing::ShellQuoted(box.Drive('C')) + " && " +
+                                 os::testing::ShellQuoted(box.ProgramDir() + "/zeb") +
+                                 " x -c x.zeb 2>&1 >/dev/full; echo \"exit $?\"");
+    EXPECT_EQ(full, "zeb: disk full while writing standard output\nexit 5\n");
+}
+
+// The extract of one entry in a forked copy of this process, on the sandbox's drive C: and a
+// drive D: for the output, with a fault on one of them.
+ChildResult ExtractWithFault(const std::string& c, const std::string& d,
+                             os::testing::ScopedFault::Kind kind, int drive) {
+    os::testing::ChildOptions options;
+    options.workingDirectory = c;
+    os::testing::StartedChild child(
+        [&] {
+            os::testing::ScopedDrives drives{{'C', c}, {'D', d}};
+            os::testing::ScopedFault fault(kind, drive);
+            std::string args[] = {"zeb", "x", "-q", "x.zeb", "-o", d};
+            char* argv[] = {args[0].data(), args[1].data(), args[2].data(),
+                            args[3].data(), args[4].data(), args[5].data()};
+            return cli::RunCli(6, argv);
+        },
+        options);
+    return child.Wait();
+}
+
+TEST_F(ZebCli, FaultsWhileExtractingNameTheFileTheyHit) {
+    Put("big.bin", testing::RandomBytes(60000, 5));
+    ASSERT_EQ(Zeb({"a", "-q", "--dos", "x.zeb", "big.bin"}).exitCode, 0);
+    const std::string out = os::testing::TempDir("faulted_out");
+    using Kind = os::testing::ScopedFault::Kind;
+    const ChildResult write = ExtractWithFault(box.Drive('C'), out, Kind::WriteError, 4);
+    EXPECT_EQ(write.exitCode, 2);
+    EXPECT_EQ(write.err,
+              "zeb: cannot write '" + out + "/BIG.BIN' while extracting 'BIG.BIN': write fault\n");
+    EXPECT_TRUE(testing::HostTree(out).empty());
+    const ChildResult read = ExtractWithFault(box.Drive('C'), out, Kind::ReadError, 3);
+    EXPECT_EQ(read.exitCode, 2);
+    EXPECT_EQ(read.err, "zeb: cannot read 'x.zeb': read fault\n");
+    EXPECT_TRUE(testing::HostTree(out).empty());
 }
 
 TEST_F(ZebCli, TooLittleMemoryIsExitCode8) {

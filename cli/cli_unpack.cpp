@@ -430,23 +430,25 @@ bool Unpacking::GoOnWithoutPassword(const ArchiveEntry& entry) {
 }
 
 IoFault Unpacking::Create(os::File& out, const std::string& path) {
+    const std::string activity = "extracting '" + NameOf(current_) + "'";
     if (o_.toStdout) {
+        SetTransfer(activity, QuotedArchive(target_), "standard output");
         if (const int error = os::OpenStandardOutput(out); error != 0) return IoFault::Io(error);
         return {};
     }
+    SetTransfer(activity, QuotedArchive(target_), "'" + ShownOutput(path) + "'");
     std::string tempPath;
     if (const int error = os::CreateBeside(out, os::SplitPath(path).directory, tempPath);
         error != 0)
         return IoFault::Io(error);
     temp_.emplace();
     temp_->Add(tempPath);
-    SetActivity("writing '" + ShownOutput(path) + "'");
     return {};
 }
 
 void Unpacking::DataBegins(const ArchiveEntry& entry) {
     const std::string name = NameOf(entry);
-    SetActivity("reading '" + name + "'");
+    if (test_) SetTransfer("testing '" + name + "'", QuotedArchive(target_), {});
     line_.SetName(name);
 }
 
