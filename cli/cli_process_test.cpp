@@ -1580,7 +1580,43 @@ TEST_F(ZebCli, TypedPathsFollowLinksAndTargetsAreMadeWhole) {
         << file.err;
     const ChildResult below = Zeb({"x", "-o", "plain.txt/sub", "d.zeb"});
     EXPECT_EQ(below.exitCode, 6);
-    EXPECT_NE(below.err.find("a level of it cannot be made"), std::string::npos) << below.err;
+    EXPECT_NE(below.err.find("'plain.txt' is a file, not a folder"), std::string::npos)
+        << below.err;
+}
+
+// A target directory that cannot take the files is refused before anything is written, with
+// the reason and the level of the path it lies at.
+TEST_F(ZebCli, RefusedTargetDirectoriesSayWhy) {
+    Put("a.txt", Bytes{'a'});
+    Put("plain.txt", Bytes{'p'});
+    ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
+    ASSERT_EQ(symlink("gone", C("dangling").c_str()), 0);
+    ASSERT_EQ(symlink("plain.txt", C("tofile").c_str()), 0);
+    ASSERT_EQ(symlink("loop", C("loop").c_str()), 0);
+    ASSERT_EQ(mkfifo(C("fifo").c_str(), 0600), 0);
+    const std::string unmapped = os::testing::TempDir("unmapped");
+    const struct {
+        std::string target, why;
+    } cases[] = {
+        {"plain.txt", "a file of that name stands there"},
+        {"plain.txt/sub/deeper", "'plain.txt' is a file, not a folder"},
+        {"dangling", "it is a symbolic link that leads nowhere"},
+        {"dangling/sub", "'dangling' is a symbolic link that leads nowhere"},
+        {"tofile", "it is a symbolic link to a file, not a folder"},
+        {"loop/sub", "'loop' is a loop of symbolic links"},
+        {"fifo", "it is a device, FIFO or socket, not a folder"},
+        {"/dev/null", "it is a device, FIFO or socket, not a folder"},
+        {unmapped, "no drive of zebos.cnf maps it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const ChildResult r = Zeb({"x", "x.zeb", "-o", c.target});
+        EXPECT_EQ(r.exitCode, 6);
+        EXPECT_EQ(r.err,
+                  "zeb: cannot use '" + c.target + "' as the target directory: " + c.why + "\n");
+    }
+    EXPECT_TRUE(testing::HostTree(unmapped).empty());
+    EXPECT_FALSE(Has("gone"));
 }
 
 // ---- The host entry ---------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "os/files.h"
 #include "os/host_meta.h"
 #include "os/std_streams.h"
+#include "os/typed_path.h"
 #include "support/fatal_exit.h"
 
 namespace zeb::cli {
@@ -90,6 +91,34 @@ std::string ShownOutput(const std::string& dos) {
         (*host)[here->size()] == '/')
         return PrintableHost(host->substr(here->size() + 1));
     return PrintableHost(*host);
+}
+
+// Why a typed target directory cannot take the extracted files.
+std::string FolderProblemText(const os::FolderCheck& check, const std::string& typed) {
+    std::string whole = typed;
+    while (whole.size() > 1 && whole.back() == '/') whole.pop_back();
+    const bool itself = check.level == whole;
+    const std::string at = itself ? "it" : "'" + PrintableHost(check.level) + "'";
+    switch (check.problem) {
+        case os::FolderProblem::File:
+            return itself ? "a file of that name stands there" : at + " is a file, not a folder";
+        case os::FolderProblem::LinkToFile:
+            return at + " is a symbolic link to a file, not a folder";
+        case os::FolderProblem::NotAFolder:
+            return at + " is a device, FIFO or socket, not a folder";
+        case os::FolderProblem::BrokenLink:
+            return at + " is a symbolic link that leads nowhere";
+        case os::FolderProblem::LinkLoop:
+            return at + " is a loop of symbolic links";
+        case os::FolderProblem::NoSearch:
+            return "no access to the folder " + at;
+        case os::FolderProblem::NoWrite:
+            return itself ? "no permission to write into it"
+                          : "no permission to make folders in " + at;
+        case os::FolderProblem::None:
+            break;
+    }
+    return {};
 }
 
 // The command line's run over the entries: its own walk of the archive and its volume set,
@@ -265,20 +294,19 @@ int Unpacking::Prepare() {
     selection_ = EntrySelection(*patterns, o_.excludes);
     if (!test_ && !o_.toStdout) {
         const std::string host = o_.targetDirectory.value_or(".");
-        std::optional<std::string> dos = DosPathOf(host);
-        std::string why = "no drive of zebos.cnf maps it";
-        if (dos && os::Exists(*dos) && !os::IsDirectory(*dos)) {
-            why = "a file of that name stands there";
-        } else if (o_.targetDirectory && (!dos || !os::IsDirectory(*dos))) {
-            // A missing target directory is made, every level, under its own host names.
-            dos = MakeTypedFolder(host);
-            if (!dos)
-                why =
-                    "a level of it cannot be made (no drive maps it, or a file, link or "
-                    "unwritable folder is in the way)";
+        const std::string shown = PrintableHost(host);
+        const os::FolderCheck check = os::CheckTypedFolder(host);
+        if (check.problem != os::FolderProblem::None) {
+            Complain("cannot use '" + shown +
+                     "' as the target directory: " + FolderProblemText(check, host));
+            return kExitCannotOpen;
         }
+        std::optional<std::string> dos = DosPathOf(host);
+        // A missing target directory is made, every level, under its own host names.
+        if (o_.targetDirectory && (!dos || !os::IsDirectory(*dos))) dos = MakeTypedFolder(host);
         if (!dos || !os::IsDirectory(*dos)) {
-            Complain("cannot use '" + PrintableHost(host) + "' as the target directory: " + why);
+            Complain("cannot use '" + shown +
+                     "' as the target directory: no drive of zebos.cnf maps it");
             return kExitCannotOpen;
         }
         targetDirectory_ = *dos;
