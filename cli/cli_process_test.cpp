@@ -713,6 +713,33 @@ TEST_F(ZebCli, HostileEntryNamesNeverReachTheTerminal) {
     EXPECT_FALSE(testing::HostFileExists(box.Drive('C') + "/../UP.TXT"));
 }
 
+// Each refused entry says what is wrong with its name or stored path.
+TEST_F(ZebCli, RefusedEntryNamesSayWhy) {
+    const struct {
+        std::string name, extension, path, why;
+    } cases[] = {
+        {"A\x01B", "TXT", "", "its name holds control characters"},
+        {"AB", "T\x1B", "", "its name holds control characters"},
+        {"IN", "TXT", "SUB\x07\\", "its stored path holds control characters"},
+        {"..", "", "", "its name could leave the target directory"},
+        {"A*", "TXT", "", "its name is no DOS name (empty, too long, or a character DOS forbids)"},
+        {"UP", "TXT", "..\\", "its stored path could leave the target directory"},
+        {"ROOT", "TXT", "\\", "its stored path could leave the target directory"},
+        {"DRIVE", "TXT", "C:\\", "its stored path could leave the target directory"},
+        {"WILD", "TXT", "S?B\\", "its stored path holds a part that is no DOS name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing::WriteHostFile(
+            C("bad.zeb"),
+            testing::BuildArchive({testing::StoredEntry(c.name, c.extension, c.path, Bytes{'x'})}));
+        const ChildResult r = Zeb({"x", "bad.zeb", "-o", "out"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("' not extracted: " + c.why + "\n"), std::string::npos) << r.err;
+        EXPECT_TRUE(testing::HostTree(C("out")).empty());
+    }
+}
+
 TEST_F(ZebCli, ExclusionsAndTheWalkOrder) {
     Put("w/z.txt", testing::Repeat("z", 10));
     Put("w/a.o", testing::Repeat("o", 10));

@@ -93,6 +93,36 @@ std::string ShownOutput(const std::string& dos) {
     return PrintableHost(*host);
 }
 
+bool HasControlCharacters(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<uint8_t>(c);
+        return b < 0x20 || b == 0x7F;
+    });
+}
+
+// Why the stored name or path of an entry cannot be an output path.
+std::string UnsafeNameText(const ArchiveEntry& entry) {
+    const std::string name = EntryNamePart(entry.header);
+    const std::string extension = EntryExtensionPart(entry.header);
+    if (HasControlCharacters(name) || HasControlCharacters(extension))
+        return "its name holds control characters";
+    if (!IsValidDosName(name, extension))
+        return name == "." || name == ".."
+                   ? "its name could leave the target directory"
+                   : "its name is no DOS name (empty, too long, or a character DOS forbids)";
+    if (HasControlCharacters(entry.path)) return "its stored path holds control characters";
+    std::string_view rest = entry.path;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('\\');
+        const std::string_view part = rest.substr(0, slash);
+        if (part.empty() || part == "." || part == ".." || part.find(':') != part.npos)
+            return "its stored path could leave the target directory";
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return "its stored path holds a part that is no DOS name";
+}
+
 // Why a typed target directory cannot take the extracted files.
 std::string FolderProblemText(const os::FolderCheck& check, const std::string& typed) {
     std::string whole = typed;
@@ -330,7 +360,7 @@ void Unpacking::Refused(const ArchiveEntry& entry, const std::string&, OutputRef
         Complain("warning: '" + shown + "' not extracted: " +
                  (why == OutputRefusal::TooLong
                       ? std::string("its DOS path would be longer than 79 characters")
-                      : std::string("its name or stored path could leave the target directory")));
+                      : UnsafeNameText(entry)));
     outcome_.Raise(kExitWarning);
 }
 
