@@ -365,7 +365,11 @@ int Packing::PackInto(os::File& out) {
         const std::string stub = StubPath();
         os::File in;
         if (stub.empty() || os::Open(in, stub, os::Access::Read) != 0) {
-            Complain("the program directory holds no XTK.OVL (or no drive of zebos.cnf maps it)");
+            if (os::OwnProgramPath().empty())
+                Complain("cannot find XTK.OVL: no drive of zebos.cnf maps the program directory '" +
+                         PrintableHost(os::OwnHostDirectory()) + "'");
+            else
+                Complain("the program directory holds no XTK.OVL");
             return kExitCannotOpen;
         }
         std::string buffer(kCopyChunk, '\0');

@@ -895,6 +895,24 @@ TEST_F(ZebCli, PathsOutsideEveryDriveAreRefusedClearly) {
     EXPECT_NE(l.err.find("no drive of zebos.cnf maps it"), std::string::npos) << l.err;
 }
 
+// XTK.OVL lies in the program directory: where no drive maps that, the message says so.
+TEST_F(ZebCli, SelfExtractingNamesAnUnmappedProgramDirectoryAsTheCause) {
+    Put("a.txt", Bytes{'a'});
+    testing::WriteHostFile(box.ProgramDir() + "/zebos.cnf",
+                           "drive C: " + box.Drive('C') + "\ndrive D: none\n");
+    const ChildResult r =
+        testing::RunChild(box.ProgramDir() + "/zeb", {"s", "x.exe", "a.txt"}, box.Drive('C'));
+    EXPECT_EQ(r.exitCode, 6);
+    EXPECT_EQ(r.err,
+              "zeb: cannot find XTK.OVL: no drive of zebos.cnf maps the program directory '" +
+                  box.ProgramDir() + "'\n");
+    EXPECT_FALSE(Has("x.exe"));
+    fs::remove(box.ProgramDir() + "/XTK.OVL");
+    const ChildResult missing = Zeb({"s", "x.exe", "a.txt"});
+    EXPECT_EQ(missing.exitCode, 6);
+    EXPECT_EQ(missing.err, "zeb: the program directory holds no XTK.OVL\n");
+}
+
 TEST_F(ZebCli, UpdateAndSelfExtractingNamesKeepTheTypedHostName) {
     Put("a.txt", testing::Repeat("a", 100));
     ASSERT_EQ(Zeb({"u", "-q", "My Backup", "a.txt"}).exitCode, 0);
