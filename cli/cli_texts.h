@@ -145,4 +145,35 @@ inline constexpr std::string_view kPasswordNotCp437 =
 inline constexpr std::string_view kPasswordCut =
     "warning: only the first 12 characters of the password count";
 
+// ---- Extracting: the target directory and refused entries -----------------------------------
+
+inline constexpr std::string_view kCannotUseTarget = "cannot use '%s' as the target directory: %s";
+// The level of the path at fault: "it" for the typed path itself, else the level quoted.
+inline constexpr std::string_view kItself = "it";
+inline constexpr std::string_view kFileStandsThere = "a file of that name stands there";
+inline constexpr std::string_view kLevelIsFile = "%s is a file, not a folder";
+inline constexpr std::string_view kLevelLinksToFile =
+    "%s is a symbolic link to a file, not a folder";
+inline constexpr std::string_view kLevelIsDevice = "%s is a device, FIFO or socket, not a folder";
+inline constexpr std::string_view kLevelLinksNowhere = "%s is a symbolic link that leads nowhere";
+inline constexpr std::string_view kLevelIsLinkLoop = "%s is a loop of symbolic links";
+inline constexpr std::string_view kNoAccessTo = "no access to the folder %s";
+inline constexpr std::string_view kCannotWriteInto = "no permission to write into it";
+inline constexpr std::string_view kCannotMakeFoldersIn = "no permission to make folders in %s";
+inline constexpr std::string_view kNameHoldsControls = "its name holds control characters";
+inline constexpr std::string_view kNameLeavesTarget = "its name could leave the target directory";
+inline constexpr std::string_view kNameIsNoDosName =
+    "its name is no DOS name (empty, too long, or a character DOS forbids)";
+inline constexpr std::string_view kPathHoldsControls = "its stored path holds control characters";
+inline constexpr std::string_view kPathLeavesTarget =
+    "its stored path could leave the target directory";
+inline constexpr std::string_view kPathPartIsNoDosName =
+    "its stored path holds a part that is no DOS name";
+
+// ---- The self-extractor of s -----------------------------------------------------------------
+
+inline constexpr std::string_view kStubUnmapped =
+    "cannot find XTK.OVL: no drive of zebos.cnf maps the program directory '%s'";
+inline constexpr std::string_view kNoStub = "the program directory holds no XTK.OVL";
+
 }  // namespace zeb::cli

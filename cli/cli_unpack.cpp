@@ -22,6 +22,7 @@
 #include "cli/cli_progress.h"
 #include "cli/cli_select.h"
 #include "cli/cli_text.h"
+#include "cli/cli_texts.h"
 #include "cli/cli_verdict.h"
 #include "cli/host_files.h"
 #include "codec/codec_memory.h"
@@ -32,6 +33,7 @@
 #include "os/std_streams.h"
 #include "os/typed_path.h"
 #include "support/fatal_exit.h"
+#include "support/format.h"
 
 namespace zeb::cli {
 namespace {
@@ -105,22 +107,20 @@ std::string UnsafeNameText(const ArchiveEntry& entry) {
     const std::string name = EntryNamePart(entry.header);
     const std::string extension = EntryExtensionPart(entry.header);
     if (HasControlCharacters(name) || HasControlCharacters(extension))
-        return "its name holds control characters";
+        return std::string(kNameHoldsControls);
     if (!IsValidDosName(name, extension))
-        return name == "." || name == ".."
-                   ? "its name could leave the target directory"
-                   : "its name is no DOS name (empty, too long, or a character DOS forbids)";
-    if (HasControlCharacters(entry.path)) return "its stored path holds control characters";
+        return std::string(name == "." || name == ".." ? kNameLeavesTarget : kNameIsNoDosName);
+    if (HasControlCharacters(entry.path)) return std::string(kPathHoldsControls);
     std::string_view rest = entry.path;
     while (!rest.empty()) {
         const size_t slash = rest.find('\\');
         const std::string_view part = rest.substr(0, slash);
         if (part.empty() || part == "." || part == ".." || part.find(':') != part.npos)
-            return "its stored path could leave the target directory";
+            return std::string(kPathLeavesTarget);
         if (slash == std::string_view::npos) break;
         rest.remove_prefix(slash + 1);
     }
-    return "its stored path holds a part that is no DOS name";
+    return std::string(kPathPartIsNoDosName);
 }
 
 // Why a typed target directory cannot take the extracted files.
@@ -128,23 +128,23 @@ std::string FolderProblemText(const os::FolderCheck& check, const std::string& t
     std::string whole = typed;
     while (whole.size() > 1 && whole.back() == '/') whole.pop_back();
     const bool itself = check.level == whole;
-    const std::string at = itself ? "it" : "'" + PrintableHost(check.level) + "'";
+    const std::string at =
+        itself ? std::string(kItself) : Format(kQuoted, {PrintableHost(check.level)});
     switch (check.problem) {
         case os::FolderProblem::File:
-            return itself ? "a file of that name stands there" : at + " is a file, not a folder";
+            return itself ? std::string(kFileStandsThere) : Format(kLevelIsFile, {at});
         case os::FolderProblem::LinkToFile:
-            return at + " is a symbolic link to a file, not a folder";
+            return Format(kLevelLinksToFile, {at});
         case os::FolderProblem::NotAFolder:
-            return at + " is a device, FIFO or socket, not a folder";
+            return Format(kLevelIsDevice, {at});
         case os::FolderProblem::BrokenLink:
-            return at + " is a symbolic link that leads nowhere";
+            return Format(kLevelLinksNowhere, {at});
         case os::FolderProblem::LinkLoop:
-            return at + " is a loop of symbolic links";
+            return Format(kLevelIsLinkLoop, {at});
         case os::FolderProblem::NoSearch:
-            return "no access to the folder " + at;
+            return Format(kNoAccessTo, {at});
         case os::FolderProblem::NoWrite:
-            return itself ? "no permission to write into it"
-                          : "no permission to make folders in " + at;
+            return itself ? std::string(kCannotWriteInto) : Format(kCannotMakeFoldersIn, {at});
         case os::FolderProblem::None:
             break;
     }
@@ -327,16 +327,14 @@ int Unpacking::Prepare() {
         const std::string shown = PrintableHost(host);
         const os::FolderCheck check = os::CheckTypedFolder(host);
         if (check.problem != os::FolderProblem::None) {
-            Complain("cannot use '" + shown +
-                     "' as the target directory: " + FolderProblemText(check, host));
+            Complain(Format(kCannotUseTarget, {shown, FolderProblemText(check, host)}));
             return kExitCannotOpen;
         }
         std::optional<std::string> dos = DosPathOf(host);
         // A missing target directory is made, every level, under its own host names.
         if (o_.targetDirectory && (!dos || !os::IsDirectory(*dos))) dos = MakeTypedFolder(host);
         if (!dos || !os::IsDirectory(*dos)) {
-            Complain("cannot use '" + shown +
-                     "' as the target directory: no drive of zebos.cnf maps it");
+            Complain(Format(kCannotUseTarget, {shown, kUnmapped}));
             return kExitCannotOpen;
         }
         targetDirectory_ = *dos;
