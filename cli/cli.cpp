@@ -11,53 +11,17 @@
 #include "cli/cli_exit.h"
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "cli/cli_texts.h"
 #include "os/headless_backend.h"
 #include "os/process.h"
 #include "os/screen_model.h"
+#include "support/format.h"
 
 namespace zeb::cli {
 
-std::string HelpText() {
-    return R"(Usage: zeb COMMAND [OPTIONS] ARCHIVE [FILE...]
-       zeb                (no arguments: the full-screen program)
+std::string HelpText() { return std::string(kHelpUsage) + OptionsHelp() + std::string(kHelpNotes); }
 
-Commands:
-  a  add files (replace entries of the same name)   e  extract without stored paths
-  u  update: add new files, replace older entries   x  extract with stored paths
-  f  freshen: replace older entries only            t  test every entry
-  m  move: add, then erase the packed files         l  list (the printed listing)
-  d  delete entries                                 v  technical list
-  c  show the archive comment; c ARCHIVE FILE sets it from FILE ("-": standard input),
-     c ARCHIVE --entry NAME FILE the comment of one entry
-  s  make a self-extracting file: XTK.OVL of the program directory and an archive
-
-Options (a value also as --name=VALUE):
-)" + OptionsHelp() +
-           R"(  --                        ends the options
-
-Without -y or -n an existing file is asked about when standard input is a terminal;
-otherwise it is kept and reported (exit code 1): a script is never stopped by a question.
-
-ARCHIVE "-": l, v, t, x and e read it from standard input, a writes it to standard output.
-
-Names: long host names are packed under the 8.3 names the shell shows (aliases such as
-LON~DNH6.TXT); -v and the messages say which host file became which name.
-
-The password protects no data. The files are not encrypted: the password only changes
-the stored 4-byte check value, and anyone can unpack the data without it. The check
-value is a 4-byte XOR of the data, much weaker than a CRC.
-
-Exit codes: 0 success, 1 warning (something skipped), 2 fatal error, 3 check value
-mismatch, 4 zebos.cnf cannot be read or parsed, 5 disk full, 6 cannot open a file, 7 usage error, 8 not enough memory,
-9 not an archive or a damaged archive, 10 wrong password, 130 interrupted (Ctrl+C;
-a half-written output is removed and the old archive stays whole).
-See zeb(1).
-)";
-}
-
-std::string_view VersionText() {
-    return "zeb 2.3, the ZEB File Compression Archiver Utility; archive format 2.2\n";
-}
+std::string_view VersionText() { return kVersion; }
 
 int RunCli(int argc, char** argv) {
     // The shared routines may draw a window; it goes into memory and never to the terminal.
@@ -67,7 +31,7 @@ int RunCli(int argc, char** argv) {
         os::ExchangeScreenBackend(std::make_unique<os::HeadlessBackend>(-1, std::string()))
             .release());
     std::set_new_handler([] {
-        Complain("not enough memory");
+        Complain(kNotEnoughMemory);
         os::Exit(kExitNoMemory);
     });
     InstallInterruptHandler();
@@ -77,7 +41,7 @@ int RunCli(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] == nullptr ? "" : argv[i]);
     const ParseResult parsed = ParseArguments(args);
     if (!parsed.ok) {
-        Complain(parsed.error + " (zeb --help tells more)");
+        Complain(Format(kSeeHelp, {parsed.error}));
         return kExitUsage;
     }
     const Options& o = parsed.options;

@@ -9,8 +9,10 @@
 #include "cli/cli_host.h"
 #include "cli/cli_pipes.h"
 #include "cli/cli_text.h"
+#include "cli/cli_texts.h"
 #include "engine/request_file.h"
 #include "os/codepage.h"
+#include "os/critical.h"
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/process.h"
@@ -18,26 +20,76 @@
 #include "os/typed_path.h"
 #include "sfx/stub_length.h"
 #include "support/fatal_exit.h"
+#include "support/format.h"
 
 namespace zeb::cli {
 namespace {
 
-std::string& Activity() {
-    static std::string activity;
+// What the run is doing, for the message of a fatal exit: the files read and written (quoted,
+// or "standard input"/"standard output") and, with them, what they are read and written for.
+struct Activity {
+    std::string text, reading, writing;
+};
+
+Activity& CurrentActivity() {
+    static Activity activity;
     return activity;
+}
+
+enum class Side { Read, Write, Either };
+
+constexpr int kDataErrorOnDisk = os::kCriticalErrorBase + 4;  // a read the disk's CRC refused
+
+// Which side of a transfer a DOS error comes from; a full disk is always the written one.
+Side SideOf(int ioResult) {
+    switch (ioResult) {
+        case os::kWriteProtected:
+        case os::kDiskWriteError:
+        case os::kCriticalErrorBase + os::kCritWriteProtected:
+        case os::kCriticalErrorBase + os::kCritWriteFault:
+            return Side::Write;
+        case os::kDiskReadError:
+        case os::kCriticalErrorBase + os::kCritReadFault:
+        case kDataErrorOnDisk:
+            return Side::Read;
+        default:
+            return Side::Either;
+    }
+}
+
+// "extracting 'A.TXT' from 'x.zeb' to 'out/A.TXT'", "reading 'x.zeb'", or the plain text.
+std::string Doing(const Activity& a) {
+    if (!a.text.empty())
+        return a.text + (a.reading.empty() ? "" : Format(kDoingFrom, {a.reading})) +
+               (a.writing.empty() ? "" : Format(kDoingTo, {a.writing}));
+    if (a.writing.empty()) return a.reading.empty() ? "" : Format(kDoingReading, {a.reading});
+    return (a.reading.empty() ? "" : Format(kDoingReadingAnd, {a.reading})) +
+           Format(kDoingWriting, {a.writing});
 }
 
 void OnFatalExit(int ioResult) {
     if (Interrupted()) {
-        Complain("interrupted");
+        Complain(kInterrupted);
         EndRun(kExitInterrupted);
     }
-    const std::string& activity = Activity();
+    const Activity& a = CurrentActivity();
+    const std::string why = a.text.empty() ? "" : Format(kWhile, {a.text});
     if (ioResult == 0) {
-        Complain(activity.empty() ? "disk full" : "disk full while " + activity);
+        if (!a.writing.empty())
+            Complain(Format(kDiskFullWhileWriting, {a.writing}));
+        else
+            Complain(Doing(a).empty() ? std::string(kDiskFull)
+                                      : Format(kDiskFullWhile, {Doing(a)}));
         EndRun(kExitDiskFull);
     }
-    Complain((activity.empty() ? std::string() : activity + ": ") + ErrorText(ioResult));
+    const Side side = SideOf(ioResult);
+    if (side == Side::Write && !a.writing.empty())
+        Complain(Format(kCannotWrite, {a.writing, why, ErrorText(ioResult)}));
+    else if (side == Side::Read && !a.reading.empty())
+        Complain(Format(kCannotRead, {a.reading, why, ErrorText(ioResult)}));
+    else
+        Complain(Doing(a).empty() ? ErrorText(ioResult)
+                                  : Format(kDoingFailed, {Doing(a), ErrorText(ioResult)}));
     EndRun(ExitCodeOfError(ioResult));
 }
 
@@ -60,51 +112,18 @@ std::string HostFolderOf(const std::string& host) {
 
 void InstallFatalExits() { SetFatalExitHandler(OnFatalExit); }
 
-void SetActivity(std::string activity) { Activity() = std::move(activity); }
+void SetActivity(std::string activity) {
+    CurrentActivity() = Activity{std::move(activity), {}, {}};
+}
+
+void SetTransfer(std::string activity, std::string reading, std::string writing) {
+    CurrentActivity() = Activity{std::move(activity), std::move(reading), std::move(writing)};
+}
 
 std::string ErrorText(int dosError) {
-    switch (dosError) {
-        case 2:
-            return "file not found";
-        case 3:
-            return "path not found";
-        case 4:
-            return "too many open files";
-        case 5:
-            return "access denied";
-        case 6:
-            return "invalid handle";
-        case 12:
-            return "invalid access code";
-        case 15:
-            return "invalid drive";
-        case 17:
-            return "not the same drive";
-        case 19:
-            return "disk is write-protected";
-        case 21:
-            return "drive not ready";
-        case 80:
-            return "file exists";
-        case 100:
-            return "read error";
-        case 101:
-            return "write error";
-        case 103:
-            return "file not open";
-        case 150:
-            return "disk is write-protected";
-        case 152:
-            return "drive not ready";
-        case 154:
-            return "data error on the disk";
-        case 160:
-            return "write fault";
-        case 161:
-            return "read fault";
-        default:
-            return "I/O error " + std::to_string(dosError);
-    }
+    for (const ErrorTextRow& row : kErrorTexts)
+        if (row.dosError == dosError) return std::string(row.text);
+    return Format(kOtherError, {dosError});
 }
 
 int ExitCodeOfError(int dosError) {
@@ -168,7 +187,7 @@ std::optional<ArchiveTarget> LocateArchive(const std::string& hostPath,
     const std::string shown = PrintableHost(target.host);
     std::optional<std::string> dos = DosPathOf(target.host);
     if (dos && os::IsDirectory(*dos)) {
-        Complain("'" + shown + "' is a directory, not an archive");
+        Complain(Format(kIsADirectory, {shown}));
         code = kExitCannotOpen;
         return std::nullopt;
     }
@@ -179,17 +198,14 @@ std::optional<ArchiveTarget> LocateArchive(const std::string& hostPath,
         return target;
     }
     if (!create) {
-        Complain("cannot open '" + shown + "': " +
-                 (dos ? std::string("no such archive")
-                      : std::string("no such file, or no drive of zebos.cnf maps it")));
+        Complain(Format(kCannotOpen, {shown, dos ? kNoSuchArchive : kNoSuchFileOrUnmapped}));
         code = kExitCannotOpen;
         return std::nullopt;
     }
     std::optional<std::string> folder = DosPathOf(HostFolderOf(target.host));
     if (!folder || !os::IsDirectory(*folder)) {
-        Complain(
-            "cannot create '" + shown + "': " +
-            (folder ? ErrorText(os::kPathNotFound) : std::string("no drive of zebos.cnf maps it")));
+        Complain(Format(kCannotCreate,
+                        {shown, folder ? ErrorText(os::kPathNotFound) : std::string(kUnmapped)}));
         code = kExitCannotOpen;
         return std::nullopt;
     }
@@ -209,9 +225,9 @@ int LockArchive(ArchiveTarget& target, std::string_view defaultExtension, bool c
                               : os::LockHostForRewrite(target.host, lock, wait, error);
     };
     if (take(false) == os::LockResult::HeldElsewhere) {
-        Complain("waiting: another program is changing '" + shown + "'");
+        Complain(Format(kWaitingForLock, {shown}));
         if (take(true) != os::LockResult::Locked && Interrupted()) {
-            Complain("interrupted");
+            Complain(kInterrupted);
             return kExitInterrupted;
         }
         // The other program may have made, replaced or removed it meanwhile.
@@ -228,8 +244,8 @@ int LockArchive(ArchiveTarget& target, std::string_view defaultExtension, bool c
             uint8_t attributes = 0;
             const bool readOnly = os::GetAttributes(target.dos, attributes) == 0 &&
                                   (attributes & os::kAttrReadOnly) != 0;
-            Complain("cannot change '" + shown +
-                     "': " + (readOnly ? std::string("it is read-only") : ErrorText(denied)));
+            Complain(Format(kCannotChange,
+                            {shown, readOnly ? std::string(kReadOnly) : ErrorText(denied)}));
             return kExitCannotOpen;
         }
     }
@@ -239,7 +255,7 @@ int LockArchive(ArchiveTarget& target, std::string_view defaultExtension, bool c
 int PlaceArchive(const ArchiveTarget& target, os::File& written, const std::string& writtenPath) {
     if (IsStandardStream(target.host)) return PlaceOnStandardOutput(written);
     const std::string shown = PrintableHost(target.host);
-    SetActivity("replacing '" + shown + "'");
+    SetActivity(Format(kReplacing, {shown}));
     CheckOrExit(target.existed ? os::TakeOverIdentity(target.dos, written)
                                : os::GiveNewFileMode(written));
     CheckOrExit(os::Flush(written));
@@ -247,19 +263,25 @@ int PlaceArchive(const ArchiveTarget& target, os::File& written, const std::stri
     const int error = target.existed ? os::Rename(writtenPath, target.dos)
                                      : os::RenameToHostName(writtenPath, target.host);
     if (error != 0) {
-        Complain("cannot " + std::string(target.existed ? "replace '" : "create '") + shown +
-                 "': " + ErrorText(error));
+        Complain(
+            Format(target.existed ? kCannotReplace : kCannotCreate, {shown, ErrorText(error)}));
         return ExitCodeOfError(error);
     }
     return 0;
 }
 
+std::string QuotedArchive(const ArchiveTarget& target) {
+    if (IsStandardStream(target.host)) return std::string(kStandardInput);
+    return Format(kQuoted, {PrintableHost(target.host)});
+}
+
 int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
     const std::string shown = PrintableHost(target.host);
+    SetTransfer({}, QuotedArchive(target), {});
     if (IsStandardStream(target.host)) {
         if (const int code = OpenStandardInputArchive(out.file); code != 0) return code;
     } else if (const int error = os::Open(out.file, target.dos, os::Access::Read); error != 0) {
-        Complain("cannot open '" + shown + "': " + ErrorText(error));
+        Complain(Format(kCannotOpen, {shown, ErrorText(error)}));
         return ExitCodeOfError(error);
     }
     CheckOrExit(os::Size(out.file, out.size));
@@ -299,7 +321,7 @@ int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
         } else if (elf && signatureAt(StubLength())) {
             out.base = StubLength();
         } else {
-            Complain("'" + shown + "' is not a ZEB archive");
+            Complain(Format(kNotAnArchive, {shown}));
             return kExitDamaged;
         }
     }
@@ -308,12 +330,11 @@ int OpenArchive(const ArchiveTarget& target, OpenedArchive& out) {
         ReadArchiveHeaderAt(out.file, out.base, out.size, out.header, error);
     if (status == HeaderStatus::IoError) CheckOrExit(error);
     if (status != HeaderStatus::Ok) {
-        Complain("archive '" + shown + "' is damaged: its comment reaches past its end");
+        Complain(Format(kCommentPastEnd, {shown}));
         return kExitDamaged;
     }
     if (out.header.version > kFormatVersion) {
-        Complain("'" + shown + "' needs ZEB " + FormatVersionText(out.header.version) +
-                 " or newer");
+        Complain(Format(kNeedsNewer, {shown, FormatVersionText(out.header.version)}));
         return kExitDamaged;
     }
     CheckOrExit(ReadBytesAt(out.file, out.base + kArchiveHeaderSize, out.header.commentLength,
@@ -342,7 +363,7 @@ int CreateBesideFile(os::File& file, std::string_view dosDirectory, std::string_
                      std::string& path) {
     os::RemoveStaleBeside(dosDirectory);
     if (const int error = os::CreateBeside(file, dosDirectory, path); error != 0) {
-        Complain("cannot create a file beside '" + std::string(shown) + "': " + ErrorText(error));
+        Complain(Format(kCannotCreateBeside, {shown, ErrorText(error)}));
         return ExitCodeOfError(error);
     }
     return 0;
@@ -364,19 +385,17 @@ std::optional<std::string> ObtainPassword(const Options& options, bool confirm, 
     std::string typed;
     if (options.askPassword) {
         // On the terminal, also when standard input is a pipe.
-        const std::optional<std::string> first = os::AskTerminal("Password: ", false);
+        const std::optional<std::string> first = os::AskTerminal(kPasswordPrompt, false);
         if (!first) {
             code = Interrupted() ? kExitInterrupted : kExitUsage;
-            Complain(Interrupted() ? "interrupted"
-                                   : "-p asks on the terminal, but there is none or no password "
-                                     "was typed; use --password-file");
+            Complain(Interrupted() ? kInterrupted : kNoTerminalPassword);
             return std::nullopt;
         }
         if (confirm && !first->empty()) {
-            const std::optional<std::string> again = os::AskTerminal("Password again: ", false);
+            const std::optional<std::string> again = os::AskTerminal(kPasswordAgainPrompt, false);
             if (!again || *again != *first) {
                 code = Interrupted() ? kExitInterrupted : kExitUsage;
-                Complain(Interrupted() ? "interrupted" : "the two passwords differ");
+                Complain(Interrupted() ? kInterrupted : kPasswordsDiffer);
                 return std::nullopt;
             }
         }
@@ -386,7 +405,7 @@ std::optional<std::string> ObtainPassword(const Options& options, bool confirm, 
         const std::string shown = PrintableHost(*options.passwordFile);
         std::string text;
         if (const int error = os::ReadTypedFile(*options.passwordFile, 4096, text); error != 0) {
-            Complain("cannot read password file '" + shown + "': " + ErrorText(error));
+            Complain(Format(kCannotReadPasswordFile, {shown, ErrorText(error)}));
             code = kExitCannotOpen;
             return std::nullopt;
         }
@@ -396,12 +415,12 @@ std::optional<std::string> ObtainPassword(const Options& options, bool confirm, 
     }
     const std::optional<std::string> cp437 = os::Utf8ToCp437(typed);
     if (!cp437) {
-        Complain("the password holds characters outside code page 437");
+        Complain(kPasswordNotCp437);
         code = kExitUsage;
         return std::nullopt;
     }
     if (cp437->size() > kMaxPassword) {
-        Complain("warning: only the first 12 characters of the password count");
+        Complain(kPasswordCut);
         return cp437->substr(0, kMaxPassword);
     }
     return *cp437;

@@ -21,6 +21,10 @@ namespace zeb::cli {
 // Ctrl+C). What is being done goes into the message.
 void InstallFatalExits();
 void SetActivity(std::string activity);
+// What is being done, the file read and the file written (quoted, or "standard input" and
+// "standard output"; either may be empty): a full disk or a write fault names the file
+// written, a read fault the file read, any other fault all three.
+void SetTransfer(std::string activity, std::string reading, std::string writing);
 // The English text of a DOS error number.
 std::string ErrorText(int dosError);
 // The exit code of a DOS error number met while opening or reading a file.
@@ -69,6 +73,8 @@ struct OpenedArchive {
     std::string comment;
     uint32_t FirstEntry() const { return base + kArchiveHeaderSize + header.commentLength; }
 };
+// The archive's name for a message: quoted, or "standard input" for "-".
+std::string QuotedArchive(const ArchiveTarget& target);
 // Complains (not an archive, too new, damaged, cannot open) and returns the exit code, or 0.
 int OpenArchive(const ArchiveTarget& target, OpenedArchive& out);
 

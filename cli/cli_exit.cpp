@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/cli_host.h"
+#include "cli/cli_texts.h"
 #include "os/process.h"
 
 namespace zeb::cli {
@@ -25,7 +26,9 @@ int Rank(int code) {
 
 int Worse(int a, int b) { return Rank(a) <= Rank(b) ? a : b; }
 
-void Complain(std::string_view message) { WriteErr("zeb: " + std::string(message) + "\n"); }
+void Complain(std::string_view message) {
+    WriteErr(std::string(kComplaintPrefix) + std::string(message) + "\n");
+}
 
 void EndRun(int code) { os::Exit(code); }
 

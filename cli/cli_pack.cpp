@@ -20,6 +20,7 @@
 #include "cli/cli_pipes.h"
 #include "cli/cli_progress.h"
 #include "cli/cli_text.h"
+#include "cli/cli_texts.h"
 #include "cli/cli_walk.h"
 #include "cli/host_files.h"
 #include "codec/codec_memory.h"
@@ -32,6 +33,7 @@
 #include "os/find.h"
 #include "os/process.h"
 #include "support/fatal_exit.h"
+#include "support/format.h"
 #include "support/temp_archive.h"
 
 namespace zeb::cli {
@@ -373,7 +375,10 @@ int Packing::PackInto(os::File& out) {
         const std::string stub = StubPath();
         os::File in;
         if (stub.empty() || os::Open(in, stub, os::Access::Read) != 0) {
-            Complain("the program directory holds no XTK.OVL (or no drive of zebos.cnf maps it)");
+            if (os::OwnProgramPath().empty())
+                Complain(Format(kStubUnmapped, {PrintableHost(os::OwnHostDirectory())}));
+            else
+                Complain(kNoStub);
             return kExitCannotOpen;
         }
         std::string buffer(kCopyChunk, '\0');

@@ -4,8 +4,10 @@
 #include "cli/cli_exit.h"
 #include "cli/cli_host.h"
 #include "cli/cli_text.h"
+#include "cli/cli_texts.h"
 #include "os/dos.h"
 #include "os/std_streams.h"
+#include "support/format.h"
 
 namespace zeb::cli {
 namespace {
@@ -19,7 +21,7 @@ bool IsStandardStream(std::string_view archiveName) { return archiveName == "-";
 
 ArchiveTarget StandardStreamTarget(bool create) {
     ArchiveTarget target;
-    target.host = "-";
+    target.host.assign(1, '-');
     target.existed = !create;
     return target;
 }
@@ -28,15 +30,15 @@ int OpenStandardInputArchive(os::File& file) {
     bool tooLong = false;
     const int error = os::CopyStandardInput(file, kLargestInput, tooLong);
     if (Interrupted()) {
-        Complain("interrupted");
+        Complain(kInterrupted);
         return kExitInterrupted;
     }
     if (error != 0) {
-        Complain("cannot read the archive from standard input: " + ErrorText(error));
+        Complain(Format(kCannotReadStdinArchive, {ErrorText(error)}));
         return ExitCodeOfError(error);
     }
     if (tooLong) {
-        Complain("the archive on standard input is larger than 4 GiB, the limit of its format");
+        Complain(kStdinArchiveTooLarge);
         return kExitDamaged;
     }
     return 0;
@@ -44,7 +46,7 @@ int OpenStandardInputArchive(os::File& file) {
 
 int CreateStandardOutputArchive(os::File& file) {
     if (const int error = os::CreateNamelessFile(file); error != 0) {
-        Complain("cannot make a temporary file for the archive: " + ErrorText(error));
+        Complain(Format(kCannotMakeTemporary, {ErrorText(error)}));
         return ExitCodeOfError(error);
     }
     return 0;
@@ -54,7 +56,7 @@ int PlaceOnStandardOutput(os::File& written) {
     const int error = os::CopyToStandardOutput(written);
     os::Close(written);
     if (error != 0) {
-        Complain("cannot write the archive to standard output: " + ErrorText(error));
+        Complain(Format(kCannotWriteStdoutArchive, {ErrorText(error)}));
         return ExitCodeOfError(error);
     }
     return 0;

@@ -19,11 +19,13 @@
 #include <memory>
 
 #include "archive/archive_format.h"
+#include "cli/cli.h"
 #include "cli/host_entry.h"
 #include "engine/request_file.h"
 #include "engine/testing/child_process.h"
 #include "engine/testing/engine_testing.h"
 #include "os/drives.h"
+#include "os/testing/child_process.h"
 #include "os/testing/testing.h"
 
 namespace zeb {
@@ -816,6 +818,33 @@ TEST_F(ZebCli, HostileEntryNamesNeverReachTheTerminal) {
     EXPECT_FALSE(testing::HostFileExists(box.Drive('C') + "/../UP.TXT"));
 }
 
+// Each refused entry says what is wrong with its name or stored path.
+TEST_F(ZebCli, RefusedEntryNamesSayWhy) {
+    const struct {
+        std::string name, extension, path, why;
+    } cases[] = {
+        {"A\x01B", "TXT", "", "its name holds control characters"},
+        {"AB", "T\x1B", "", "its name holds control characters"},
+        {"IN", "TXT", "SUB\x07\\", "its stored path holds control characters"},
+        {"..", "", "", "its name could leave the target directory"},
+        {"A*", "TXT", "", "its name is no DOS name (empty, too long, or a character DOS forbids)"},
+        {"UP", "TXT", "..\\", "its stored path could leave the target directory"},
+        {"ROOT", "TXT", "\\", "its stored path could leave the target directory"},
+        {"DRIVE", "TXT", "C:\\", "its stored path could leave the target directory"},
+        {"WILD", "TXT", "S?B\\", "its stored path holds a part that is no DOS name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing::WriteHostFile(
+            C("bad.zeb"),
+            testing::BuildArchive({testing::StoredEntry(c.name, c.extension, c.path, Bytes{'x'})}));
+        const ChildResult r = Zeb({"x", "bad.zeb", "-o", "out"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("' not extracted: " + c.why + "\n"), std::string::npos) << r.err;
+        EXPECT_TRUE(testing::HostTree(C("out")).empty());
+    }
+}
+
 TEST_F(ZebCli, ExclusionsAndTheWalkOrder) {
     Put("w/z.txt", testing::Repeat("z", 10));
     Put("w/a.o", testing::Repeat("o", 10));
@@ -981,6 +1010,24 @@ TEST_F(ZebCli, PathsOutsideEveryDriveAreRefusedClearly) {
     const ChildResult l = Zeb({"l", "/proc/none.zeb"});
     EXPECT_EQ(l.exitCode, 6);
     EXPECT_NE(l.err.find("no drive of zebos.cnf maps it"), std::string::npos) << l.err;
+}
+
+// XTK.OVL lies in the program directory: where no drive maps that, the message says so.
+TEST_F(ZebCli, SelfExtractingNamesAnUnmappedProgramDirectoryAsTheCause) {
+    Put("a.txt", Bytes{'a'});
+    testing::WriteHostFile(box.ProgramDir() + "/zebos.cnf",
+                           "drive C: " + box.Drive('C') + "\ndrive D: none\n");
+    const ChildResult r =
+        testing::RunChild(box.ProgramDir() + "/zeb", {"s", "x.exe", "a.txt"}, box.Drive('C'));
+    EXPECT_EQ(r.exitCode, 6);
+    EXPECT_EQ(r.err,
+              "zeb: cannot find XTK.OVL: no drive of zebos.cnf maps the program directory '" +
+                  box.ProgramDir() + "'\n");
+    EXPECT_FALSE(Has("x.exe"));
+    fs::remove(box.ProgramDir() + "/XTK.OVL");
+    const ChildResult missing = Zeb({"s", "x.exe", "a.txt"});
+    EXPECT_EQ(missing.exitCode, 6);
+    EXPECT_EQ(missing.err, "zeb: the program directory holds no XTK.OVL\n");
 }
 
 TEST_F(ZebCli, UpdateAndSelfExtractingNamesKeepTheTypedHostName) {
@@ -1235,6 +1282,64 @@ TEST_F(ZebCli, FullDiskLeavesNoHalfArchive) {
     EXPECT_EQ(r.exitCode, 5) << r.err;
     EXPECT_NE(r.err.find("disk full"), std::string::npos) << r.err;
     EXPECT_TRUE(testing::HostTree(floppy).empty());
+}
+
+// A write that fails while extracting names the file written, never the entry read; nothing
+// half-written stays.
+TEST_F(ZebCli, FullDiskWhileExtractingNamesTheFileWritten) {
+    box.MapDrive('A', 20480);
+    Put("big.bin", testing::RandomBytes(60000, 5));
+    ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "big.bin"}).exitCode, 0);
+    const std::string floppy = box.Drive('A');
+    const ChildResult r = Zeb({"x", "x.zeb", "-o", floppy});
+    EXPECT_EQ(r.exitCode, 5) << r.err;
+    EXPECT_NE(r.err.find("zeb: disk full while writing '" + floppy + "/big.bin'\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("reading"), std::string::npos) << r.err;
+    EXPECT_TRUE(testing::HostTree(floppy).empty());
+
+    WriteConfig();
+    const std::string full =
+        os::testing::ShellOutput("cd " + os::testing::ShellQuoted(box.Drive('C')) + " && " +
+                                 os::testing::ShellQuoted(box.ProgramDir() + "/zeb") +
+                                 " x -c x.zeb 2>&1 >/dev/full; echo \"exit $?\"");
+    EXPECT_EQ(full, "zeb: disk full while writing standard output\nexit 5\n");
+}
+
+// The extract of one entry in a forked copy of this process, on the sandbox's drive C: and a
+// drive D: for the output, with a fault on one of them.
+ChildResult ExtractWithFault(const std::string& c, const std::string& d,
+                             os::testing::ScopedFault::Kind kind, int drive) {
+    os::testing::ChildOptions options;
+    options.workingDirectory = c;
+    os::testing::StartedChild child(
+        [&] {
+            os::testing::ScopedDrives drives{{'C', c}, {'D', d}};
+            os::testing::ScopedFault fault(kind, drive);
+            std::string args[] = {"zeb", "x", "-q", "x.zeb", "-o", d};
+            char* argv[] = {args[0].data(), args[1].data(), args[2].data(),
+                            args[3].data(), args[4].data(), args[5].data()};
+            return cli::RunCli(6, argv);
+        },
+        options);
+    return child.Wait();
+}
+
+TEST_F(ZebCli, FaultsWhileExtractingNameTheFileTheyHit) {
+    Put("big.bin", testing::RandomBytes(60000, 5));
+    ASSERT_EQ(Zeb({"a", "-q", "--dos", "x.zeb", "big.bin"}).exitCode, 0);
+    const std::string out = os::testing::TempDir("faulted_out");
+    using Kind = os::testing::ScopedFault::Kind;
+    const ChildResult write = ExtractWithFault(box.Drive('C'), out, Kind::WriteError, 4);
+    EXPECT_EQ(write.exitCode, 2);
+    EXPECT_EQ(write.err,
+              "zeb: cannot write '" + out + "/BIG.BIN' while extracting 'BIG.BIN': write fault\n");
+    EXPECT_TRUE(testing::HostTree(out).empty());
+    const ChildResult read = ExtractWithFault(box.Drive('C'), out, Kind::ReadError, 3);
+    EXPECT_EQ(read.exitCode, 2);
+    EXPECT_EQ(read.err, "zeb: cannot read 'x.zeb': read fault\n");
+    EXPECT_TRUE(testing::HostTree(out).empty());
 }
 
 TEST_F(ZebCli, TooLittleMemoryIsExitCode8) {
@@ -1637,7 +1742,43 @@ TEST_F(ZebCli, TypedPathsFollowLinksAndTargetsAreMadeWhole) {
         << file.err;
     const ChildResult below = Zeb({"x", "-o", "plain.txt/sub", "d.zeb"});
     EXPECT_EQ(below.exitCode, 6);
-    EXPECT_NE(below.err.find("a level of it cannot be made"), std::string::npos) << below.err;
+    EXPECT_NE(below.err.find("'plain.txt' is a file, not a folder"), std::string::npos)
+        << below.err;
+}
+
+// A target directory that cannot take the files is refused before anything is written, with
+// the reason and the level of the path it lies at.
+TEST_F(ZebCli, RefusedTargetDirectoriesSayWhy) {
+    Put("a.txt", Bytes{'a'});
+    Put("plain.txt", Bytes{'p'});
+    ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
+    ASSERT_EQ(symlink("gone", C("dangling").c_str()), 0);
+    ASSERT_EQ(symlink("plain.txt", C("tofile").c_str()), 0);
+    ASSERT_EQ(symlink("loop", C("loop").c_str()), 0);
+    ASSERT_EQ(mkfifo(C("fifo").c_str(), 0600), 0);
+    const std::string unmapped = os::testing::TempDir("unmapped");
+    const struct {
+        std::string target, why;
+    } cases[] = {
+        {"plain.txt", "a file of that name stands there"},
+        {"plain.txt/sub/deeper", "'plain.txt' is a file, not a folder"},
+        {"dangling", "it is a symbolic link that leads nowhere"},
+        {"dangling/sub", "'dangling' is a symbolic link that leads nowhere"},
+        {"tofile", "it is a symbolic link to a file, not a folder"},
+        {"loop/sub", "'loop' is a loop of symbolic links"},
+        {"fifo", "it is a device, FIFO or socket, not a folder"},
+        {"/dev/null", "it is a device, FIFO or socket, not a folder"},
+        {unmapped, "no drive of zebos.cnf maps it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const ChildResult r = Zeb({"x", "x.zeb", "-o", c.target});
+        EXPECT_EQ(r.exitCode, 6);
+        EXPECT_EQ(r.err,
+                  "zeb: cannot use '" + c.target + "' as the target directory: " + c.why + "\n");
+    }
+    EXPECT_TRUE(testing::HostTree(unmapped).empty());
+    EXPECT_FALSE(Has("gone"));
 }
 
 // ---- The host entry ---------------------------------------------------------------------------

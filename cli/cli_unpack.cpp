@@ -23,6 +23,7 @@
 #include "cli/cli_progress.h"
 #include "cli/cli_select.h"
 #include "cli/cli_text.h"
+#include "cli/cli_texts.h"
 #include "cli/cli_verdict.h"
 #include "cli/host_files.h"
 #include "codec/codec_memory.h"
@@ -31,7 +32,9 @@
 #include "os/files.h"
 #include "os/host_meta.h"
 #include "os/std_streams.h"
+#include "os/typed_path.h"
 #include "support/fatal_exit.h"
+#include "support/format.h"
 
 namespace zeb::cli {
 namespace {
@@ -103,6 +106,62 @@ std::string ShownHost(const std::string& host) {
 std::string ShownOutput(const std::string& dos) {
     const std::optional<std::string> host = os::HostPathOfDos(dos);
     return host ? ShownHost(*host) : Printable(dos);
+}
+
+bool HasControlCharacters(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<uint8_t>(c);
+        return b < 0x20 || b == 0x7F;
+    });
+}
+
+// Why the stored name or path of an entry cannot be an output path.
+std::string UnsafeNameText(const ArchiveEntry& entry) {
+    const std::string name = EntryNamePart(entry.header);
+    const std::string extension = EntryExtensionPart(entry.header);
+    if (HasControlCharacters(name) || HasControlCharacters(extension))
+        return std::string(kNameHoldsControls);
+    if (!IsValidDosName(name, extension))
+        return std::string(name == "." || name == ".." ? kNameLeavesTarget : kNameIsNoDosName);
+    if (HasControlCharacters(entry.path)) return std::string(kPathHoldsControls);
+    std::string_view rest = entry.path;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('\\');
+        const std::string_view part = rest.substr(0, slash);
+        if (part.empty() || part == "." || part == ".." || part.find(':') != part.npos)
+            return std::string(kPathLeavesTarget);
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return std::string(kPathPartIsNoDosName);
+}
+
+// Why a typed target directory cannot take the extracted files.
+std::string FolderProblemText(const os::FolderCheck& check, const std::string& typed) {
+    std::string whole = typed;
+    while (whole.size() > 1 && whole.back() == '/') whole.pop_back();
+    const bool itself = check.level == whole;
+    const std::string at =
+        itself ? std::string(kItself) : Format(kQuoted, {PrintableHost(check.level)});
+    switch (check.problem) {
+        case os::FolderProblem::File:
+            return itself ? std::string(kFileStandsThere) : Format(kLevelIsFile, {at});
+        case os::FolderProblem::LinkToFile:
+            return Format(kLevelLinksToFile, {at});
+        case os::FolderProblem::NotAFolder:
+            return Format(kLevelIsDevice, {at});
+        case os::FolderProblem::BrokenLink:
+            return Format(kLevelLinksNowhere, {at});
+        case os::FolderProblem::LinkLoop:
+            return Format(kLevelIsLinkLoop, {at});
+        case os::FolderProblem::NoSearch:
+            return Format(kNoAccessTo, {at});
+        case os::FolderProblem::NoWrite:
+            return itself ? std::string(kCannotWriteInto) : Format(kCannotMakeFoldersIn, {at});
+        case os::FolderProblem::None:
+            break;
+    }
+    return {};
 }
 
 // The command line's run over the entries of the archive and its volume set: what the walk
@@ -283,20 +342,17 @@ int Unpacking::Prepare() {
     selection_ = EntrySelection(*patterns, o_.excludes);
     if (!test_ && !o_.toStdout) {
         const std::string host = o_.targetDirectory.value_or(".");
-        std::optional<std::string> dos = DosPathOf(host);
-        std::string why = "no drive of zebos.cnf maps it";
-        if (dos && os::Exists(*dos) && !os::IsDirectory(*dos)) {
-            why = "a file of that name stands there";
-        } else if (o_.targetDirectory && (!dos || !os::IsDirectory(*dos))) {
-            // A missing target directory is made, every level, under its own host names.
-            dos = MakeTypedFolder(host);
-            if (!dos)
-                why =
-                    "a level of it cannot be made (no drive maps it, or a file, link or "
-                    "unwritable folder is in the way)";
+        const std::string shown = PrintableHost(host);
+        const os::FolderCheck check = os::CheckTypedFolder(host);
+        if (check.problem != os::FolderProblem::None) {
+            Complain(Format(kCannotUseTarget, {shown, FolderProblemText(check, host)}));
+            return kExitCannotOpen;
         }
+        std::optional<std::string> dos = DosPathOf(host);
+        // A missing target directory is made, every level, under its own host names.
+        if (o_.targetDirectory && (!dos || !os::IsDirectory(*dos))) dos = MakeTypedFolder(host);
         if (!dos || !os::IsDirectory(*dos)) {
-            Complain("cannot use '" + PrintableHost(host) + "' as the target directory: " + why);
+            Complain(Format(kCannotUseTarget, {shown, kUnmapped}));
             return kExitCannotOpen;
         }
         targetDirectory_ = *dos;
@@ -320,7 +376,7 @@ void Unpacking::Refused(const ArchiveEntry& entry, const std::string&, OutputRef
         Complain("warning: '" + shown + "' not extracted: " +
                  (why == OutputRefusal::TooLong
                       ? std::string("its DOS path would be longer than 79 characters")
-                      : std::string("its name or stored path could leave the target directory")));
+                      : UnsafeNameText(entry)));
     outcome_.Raise(kExitWarning);
 }
 
@@ -434,23 +490,25 @@ bool Unpacking::GoOnWithoutPassword(const ArchiveEntry& entry) {
 }
 
 IoFault Unpacking::Create(os::File& out, const std::string& path) {
+    const std::string activity = "extracting '" + NameOf(current_) + "'";
     if (o_.toStdout) {
+        SetTransfer(activity, QuotedArchive(target_), "standard output");
         if (const int error = os::OpenStandardOutput(out); error != 0) return IoFault::Io(error);
         return {};
     }
+    SetTransfer(activity, QuotedArchive(target_), "'" + ShownOutput(path) + "'");
     std::string tempPath;
     if (const int error = os::CreateBeside(out, os::SplitPath(path).directory, tempPath);
         error != 0)
         return IoFault::Io(error);
     temp_.emplace();
     temp_->Add(tempPath);
-    SetActivity("writing '" + ShownOutput(path) + "'");
     return {};
 }
 
 void Unpacking::DataBegins(const ArchiveEntry& entry) {
     const std::string name = NameOf(entry);
-    SetActivity("reading '" + name + "'");
+    if (test_) SetTransfer("testing '" + name + "'", QuotedArchive(target_), {});
     line_.SetName(name);
 }
 

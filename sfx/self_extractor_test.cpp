@@ -231,6 +231,16 @@ TEST_F(SelfExtracting, EndOfInputAtTheClosingKeyEndsWithTheRunsOwnCode) {
     EXPECT_EQ(skipped.exitCode, 1) << skipped.err;
 }
 
+// Run from a script, standard output a pipe: no byte of a screen control sequence reaches it.
+TEST_F(SelfExtracting, OutputThroughAPipeHoldsNoControlSequences) {
+    ASSERT_EQ(Sea({"A.TXT", "SUB\\B.DAT"}, "", "NOTE.TXT").exitCode, 0);
+    const RunResult r = RunJoined(testing::Keys({"\r", "x"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Get("C:\\OUT\\SUB\\B.DAT"), binary);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+}
+
 TEST_F(SelfExtracting, AsksForThePasswordOfProtectedEntries) {
     ASSERT_EQ(Sea({"A.TXT"}, "Geheim").exitCode, 0);
     RunResult r = RunJoined(testing::Keys({"\r", "Geheim\r", "x"}));

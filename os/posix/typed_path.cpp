@@ -2,6 +2,7 @@
 #include "os/typed_path.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -75,6 +76,47 @@ int MakeTypedFolders(std::string_view hostPath) {
                                    : host::DosFailureOf(errno, host::ErrnoUse::Modify).error;
     }
     return 0;
+}
+
+FolderCheck CheckTypedFolder(std::string_view hostPath) {
+    std::string path(hostPath.empty() ? std::string_view(".") : hostPath);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    std::string parent = path[0] == '/' ? "/" : ".";
+    size_t at = path[0] == '/' ? 1 : 0;
+    for (;;) {
+        size_t end = path.find('/', at);
+        const bool last = end == std::string::npos;
+        if (last) end = path.size();
+        const std::string level = end == 0 ? std::string("/") : path.substr(0, end);
+        const bool empty = end == at;  // "a//b"
+        at = end + 1;
+        if (!empty) {
+            struct stat st {};
+            if (::stat(level.c_str(), &st) != 0) {
+                const int error = errno;
+                struct stat own {};
+                if (error == ENOENT && ::lstat(level.c_str(), &own) == 0 && S_ISLNK(own.st_mode))
+                    return {FolderProblem::BrokenLink, level};
+                if (error == ELOOP) return {FolderProblem::LinkLoop, level};
+                if (error == EACCES) return {FolderProblem::NoSearch, parent};
+                // The rest is made inside the deepest existing level.
+                if (::access(parent.c_str(), W_OK | X_OK) != 0)
+                    return {FolderProblem::NoWrite, parent};
+                return {};
+            }
+            if (!S_ISDIR(st.st_mode)) {
+                struct stat own {};
+                const bool link = ::lstat(level.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+                if (!S_ISREG(st.st_mode)) return {FolderProblem::NotAFolder, level};
+                return {link ? FolderProblem::LinkToFile : FolderProblem::File, level};
+            }
+            parent = level;
+        }
+        if (last) {
+            if (::access(parent.c_str(), W_OK | X_OK) != 0) return {FolderProblem::NoWrite, parent};
+            return {};
+        }
+    }
 }
 
 }  // namespace zeb::os

@@ -1,0 +1,179 @@
+// cli_texts.h — the user texts of the command line, in English, exact bytes; patterns are
+// filled by Format ("%s" a text, "%d" a number).
+#pragma once
+
+#include <string_view>
+
+namespace zeb::cli {
+
+// ---- Help and version ----------------------------------------------------------------------
+
+inline constexpr std::string_view kHelpUsage = R"(Usage: zeb COMMAND [OPTIONS] ARCHIVE [FILE...]
+       zeb                (no arguments: the full-screen program)
+
+Commands:
+  a  add files (replace entries of the same name)   e  extract without stored paths
+  u  update: add new files, replace older entries   x  extract with stored paths
+  f  freshen: replace older entries only            t  test every entry
+  m  move: add, then erase the packed files         l  list (the printed listing)
+  d  delete entries                                 v  technical list
+  c  show the archive comment; c ARCHIVE FILE sets it from FILE ("-": standard input),
+     c ARCHIVE --entry NAME FILE the comment of one entry
+  s  make a self-extracting file: XTK.OVL of the program directory and an archive
+
+Options (a value also as --name=VALUE):
+)";
+// After the options table.
+inline constexpr std::string_view kHelpNotes = R"(  --                        ends the options
+
+Without -y or -n an existing file is asked about when standard input is a terminal;
+otherwise it is kept and reported (exit code 1): a script is never stopped by a question.
+
+ARCHIVE "-": l, v, t, x and e read it from standard input, a writes it to standard output.
+
+Names: long host names are packed under the 8.3 names the shell shows (aliases such as
+LON~DNH6.TXT); -v and the messages say which host file became which name.
+
+The password protects no data. The files are not encrypted: the password only changes
+the stored 4-byte check value, and anyone can unpack the data without it. The check
+value is a 4-byte XOR of the data, much weaker than a CRC.
+
+Exit codes: 0 success, 1 warning (something skipped), 2 fatal error, 3 check value
+mismatch, 4 zebos.cnf cannot be read or parsed, 5 disk full, 6 cannot open a file, 7 usage error, 8 not enough memory,
+9 not an archive or a damaged archive, 10 wrong password, 130 interrupted (Ctrl+C;
+a half-written output is removed and the old archive stays whole).
+See zeb(1).
+)";
+inline constexpr std::string_view kVersion =
+    "zeb 2.3, the ZEB File Compression Archiver Utility; archive format 2.2\n";
+// After a usage error.
+inline constexpr std::string_view kSeeHelp = "%s (zeb --help tells more)";
+
+// ---- Run-wide messages -----------------------------------------------------------------------
+
+inline constexpr std::string_view kComplaintPrefix = "zeb: ";
+inline constexpr std::string_view kNotEnoughMemory = "not enough memory";
+inline constexpr std::string_view kInterrupted = "interrupted";
+
+// ---- Fatal exits: what was being done and the fault -----------------------------------------
+
+inline constexpr std::string_view kStandardInput = "standard input";
+inline constexpr std::string_view kStandardOutput = "standard output";
+inline constexpr std::string_view kQuoted = "'%s'";
+inline constexpr std::string_view kDoingFrom = " from %s";
+inline constexpr std::string_view kDoingTo = " to %s";
+inline constexpr std::string_view kDoingReading = "reading %s";
+inline constexpr std::string_view kDoingReadingAnd = "reading %s and ";
+inline constexpr std::string_view kDoingWriting = "writing %s";
+inline constexpr std::string_view kWhile = " while %s";
+inline constexpr std::string_view kDiskFull = "disk full";
+inline constexpr std::string_view kDiskFullWhileWriting = "disk full while writing %s";
+inline constexpr std::string_view kDiskFullWhile = "disk full while %s";
+inline constexpr std::string_view kCannotWrite = "cannot write %s%s: %s";
+inline constexpr std::string_view kCannotRead = "cannot read %s%s: %s";
+inline constexpr std::string_view kDoingFailed = "%s: %s";
+inline constexpr std::string_view kReplacing = "replacing '%s'";
+
+// The English texts of DOS error numbers; any other number is kOtherError.
+struct ErrorTextRow {
+    int dosError;
+    std::string_view text;
+};
+inline constexpr ErrorTextRow kErrorTexts[] = {
+    {2, "file not found"},
+    {3, "path not found"},
+    {4, "too many open files"},
+    {5, "access denied"},
+    {6, "invalid handle"},
+    {12, "invalid access code"},
+    {15, "invalid drive"},
+    {17, "not the same drive"},
+    {19, "disk is write-protected"},
+    {21, "drive not ready"},
+    {80, "file exists"},
+    {100, "read error"},
+    {101, "write error"},
+    {103, "file not open"},
+    {150, "disk is write-protected"},
+    {152, "drive not ready"},
+    {154, "data error on the disk"},
+    {160, "write fault"},
+    {161, "read fault"},
+};
+inline constexpr std::string_view kOtherError = "I/O error %d";
+
+// ---- The archive of a run --------------------------------------------------------------------
+
+inline constexpr std::string_view kIsADirectory = "'%s' is a directory, not an archive";
+inline constexpr std::string_view kCannotOpen = "cannot open '%s': %s";
+inline constexpr std::string_view kNoSuchArchive = "no such archive";
+inline constexpr std::string_view kNoSuchFileOrUnmapped =
+    "no such file, or no drive of zebos.cnf maps it";
+inline constexpr std::string_view kCannotCreate = "cannot create '%s': %s";
+inline constexpr std::string_view kUnmapped = "no drive of zebos.cnf maps it";
+inline constexpr std::string_view kWaitingForLock = "waiting: another program is changing '%s'";
+inline constexpr std::string_view kCannotChange = "cannot change '%s': %s";
+inline constexpr std::string_view kReadOnly = "it is read-only";
+inline constexpr std::string_view kCannotReplace = "cannot replace '%s': %s";
+inline constexpr std::string_view kNotAnArchive = "'%s' is not a ZEB archive";
+inline constexpr std::string_view kCommentPastEnd =
+    "archive '%s' is damaged: its comment reaches past its end";
+inline constexpr std::string_view kNeedsNewer = "'%s' needs ZEB %s or newer";
+inline constexpr std::string_view kCannotCreateBeside = "cannot create a file beside '%s': %s";
+
+// ---- Archives on standard input and output ---------------------------------------------------
+
+inline constexpr std::string_view kCannotReadStdinArchive =
+    "cannot read the archive from standard input: %s";
+inline constexpr std::string_view kStdinArchiveTooLarge =
+    "the archive on standard input is larger than 4 GiB, the limit of its format";
+inline constexpr std::string_view kCannotMakeTemporary =
+    "cannot make a temporary file for the archive: %s";
+inline constexpr std::string_view kCannotWriteStdoutArchive =
+    "cannot write the archive to standard output: %s";
+
+// ---- The password ----------------------------------------------------------------------------
+
+inline constexpr std::string_view kPasswordPrompt = "Password: ";
+inline constexpr std::string_view kPasswordAgainPrompt = "Password again: ";
+inline constexpr std::string_view kNoTerminalPassword =
+    "-p asks on the terminal, but there is none or no password was typed; use --password-file";
+inline constexpr std::string_view kPasswordsDiffer = "the two passwords differ";
+inline constexpr std::string_view kCannotReadPasswordFile = "cannot read password file '%s': %s";
+inline constexpr std::string_view kPasswordNotCp437 =
+    "the password holds characters outside code page 437";
+inline constexpr std::string_view kPasswordCut =
+    "warning: only the first 12 characters of the password count";
+
+// ---- Extracting: the target directory and refused entries -----------------------------------
+
+inline constexpr std::string_view kCannotUseTarget = "cannot use '%s' as the target directory: %s";
+// The level of the path at fault: "it" for the typed path itself, else the level quoted.
+inline constexpr std::string_view kItself = "it";
+inline constexpr std::string_view kFileStandsThere = "a file of that name stands there";
+inline constexpr std::string_view kLevelIsFile = "%s is a file, not a folder";
+inline constexpr std::string_view kLevelLinksToFile =
+    "%s is a symbolic link to a file, not a folder";
+inline constexpr std::string_view kLevelIsDevice = "%s is a device, FIFO or socket, not a folder";
+inline constexpr std::string_view kLevelLinksNowhere = "%s is a symbolic link that leads nowhere";
+inline constexpr std::string_view kLevelIsLinkLoop = "%s is a loop of symbolic links";
+inline constexpr std::string_view kNoAccessTo = "no access to the folder %s";
+inline constexpr std::string_view kCannotWriteInto = "no permission to write into it";
+inline constexpr std::string_view kCannotMakeFoldersIn = "no permission to make folders in %s";
+inline constexpr std::string_view kNameHoldsControls = "its name holds control characters";
+inline constexpr std::string_view kNameLeavesTarget = "its name could leave the target directory";
+inline constexpr std::string_view kNameIsNoDosName =
+    "its name is no DOS name (empty, too long, or a character DOS forbids)";
+inline constexpr std::string_view kPathHoldsControls = "its stored path holds control characters";
+inline constexpr std::string_view kPathLeavesTarget =
+    "its stored path could leave the target directory";
+inline constexpr std::string_view kPathPartIsNoDosName =
+    "its stored path holds a part that is no DOS name";
+
+// ---- The self-extractor of s -----------------------------------------------------------------
+
+inline constexpr std::string_view kStubUnmapped =
+    "cannot find XTK.OVL: no drive of zebos.cnf maps the program directory '%s'";
+inline constexpr std::string_view kNoStub = "the program directory holds no XTK.OVL";
+
+}  // namespace zeb::cli
