@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,10 +39,18 @@ struct Appender {
     bool BlockDone(uint32_t) { return true; }
 };
 
-// Packs the inputs one after the other; the time in seconds, the blocks into out.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Packs the inputs one after the other; the time in seconds, the blocks into out, the
+// processor time of the calling thread (the one that reads, settles and writes) into own.
 double Pack(zeb::CodecMemory& memory, zeb::BlockThreads* threads, const std::vector<Bytes>& inputs,
-            Bytes& out) {
+            Bytes& out, double& own) {
     out.clear();
+    const double ownStart = ThreadSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (const Bytes& input : inputs) {
         zeb::MemorySource source{input};
@@ -52,6 +61,7 @@ double Pack(zeb::CodecMemory& memory, zeb::BlockThreads* threads, const std::vec
         else
             zeb::ParallelPackBlocks(*threads, memory, source, sink, check);
     }
+    own = ThreadSeconds() - ownStart;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -181,16 +191,18 @@ int main(int argc, char** argv) {
         for (const std::vector<Bytes>* inputs :
              std::initializer_list<const std::vector<Bytes>*>{&files, &one}) {
             Bytes serial, parallel;
-            const double base = Pack(memory, nullptr, *inputs, serial);
+            double own = 0;
+            const double base = Pack(memory, nullptr, *inputs, serial, own);
             std::printf("%-10s %-6s 1 thread  %7.1f MB/s\n", names[m],
                         inputs == &files ? "files" : "joined",
                         static_cast<double>(joined.size()) / base / 1e6);
             for (const unsigned count : {2u, 4u, 8u, cores}) {
                 BlockThreads threads(count);
-                const double seconds = Pack(memory, &threads, *inputs, parallel);
-                std::printf("%-10s %-6s %2u threads %7.1f MB/s  %5.2fx  %s\n", names[m],
-                            inputs == &files ? "files" : "joined", count,
+                const double seconds = Pack(memory, &threads, *inputs, parallel, own);
+                std::printf("%-10s %-6s %2u threads %7.1f MB/s  %5.2fx  caller busy %3.0f %%  %s\n",
+                            names[m], inputs == &files ? "files" : "joined", count,
                             static_cast<double>(joined.size()) / seconds / 1e6, base / seconds,
+                            100.0 * own / seconds,
                             parallel == serial ? "same bytes" : "DIFFERENT BYTES");
             }
         }
