@@ -7,8 +7,12 @@
 // parallel_bench --runs METHODS CORPUS_DIR [COUNT] : whole zeb runs in a scratch folder (a
 // program directory with zeb and a zebos.cnf mapping C: to the scratch area, the corpus copied
 // there). For each method: zeb a, t and x of the corpus with -j 1, 2, 4, 8 and every core; then
-// zeb a and x of COUNT small files (default 100 000) in 1 000 folders. Every archive is compared
-// with the -j 1 archive, every extraction with the files.
+// the same for the corpus joined into one file; then zeb a and x of COUNT small files (default 100
+// 000) in 1 000 folders. Every archive is compared with the -j 1 archive, every extraction with the
+// files; the peak resident memory of each packing run, divided by the thread count, and its growth
+// per thread over -j 1.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -90,17 +94,37 @@ double Run(const std::vector<std::string>& argv, const fs::path& cwd) {
     return zeb::bench::SecondsOf(argv, cwd.string(), true);
 }
 
+// Run, and the child's peak resident memory in KB into peakKb (0 without /usr/bin/time). The
+// peak comes from /usr/bin/time -f %M: a child forked from this program would count this
+// program's own pages (the archives it holds) too, since the high-water mark survives exec.
+double RunMeasured(std::vector<std::string> argv, const fs::path& cwd, long& peakKb) {
+    peakKb = 0;
+    const fs::path report = fs::temp_directory_path() / "parallel-bench-time";
+    const bool timed = access("/usr/bin/time", X_OK) == 0;
+    if (timed) argv.insert(argv.begin(), {"/usr/bin/time", "-f", "%M", "-o", report.string()});
+    const double seconds = Run(argv, cwd);
+    if (timed) {
+        std::ifstream in(report);
+        in >> peakKb;
+        fs::remove(report);
+    }
+    return seconds;
+}
+
 // One table: a, t and x of the tree below c / folder at every thread count.
 void RunTree(const std::string& zeb, const fs::path& c, const std::string& folder, char method,
              bool testToo, const std::vector<unsigned>& counts) {
     const std::string m(1, method);
     double base[3] = {0, 0, 0};
+    long basePeakKb = 0;
     Bytes one;
     for (const unsigned count : counts) {
         const std::string j = std::to_string(count);
         const std::string name = "j" + j + ".zeb";
         fs::remove(c / name);
-        const double a = Run({zeb, "a", "-q", "-r", "-j", j, "-m", m, name, folder}, c);
+        long peakKb = 0;
+        const double a =
+            RunMeasured({zeb, "a", "-q", "-r", "-j", j, "-m", m, name, folder}, c, peakKb);
         const Bytes archive = ReadAll(c / name);
         if (one.empty()) one = archive;
         const double t = testToo ? Run({zeb, "t", "-q", "-j", j, name}, c) : 0;
@@ -120,8 +144,14 @@ void RunTree(const std::string& zeb, const fs::path& c, const std::string& folde
             std::printf("%6.2f s %5.2fx | ", t, base[1] / t);
         else
             std::printf("| ");
-        std::printf("%6.2f s %5.2fx | %s |\n", x, base[2] / x,
-                    archive == one && same ? "same" : "DIFFERENT");
+        if (count == counts.front()) basePeakKb = peakKb;
+        // Peak of the packing run, per thread, and what each thread beyond the first added.
+        const double perThread = static_cast<double>(peakKb) / 1024.0 / count;
+        const double added =
+            count > 1 ? static_cast<double>(peakKb - basePeakKb) / 1024.0 / (count - 1) : 0.0;
+        std::printf("%6.2f s %5.2fx | %s | %6.1f MB | %5.2f MB | %5.2f MB |\n", x, base[2] / x,
+                    archive == one && same ? "same" : "DIFFERENT",
+                    static_cast<double>(peakKb) / 1024.0, perThread, added);
         std::fflush(stdout);
         if (count != counts.front()) fs::remove(c / name);
     }
@@ -141,14 +171,27 @@ int Runs(int argc, char** argv) {
     const fs::path root = scratch->root, c = scratch->c;
     const std::string zeb = scratch->zeb;
     fs::create_directories(c / "CORPUS");
+    fs::create_directories(c / "JOINED");
     int n = 0;
-    for (const auto& f : fs::recursive_directory_iterator(corpus))
-        if (f.is_regular_file())
+    {
+        std::ofstream joined(c / "JOINED" / "ALL.DAT", std::ios::binary);
+        for (const auto& f : fs::recursive_directory_iterator(corpus)) {
+            if (!f.is_regular_file()) continue;
             fs::copy_file(f.path(), c / "CORPUS" / ("F" + std::to_string(n++) + ".DAT"));
+            const Bytes bytes = ReadAll(f.path());
+            joined.write(reinterpret_cast<const char*>(bytes.data()),
+                         static_cast<std::streamsize>(bytes.size()));
+        }
+    }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::vector<unsigned> counts = {1, 2, 4, 8, cores};
-    std::printf("| method | tree | -j | a | t | x | bytes |\n|---|---|---|---|---|---|---|\n");
-    for (const char method : methods) RunTree(zeb, c, "CORPUS", method, true, counts);
+    std::printf(
+        "| method | tree | -j | a | t | x | bytes | a peak RSS | per thread | per added thread "
+        "|\n|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const char method : methods) {
+        RunTree(zeb, c, "CORPUS", method, true, counts);
+        RunTree(zeb, c, "JOINED", method, true, counts);
+    }
     for (int i = 0; i < small; ++i) {
         const fs::path folder = c / "SMALL" / ("D" + std::to_string(i % 1000));
         if (i < 1000) fs::create_directories(folder);
