@@ -7,11 +7,16 @@
 // parallel_bench --runs METHODS CORPUS_DIR [COUNT] : whole zeb runs in a scratch folder (a
 // program directory with zeb and a zebos.cnf mapping C: to the scratch area, the corpus copied
 // there). For each method: zeb a, t and x of the corpus with -j 1, 2, 4, 8 and every core; then
-// zeb a and x of COUNT small files (default 100 000) in 1 000 folders. Every archive is compared
-// with the -j 1 archive, every extraction with the files.
+// the same for the corpus joined into one file; then zeb a and x of COUNT small files (default 100
+// 000) in 1 000 folders. Every archive is compared with the -j 1 archive, every extraction with the
+// files; the peak resident memory of each packing run, divided by the thread count, and its growth
+// per thread over -j 1.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,10 +43,18 @@ struct Appender {
     bool BlockDone(uint32_t) { return true; }
 };
 
-// Packs the inputs one after the other; the time in seconds, the blocks into out.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Packs the inputs one after the other; the time in seconds, the blocks into out, the
+// processor time of the calling thread (the one that reads, settles and writes) into own.
 double Pack(zeb::CodecMemory& memory, zeb::BlockThreads* threads, const std::vector<Bytes>& inputs,
-            Bytes& out) {
+            Bytes& out, double& own) {
     out.clear();
+    const double ownStart = ThreadSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (const Bytes& input : inputs) {
         zeb::MemorySource source{input};
@@ -52,6 +65,7 @@ double Pack(zeb::CodecMemory& memory, zeb::BlockThreads* threads, const std::vec
         else
             zeb::ParallelPackBlocks(*threads, memory, source, sink, check);
     }
+    own = ThreadSeconds() - ownStart;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -80,17 +94,37 @@ double Run(const std::vector<std::string>& argv, const fs::path& cwd) {
     return zeb::bench::SecondsOf(argv, cwd.string(), true);
 }
 
+// Run, and the child's peak resident memory in KB into peakKb (0 without /usr/bin/time). The
+// peak comes from /usr/bin/time -f %M: a child forked from this program would count this
+// program's own pages (the archives it holds) too, since the high-water mark survives exec.
+double RunMeasured(std::vector<std::string> argv, const fs::path& cwd, long& peakKb) {
+    peakKb = 0;
+    const fs::path report = fs::temp_directory_path() / "parallel-bench-time";
+    const bool timed = access("/usr/bin/time", X_OK) == 0;
+    if (timed) argv.insert(argv.begin(), {"/usr/bin/time", "-f", "%M", "-o", report.string()});
+    const double seconds = Run(argv, cwd);
+    if (timed) {
+        std::ifstream in(report);
+        in >> peakKb;
+        fs::remove(report);
+    }
+    return seconds;
+}
+
 // One table: a, t and x of the tree below c / folder at every thread count.
 void RunTree(const std::string& zeb, const fs::path& c, const std::string& folder, char method,
              bool testToo, const std::vector<unsigned>& counts) {
     const std::string m(1, method);
     double base[3] = {0, 0, 0};
+    long basePeakKb = 0;
     Bytes one;
     for (const unsigned count : counts) {
         const std::string j = std::to_string(count);
         const std::string name = "j" + j + ".zeb";
         fs::remove(c / name);
-        const double a = Run({zeb, "a", "-q", "-r", "-j", j, "-m", m, name, folder}, c);
+        long peakKb = 0;
+        const double a =
+            RunMeasured({zeb, "a", "-q", "-r", "-j", j, "-m", m, name, folder}, c, peakKb);
         const Bytes archive = ReadAll(c / name);
         if (one.empty()) one = archive;
         const double t = testToo ? Run({zeb, "t", "-q", "-j", j, name}, c) : 0;
@@ -110,8 +144,14 @@ void RunTree(const std::string& zeb, const fs::path& c, const std::string& folde
             std::printf("%6.2f s %5.2fx | ", t, base[1] / t);
         else
             std::printf("| ");
-        std::printf("%6.2f s %5.2fx | %s |\n", x, base[2] / x,
-                    archive == one && same ? "same" : "DIFFERENT");
+        if (count == counts.front()) basePeakKb = peakKb;
+        // Peak of the packing run, per thread, and what each thread beyond the first added.
+        const double perThread = static_cast<double>(peakKb) / 1024.0 / count;
+        const double added =
+            count > 1 ? static_cast<double>(peakKb - basePeakKb) / 1024.0 / (count - 1) : 0.0;
+        std::printf("%6.2f s %5.2fx | %s | %6.1f MB | %5.2f MB | %5.2f MB |\n", x, base[2] / x,
+                    archive == one && same ? "same" : "DIFFERENT",
+                    static_cast<double>(peakKb) / 1024.0, perThread, added);
         std::fflush(stdout);
         if (count != counts.front()) fs::remove(c / name);
     }
@@ -131,14 +171,27 @@ int Runs(int argc, char** argv) {
     const fs::path root = scratch->root, c = scratch->c;
     const std::string zeb = scratch->zeb;
     fs::create_directories(c / "CORPUS");
+    fs::create_directories(c / "JOINED");
     int n = 0;
-    for (const auto& f : fs::recursive_directory_iterator(corpus))
-        if (f.is_regular_file())
+    {
+        std::ofstream joined(c / "JOINED" / "ALL.DAT", std::ios::binary);
+        for (const auto& f : fs::recursive_directory_iterator(corpus)) {
+            if (!f.is_regular_file()) continue;
             fs::copy_file(f.path(), c / "CORPUS" / ("F" + std::to_string(n++) + ".DAT"));
+            const Bytes bytes = ReadAll(f.path());
+            joined.write(reinterpret_cast<const char*>(bytes.data()),
+                         static_cast<std::streamsize>(bytes.size()));
+        }
+    }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::vector<unsigned> counts = {1, 2, 4, 8, cores};
-    std::printf("| method | tree | -j | a | t | x | bytes |\n|---|---|---|---|---|---|---|\n");
-    for (const char method : methods) RunTree(zeb, c, "CORPUS", method, true, counts);
+    std::printf(
+        "| method | tree | -j | a | t | x | bytes | a peak RSS | per thread | per added thread "
+        "|\n|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const char method : methods) {
+        RunTree(zeb, c, "CORPUS", method, true, counts);
+        RunTree(zeb, c, "JOINED", method, true, counts);
+    }
     for (int i = 0; i < small; ++i) {
         const fs::path folder = c / "SMALL" / ("D" + std::to_string(i % 1000));
         if (i < 1000) fs::create_directories(folder);
@@ -181,16 +234,18 @@ int main(int argc, char** argv) {
         for (const std::vector<Bytes>* inputs :
              std::initializer_list<const std::vector<Bytes>*>{&files, &one}) {
             Bytes serial, parallel;
-            const double base = Pack(memory, nullptr, *inputs, serial);
+            double own = 0;
+            const double base = Pack(memory, nullptr, *inputs, serial, own);
             std::printf("%-10s %-6s 1 thread  %7.1f MB/s\n", names[m],
                         inputs == &files ? "files" : "joined",
                         static_cast<double>(joined.size()) / base / 1e6);
             for (const unsigned count : {2u, 4u, 8u, cores}) {
                 BlockThreads threads(count);
-                const double seconds = Pack(memory, &threads, *inputs, parallel);
-                std::printf("%-10s %-6s %2u threads %7.1f MB/s  %5.2fx  %s\n", names[m],
-                            inputs == &files ? "files" : "joined", count,
+                const double seconds = Pack(memory, &threads, *inputs, parallel, own);
+                std::printf("%-10s %-6s %2u threads %7.1f MB/s  %5.2fx  caller busy %3.0f %%  %s\n",
+                            names[m], inputs == &files ? "files" : "joined", count,
                             static_cast<double>(joined.size()) / seconds / 1e6, base / seconds,
+                            100.0 * own / seconds,
                             parallel == serial ? "same bytes" : "DIFFERENT BYTES");
             }
         }

@@ -7,8 +7,8 @@ MatchFinder MakeMatchFinder(const CodecMemory& memory) {
     MatchFinder f;
     f.history = memory.history;
     f.heads = memory.heads;
-    f.linkLow = memory.planeA;
-    f.linkHigh = memory.planeB;
+    f.linksA = reinterpret_cast<uint16_t*>(memory.planeA);
+    f.linksB = reinterpret_cast<uint16_t*>(memory.planeB);
     return f;
 }
 

@@ -18,7 +18,8 @@ inline constexpr uint32_t kHeadCount = 32768;
 inline constexpr uint32_t kMaxMatches = 5999;  // per block, all methods but Super Fast
 inline constexpr uint32_t kNormalCandidates = 50;
 inline constexpr uint32_t kMaxCandidates = 3000;
-inline constexpr uint32_t kTwoByteReach = 126;  // for chunks with a byte of bit 7 set
+inline constexpr uint32_t kTwoByteReach = 126;               // for chunks with a byte of bit 7 set
+inline constexpr uint32_t kLinksPerPlane = kPlaneBlock / 2;  // 16-bit links in one plane
 
 static_assert(std::endian::native == std::endian::little, "word compares assume little-endian");
 
@@ -38,8 +39,10 @@ struct Match {
 struct MatchFinder {
     uint8_t* history = nullptr;
     uint16_t* heads = nullptr;
-    uint8_t* linkLow = nullptr;  // chain methods: low and high bytes of the links
-    uint8_t* linkHigh = nullptr;
+    // Chain methods: the 16-bit link of every position, those below 32016 in plane A, the
+    // others in plane B, so that a step along a chain is one load.
+    uint16_t* linksA = nullptr;
+    uint16_t* linksB = nullptr;
     uint32_t end = kChunkStart;  // one past the block's last position
     // Next position to enter: chain methods; Super Fast after a block (short of end - 3 when
     // the block was given up).
@@ -103,22 +106,34 @@ inline void EnterHead(const uint8_t* history, uint16_t* heads, uint32_t p) {
     heads[HashAt(history, p)] = static_cast<uint16_t>(p);
 }
 
-// Chain methods, before each step: enters insertMark .. cur - 3 into heads and links.
-inline void EnterChainPositions(MatchFinder& f, uint32_t cur) {
-    uint32_t p = f.insertMark;
-    if (p + 3 > cur) return;
-    const uint8_t* const history = f.history;
-    uint16_t* const heads = f.heads;
-    uint8_t* const low = f.linkLow;
-    uint8_t* const high = f.linkHigh;
-    for (const uint32_t last = cur - 3; p <= last; ++p) {
+// The link of position p.
+inline uint32_t LinkOf(const uint16_t* linksA, const uint16_t* linksB, uint32_t p) {
+    return p < kLinksPerPlane ? linksA[p] : linksB[p - kLinksPerPlane];
+}
+
+// Enters positions from .. to - 1, all in one plane of links (links: the plane, indexed from
+// base on).
+inline void EnterChainRange(const uint8_t* history, uint16_t* heads, uint16_t* links, uint32_t base,
+                            uint32_t from, uint32_t to) {
+    for (uint32_t p = from; p < to; ++p) {
         const uint32_t h = HashAt(history, p);
-        const uint16_t old = heads[h];
-        low[p] = static_cast<uint8_t>(old);
-        high[p] = static_cast<uint8_t>(old >> 8);
+        links[p - base] = heads[h];
         heads[h] = static_cast<uint16_t>(p);
     }
-    f.insertMark = p;
+}
+
+// Chain methods, before each step: enters insertMark .. cur - 3 into heads and links.
+inline void EnterChainPositions(MatchFinder& f, uint32_t cur) {
+    const uint32_t from = f.insertMark;
+    if (from + 3 > cur) return;
+    const uint32_t to = cur - 2;
+    if (from < kLinksPerPlane)
+        EnterChainRange(f.history, f.heads, f.linksA, 0, from,
+                        to < kLinksPerPlane ? to : kLinksPerPlane);
+    if (to > kLinksPerPlane)
+        EnterChainRange(f.history, f.heads, f.linksB, kLinksPerPlane,
+                        from > kLinksPerPlane ? from : kLinksPerPlane, to);
+    f.insertMark = to;
 }
 
 // The nearest p in [lowest, highest] with history[p] == c0 and history[p + 1] == c1, or 0.
@@ -157,8 +172,8 @@ inline uint32_t NearestPair(const uint8_t* h, uint32_t lowest, uint32_t highest,
 // search. A length below 2 is no match.
 inline Match ChainSearch(const MatchFinder& f, uint32_t cur, uint32_t limit) {
     const uint8_t* h = f.history;
-    const uint8_t* low = f.linkLow;
-    const uint8_t* high = f.linkHigh;
+    const uint16_t* const linksA = f.linksA;
+    const uint16_t* const linksB = f.linksB;
     const uint32_t rest = f.end - cur;
     uint32_t best = 0, distance = 0;
     uint8_t x = h[cur];  // always the byte at cur + best
@@ -181,7 +196,7 @@ inline Match ChainSearch(const MatchFinder& f, uint32_t cur, uint32_t limit) {
             }
         }
         if (--limit == 0) break;
-        q = static_cast<uint32_t>(low[q]) | (static_cast<uint32_t>(high[q]) << 8);
+        q = LinkOf(linksA, linksB, q);
     }
     if (x == h[cur - 1]) {
         const uint32_t run = RunBytes(h + cur, x, rest);

@@ -52,7 +52,7 @@ Match PlainChainSearch(const MatchFinder& f, uint32_t cur, uint32_t k) {
         }
         k = k - 1;
         if (k == 0) break;
-        q = f.linkLow[q] | (f.linkHigh[q] << 8);
+        q = q < kLinksPerPlane ? f.linksA[q] : f.linksB[q - kLinksPerPlane];
     }
     if (x == h[cur - 1]) {
         const uint32_t r = PlainRun(h, cur, f.end, x);
@@ -81,7 +81,7 @@ Match PlainChainSearch(const MatchFinder& f, uint32_t cur, uint32_t k) {
 struct History {
     std::vector<uint8_t> history = std::vector<uint8_t>(kHistoryBlock, 0);
     std::vector<uint16_t> heads = std::vector<uint16_t>(kHeadCount, kEmptyMark);
-    std::vector<uint8_t> low = std::vector<uint8_t>(kPlaneBlock), high = low;
+    std::vector<uint16_t> linksA = std::vector<uint16_t>(kLinksPerPlane), linksB = linksA;
     MatchFinder finder;
 
     // previous at 32003 - previous.size() .. 32002 (then 32002 zeroed), block from 32003.
@@ -95,8 +95,8 @@ struct History {
         history[kChunkStart - 1] = 0;
         finder.history = history.data();
         finder.heads = heads.data();
-        finder.linkLow = low.data();
-        finder.linkHigh = high.data();
+        finder.linksA = linksA.data();
+        finder.linksB = linksB.data();
         finder.end = kChunkStart + static_cast<uint32_t>(block.size());
     }
 };

@@ -96,7 +96,21 @@ void PackBlockJob(const CodecMemory& memory, BlockJob& job) {
 }
 
 bool SettleBlockJob(const CodecMemory& memory, BlockJob& job, std::vector<uint8_t>& history,
-                    uint32_t& entered) {
+                    uint32_t& entered, bool placedRight) {
+    if (placedRight) {
+        const bool sameStart =
+            job.first || !SingleProbe(memory.method) || job.enteredBefore == entered;
+        if (!sameStart) {
+            job.enteredBefore = entered;
+            PackBlockJob(memory, job);
+        }
+        entered = job.enteredAfter;
+        if (job.storedText) {
+            std::memcpy(history.data(), job.history.data(), kHistoryBlock);
+            std::memcpy(history.data() + kChunkStart, job.raw.data(), job.rawSize);
+        }
+        return !sameStart;
+    }
     PlaceOver(history.data(), job);
     const bool sameStart =
         std::memcmp(history.data(), job.history.data(), kHistorySize) == 0 &&
@@ -152,6 +166,11 @@ void BlockThreads::Submit(Method method, BlockJob& job) {
         });
     }
     wake_.notify_one();
+}
+
+std::vector<std::unique_ptr<BlockJob>>& BlockThreads::Jobs() {
+    while (jobs_.size() < InFlight()) jobs_.push_back(std::make_unique<BlockJob>());
+    return jobs_;
 }
 
 void BlockThreads::Run(std::function<void()> task) {

@@ -97,6 +97,9 @@ class BlockThreads {
     void Submit(Method method, BlockJob& job);
     // Runs task on one of the threads.
     void Run(std::function<void()> task);
+    // The InFlight() jobs that an entry's blocks go through, kept from entry to entry; for one
+    // entry at a time.
+    std::vector<std::unique_ptr<BlockJob>>& Jobs();
 
   private:
     void Work(unsigned index);
@@ -107,6 +110,7 @@ class BlockThreads {
     std::condition_variable wake_;
     std::deque<std::function<void(unsigned)>> tasks_;
     bool stopping_ = false;
+    std::vector<std::unique_ptr<BlockJob>> jobs_;
     std::vector<std::thread> threads_;
 };
 
@@ -114,8 +118,12 @@ class BlockThreads {
 // PackBlocks would have it), entered the previous block's next position to enter; the job is
 // packed again with memory when its start was different. Then history and entered move on
 // past the block. True when the job was packed again.
+//
+// placedRight: the job was placed after every stored text chunk before it had been settled,
+// so its history is the right one. history is then neither compared nor moved on, but for a
+// job that ends up stored as text, where it becomes the job's start with the raw bytes.
 bool SettleBlockJob(const CodecMemory& memory, BlockJob& job, std::vector<uint8_t>& history,
-                    uint32_t& entered);
+                    uint32_t& entered, bool placedRight = false);
 
 // PackBlocks on several threads: the same blocks, the same check value, the sink called in the
 // same order. memory (set up for packing with the method) packs the blocks whose start was
@@ -125,12 +133,12 @@ bool ParallelPackBlocks(BlockThreads& threads, CodecMemory& memory, Source& sour
                         CheckValue& checksum) {
     const Method method = memory.method;
     const unsigned inFlight = threads.InFlight();
-    std::vector<std::unique_ptr<BlockJob>> jobs(inFlight);
-    for (auto& job : jobs) job = std::make_unique<BlockJob>();
+    std::vector<std::unique_ptr<BlockJob>>& jobs = threads.Jobs();
     BlockStarts starts(method);
     std::vector<uint8_t> history(kHistoryBlock);  // the right start of the next block taken
     uint32_t entered = 0;
     uint64_t submitted = 0, taken = 0;
+    uint64_t placedWrongBelow = 0;  // jobs placed before the last stored text chunk was settled
     bool atEnd = false, whole = true;
     while (whole) {
         while (!atEnd && submitted - taken < inFlight) {
@@ -146,11 +154,13 @@ bool ParallelPackBlocks(BlockThreads& threads, CodecMemory& memory, Source& sour
         if (taken == submitted) break;
         BlockJob& job = *jobs[taken % inFlight];
         job.done.acquire();
+        const bool placedRight = taken >= placedWrongBelow;
         ++taken;
-        SettleBlockJob(memory, job, history, entered);
+        SettleBlockJob(memory, job, history, entered, placedRight);
         if (job.storedText) {
             starts.Restart(history.data());
             for (uint64_t k = taken; k < submitted; ++k) starts.PlaceAgain(*jobs[k % inFlight]);
+            placedWrongBelow = submitted;
         }
         whole = sink.WriteBlock(job.block.data(), job.blockSize) && sink.BlockDone(job.rawSize);
     }

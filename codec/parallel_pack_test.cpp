@@ -202,6 +202,9 @@ std::vector<Input> Inputs() {
         {"two-byte reach",
          Join({Lines(32000, 18, true), Lines(32000, 19), Lines(32000, 20, true)})},
         {"short last block", Join({Lines(64000, 21), Lines(1234, 22)})},
+        // The chunk after a stored text chunk repeats it: its matches reach the raw bytes.
+        {"stored text repeated", Join({StoredText(32000, 23), StoredText(32000, 23),
+                                       StoredText(32000, 23), Lines(32000, 24)})},
     };
 }
 
