@@ -297,7 +297,7 @@ int Packing::Prepare() {
 }
 
 void Packing::Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb) {
-    SetActivity("packing '" + item.host + "'");
+    SetWriteFor(Format(kPackingFile, {PrintableHost(item.host)}), QuotedWrittenArchive(target_));
     line_.SetName(item.host);
     uint32_t before = 0;
     CheckOrExit(os::Size(out, before));

@@ -1274,13 +1274,17 @@ TEST_F(ZebCli, JsonCarriesTheDamage) {
     }
 }
 
+// A full disk while packing names the archive written, then the file packed, both masked.
 TEST_F(ZebCli, FullDiskLeavesNoHalfArchive) {
     box.MapDrive('A', 20480);
-    Put("big.bin", testing::RandomBytes(60000, 5));
+    Put("big\x1b[2J.bin", testing::RandomBytes(60000, 5));
     const std::string floppy = box.Drive('A');
-    const ChildResult r = Zeb({"a", floppy + "/x.zeb", "big.bin"});
+    const ChildResult r = Zeb({"a", floppy + "/x\x1b]0;t\x07.zeb", "big\x1b[2J.bin"});
     EXPECT_EQ(r.exitCode, 5) << r.err;
-    EXPECT_NE(r.err.find("disk full"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("zeb: disk full while writing '" + floppy +
+                         "/x?]0;t?.zeb' (packing 'big?[2J.bin')\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(testing::HostTree(floppy).empty());
 }
 

@@ -68,11 +68,13 @@ inline constexpr std::string_view kDoingWriting = "writing %s";
 inline constexpr std::string_view kWhile = " while %s";
 inline constexpr std::string_view kDiskFull = "disk full";
 inline constexpr std::string_view kDiskFullWhileWriting = "disk full while writing %s";
+inline constexpr std::string_view kDiskFullWhileWritingFor = "disk full while writing %s (%s)";
 inline constexpr std::string_view kDiskFullWhile = "disk full while %s";
 inline constexpr std::string_view kCannotWrite = "cannot write %s%s: %s";
 inline constexpr std::string_view kCannotRead = "cannot read %s%s: %s";
 inline constexpr std::string_view kDoingFailed = "%s: %s";
 inline constexpr std::string_view kReplacing = "replacing '%s'";
+inline constexpr std::string_view kPackingFile = "packing '%s'";
 
 // The English texts of DOS error numbers; any other number is kOtherError.
 struct ErrorTextRow {
