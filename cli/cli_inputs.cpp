@@ -34,10 +34,6 @@ size_t StoredFoldersLength(std::string_view request) {
     return folders.size();
 }
 
-bool IsExchangeFile(std::string_view dosName) {
-    return dosName.size() >= 4 && dosName.substr(dosName.size() - 4) == ".&&&";
-}
-
 std::string BaseName(std::string_view path) {
     const size_t slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -132,7 +128,6 @@ class Collector {
         WalkForPacking(
             start, options_.hidden, skipped,
             [&](const std::string& directory, const os::SearchRec& file) {
-                if (IsExchangeFile(file.name)) return;
                 const std::string path = directory + file.name;
                 const std::optional<std::string> full = os::FullPath(path);
                 if (!full) return;

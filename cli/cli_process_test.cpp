@@ -2046,6 +2046,18 @@ TEST_F(HostEntryCli, HiddenFilesAreCountedAndDotFoldersEnteredWithH) {
     EXPECT_EQ(Text(Get("out/home/.profile")), "p");
 }
 
+// The run's own lock and temporary files are neither packed nor counted as hidden.
+TEST_F(HostEntryCli, OwnLockAndTemporaryFilesAreNotCounted) {
+    Put("a.txt", Bytes{'a'});
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed);
+        const ChildResult r = Zeb({"a", "-r", "x.zeb", "."});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("hidden"), std::string::npos) << r.err;
+        EXPECT_EQ(OrdinaryEntries(Get("x.zeb")).entries.size(), 1u);
+    }
+}
+
 TEST_F(HostEntryCli, HostileHostTablesFallBackToTheShortNames) {
     Put("a.txt", Bytes{'a'});
     Put("b.txt", Bytes{'b'});
