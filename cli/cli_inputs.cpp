@@ -9,12 +9,14 @@
 #include "cli/cli_host.h"
 #include "cli/cli_select.h"
 #include "cli/cli_text.h"
+#include "cli/cli_texts.h"
 #include "cli/cli_walk.h"
 #include "os/codepage.h"
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/files.h"
 #include "os/find.h"
+#include "support/format.h"
 
 namespace zeb::cli {
 namespace {
@@ -198,8 +200,7 @@ std::optional<std::vector<std::string>> GivenNames(const Options& options, std::
     if (!options.namesFromInput) return names;
     const std::optional<std::string> text = ReadAllInput(64u << 20);
     if (!text) {
-        Complain(Interrupted() ? "interrupted"
-                               : "cannot read the " + std::string(what) + " from standard input");
+        Complain(Interrupted() ? std::string(kInterrupted) : Format(kCannotReadNamesStdin, {what}));
         code = Interrupted() ? kExitInterrupted : kExitFatal;
         return std::nullopt;
     }

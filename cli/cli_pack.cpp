@@ -211,7 +211,7 @@ int Packing::Prepare() {
             : o_.command == Command::Freshen ? Kind::Freshen
                                              : Kind::Add;
     int code = 0;
-    const std::optional<std::vector<std::string>> given = GivenNames(o_, "file names", code);
+    const std::optional<std::vector<std::string>> given = GivenNames(o_, kFileNames, code);
     if (!given) return code;
     const std::vector<std::string>& names = *given;
     names_ = names;

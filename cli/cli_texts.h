@@ -178,4 +178,53 @@ inline constexpr std::string_view kStubUnmapped =
     "cannot find XTK.OVL: no drive of zebos.cnf maps the program directory '%s'";
 inline constexpr std::string_view kNoStub = "the program directory holds no XTK.OVL";
 
+// ---- Names from standard input -----------------------------------------------------------------
+
+inline constexpr std::string_view kCannotReadNamesStdin = "cannot read the %s from standard input";
+inline constexpr std::string_view kEntryNames = "entry names";
+inline constexpr std::string_view kFileNames = "file names";
+
+// ---- d, c and entry comments -------------------------------------------------------------------
+
+inline constexpr std::string_view kArchiveDamagedLeft =
+    "archive '%s' is damaged; it is left as it was";
+inline constexpr std::string_view kArchiveDamagedAtLeft =
+    "archive '%s' is damaged at offset %d; it is left as it was";
+inline constexpr std::string_view kDamagedAtLeft =
+    "the archive is damaged at offset %d; it is left as it was";
+inline constexpr std::string_view kWritingBeside = "writing beside '%s'";
+inline constexpr std::string_view kNoEntryNames = "no entry names given";
+inline constexpr std::string_view kSplitEntryKept =
+    "warning: '%s' is part of an entry split across volumes; kept";
+inline constexpr std::string_view kNothingDeleted = "nothing deleted; '%s' is unchanged\n";
+inline constexpr std::string_view kInterruptedArchiveLeft =
+    "interrupted; the archive is left as it was";
+inline constexpr std::string_view kDeleteLine = "delete   %s\n";
+inline constexpr std::string_view kOneEntryDeleted = "%s: %d entry deleted\n";
+inline constexpr std::string_view kEntriesDeleted = "%s: %d entries deleted\n";
+inline constexpr std::string_view kCannotReadCommentStdin =
+    "cannot read the comment from standard input";
+inline constexpr std::string_view kCannotOpenCommentFile = "cannot open comment file '%s': %s";
+inline constexpr std::string_view kCommentCut =
+    "warning: the comment is cut to its first 8192 bytes";
+// The archive's comment or an entry's, then what became of it.
+inline constexpr std::string_view kTheComment = "comment ";
+inline constexpr std::string_view kTheEntryComment = "comment of '%s' ";
+inline constexpr std::string_view kCommentRemoved = "%s: %sremoved\n";
+inline constexpr std::string_view kCommentSet = "%s: %sset, %d bytes\n";
+inline constexpr std::string_view kNoEntryMatches = "no entry matches '%s'";
+inline constexpr std::string_view kNamesSeveral =
+    "'%s' names %d entries; give the one you mean by its path";
+inline constexpr std::string_view kSplitCommentStays =
+    "'%s' is split across volumes; its comment stays as it is";
+inline constexpr std::string_view kWarnNoEntryMatches = "warning: no entry matches '%s'";
+
+// ---- Verdicts of t and v -----------------------------------------------------------------------
+
+inline constexpr std::string_view kVerdictOk = "OK";
+inline constexpr std::string_view kVerdictBadCheck = "BAD CHECK";
+inline constexpr std::string_view kVerdictDamaged = "DAMAGED";
+inline constexpr std::string_view kVerdictWrongPassword = "WRONG PASSWORD";
+inline constexpr std::string_view kVerdictProtectedIntact = "protected, intact";
+
 }  // namespace zeb::cli

@@ -337,7 +337,7 @@ int Unpacking::Prepare() {
     if (!password) return code;
     password_ = *password;
     if (!password_.empty()) key_ = FoldPasswordKey(password_);
-    const std::optional<std::vector<std::string>> patterns = GivenNames(o_, "entry names", code);
+    const std::optional<std::vector<std::string>> patterns = GivenNames(o_, kEntryNames, code);
     if (!patterns) return code;
     selection_ = EntrySelection(*patterns, o_.excludes);
     if (!test_ && !o_.toStdout) {
