@@ -227,4 +227,40 @@ inline constexpr std::string_view kVerdictDamaged = "DAMAGED";
 inline constexpr std::string_view kVerdictWrongPassword = "WRONG PASSWORD";
 inline constexpr std::string_view kVerdictProtectedIntact = "protected, intact";
 
+// ---- The files to pack -------------------------------------------------------------------------
+
+inline constexpr std::string_view kDirectoryPassedOver =
+    "warning: '%s' is a directory, passed over (use -r)";
+inline constexpr std::string_view kNoSuchFileToPack =
+    "no such file (links, FIFOs and devices are never packed)";
+inline constexpr std::string_view kPassedOver = "warning: '%s' passed over: %s";
+inline constexpr std::string_view kDosPathTooLong = "its DOS path is longer than 79 characters";
+inline constexpr std::string_view kFoldersTooLong =
+    "its folders are longer than the 67 characters an entry can store";
+inline constexpr std::string_view kFileTooLarge = "4 GiB or more";
+inline constexpr std::string_view kCannotOpenIt = "cannot open it: %s";
+inline constexpr std::string_view kHiddenPassedOver =
+    "note: %d hidden file(s) and %d hidden folder(s) (dot names among them) passed over; -H packs "
+    "them";
+
+// ---- Host names, modes, folders and links ------------------------------------------------------
+
+inline constexpr std::string_view kWarning = "warning: %s";
+inline constexpr std::string_view kKeepShortNames = "%s; such entries keep their 8.3 names";
+inline constexpr std::string_view kNoMemoryForPacking = "not enough memory for the packing buffers";
+inline constexpr std::string_view kNoHostName = "it has no host name";
+inline constexpr std::string_view kTargetHasNoHostPath = "the target directory has no host path";
+inline constexpr std::string_view kFolderCannotBeMade =
+    "a folder of its path cannot be made (a link, FIFO or device may stand there)";
+inline constexpr std::string_view kFileWhereFolderGoes =
+    "a file stands where a folder of its path goes";
+inline constexpr std::string_view kFolderInItsPlace = "a folder stands in its place";
+inline constexpr std::string_view kFolderNotMade = "folder '%s' not made: %s";
+inline constexpr std::string_view kLinkShown = "'%s' -> '%s'";
+inline constexpr std::string_view kLinkLeavesTarget =
+    "link %s not made: its target is absolute or leaves the target directory (--links makes it)";
+inline constexpr std::string_view kLinkNotMade = "link %s not made: %s";
+inline constexpr std::string_view kLinkNameTaken = "its name is taken, and kept";
+inline constexpr std::string_view kLinkLine = "link     %s\n";
+
 }  // namespace zeb::cli
