@@ -263,4 +263,68 @@ inline constexpr std::string_view kLinkNotMade = "link %s not made: %s";
 inline constexpr std::string_view kLinkNameTaken = "its name is taken, and kept";
 inline constexpr std::string_view kLinkLine = "link     %s\n";
 
+// ---- The options table: the help line of each option -----------------------------------------
+
+inline constexpr std::string_view kHelpRecurse = "recurse into directories (breadth first)";
+inline constexpr std::string_view kHelpExclude = "exclude names, folders or paths that match";
+inline constexpr std::string_view kHelpHidden = "hidden and system files, dot folders too";
+inline constexpr std::string_view kHelpNamesFromInput = "names from standard input, one per line";
+inline constexpr std::string_view kHelpNull = "names on standard input end with NUL bytes";
+inline constexpr std::string_view kHelpMethod = "Super Fast, Fast, LessMem, Normal, Max, Ultra";
+inline constexpr std::string_view kHelpJobs = "pack and unpack on N threads (default: every core)";
+inline constexpr std::string_view kHelpVolumeSize = "a: volumes of SIZE bytes (1440k, 10m)";
+inline constexpr std::string_view kHelpOutput = "extract into DIR (every level is made)";
+inline constexpr std::string_view kHelpToStdout = "x, e: extracted data to standard output";
+inline constexpr std::string_view kHelpLowercase = "x, e: 8.3 names in lower case";
+inline constexpr std::string_view kHelpYes = "replace existing files without asking";
+inline constexpr std::string_view kHelpNo = "never replace existing files";
+inline constexpr std::string_view kHelpPassword =
+    "ask on the terminal (echo off), even from a pipe";
+inline constexpr std::string_view kHelpPasswordFile = "the first line of F (\"-\": standard input)";
+inline constexpr std::string_view kHelpComment = "packing: the archive comment from F";
+inline constexpr std::string_view kHelpEntry = "c: set the comment of the entry NAME instead";
+inline constexpr std::string_view kHelpClear = "c: remove the comment";
+inline constexpr std::string_view kHelpQuiet = "quiet: only warnings and errors";
+inline constexpr std::string_view kHelpVerbose = "more output (host and DOS names, kept files)";
+inline constexpr std::string_view kHelpJson = "l, v and t: the same fields as JSON";
+inline constexpr std::string_view kHelpDos = "no host entry: the engine's archive, 8.3 view";
+inline constexpr std::string_view kHelpLinks = "x, e: links out of the target directory too";
+inline constexpr std::string_view kHelpHelp = "this text";
+inline constexpr std::string_view kHelpVersion = "the version";
+
+// ---- Usage errors ------------------------------------------------------------------------------
+
+inline constexpr std::string_view kMethodValues = "-m takes s, f, l, n, m or u";
+inline constexpr std::string_view kThreadsValues = "-j takes a thread count from 1 to %d";
+inline constexpr std::string_view kVolumeValues = "-V takes a size such as 1440k or 10m";
+inline constexpr std::string_view kNeedsFileName = "%s needs a file name";
+inline constexpr std::string_view kNeedsValue = "%s needs a value";
+inline constexpr std::string_view kNoCommand = "no command given";
+inline constexpr std::string_view kUnknownCommand = "unknown command '%s'";
+inline constexpr std::string_view kUnknownLongOption = "unknown option '--%s'";
+inline constexpr std::string_view kTakesNoValue = "--%s takes no value";
+inline constexpr std::string_view kUnknownOption = "unknown option '-%s'";
+inline constexpr std::string_view kNoArchive = "no archive given";
+inline constexpr std::string_view kStdoutOnlyExtract = "-c goes with x and e";
+inline constexpr std::string_view kLowercaseOnlyExtract = "-L goes with x and e";
+inline constexpr std::string_view kEntryOnlyComment = "--entry goes with c";
+inline constexpr std::string_view kDashArchiveCommands =
+    "'-' as the archive goes with l, v, t, x, e (standard input) and a (standard output)";
+inline constexpr std::string_view kNoSetToStdout = "a volume set cannot go to standard output";
+inline constexpr std::string_view kStdinTakenByArchive =
+    "the archive comes from standard input; -@ and --password-file - cannot read it too";
+inline constexpr std::string_view kStdinTwice =
+    "-@ and --password-file - cannot both read standard input";
+inline constexpr std::string_view kVolumesOnlyAdd =
+    "-V makes a new volume set and goes with a only";
+inline constexpr std::string_view kNamesFromInputNotHere = "-@ does not go with this command";
+inline constexpr std::string_view kJsonOnlyLists = "--json goes with l, v and t";
+inline constexpr std::string_view kPasswordTwoWays = "-p and --password-file exclude each other";
+inline constexpr std::string_view kNoFiles = "no files given";
+inline constexpr std::string_view kDeleteNeedsNames = "d needs the names of the entries to delete";
+inline constexpr std::string_view kExcludeNotWithComment =
+    "-x goes with the commands that take names, not with c";
+inline constexpr std::string_view kOneCommentFile = "c takes one comment file at most";
+inline constexpr std::string_view kClearOrFile = "--clear and a comment file exclude each other";
+
 }  // namespace zeb::cli
