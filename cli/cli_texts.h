@@ -327,4 +327,54 @@ inline constexpr std::string_view kExcludeNotWithComment =
 inline constexpr std::string_view kOneCommentFile = "c takes one comment file at most";
 inline constexpr std::string_view kClearOrFile = "--clear and a comment file exclude each other";
 
+// ---- The host table: why it or one of its records is refused -----------------------------------
+
+inline constexpr std::string_view kHostTableTooLarge = "the host table is larger than %d MiB";
+inline constexpr std::string_view kHostTableVersion =
+    "the host table has version %d.%d; this zeb reads version %d.x";
+inline constexpr std::string_view kRecordCut = "record %d of the host table is cut short";
+inline constexpr std::string_view kHostTableCut = "the host table is cut short";
+inline constexpr std::string_view kHostTableNoMark = "the host table does not begin with its mark";
+inline constexpr std::string_view kHostTableBadCheck = "the host table fails its check value";
+inline constexpr std::string_view kHostTableBadPreamble =
+    "the host table's preamble length is wrong";
+inline constexpr std::string_view kHostTableOvercounts =
+    "the host table counts more records than it can hold";
+inline constexpr std::string_view kHostTableTrailingBytes =
+    "the host table holds bytes after its last record";
+inline constexpr std::string_view kHostTableUnreadable = "the host table cannot be read";
+inline constexpr std::string_view kHostEntryDamaged = "the host entry's data is damaged";
+inline constexpr std::string_view kEmptyHostPath = "an empty host path";
+inline constexpr std::string_view kHostPathTooLong = "a host path longer than 4095 bytes";
+inline constexpr std::string_view kNulInHostPath = "a NUL byte in its host path";
+inline constexpr std::string_view kAbsoluteHostPath = "an absolute host path";
+inline constexpr std::string_view kHostPathNotUtf8 = "a host path that is not UTF-8";
+inline constexpr std::string_view kEmptyHostPart = "an empty part in its host path";
+inline constexpr std::string_view kHostNameTooLong = "a host name longer than 255 bytes";
+inline constexpr std::string_view kModeTooLarge = "permission bits beyond 07777";
+inline constexpr std::string_view kTooManyNanoseconds =
+    "a time with more than 999999999 nanoseconds";
+inline constexpr std::string_view kLinkWithoutTarget = "a link without a target";
+inline constexpr std::string_view kLinkTargetTooLong = "a link target longer than 4095 bytes";
+inline constexpr std::string_view kNulInLinkTarget = "a NUL byte in its link target";
+inline constexpr std::string_view kNoValidEntryName = "no valid entry name";
+inline constexpr std::string_view kStoredPathTooLong = "a stored path longer than 67 characters";
+inline constexpr std::string_view kStoredPathUnclosed =
+    "a stored path without its closing backslash";
+inline constexpr std::string_view kHostPathDisagrees =
+    "a host path that disagrees with its entry's path";
+inline constexpr std::string_view kHostNameDisagrees =
+    "a host name that disagrees with its entry's name";
+inline constexpr std::string_view kDotHostPart = "a '%s' part in its host path";
+inline constexpr std::string_view kLinkTargetOn = "a link target on a %s";
+inline constexpr std::string_view kEntryKeyOn = "an entry key on a %s";
+inline constexpr std::string_view kKindFile = "file";
+inline constexpr std::string_view kKindFolder = "folder";
+inline constexpr std::string_view kKindLink = "link";
+// "host file 'a.txt' refused: ..."
+inline constexpr std::string_view kHostRecordRefused = "host %s %s refused: %s";
+inline constexpr std::string_view kNamesNoEntry = "it names no entry";
+inline constexpr std::string_view kEntryNamedTwice = "its entry is named twice";
+inline constexpr std::string_view kHostPathTwice = "its host path is used twice";
+
 }  // namespace zeb::cli
