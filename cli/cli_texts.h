@@ -377,4 +377,37 @@ inline constexpr std::string_view kNamesNoEntry = "it names no entry";
 inline constexpr std::string_view kEntryNamedTwice = "its entry is named twice";
 inline constexpr std::string_view kHostPathTwice = "its host path is used twice";
 
+// ---- a, u, f, m and s --------------------------------------------------------------------------
+
+// The columns of the packing report: the verb, the host name, its DOS name, the ratio.
+inline constexpr std::string_view kVerbAdd = "add      ";
+inline constexpr std::string_view kVerbReplace = "replace  ";
+inline constexpr std::string_view kKeptLine = "keep     %s  (not newer)";
+inline constexpr std::string_view kEraseLine = "erase    %s";
+inline constexpr std::string_view kPackedAs = "  as  %s";
+inline constexpr std::string_view kWritingVolume = "writing volume %d";
+inline constexpr std::string_view kVolumeTooSmall = "a volume must hold at least %d bytes";
+inline constexpr std::string_view kFirstVolumeTooSmall =
+    "the first volume is too small for the comment";
+inline constexpr std::string_view kSelfExtracting = "a self-extracting file";
+inline constexpr std::string_view kVolumeSet = "a volume set";
+inline constexpr std::string_view kAlwaysMadeNew =
+    "'%s' exists; %s is always made new (use -y to replace it)";
+inline constexpr std::string_view kIsSelfExtracting =
+    "'%s' is a self-extracting file; make a new one with s";
+inline constexpr std::string_view kIsLeft = "is left as it was";
+inline constexpr std::string_view kIsNotMade = "is not made";
+inline constexpr std::string_view kNothingToPack = "nothing to pack; '%s' %s";
+inline constexpr std::string_view kCouldOutgrow =
+    "the archive could grow beyond 4 GiB, the limit of its format";
+inline constexpr std::string_view kWouldOutgrow =
+    "the archive would grow beyond 4 GiB, the limit of its format; '%s' %s";
+inline constexpr std::string_view kCopyingStub = "copying the self-extractor";
+inline constexpr std::string_view kWritingArchive = "writing '%s'";
+inline constexpr std::string_view kPackedNotErased = "warning: '%s' packed but not erased: %s";
+inline constexpr std::string_view kCannotNameVolume = "cannot name volume %d: %s";
+inline constexpr std::string_view kVolumesMade = "%d volume(s): %s";
+inline constexpr std::string_view kFilesPacked = "%s: %d file(s) packed";
+inline constexpr std::string_view kKeptNotNewer = ", %d kept (not newer)";
+
 }  // namespace zeb::cli
