@@ -410,4 +410,54 @@ inline constexpr std::string_view kVolumesMade = "%d volume(s): %s";
 inline constexpr std::string_view kFilesPacked = "%s: %d file(s) packed";
 inline constexpr std::string_view kKeptNotNewer = ", %d kept (not newer)";
 
+// ---- x, e and t --------------------------------------------------------------------------------
+
+inline constexpr std::string_view kDamagedAt = "the archive is damaged at offset %d";
+inline constexpr std::string_view kVolumeMissing = "volume '%s' of the set is missing";
+inline constexpr std::string_view kVolumeDamaged = "volume '%s' of the set is damaged";
+inline constexpr std::string_view kContinuesVolumeBefore =
+    "warning: '%s' continues an entry of the volume before; unpack the set from its first volume "
+    "to get it";
+inline constexpr std::string_view kStrayPart =
+    "the archive is damaged at offset %d: '%s' is marked as the rest of an entry from a volume "
+    "before, but no volume precedes it";
+inline constexpr std::string_view kCountsDisagree =
+    "the archive is damaged: its header counts %d file(s) of %d bytes, but %d file(s) of %d bytes "
+    "were found (it may have been cut short)";
+inline constexpr std::string_view kNoMemoryForUnpacking =
+    "not enough memory for the unpacking buffers";
+inline constexpr std::string_view kNotExtracted = "warning: '%s' not extracted: %s";
+inline constexpr std::string_view kNoFolderForIt =
+    "a folder of its path cannot be made, or a folder stands in its place";
+inline constexpr std::string_view kDosPathWouldBeLong =
+    "its DOS path would be longer than 79 characters";
+inline constexpr std::string_view kSomethingHasItsName =
+    "a symbolic link, FIFO or device has its name and is kept";
+inline constexpr std::string_view kCannotBeMade = "it cannot be made: %s";
+inline constexpr std::string_view kKeptExisting = "keep     %s  (exists)";
+inline constexpr std::string_view kExistsNotReplaced =
+    "warning: '%s' exists, not replaced (-y replaces, -n keeps quietly)";
+inline constexpr std::string_view kReplaceQuestion = "replace '%s'? [y]es, [n]o, [A]ll, [N]one: ";
+inline constexpr std::string_view kIsProtected =
+    "'%s' is protected: give the password (-p or --password-file)";
+inline constexpr std::string_view kExtracting = "extracting '%s'";
+inline constexpr std::string_view kTesting = "testing '%s'";
+inline constexpr std::string_view kCannotWriteFile = "cannot write '%s': %s";
+inline constexpr std::string_view kExtractLine = "extract  %s";
+inline constexpr std::string_view kExtractFrom = "  from  %s";
+inline constexpr std::string_view kChecksShown = "  (stored %s, computed %s)";
+inline constexpr std::string_view kBadEntryNotExtracted = "'%s' not extracted: %s";
+inline constexpr std::string_view kCheckNote =
+    "the check value is a 4-byte XOR of the data, much weaker than a CRC";
+inline constexpr std::string_view kOneEntryTested = "%d entry tested: ";
+inline constexpr std::string_view kEntriesTested = "%d entries tested: ";
+inline constexpr std::string_view kVerdictCount = "%d %s";
+inline constexpr std::string_view kListSeparator = ", ";
+inline constexpr std::string_view kDamagedSeeAbove = "; the archive is damaged (see above)";
+inline constexpr std::string_view kTestSummary = "%s; %s\n";
+inline constexpr std::string_view kEntriesFailed = "%d of %d entries failed the test";
+inline constexpr std::string_view kFilesExtracted = "%d file(s) extracted";
+inline constexpr std::string_view kFilesKept = ", %d kept";
+inline constexpr std::string_view kFilesFailed = ", %d failed";
+
 }  // namespace zeb::cli
