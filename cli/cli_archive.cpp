@@ -29,6 +29,7 @@ namespace {
 // or "standard input"/"standard output") and, with them, what they are read and written for.
 struct Activity {
     std::string text, reading, writing;
+    bool textOnFullDisk = false;  // a full disk names what is being done too
 };
 
 Activity& CurrentActivity() {
@@ -75,7 +76,9 @@ void OnFatalExit(int ioResult) {
     const Activity& a = CurrentActivity();
     const std::string why = a.text.empty() ? "" : Format(kWhile, {a.text});
     if (ioResult == 0) {
-        if (!a.writing.empty())
+        if (!a.writing.empty() && a.textOnFullDisk && !a.text.empty())
+            Complain(Format(kDiskFullWhileWritingFor, {a.writing, a.text}));
+        else if (!a.writing.empty())
             Complain(Format(kDiskFullWhileWriting, {a.writing}));
         else
             Complain(Doing(a).empty() ? std::string(kDiskFull)
@@ -118,6 +121,10 @@ void SetActivity(std::string activity) {
 
 void SetTransfer(std::string activity, std::string reading, std::string writing) {
     CurrentActivity() = Activity{std::move(activity), std::move(reading), std::move(writing)};
+}
+
+void SetWriteFor(std::string activity, std::string writing) {
+    CurrentActivity() = Activity{std::move(activity), {}, std::move(writing), true};
 }
 
 std::string ErrorText(int dosError) {
@@ -272,6 +279,11 @@ int PlaceArchive(const ArchiveTarget& target, os::File& written, const std::stri
 
 std::string QuotedArchive(const ArchiveTarget& target) {
     if (IsStandardStream(target.host)) return std::string(kStandardInput);
+    return Format(kQuoted, {PrintableHost(target.host)});
+}
+
+std::string QuotedWrittenArchive(const ArchiveTarget& target) {
+    if (IsStandardStream(target.host)) return std::string(kStandardOutput);
     return Format(kQuoted, {PrintableHost(target.host)});
 }
 

@@ -25,6 +25,9 @@ void SetActivity(std::string activity);
 // "standard output"; either may be empty): a full disk or a write fault names the file
 // written, a read fault the file read, any other fault all three.
 void SetTransfer(std::string activity, std::string reading, std::string writing);
+// What is being done and the file written for it (quoted, or "standard output"): a full disk
+// or a write fault names both, any other fault what is being done.
+void SetWriteFor(std::string activity, std::string writing);
 // The English text of a DOS error number.
 std::string ErrorText(int dosError);
 // The exit code of a DOS error number met while opening or reading a file.
@@ -75,6 +78,8 @@ struct OpenedArchive {
 };
 // The archive's name for a message: quoted, or "standard input" for "-".
 std::string QuotedArchive(const ArchiveTarget& target);
+// The same for the archive written: "standard output" for "-".
+std::string QuotedWrittenArchive(const ArchiveTarget& target);
 // Complains (not an archive, too new, damaged, cannot open) and returns the exit code, or 0.
 int OpenArchive(const ArchiveTarget& target, OpenedArchive& out);
 

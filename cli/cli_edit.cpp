@@ -14,10 +14,12 @@
 #include "cli/cli_inputs.h"
 #include "cli/cli_select.h"
 #include "cli/cli_text.h"
+#include "cli/cli_texts.h"
 #include "cli/host_files.h"
 #include "os/drives.h"
 #include "os/files.h"
 #include "support/fatal_exit.h"
+#include "support/format.h"
 
 namespace zeb::cli {
 namespace {
@@ -30,7 +32,7 @@ int RewriteCode(const RewriteResult& result, const std::string& shownArchive) {
     ExitOnFault(result.fault);
     if (result.status == RewriteStatus::Broken) return kExitInterrupted;
     if (result.status == RewriteStatus::Damaged) {
-        Complain("archive '" + shownArchive + "' is damaged; it is left as it was");
+        Complain(Format(kArchiveDamagedLeft, {shownArchive}));
         return kExitDamaged;
     }
     return 0;
@@ -43,7 +45,7 @@ int Rebuild(const ArchiveTarget& target, OpenedArchive& arc, Fill fill) {
     PendingFiles temp;
     os::File out;
     std::string tempPath;
-    SetActivity("writing beside '" + PrintableHost(target.host) + "'");
+    SetActivity(Format(kWritingBeside, {PrintableHost(target.host)}));
     if (const int code =
             CreateBesideFile(out, target.directory, PrintableHost(target.host), tempPath);
         code != 0)
@@ -70,10 +72,10 @@ int RunDelete(const Options& o) {
     int code = 0;
     std::optional<ArchiveTarget> target = LocateArchive(o.archive, ".zeb", false, code);
     if (!target) return code;
-    const std::optional<std::vector<std::string>> patterns = GivenNames(o, "entry names", code);
+    const std::optional<std::vector<std::string>> patterns = GivenNames(o, kEntryNames, code);
     if (!patterns) return code;
     if (patterns->empty()) {
-        Complain("no entry names given");
+        Complain(kNoEntryNames);
         return kExitUsage;
     }
     os::RewriteLock lock;
@@ -100,8 +102,7 @@ int RunDelete(const Options& o) {
         if (status == WalkStatus::End) break;
         if (status == WalkStatus::IoError) CheckOrExit(walker.Error());
         if (status == WalkStatus::Damaged) {
-            Complain("archive '" + shownArchive + "' is damaged at offset " +
-                     std::to_string(walker.Position()) + "; it is left as it was");
+            Complain(Format(kArchiveDamagedAtLeft, {shownArchive, walker.Position()}));
             return kExitDamaged;
         }
         if (IsPassedOver(entry.header)) continue;  // dropped, as every rebuild drops it
@@ -113,7 +114,7 @@ int RunDelete(const Options& o) {
                               record != nullptr ? &record->hostPath : nullptr)) {
             if (entry.header.flags &
                 (EntryFlags::kContinuesOnNext | EntryFlags::kContinuesPrevious)) {
-                Complain("warning: '" + name + "' is part of an entry split across volumes; kept");
+                Complain(Format(kSplitEntryKept, {name}));
                 outcome.Raise(kExitWarning);
             } else {
                 deleted.push_back(name);
@@ -127,7 +128,7 @@ int RunDelete(const Options& o) {
         deleted.push_back(PrintableHost(path));
     selection.ReportUnmatched(outcome);
     if (deleted.empty()) {
-        if (!o.quiet) WriteOut("nothing deleted; '" + shownArchive + "' is unchanged\n");
+        if (!o.quiet) WriteOut(Format(kNothingDeleted, {shownArchive}));
         return Worse(outcome.Code(), kExitWarning);
     }
     // The file count and byte total of a self-extracting file or a set go on counting what the
@@ -147,13 +148,13 @@ int RunDelete(const Options& o) {
         return written;
     });
     if (rebuilt != 0) {
-        if (rebuilt == kExitInterrupted) Complain("interrupted; the archive is left as it was");
+        if (rebuilt == kExitInterrupted) Complain(kInterruptedArchiveLeft);
         return rebuilt;
     }
     if (!o.quiet) {
-        for (const std::string& name : deleted) WriteOut("delete   " + name + "\n");
-        WriteOut(shownArchive + ": " + std::to_string(deleted.size()) + " entr" +
-                 (deleted.size() == 1 ? "y" : "ies") + " deleted\n");
+        for (const std::string& name : deleted) WriteOut(Format(kDeleteLine, {name}));
+        WriteOut(Format(deleted.size() == 1 ? kOneEntryDeleted : kEntriesDeleted,
+                        {shownArchive, deleted.size()}));
     }
     return outcome.Code();
 }
@@ -186,11 +187,11 @@ int RunComment(const Options& o) {
         if (source == "-") {
             const std::optional<std::string> text = ReadAllInput(kMaxCommentInput);
             if (!text && Interrupted()) {
-                Complain("interrupted; the archive is left as it was");
+                Complain(kInterruptedArchiveLeft);
                 return kExitInterrupted;
             }
             if (!text) {
-                Complain("cannot read the comment from standard input");
+                Complain(kCannotReadCommentStdin);
                 return kExitFatal;
             }
             raw = *text;
@@ -199,8 +200,7 @@ int RunComment(const Options& o) {
             os::File file;
             const int error = dos ? os::Open(file, *dos, os::Access::Read) : os::kFileNotFound;
             if (error != 0) {
-                Complain("cannot open comment file '" + PrintableHost(source) +
-                         "': " + ErrorText(error));
+                Complain(Format(kCannotOpenCommentFile, {PrintableHost(source), ErrorText(error)}));
                 return kExitCannotOpen;
             }
             raw.assign(kMaxCommentInput, '\0');
@@ -216,7 +216,7 @@ int RunComment(const Options& o) {
         }
         comment = std::move(converted.cp437);
         if (comment.size() > kMaxArchiveComment) {
-            Complain("warning: the comment is cut to its first 8192 bytes");
+            Complain(kCommentCut);
             comment.resize(kMaxArchiveComment);
         }
     }
@@ -229,14 +229,14 @@ int RunComment(const Options& o) {
         if (entry) return WriteWithEntryComment(arc, out, *entry, comment);
         return RewriteCode(RewriteWithComment(arc.file, out, arc.base, comment), shownArchive);
     });
-    if (rebuilt == kExitInterrupted) Complain("interrupted; the archive is left as it was");
+    if (rebuilt == kExitInterrupted) Complain(kInterruptedArchiveLeft);
     if (rebuilt != 0) return rebuilt;
     if (!o.quiet)
-        WriteOut(shownArchive + ": " +
-                 (entry ? "comment of '" + PrintableHost(*o.entryName) + "' " : "comment ") +
-                 (comment.empty() ? std::string("removed")
-                                  : "set, " + std::to_string(comment.size()) + " bytes") +
-                 "\n");
+        WriteOut(Format(comment.empty() ? kCommentRemoved : kCommentSet,
+                        {shownArchive,
+                         entry ? Format(kTheEntryComment, {PrintableHost(*o.entryName)})
+                               : std::string(kTheComment),
+                         comment.size()}));
     return outcome.Code();
 }
 

@@ -9,8 +9,10 @@
 #include "cli/cli_host.h"
 #include "cli/cli_select.h"
 #include "cli/cli_text.h"
+#include "cli/cli_texts.h"
 #include "cli/host_files.h"
 #include "support/fatal_exit.h"
+#include "support/format.h"
 #include "support/temp_archive.h"
 
 namespace zeb::cli {
@@ -33,8 +35,7 @@ std::optional<ArchiveEntry> EntryForComment(const Options& options, OpenedArchiv
         if (status == WalkStatus::End) break;
         if (status == WalkStatus::IoError) CheckOrExit(walker.Error());
         if (status == WalkStatus::Damaged) {
-            Complain("the archive is damaged at offset " + std::to_string(walker.Position()) +
-                     "; it is left as it was");
+            Complain(Format(kDamagedAtLeft, {walker.Position()}));
             code = kExitDamaged;
             return std::nullopt;
         }
@@ -45,15 +46,14 @@ std::optional<ArchiveEntry> EntryForComment(const Options& options, OpenedArchiv
     }
     const std::string shown = PrintableHost(*options.entryName);
     if (found.size() != 1) {
-        Complain(found.empty() ? "no entry matches '" + shown + "'"
-                               : "'" + shown + "' names " + std::to_string(found.size()) +
-                                     " entries; give the one you mean by its path");
+        Complain(found.empty() ? Format(kNoEntryMatches, {shown})
+                               : Format(kNamesSeveral, {shown, found.size()}));
         code = found.empty() ? kExitWarning : kExitUsage;
         return std::nullopt;
     }
     if ((found[0].header.flags & (EntryFlags::kContinuesOnNext | EntryFlags::kContinuesPrevious)) !=
         0) {
-        Complain("'" + shown + "' is split across volumes; its comment stays as it is");
+        Complain(Format(kSplitCommentStays, {shown}));
         code = kExitUsage;
         return std::nullopt;
     }

@@ -9,12 +9,14 @@
 #include "cli/cli_host.h"
 #include "cli/cli_select.h"
 #include "cli/cli_text.h"
+#include "cli/cli_texts.h"
 #include "cli/cli_walk.h"
 #include "os/codepage.h"
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/files.h"
 #include "os/find.h"
+#include "support/format.h"
 
 namespace zeb::cli {
 namespace {
@@ -32,10 +34,6 @@ size_t StoredFoldersLength(std::string_view request) {
     while (!folders.empty() && (folders.front() == '\\' || folders.front() == '.'))
         folders.remove_prefix(1);
     return folders.size();
-}
-
-bool IsExchangeFile(std::string_view dosName) {
-    return dosName.size() >= 4 && dosName.substr(dosName.size() - 4) == ".&&&";
 }
 
 std::string BaseName(std::string_view path) {
@@ -98,7 +96,7 @@ class Collector {
         const std::optional<std::string> dos = DosPathOf(hostName);
         if (dos && os::IsDirectory(*dos)) {
             if (!options_.recurse) {
-                Complain("warning: '" + shown + "' is a directory, passed over (use -r)");
+                Complain(Format(kDirectoryPassedOver, {shown}));
                 outcome_.Raise(kExitWarning);
                 return;
             }
@@ -109,8 +107,7 @@ class Collector {
         os::SearchRec found;
         if (!dos || os::FindFirst(*dos, os::kAttrAnyFile & ~os::kAttrDirectory & ~os::kAttrVolume,
                                   search, found) != 0) {
-            PassOver(hostName, dos ? "no such file (links, FIFOs and devices are never packed)"
-                                   : "no such file, or no drive of zebos.cnf maps it");
+            PassOver(hostName, dos ? kNoSuchFileToPack : kNoSuchFileOrUnmapped);
             return;
         }
         if (Excluded(options_, hostName, RequestPathOf(*dos))) return;
@@ -132,7 +129,6 @@ class Collector {
         WalkForPacking(
             start, options_.hidden, skipped,
             [&](const std::string& directory, const os::SearchRec& file) {
-                if (IsExchangeFile(file.name)) return;
                 const std::string path = directory + file.name;
                 const std::optional<std::string> full = os::FullPath(path);
                 if (!full) return;
@@ -159,24 +155,21 @@ class Collector {
     }
 
     void PassOver(const std::string& hostName, std::string_view reason) {
-        Complain("warning: '" + PrintableHost(hostName) + "' passed over: " + std::string(reason));
+        Complain(Format(kPassedOver, {PrintableHost(hostName), reason}));
         outcome_.Raise(kExitWarning);
     }
 
     void Add(const std::string& full, const std::string& hostName, const os::SearchRec& file) {
         if (full == archiveDos_) return;  // the archive never packs itself
         const std::string request = RequestPathOf(full);
-        if (request.size() > kMaxRequestPath)
-            return PassOver(hostName, "its DOS path is longer than 79 characters");
+        if (request.size() > kMaxRequestPath) return PassOver(hostName, kDosPathTooLong);
         if (StoredFoldersLength(request) > kMaxStoredPath)
-            return PassOver(hostName,
-                            "its folders are longer than the 67 characters an entry "
-                            "can store");
-        if (file.fullSize > kLargestFile) return PassOver(hostName, "4 GiB or more");
+            return PassOver(hostName, kFoldersTooLong);
+        if (file.fullSize > kLargestFile) return PassOver(hostName, kFileTooLarge);
         if (seen_.count(full) != 0) return;
         os::File readable;
         if (const int error = os::Open(readable, full, os::Access::Read); error != 0)
-            return PassOver(hostName, "cannot open it: " + ErrorText(error));
+            return PassOver(hostName, Format(kCannotOpenIt, {ErrorText(error)}));
         os::Close(readable);
         seen_.insert(full);
         PackItem item;
@@ -203,8 +196,7 @@ std::optional<std::vector<std::string>> GivenNames(const Options& options, std::
     if (!options.namesFromInput) return names;
     const std::optional<std::string> text = ReadAllInput(64u << 20);
     if (!text) {
-        Complain(Interrupted() ? "interrupted"
-                               : "cannot read the " + std::string(what) + " from standard input");
+        Complain(Interrupted() ? std::string(kInterrupted) : Format(kCannotReadNamesStdin, {what}));
         code = Interrupted() ? kExitInterrupted : kExitFatal;
         return std::nullopt;
     }
@@ -233,9 +225,7 @@ std::vector<PackItem> CollectInputs(const Options& options, const std::vector<st
     for (const std::string& name : names) collector.Name(name);
     const HiddenCount& skipped = collector.skipped;
     if ((skipped.files != 0 || skipped.folders != 0) && !options.quiet)
-        Complain("note: " + std::to_string(skipped.files) + " hidden file(s) and " +
-                 std::to_string(skipped.folders) +
-                 " hidden folder(s) (dot names among them) passed over; -H packs them");
+        Complain(Format(kHiddenPassedOver, {skipped.files, skipped.folders}));
     return std::move(collector.items);
 }
 

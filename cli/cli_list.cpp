@@ -18,6 +18,7 @@
 #include "cli/cli_inputs.h"
 #include "cli/cli_select.h"
 #include "cli/cli_text.h"
+#include "cli/cli_texts.h"
 #include "cli/host_files.h"
 #include "codec/codec_memory.h"
 #include "codec/methods.h"
@@ -27,6 +28,7 @@
 #include "engine/request_file.h"
 #include "os/dos.h"
 #include "support/fatal_exit.h"
+#include "support/format.h"
 
 namespace zeb::cli {
 namespace {
@@ -147,7 +149,7 @@ int RunList(const Options& o) {
     if (!target) return code;
     OpenedArchive arc;
     if (const int error = OpenArchive(*target, arc); error != 0) return error;
-    const std::optional<std::vector<std::string>> patterns = GivenNames(o, "entry names", code);
+    const std::optional<std::vector<std::string>> patterns = GivenNames(o, kEntryNames, code);
     if (!patterns) return code;
     EntrySelection selection(*patterns, o.excludes);
     Outcome outcome;

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "cli/cli_text.h"
+#include "cli/cli_texts.h"
+#include "support/format.h"
 
 namespace zeb::cli {
 namespace {
@@ -25,9 +27,9 @@ constexpr CommandWord kCommands[] = {
     {"-h", Command::Help},        {"--version", Command::Version},
 };
 
-ParseResult Fail(std::string error) {
+ParseResult Fail(std::string_view error) {
     ParseResult r;
-    r.error = std::move(error);
+    r.error = error;
     return r;
 }
 
@@ -44,7 +46,7 @@ struct OptionSpec {
 
 std::string MethodOption(Options& o, const std::string& value) {
     if (value.size() != 1 || std::string_view("sflnmu").find(value[0]) == std::string_view::npos)
-        return "-m takes s, f, l, n, m or u";
+        return std::string(kMethodValues);
     o.method = value[0];
     return {};
 }
@@ -54,65 +56,65 @@ std::string ThreadsOption(Options& o, const std::string& value) {
     const auto [rest, error] = std::from_chars(value.data(), value.data() + value.size(), count);
     if (error != std::errc{} || rest != value.data() + value.size() || count == 0 ||
         count > kMaxThreads)
-        return "-j takes a thread count from 1 to " + std::to_string(kMaxThreads);
+        return Format(kThreadsValues, {kMaxThreads});
     o.threads = count;
     return {};
 }
 
 std::string VolumeOption(Options& o, const std::string& value) {
     uint32_t size = 0;
-    if (!ParseSize(value, size)) return "-V takes a size such as 1440k or 10m";
+    if (!ParseSize(value, size)) return std::string(kVolumeValues);
     o.volumeSize = size;
     return {};
 }
 
 constexpr OptionSpec kOptions[] = {
-    {'r', "recurse", "", "recurse into directories (breadth first)",
+    {'r', "recurse", "", kHelpRecurse,
      [](Options& o, const std::string&) { return o.recurse = true, std::string(); }},
-    {'x', "exclude", "PATTERN", "exclude names, folders or paths that match",
+    {'x', "exclude", "PATTERN", kHelpExclude,
      [](Options& o, const std::string& v) { return o.excludes.push_back(v), std::string(); }},
-    {'H', "hidden", "", "hidden and system files, dot folders too",
+    {'H', "hidden", "", kHelpHidden,
      [](Options& o, const std::string&) { return o.hidden = true, std::string(); }},
-    {'@', "names-from-input", "", "names from standard input, one per line",
+    {'@', "names-from-input", "", kHelpNamesFromInput,
      [](Options& o, const std::string&) { return o.namesFromInput = true, std::string(); }},
-    {'\0', "null", "", "names on standard input end with NUL bytes",
+    {'\0', "null", "", kHelpNull,
      [](Options& o, const std::string&) { return o.nullSeparated = true, std::string(); }},
-    {'m', "method", "s|f|l|n|m|u", "Super Fast, Fast, LessMem, Normal, Max, Ultra", MethodOption},
-    {'j', "jobs", "N", "pack and unpack on N threads (default: every core)", ThreadsOption},
-    {'V', "volume-size", "SIZE", "a: volumes of SIZE bytes (1440k, 10m)", VolumeOption},
-    {'o', "output", "DIR", "extract into DIR (every level is made)",
+    {'m', "method", "s|f|l|n|m|u", kHelpMethod, MethodOption},
+    {'j', "jobs", "N", kHelpJobs, ThreadsOption},
+    {'V', "volume-size", "SIZE", kHelpVolumeSize, VolumeOption},
+    {'o', "output", "DIR", kHelpOutput,
      [](Options& o, const std::string& v) { return o.targetDirectory = v, std::string(); }},
-    {'c', "to-stdout", "", "x, e: extracted data to standard output",
+    {'c', "to-stdout", "", kHelpToStdout,
      [](Options& o, const std::string&) { return o.toStdout = true, std::string(); }},
-    {'L', "lowercase", "", "x, e: 8.3 names in lower case",
+    {'L', "lowercase", "", kHelpLowercase,
      [](Options& o, const std::string&) { return o.lowercase = true, std::string(); }},
-    {'y', "yes", "", "replace existing files without asking",
+    {'y', "yes", "", kHelpYes,
      [](Options& o, const std::string&) { return o.overwrite = Overwrite::Always, std::string(); }},
-    {'n', "no", "", "never replace existing files",
+    {'n', "no", "", kHelpNo,
      [](Options& o, const std::string&) { return o.overwrite = Overwrite::Never, std::string(); }},
-    {'p', "password", "", "ask on the terminal (echo off), even from a pipe",
+    {'p', "password", "", kHelpPassword,
      [](Options& o, const std::string&) { return o.askPassword = true, std::string(); }},
-    {'\0', "password-file", "F", "the first line of F (\"-\": standard input)",
+    {'\0', "password-file", "F", kHelpPasswordFile,
      [](Options& o, const std::string& v) { return o.passwordFile = v, std::string(); }},
-    {'\0', "comment", "F", "packing: the archive comment from F",
+    {'\0', "comment", "F", kHelpComment,
      [](Options& o, const std::string& v) { return o.commentFile = v, std::string(); }},
-    {'\0', "entry", "NAME", "c: set the comment of the entry NAME instead",
+    {'\0', "entry", "NAME", kHelpEntry,
      [](Options& o, const std::string& v) { return o.entryName = v, std::string(); }},
-    {'\0', "clear", "", "c: remove the comment",
+    {'\0', "clear", "", kHelpClear,
      [](Options& o, const std::string&) { return o.clearComment = true, std::string(); }},
-    {'q', "quiet", "", "quiet: only warnings and errors",
+    {'q', "quiet", "", kHelpQuiet,
      [](Options& o, const std::string&) { return o.quiet = true, std::string(); }},
-    {'v', "verbose", "", "more output (host and DOS names, kept files)",
+    {'v', "verbose", "", kHelpVerbose,
      [](Options& o, const std::string&) { return ++o.verbose, std::string(); }},
-    {'\0', "json", "", "l, v and t: the same fields as JSON",
+    {'\0', "json", "", kHelpJson,
      [](Options& o, const std::string&) { return o.json = true, std::string(); }},
-    {'\0', "dos", "", "no host entry: the engine's archive, 8.3 view",
+    {'\0', "dos", "", kHelpDos,
      [](Options& o, const std::string&) { return o.dos = true, std::string(); }},
-    {'\0', "links", "", "x, e: links out of the target directory too",
+    {'\0', "links", "", kHelpLinks,
      [](Options& o, const std::string&) { return o.links = true, std::string(); }},
-    {'h', "help", "", "this text",
+    {'h', "help", "", kHelpHelp,
      [](Options& o, const std::string&) { return o.command = Command::Help, std::string(); }},
-    {'\0', "version", "", "the version",
+    {'\0', "version", "", kHelpVersion,
      [](Options& o, const std::string&) { return o.command = Command::Version, std::string(); }},
 };
 
@@ -133,7 +135,7 @@ const OptionSpec* FindName(std::string_view name) {
 std::string NeedsValue(const OptionSpec& spec, bool longForm) {
     const std::string shown =
         longForm ? "--" + std::string(spec.name) : std::string("-") + spec.letter;
-    return shown + (spec.value == "F" ? " needs a file name" : " needs a value");
+    return Format(spec.value == "F" ? kNeedsFileName : kNeedsValue, {shown});
 }
 
 }  // namespace
@@ -166,7 +168,7 @@ bool NeedsArchive(Command command) {
 ParseResult ParseArguments(const std::vector<std::string>& args) {
     ParseResult result;
     Options& o = result.options;
-    if (args.empty()) return Fail("no command given");
+    if (args.empty()) return Fail(kNoCommand);
     bool known = false;
     for (const CommandWord& c : kCommands) {
         if (args[0] == c.word) {
@@ -174,7 +176,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             known = true;
         }
     }
-    if (!known) return Fail("unknown command '" + args[0] + "'");
+    if (!known) return Fail(Format(kUnknownCommand, {args[0]}));
 
     std::vector<std::string> positional;
     bool optionsEnded = false;
@@ -193,10 +195,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             const std::string name =
                 arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
             const OptionSpec* spec = FindName(name);
-            if (spec == nullptr) return Fail("unknown option '--" + name + "'");
+            if (spec == nullptr) return Fail(Format(kUnknownLongOption, {name}));
             std::string value;
             if (spec->value.empty()) {
-                if (equals != std::string::npos) return Fail("--" + name + " takes no value");
+                if (equals != std::string::npos) return Fail(Format(kTakesNoValue, {name}));
             } else if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
             } else if (i + 1 < args.size()) {
@@ -209,7 +211,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         }
         for (size_t k = 1; k < arg.size(); ++k) {  // -ry, -mn, -m n
             const OptionSpec* spec = FindLetter(arg[k]);
-            if (spec == nullptr) return Fail(std::string("unknown option '-") + arg[k] + "'");
+            if (spec == nullptr) return Fail(Format(kUnknownOption, {std::string(1, arg[k])}));
             std::string value;
             if (!spec->value.empty()) {
                 if (k + 1 < arg.size()) {
@@ -228,55 +230,44 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         result.ok = true;
         return result;
     }
-    if (positional.empty()) return Fail("no archive given");
+    if (positional.empty()) return Fail(kNoArchive);
     o.archive = positional[0];
     o.files.assign(positional.begin() + 1, positional.end());
 
     if (o.toStdout && o.command != Command::Extract && o.command != Command::ExtractPaths)
-        return Fail("-c goes with x and e");
+        return Fail(kStdoutOnlyExtract);
     if (o.lowercase && o.command != Command::Extract && o.command != Command::ExtractPaths)
-        return Fail("-L goes with x and e");
-    if (o.entryName && o.command != Command::Comment) return Fail("--entry goes with c");
+        return Fail(kLowercaseOnlyExtract);
+    if (o.entryName && o.command != Command::Comment) return Fail(kEntryOnlyComment);
     if (o.archive == "-") {
         const bool reads = o.command == Command::List || o.command == Command::Technical ||
                            o.command == Command::Test || o.command == Command::Extract ||
                            o.command == Command::ExtractPaths;
-        if (!reads && o.command != Command::Add)
-            return Fail(
-                "'-' as the archive goes with l, v, t, x, e (standard input) and a "
-                "(standard output)");
-        if (o.command == Command::Add && o.volumeSize)
-            return Fail("a volume set cannot go to standard output");
-        if (reads && (o.namesFromInput || o.passwordFile == "-"))
-            return Fail(
-                "the archive comes from standard input; -@ and --password-file - "
-                "cannot read it too");
+        if (!reads && o.command != Command::Add) return Fail(kDashArchiveCommands);
+        if (o.command == Command::Add && o.volumeSize) return Fail(kNoSetToStdout);
+        if (reads && (o.namesFromInput || o.passwordFile == "-")) return Fail(kStdinTakenByArchive);
     }
-    if (o.namesFromInput && o.passwordFile == "-")
-        return Fail("-@ and --password-file - cannot both read standard input");
+    if (o.namesFromInput && o.passwordFile == "-") return Fail(kStdinTwice);
     // Standard output carries the data: the reports are left out, as with -q.
     if (o.toStdout || (o.archive == "-" && o.command == Command::Add)) o.quiet = true;
-    if (o.volumeSize && o.command != Command::Add)
-        return Fail("-V makes a new volume set and goes with a only");
+    if (o.volumeSize && o.command != Command::Add) return Fail(kVolumesOnlyAdd);
     if (o.namesFromInput && !IsPackingCommand(o.command) && o.command != Command::Delete &&
         o.command != Command::Extract && o.command != Command::ExtractPaths &&
         o.command != Command::Test && o.command != Command::List && o.command != Command::Technical)
-        return Fail("-@ does not go with this command");
+        return Fail(kNamesFromInputNotHere);
     if (o.json && o.command != Command::List && o.command != Command::Technical &&
         o.command != Command::Test)
-        return Fail("--json goes with l, v and t");
-    if (o.askPassword && o.passwordFile) return Fail("-p and --password-file exclude each other");
+        return Fail(kJsonOnlyLists);
+    if (o.askPassword && o.passwordFile) return Fail(kPasswordTwoWays);
     if (IsPackingCommand(o.command) && o.files.empty() && !o.namesFromInput &&
         o.command != Command::SelfExtracting && o.command != Command::Add)
-        return Fail("no files given");
+        return Fail(kNoFiles);
     if (o.command == Command::Delete && o.files.empty() && !o.namesFromInput)
-        return Fail("d needs the names of the entries to delete");
-    if (o.command == Command::Comment && !o.excludes.empty())
-        return Fail("-x goes with the commands that take names, not with c");
-    if (o.command == Command::Comment && o.files.size() > 1)
-        return Fail("c takes one comment file at most");
+        return Fail(kDeleteNeedsNames);
+    if (o.command == Command::Comment && !o.excludes.empty()) return Fail(kExcludeNotWithComment);
+    if (o.command == Command::Comment && o.files.size() > 1) return Fail(kOneCommentFile);
     if (o.command == Command::Comment && o.clearComment && !o.files.empty())
-        return Fail("--clear and a comment file exclude each other");
+        return Fail(kClearOrFile);
     result.ok = true;
     return result;
 }

@@ -72,7 +72,7 @@ std::string PathKeyOf(const PackItem& item) {
 // differs (always with -v).
 std::string ItemText(const PackItem& item, int verbose) {
     std::string text = item.host;
-    if (item.renamed || verbose > 0) text += "  as  " + Printable(item.request);
+    if (item.renamed || verbose > 0) text += Format(kPackedAs, {Printable(item.request)});
     return text;
 }
 
@@ -100,7 +100,7 @@ std::optional<std::string> ReadCommentOption(const std::string& hostPath, int& c
     os::File file;
     const int error = dos ? os::Open(file, *dos, os::Access::Read) : os::kFileNotFound;
     if (error != 0) {
-        Complain("cannot open comment file '" + shown + "': " + ErrorText(error));
+        Complain(Format(kCannotOpenCommentFile, {shown, ErrorText(error)}));
         code = kExitCannotOpen;
         return std::nullopt;
     }
@@ -135,7 +135,7 @@ class FixedVolumes : public VolumePolicy {
         temps_.Add(next);
         // a volume of the set, not a private file
         if (const int error = os::GiveNewFileMode(archive); error != 0) return IoFault::Io(error);
-        SetActivity("writing volume " + std::to_string(temps_.Paths().size()));
+        SetActivity(Format(kWritingVolume, {temps_.Paths().size()}));
         return {};
     }
 
@@ -211,7 +211,7 @@ int Packing::Prepare() {
             : o_.command == Command::Freshen ? Kind::Freshen
                                              : Kind::Add;
     int code = 0;
-    const std::optional<std::vector<std::string>> given = GivenNames(o_, "file names", code);
+    const std::optional<std::vector<std::string>> given = GivenNames(o_, kFileNames, code);
     if (!given) return code;
     const std::vector<std::string>& names = *given;
     names_ = names;
@@ -224,14 +224,14 @@ int Packing::Prepare() {
     }
     if (o_.volumeSize) {
         if (*o_.volumeSize < kMinVolumeSize) {
-            Complain("a volume must hold at least " + std::to_string(kMinVolumeSize) + " bytes");
+            Complain(Format(kVolumeTooSmall, {kMinVolumeSize}));
             return kExitUsage;
         }
         const size_t commentSize = newComment_ ? newComment_->size() : 0;
         if (static_cast<int64_t>(*o_.volumeSize) - static_cast<int64_t>(commentSize) -
                 static_cast<int64_t>(kArchiveHeaderSize) <
             kMinFirstVolume) {
-            Complain("the first volume is too small for the comment");
+            Complain(kFirstVolumeTooSmall);
             return kExitUsage;
         }
     }
@@ -244,24 +244,22 @@ int Packing::Prepare() {
         locked != 0)
         return locked;
     if (target_.existed && (sea_ || o_.volumeSize) && o_.overwrite != Overwrite::Always) {
-        Complain("'" + PrintableHost(target_.host) + "' exists; " +
-                 (sea_ ? "a self-extracting file" : "a volume set") +
-                 " is always made new (use -y to replace it)");
+        Complain(Format(kAlwaysMadeNew,
+                        {PrintableHost(target_.host), sea_ ? kSelfExtracting : kVolumeSet}));
         return kExitUsage;
     }
     if (target_.existed && !sea_ && !o_.volumeSize) {
         if (const int error = OpenArchive(target_, old_); error != 0) return error;
         if (old_.base != 0) {
-            Complain("'" + PrintableHost(target_.host) +
-                     "' is a self-extracting file; make a new one with s");
+            Complain(Format(kIsSelfExtracting, {PrintableHost(target_.host)}));
             return kExitUsage;
         }
     }
     items_ = CollectInputs(o_, names, target_.dos, outcome_);
     if (Interrupted()) return kExitInterrupted;
     if (items_.empty()) {  // nothing is written, an old archive stays as it was
-        Complain("nothing to pack; '" + PrintableHost(target_.host) + "' " +
-                 (target_.existed ? "is left as it was" : "is not made"));
+        Complain(Format(kNothingToPack,
+                        {PrintableHost(target_.host), target_.existed ? kIsLeft : kIsNotMade}));
         return Worse(outcome_.Code(), kExitWarning);
     }
     uint64_t total = 0;
@@ -272,14 +270,14 @@ int Packing::Prepare() {
     const uint64_t fixed =
         items_.size() * (kEntryHeaderSize + 128) + old_.size + kMaxArchiveComment + StubLength();
     if (!o_.volumeSize && fixed >= kLargestArchive) {
-        Complain("the archive could grow beyond 4 GiB, the limit of its format");
+        Complain(kCouldOutgrow);
         return kExitUsage;
     }
     // Ultra is the command line's own: a request letter names only the engine's five.
     const Method method =
         o_.method == 'u' ? Method::Ultra : static_cast<Method>(MethodOfLetter(o_.method));
     if (CodecMemorySetup(memory_, method, true, ProgramMemory()) != SetupResult::Ready) {
-        Complain("not enough memory for the packing buffers");
+        Complain(kNoMemoryForPacking);
         return kExitNoMemory;
     }
     const unsigned threads =
@@ -297,7 +295,7 @@ int Packing::Prepare() {
 }
 
 void Packing::Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb) {
-    SetActivity("packing '" + item.host + "'");
+    SetWriteFor(Format(kPackingFile, {PrintableHost(item.host)}), QuotedWrittenArchive(target_));
     line_.SetName(item.host);
     uint32_t before = 0;
     CheckOrExit(os::Size(out, before));
@@ -318,9 +316,8 @@ bool Packing::Outgrown(os::File& out) {
     CheckOrExit(os::Size(out, size));
     if (size < kLargestArchive) return false;
     line_.Clear();
-    Complain("the archive would grow beyond 4 GiB, the limit of its format; '" +
-             PrintableHost(target_.host) + "' " +
-             (target_.existed ? "is left as it was" : "is not made"));
+    Complain(Format(kWouldOutgrow,
+                    {PrintableHost(target_.host), target_.existed ? kIsLeft : kIsNotMade}));
     return true;
 }
 
@@ -331,7 +328,7 @@ bool Packing::StopOnInterrupt() {
 }
 
 bool Packing::Pack(size_t item, bool replacing) {
-    Pack(*run_, *out_, items_[item], replacing ? "replace  " : "add      ");
+    Pack(*run_, *out_, items_[item], replacing ? kVerbReplace : kVerbAdd);
     if (run_->breakFlag) {
         mergeCode_ = kExitInterrupted;
         return false;
@@ -348,14 +345,12 @@ bool Packing::Kept(size_t item, const os::SearchRec& disk) {
     RenameKeptEntry(*out_, old_.file, current_, items_[item], oldHost_);
     ++kept_;
     line_.Add(disk.size);
-    if (o_.verbose > 0)
-        report_.Line("keep     " + ItemText(items_[item], o_.verbose) + "  (not newer)");
+    if (o_.verbose > 0) report_.Line(Format(kKeptLine, {ItemText(items_[item], o_.verbose)}));
     return true;
 }
 
 void Packing::Damaged(uint32_t position) {
-    Complain("archive '" + PrintableHost(target_.host) + "' is damaged at offset " +
-             std::to_string(position) + "; it is left as it was");
+    Complain(Format(kArchiveDamagedAtLeft, {PrintableHost(target_.host), position}));
     mergeCode_ = kExitDamaged;
 }
 
@@ -371,7 +366,7 @@ int Packing::PackInto(os::File& out) {
     ArchiveHeader header;
     std::string comment;
     if (sea_) {
-        SetActivity("copying the self-extractor");
+        SetActivity(std::string(kCopyingStub));
         const std::string stub = StubPath();
         os::File in;
         if (stub.empty() || os::Open(in, stub, os::Access::Read) != 0) {
@@ -399,7 +394,7 @@ int Packing::PackInto(os::File& out) {
         comment = *newComment_;
         header.commentLength = static_cast<uint16_t>(comment.size());
     }
-    SetActivity("writing '" + PrintableHost(target_.host) + "'");
+    SetActivity(Format(kWritingArchive, {PrintableHost(target_.host)}));
     WriteOrExit(out, Bytes(EncodeArchiveHeader(header)));
     WriteOrExit(out, comment);
 
@@ -443,11 +438,11 @@ void Packing::EraseMoved() {
         const PackItem& item = items_[i];
         os::SetAttributes(item.full, os::kAttrArchive);
         if (const int error = os::Erase(item.full); error != 0) {
-            Complain("warning: '" + item.host + "' packed but not erased: " + ErrorText(error));
+            Complain(Format(kPackedNotErased, {item.host, ErrorText(error)}));
             outcome_.Raise(kExitWarning);
         } else {
             erased.push_back(item.full);
-            if (o_.verbose > 0) report_.Line("erase    " + item.host);
+            if (o_.verbose > 0) report_.Line(Format(kEraseLine, {item.host}));
         }
     }
     RemoveEmptiedFolders(names_, erased);
@@ -459,7 +454,7 @@ int Packing::PackVolumes() {
     SetWriter volumes(target_.dos, fixed);
     os::File out;
     std::string firstPath;
-    SetActivity("writing volume 1");
+    SetActivity(Format(kWritingVolume, {1}));
     if (const int code =
             CreateBesideFile(out, target_.directory, PrintableHost(target_.host), firstPath);
         code != 0)
@@ -485,7 +480,7 @@ int Packing::PackVolumes() {
     run.volumes = &volumes;
     for (size_t i = 0; i < items_.size(); ++i) {
         if (Interrupted()) return kExitInterrupted;
-        Pack(run, out, items_[i], "add      ");
+        Pack(run, out, items_[i], kVerbAdd);
         ExitOnFault(volumes.Fault());
         if (run.breakFlag) return kExitInterrupted;
         packed_.push_back(i);
@@ -508,8 +503,7 @@ int Packing::PackVolumes() {
             const int error = target_.existed ? os::Rename(written[0], target_.dos)
                                               : os::RenameToHostName(written[0], target_.host);
             if (error != 0) {
-                Complain("cannot create '" + PrintableHost(target_.host) +
-                         "': " + ErrorText(error));
+                Complain(Format(kCannotCreate, {PrintableHost(target_.host), ErrorText(error)}));
                 return ExitCodeOfError(error);
             }
             if (!target_.existed) named = DosPathOf(target_.host).value_or(std::string());
@@ -524,7 +518,7 @@ int Packing::PackVolumes() {
                                  : os::RenameToHostName(written[i], next->host);
         }
         if (error != 0) {
-            Complain("cannot name volume " + std::to_string(i + 1) + ": " + ErrorText(error));
+            Complain(Format(kCannotNameVolume, {i + 1, ErrorText(error)}));
             return ExitCodeOfError(error);
         }
         named = os::DosPathOfHost(next->host).value_or(next->dos);
@@ -533,7 +527,7 @@ int Packing::PackVolumes() {
     temps.Keep();
     std::string list;
     for (const std::string& name : shown) list += (list.empty() ? "" : ", ") + name;
-    report_.Line(std::to_string(shown.size()) + " volume(s): " + list);
+    report_.Line(Format(kVolumesMade, {shown.size(), list}));
     return 0;
 }
 
@@ -548,7 +542,7 @@ int Packing::Run() {
     PendingFiles temp;
     os::File out;
     std::string tempPath;
-    SetActivity("writing beside '" + PrintableHost(target_.host) + "'");
+    SetActivity(Format(kWritingBeside, {PrintableHost(target_.host)}));
     if (const int code =
             IsStandardStream(o_.archive)
                 ? CreateStandardOutputArchive(out)
@@ -557,7 +551,7 @@ int Packing::Run() {
         return code;
     if (!tempPath.empty()) temp.Add(tempPath);
     if (const int code = PackInto(out); code != 0) {
-        if (code == kExitInterrupted) Complain("interrupted; the archive is left as it was");
+        if (code == kExitInterrupted) Complain(kInterruptedArchiveLeft);
         os::Close(out);
         return code;
     }
@@ -571,9 +565,8 @@ int Packing::Run() {
     temp.Keep();
     EraseMoved();
     if (!o_.quiet) {
-        std::string summary =
-            PrintableHost(target_.host) + ": " + std::to_string(packed_.size()) + " file(s) packed";
-        if (kept_ != 0) summary += ", " + std::to_string(kept_) + " kept (not newer)";
+        std::string summary = Format(kFilesPacked, {PrintableHost(target_.host), packed_.size()});
+        if (kept_ != 0) summary += Format(kKeptNotNewer, {kept_});
         report_.Line(summary);
     }
     return outcome_.Code();

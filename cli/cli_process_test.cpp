@@ -1274,13 +1274,17 @@ TEST_F(ZebCli, JsonCarriesTheDamage) {
     }
 }
 
+// A full disk while packing names the archive written, then the file packed, both masked.
 TEST_F(ZebCli, FullDiskLeavesNoHalfArchive) {
     box.MapDrive('A', 20480);
-    Put("big.bin", testing::RandomBytes(60000, 5));
+    Put("big\x1b[2J.bin", testing::RandomBytes(60000, 5));
     const std::string floppy = box.Drive('A');
-    const ChildResult r = Zeb({"a", floppy + "/x.zeb", "big.bin"});
+    const ChildResult r = Zeb({"a", floppy + "/x\x1b]0;t\x07.zeb", "big\x1b[2J.bin"});
     EXPECT_EQ(r.exitCode, 5) << r.err;
-    EXPECT_NE(r.err.find("disk full"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("zeb: disk full while writing '" + floppy +
+                         "/x?]0;t?.zeb' (packing 'big?[2J.bin')\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(testing::HostTree(floppy).empty());
 }
 
@@ -2040,6 +2044,18 @@ TEST_F(HostEntryCli, HiddenFilesAreCountedAndDotFoldersEnteredWithH) {
     ASSERT_EQ(Zeb({"x", "-q", "-o", "out", "h.zeb"}).exitCode, 0);
     EXPECT_EQ(Text(Get("out/home/.config/app/settings")), "s");
     EXPECT_EQ(Text(Get("out/home/.profile")), "p");
+}
+
+// The run's own lock and temporary files are neither packed nor counted as hidden.
+TEST_F(HostEntryCli, OwnLockAndTemporaryFilesAreNotCounted) {
+    Put("a.txt", Bytes{'a'});
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed);
+        const ChildResult r = Zeb({"a", "-r", "x.zeb", "."});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("hidden"), std::string::npos) << r.err;
+        EXPECT_EQ(OrdinaryEntries(Get("x.zeb")).entries.size(), 1u);
+    }
 }
 
 TEST_F(HostEntryCli, HostileHostTablesFallBackToTheShortNames) {

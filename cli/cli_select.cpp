@@ -3,8 +3,10 @@
 
 #include "cli/cli_host.h"
 #include "cli/cli_text.h"
+#include "cli/cli_texts.h"
 #include "os/codepage.h"
 #include "os/dos.h"
+#include "support/format.h"
 
 namespace zeb::cli {
 namespace {
@@ -135,7 +137,7 @@ bool EntrySelection::SelectsHostPath(const std::string& hostPath) {
 void EntrySelection::ReportUnmatched(Outcome& outcome) const {
     for (const Pattern& p : patterns_) {
         if (p.matched) continue;
-        Complain("warning: no entry matches '" + PrintableHost(p.typed) + "'");
+        Complain(Format(kWarnNoEntryMatches, {PrintableHost(p.typed)}));
         outcome.Raise(kExitWarning);
     }
 }

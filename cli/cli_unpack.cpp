@@ -203,7 +203,7 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public SetWalkFront
     bool Take(const ArchiveEntry& entry) override;
     void StrayPart(const ArchiveEntry& entry) override;
     void Damaged(uint32_t position) override {
-        Damage(position, "the archive is damaged at offset " + std::to_string(position));
+        Damage(position, Format(kDamagedAt, {position}));
         walkDamaged_ = true;
     }
     void VolumeStopped(uint32_t position) override {
@@ -225,8 +225,8 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public SetWalkFront
     // What stopped the set: the volume looked for and missing, or the one found damaged.
     std::string VolumeStopText() const {
         return !lookup_.missingHost.empty()
-                   ? "volume '" + ShownHost(lookup_.missingHost) + "' of the set is missing"
-                   : "volume '" + ShownOutput(lookup_.damaged) + "' of the set is damaged";
+                   ? Format(kVolumeMissing, {ShownHost(lookup_.missingHost)})
+                   : Format(kVolumeDamaged, {ShownOutput(lookup_.damaged)});
     }
     // The record of the host entry the entry has (none: no long name), and its name shown.
     const HostRecord* RecordOf(const ArchiveEntry& entry) const {
@@ -287,16 +287,11 @@ void Unpacking::StrayPart(const ArchiveEntry& entry) {
         arc_.header.commentLength == 0 && IsLaterVolumeName(target_.dos);
     if (startOfLaterVolume) {
         if (!selection_.Selects(entry.path, EntryDisplayName(entry.header))) return;
-        Complain("warning: '" + name +
-                 "' continues an entry of the volume before; unpack the set from its first " +
-                 "volume to get it");
+        Complain(Format(kContinuesVolumeBefore, {name}));
         outcome_.Raise(kExitWarning);
         return;
     }
-    Damage(entry.offset, "the archive is damaged at offset " + std::to_string(entry.offset) +
-                             ": '" + name +
-                             "' is marked as the rest of an entry from a volume before, but no " +
-                             "volume precedes it");
+    Damage(entry.offset, Format(kStrayPart, {entry.offset, name}));
     TestLine damaged;
     damaged.name = name;
     damaged.offset = entry.offset;
@@ -316,10 +311,7 @@ void Unpacking::CheckCounts(uint64_t files, uint64_t bytes) {
     const bool countOk = selfExtracting ? FileCountAgrees(h, files) : files >= h.fileCount;
     const bool totalOk = !selfExtracting || ByteTotalAgrees(h, bytes);
     if (countOk && totalOk) return;
-    Damage(arc_.size, "the archive is damaged: its header counts " + std::to_string(h.fileCount) +
-                          " file(s) of " + std::to_string(h.byteTotal) + " bytes, but " +
-                          std::to_string(files) + " file(s) of " + std::to_string(bytes) +
-                          " bytes were found (it may have been cut short)");
+    Damage(arc_.size, Format(kCountsDisagree, {h.fileCount, h.byteTotal, files, bytes}));
 }
 
 void Unpacking::Say(std::string_view text) {
@@ -337,7 +329,7 @@ int Unpacking::Prepare() {
     if (!password) return code;
     password_ = *password;
     if (!password_.empty()) key_ = FoldPasswordKey(password_);
-    const std::optional<std::vector<std::string>> patterns = GivenNames(o_, "entry names", code);
+    const std::optional<std::vector<std::string>> patterns = GivenNames(o_, kEntryNames, code);
     if (!patterns) return code;
     selection_ = EntrySelection(*patterns, o_.excludes);
     if (!test_ && !o_.toStdout) {
@@ -359,7 +351,7 @@ int Unpacking::Prepare() {
     }
     if (const int error = OpenArchive(target_, arc_); error != 0) return error;
     if (CodecMemorySetup(memory_, Method::Normal, false, ProgramMemory()) != SetupResult::Ready) {
-        Complain("not enough memory for the unpacking buffers");
+        Complain(kNoMemoryForUnpacking);
         return kExitNoMemory;
     }
     volumes_.emplace(target_.dos, lookup_);
@@ -370,13 +362,11 @@ int Unpacking::Prepare() {
 void Unpacking::Refused(const ArchiveEntry& entry, const std::string&, OutputRefusal why) {
     const std::string shown = NameOf(entry);
     if (why == OutputRefusal::NoFolder)
-        Complain("warning: '" + shown + "' not extracted: a folder of its path cannot be made, " +
-                 "or a folder stands in its place");
+        Complain(Format(kNotExtracted, {shown, kNoFolderForIt}));
     else
-        Complain("warning: '" + shown + "' not extracted: " +
-                 (why == OutputRefusal::TooLong
-                      ? std::string("its DOS path would be longer than 79 characters")
-                      : UnsafeNameText(entry)));
+        Complain(Format(kNotExtracted,
+                        {shown, why == OutputRefusal::TooLong ? std::string(kDosPathWouldBeLong)
+                                                              : UnsafeNameText(entry)}));
     outcome_.Raise(kExitWarning);
 }
 
@@ -384,20 +374,19 @@ bool Unpacking::MayOverwrite(const std::string& path, const std::string& shown) 
     if (!os::Exists(path)) return true;
     if (o_.overwrite == Overwrite::Always || overwriteAll_) return true;
     if (o_.overwrite == Overwrite::Never || keepAll_) {
-        if (o_.verbose > 0) Say("keep     " + shown + "  (exists)");
+        if (o_.verbose > 0) Say(Format(kKeptExisting, {shown}));
         ++skipped_;
         return false;
     }
     if (!StdinIsTerminal()) {
-        Complain("warning: '" + shown + "' exists, not replaced (-y replaces, -n keeps quietly)");
+        Complain(Format(kExistsNotReplaced, {shown}));
         outcome_.Raise(kExitWarning);
         ++skipped_;
         return false;
     }
     line_.Clear();
     for (;;) {
-        const std::optional<std::string> answer =
-            AskLine("replace '" + shown + "'? [y]es, [n]o, [A]ll, [N]one: ", true);
+        const std::optional<std::string> answer = AskLine(Format(kReplaceQuestion, {shown}), true);
         if (!answer) {  // end of input or Ctrl+C: nothing more is replaced
             keepAll_ = true;
             ++skipped_;
@@ -443,7 +432,7 @@ UnpackFrontEnd::OwnOutput Unpacking::PlanOwnOutput(const ArchiveEntry& entry) {
     const std::optional<HostOutput> plan =
         PlanHostOutput(targetDirectory_, *record, withPaths_, reason, &plannedFolders_);
     if (!plan) {
-        Complain("warning: '" + shown + "' not extracted: " + reason);
+        Complain(Format(kNotExtracted, {shown, reason}));
         outcome_.Raise(kExitWarning);
         return own;
     }
@@ -457,10 +446,9 @@ UnpackFrontEnd::OwnOutput Unpacking::PlanOwnOutput(const ArchiveEntry& entry) {
     const std::optional<std::string> dos =
         error == 0 ? os::DosPathOfHost(plan->hostPath) : std::optional<std::string>();
     if (!dos) {
-        Complain("warning: '" + shown + "' not extracted: " +
-                 (error == os::kFileExists
-                      ? std::string("a symbolic link, FIFO or device has its name and is kept")
-                      : "it cannot be made: " + ErrorText(error)));
+        Complain(Format(kNotExtracted, {shown, error == os::kFileExists
+                                                   ? std::string(kSomethingHasItsName)
+                                                   : Format(kCannotBeMade, {ErrorText(error)})}));
         outcome_.Raise(kExitWarning);
         return own;
     }
@@ -474,8 +462,7 @@ UnpackFrontEnd::OwnOutput Unpacking::PlanOwnOutput(const ArchiveEntry& entry) {
 bool Unpacking::Planned(const ArchiveEntry&, const std::string& path) {
     if (test_ || o_.toStdout) return true;
     if (os::HiddenEntryAt(path)) {
-        Complain("warning: '" + ShownOutput(path) +
-                 "' not extracted: a symbolic link, FIFO or device has its name and is kept");
+        Complain(Format(kNotExtracted, {ShownOutput(path), kSomethingHasItsName}));
         outcome_.Raise(kExitWarning);
         ++skipped_;
         return false;
@@ -484,19 +471,19 @@ bool Unpacking::Planned(const ArchiveEntry&, const std::string& path) {
 }
 
 bool Unpacking::GoOnWithoutPassword(const ArchiveEntry& entry) {
-    Complain("'" + NameOf(entry) + "' is protected: give the password (-p or --password-file)");
+    Complain(Format(kIsProtected, {NameOf(entry)}));
     outcome_.Raise(kExitWrongPassword);
     return false;
 }
 
 IoFault Unpacking::Create(os::File& out, const std::string& path) {
-    const std::string activity = "extracting '" + NameOf(current_) + "'";
+    const std::string activity = Format(kExtracting, {NameOf(current_)});
     if (o_.toStdout) {
-        SetTransfer(activity, QuotedArchive(target_), "standard output");
+        SetTransfer(activity, QuotedArchive(target_), std::string(kStandardOutput));
         if (const int error = os::OpenStandardOutput(out); error != 0) return IoFault::Io(error);
         return {};
     }
-    SetTransfer(activity, QuotedArchive(target_), "'" + ShownOutput(path) + "'");
+    SetTransfer(activity, QuotedArchive(target_), Format(kQuoted, {ShownOutput(path)}));
     std::string tempPath;
     if (const int error = os::CreateBeside(out, os::SplitPath(path).directory, tempPath);
         error != 0)
@@ -508,7 +495,7 @@ IoFault Unpacking::Create(os::File& out, const std::string& path) {
 
 void Unpacking::DataBegins(const ArchiveEntry& entry) {
     const std::string name = NameOf(entry);
-    if (test_) SetTransfer("testing '" + name + "'", QuotedArchive(target_), {});
+    if (test_) SetTransfer(Format(kTesting, {name}), QuotedArchive(target_), {});
     line_.SetName(name);
 }
 
@@ -524,9 +511,9 @@ IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeade
     if (const int error = os::GiveNewFileMode(out); error != 0) return IoFault::Io(error);
     if (const int error = os::Close(out); error != 0) return IoFault::Io(error);
     if (os::Exists(path)) os::SetAttributes(path, os::kAttrArchive);
-    SetActivity("replacing '" + shown + "'");
+    SetActivity(Format(kReplacing, {shown}));
     if (const int error = os::Rename(temp_->Paths().front(), path); error != 0) {
-        Complain("cannot write '" + shown + "': " + ErrorText(error));
+        Complain(Format(kCannotWriteFile, {shown, ErrorText(error)}));
         outcome_.Raise(ExitCodeOfError(error));
     } else {
         temp_->Keep();
@@ -563,8 +550,8 @@ void Unpacking::Judged(const ArchiveEntry& entry, const UnpackedEntry& unpacked,
         extractKept_ = false;
         tested.extracted = true;
         ++extracted_;
-        Say("extract  " + ShownOutput(path) +
-            (o_.verbose > 0 ? "  from  " + tested.name : std::string()));
+        Say(Format(kExtractLine, {ShownOutput(path)}) +
+            (o_.verbose > 0 ? Format(kExtractFrom, {tested.name}) : std::string()));
     }
     lines_.push_back(std::move(tested));
 }
@@ -595,11 +582,11 @@ int Unpacking::Finish() {
             line_.Clear();
             std::string detail;
             if (o_.verbose > 0)
-                detail = "  (stored " + HexBytes(t.check.stored.data(), 4) + ", computed " +
-                         HexBytes(t.check.computed.data(), 4) + ")";
+                detail = Format(kChecksShown, {HexBytes(t.check.stored.data(), 4),
+                                               HexBytes(t.check.computed.data(), 4)});
             WriteOut(text + t.name + detail + "\n");
         } else if (!test_ && !t.extracted && v != Verdict::Ok) {
-            Complain("'" + t.name + "' not extracted: " + std::string(VerdictText(v)));
+            Complain(Format(kBadEntryNotExtracted, {t.name, VerdictText(v)}));
         } else if (!test_ && !t.extracted && v == Verdict::Ok) {
             // intact, but not written (the rename failed): reported already
         }
@@ -611,21 +598,19 @@ int Unpacking::Finish() {
                 HexBytes(t.check.computed.data(), 4) +
                 "\",\"verdict\":" + JsonString(VerdictText(v)) + "}";
     }
-    constexpr std::string_view kCheckNote =
-        "the check value is a 4-byte XOR of the data, much weaker than a CRC";
     if (test_) {
-        std::string summary = std::to_string(lines_.size()) + " entr" +
-                              (lines_.size() == 1 ? "y" : "ies") + " tested: ";
+        std::string summary =
+            Format(lines_.size() == 1 ? kOneEntryTested : kEntriesTested, {lines_.size()});
         const Verdict order[] = {Verdict::Ok, Verdict::ProtectedIntact, Verdict::BadCheck,
                                  Verdict::Damaged, Verdict::WrongPassword};
         bool firstPart = true;
         for (const Verdict v : order) {
             if (counts[static_cast<int>(v)] == 0 && v != Verdict::Ok) continue;
-            summary += (firstPart ? "" : ", ") + std::to_string(counts[static_cast<int>(v)]) + " " +
-                       std::string(VerdictText(v));
+            summary += (firstPart ? "" : std::string(kListSeparator)) +
+                       Format(kVerdictCount, {counts[static_cast<int>(v)], VerdictText(v)});
             firstPart = false;
         }
-        if (!damage_.empty()) summary += "; the archive is damaged (see above)";
+        if (!damage_.empty()) summary += kDamagedSeeAbove;
         if (o_.json) {
             json += "]," + DamageJson(damage_) +
                     ",\"summary\":{\"tested\":" + std::to_string(lines_.size());
@@ -635,19 +620,17 @@ int Unpacking::Finish() {
             json += "},\"note\":" + JsonString(kCheckNote) + "}\n";
             WriteOut(json);
         } else if (!o_.quiet) {
-            WriteOut(summary + "; " + std::string(kCheckNote) + "\n");
+            WriteOut(Format(kTestSummary, {summary, kCheckNote}));
         }
         const int failed = counts[static_cast<int>(Verdict::BadCheck)] +
                            counts[static_cast<int>(Verdict::Damaged)] +
                            counts[static_cast<int>(Verdict::WrongPassword)];
-        if (failed != 0)
-            Complain(std::to_string(failed) + " of " + std::to_string(lines_.size()) +
-                     " entries failed the test");
+        if (failed != 0) Complain(Format(kEntriesFailed, {failed, lines_.size()}));
     } else if (!o_.quiet) {
-        std::string summary = std::to_string(extracted_) + " file(s) extracted";
-        if (skipped_ != 0) summary += ", " + std::to_string(skipped_) + " kept";
+        std::string summary = Format(kFilesExtracted, {extracted_});
+        if (skipped_ != 0) summary += Format(kFilesKept, {skipped_});
         const size_t failed = lines_.size() - extracted_;
-        if (failed != 0) summary += ", " + std::to_string(failed) + " failed";
+        if (failed != 0) summary += Format(kFilesFailed, {failed});
         WriteOut(summary + "\n");
     }
     selection_.ReportUnmatched(outcome_);
@@ -701,7 +684,7 @@ int Unpacking::Run() {
         return Finish();
     }
     if (interrupted_ || (!walkDamaged_ && Interrupted())) {
-        Complain("interrupted");
+        Complain(kInterrupted);
         return kExitInterrupted;
     }
     if (result.last && result.last->end == EntryEnd::Broken)

@@ -4,6 +4,8 @@
 #include <map>
 
 #include "cli/cli_exit.h"
+#include "cli/cli_texts.h"
+#include "support/format.h"
 
 namespace zeb::cli {
 
@@ -41,15 +43,15 @@ std::vector<Verdict> JudgeEntries(const std::vector<CheckedEntry>& entries,
 std::string_view VerdictText(Verdict verdict) {
     switch (verdict) {
         case Verdict::Ok:
-            return "OK";
+            return kVerdictOk;
         case Verdict::BadCheck:
-            return "BAD CHECK";
+            return kVerdictBadCheck;
         case Verdict::Damaged:
-            return "DAMAGED";
+            return kVerdictDamaged;
         case Verdict::WrongPassword:
-            return "WRONG PASSWORD";
+            return kVerdictWrongPassword;
         case Verdict::ProtectedIntact:
-            return "protected, intact";
+            return kVerdictProtectedIntact;
     }
     return "";
 }

@@ -15,6 +15,9 @@ namespace {
 
 constexpr uint8_t kHiddenBits = os::kAttrHidden | os::kAttrSystem;
 
+// Lock files and temporary archives, this run's own among them: never packed nor counted.
+bool IsExchangeFile(std::string_view dosName) { return dosName.ends_with(".&&&"); }
+
 }  // namespace
 
 void WalkForPacking(
@@ -40,7 +43,8 @@ void WalkForPacking(
         for (int e = os::FindFirst(q + "*.*", os::kAttrReadOnly | os::kAttrArchive | kHiddenBits,
                                    search, entry);
              e == 0; e = os::FindNext(search, entry)) {
-            if ((entry.attributes & os::kAttrDirectory) != 0) continue;
+            if ((entry.attributes & os::kAttrDirectory) != 0 || IsExchangeFile(entry.name))
+                continue;
             if (!hidden && (entry.attributes & kHiddenBits) != 0) {
                 ++skipped.files;
                 continue;

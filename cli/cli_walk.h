@@ -18,7 +18,7 @@ struct HiddenCount {
 };
 
 // start: a DOS path ending in "\" (relative to the current directory or full), or empty for
-// the current directory.
+// the current directory. Lock files and temporary archives (*.&&&) are passed over uncounted.
 void WalkForPacking(
     std::string_view start, bool hidden, HiddenCount& skipped,
     const std::function<void(const std::string& directory, const os::SearchRec& file)>& visit);

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 
+#include "cli/cli_texts.h"
 #include "codec/pack.h"
 #include "codec/stream_format.h"
 #include "codec/unpack.h"
 #include "os/files.h"
 #include "os/host_meta.h"
+#include "support/format.h"
 
 namespace zeb::cli {
 namespace {
@@ -147,11 +149,13 @@ std::string Shown(const HostRecord& record) {
         const auto b = static_cast<uint8_t>(c);
         shown += b < 0x20 || b == 0x7F ? '?' : c;
     }
-    return "'" + shown + "'";
+    return Format(kQuoted, {shown});
 }
 
 std::string KindText(HostKind kind) {
-    return kind == HostKind::File ? "file" : kind == HostKind::Folder ? "folder" : "link";
+    return std::string(kind == HostKind::File     ? kKindFile
+                       : kind == HostKind::Folder ? kKindFolder
+                                                  : kKindLink);
 }
 
 }  // namespace
@@ -199,37 +203,35 @@ std::vector<uint8_t> HostTableWriter::Finish() {
 
 bool HostTableReader::Open(std::span<const uint8_t> table, std::string& problem) {
     if (table.size() > kMaxHostTable) {
-        problem = "the host table is larger than " + std::to_string(kMaxHostTable >> 20) + " MiB";
+        problem = Format(kHostTableTooLarge, {kMaxHostTable >> 20});
         return false;
     }
     if (table.size() < kHostPreambleSize + kCheckSize) {
-        problem = "the host table is cut short";
+        problem = kHostTableCut;
         return false;
     }
     if (!std::equal(kMagic.begin(), kMagic.end(), table.begin())) {
-        problem = "the host table does not begin with its mark";
+        problem = kHostTableNoMark;
         return false;
     }
     if (table[4] != kHostTableMajor) {
-        problem = "the host table has version " + std::to_string(table[4]) + "." +
-                  std::to_string(table[5]) + "; this zeb reads version " +
-                  std::to_string(kHostTableMajor) + ".x";
+        problem = Format(kHostTableVersion, {table[4], table[5], kHostTableMajor});
         return false;
     }
     const uint32_t stored = GetLe32(table.data() + table.size() - kCheckSize);
     if (Crc32(table.first(table.size() - kCheckSize)) != stored) {
-        problem = "the host table fails its check value";
+        problem = kHostTableBadCheck;
         return false;
     }
     const uint16_t preamble = GetLe16(table.data() + 6);
     count_ = GetLe32(table.data() + 8);
     end_ = table.size() - kCheckSize;
     if (preamble < kHostPreambleSize || preamble > end_) {
-        problem = "the host table's preamble length is wrong";
+        problem = kHostTableBadPreamble;
         return false;
     }
     if (count_ > kMaxHostRecords || uint64_t{count_} * kHostRecordHeadSize > end_ - preamble) {
-        problem = "the host table counts more records than it can hold";
+        problem = kHostTableOvercounts;
         return false;
     }
     table_ = table;
@@ -242,7 +244,7 @@ HostTableReader::Step HostTableReader::Next(HostRecord& out, std::string& proble
     for (;;) {
         if (read_ == count_) {
             if (position_ != end_) {
-                problem = "the host table holds bytes after its last record";
+                problem = kHostTableTrailingBytes;
                 return Step::Broken;
             }
             return Step::End;
@@ -251,7 +253,7 @@ HostTableReader::Step HostTableReader::Next(HostRecord& out, std::string& proble
         uint8_t kind = 0;
         uint32_t length = 0;
         if (!head.Get8(kind) || !head.Get32(length) || length > head.Left()) {
-            problem = "record " + std::to_string(read_ + 1) + " of the host table is cut short";
+            problem = Format(kRecordCut, {read_ + 1});
             return Step::Broken;
         }
         const size_t bodyStart = position_ + kHostRecordHeadSize;
@@ -272,7 +274,7 @@ HostTableReader::Step HostTableReader::Next(HostRecord& out, std::string& proble
             !body.Get16(hostLength) || !body.GetText(hostLength, r.hostPath) ||
             !body.Get16(r.mode) || !body.Get64(r.seconds) || !body.Get32(r.nanoseconds) ||
             !body.Get16(targetLength) || !body.GetText(targetLength, r.target)) {
-            problem = "record " + std::to_string(read_) + " of the host table is cut short";
+            problem = Format(kRecordCut, {read_});
             return Step::Broken;
         }
         out = std::move(r);
@@ -281,44 +283,42 @@ HostTableReader::Step HostTableReader::Next(HostRecord& out, std::string& proble
 }
 
 std::string RecordProblem(const HostRecord& r) {
-    if (r.hostPath.empty()) return "an empty host path";
-    if (r.hostPath.size() > kMaxHostPath) return "a host path longer than 4095 bytes";
-    if (r.hostPath.find('\0') != std::string::npos) return "a NUL byte in its host path";
-    if (r.hostPath.front() == '/') return "an absolute host path";
-    if (!ValidUtf8(r.hostPath)) return "a host path that is not UTF-8";
+    if (r.hostPath.empty()) return std::string(kEmptyHostPath);
+    if (r.hostPath.size() > kMaxHostPath) return std::string(kHostPathTooLong);
+    if (r.hostPath.find('\0') != std::string::npos) return std::string(kNulInHostPath);
+    if (r.hostPath.front() == '/') return std::string(kAbsoluteHostPath);
+    if (!ValidUtf8(r.hostPath)) return std::string(kHostPathNotUtf8);
     const std::vector<std::string_view> parts = Split(r.hostPath, '/');
     for (const std::string_view part : parts) {
-        if (part.empty()) return "an empty part in its host path";
-        if (part == "." || part == "..")
-            return "a '" + std::string(part) + "' part in its host path";
-        if (part.size() > kMaxHostComponent) return "a host name longer than 255 bytes";
+        if (part.empty()) return std::string(kEmptyHostPart);
+        if (part == "." || part == "..") return Format(kDotHostPart, {part});
+        if (part.size() > kMaxHostComponent) return std::string(kHostNameTooLong);
     }
-    if (r.mode > kMaxHostMode) return "permission bits beyond 07777";
-    if (r.nanoseconds > kMaxNanoseconds) return "a time with more than 999999999 nanoseconds";
+    if (r.mode > kMaxHostMode) return std::string(kModeTooLarge);
+    if (r.nanoseconds > kMaxNanoseconds) return std::string(kTooManyNanoseconds);
     if (r.kind == HostKind::Link) {
-        if (r.target.empty()) return "a link without a target";
-        if (r.target.size() > kMaxHostPath) return "a link target longer than 4095 bytes";
-        if (r.target.find('\0') != std::string::npos) return "a NUL byte in its link target";
+        if (r.target.empty()) return std::string(kLinkWithoutTarget);
+        if (r.target.size() > kMaxHostPath) return std::string(kLinkTargetTooLong);
+        if (r.target.find('\0') != std::string::npos) return std::string(kNulInLinkTarget);
     } else if (!r.target.empty()) {
-        return "a link target on a " + KindText(r.kind);
+        return Format(kLinkTargetOn, {KindText(r.kind)});
     }
     if (r.kind != HostKind::File) {
         if (!r.storedPath.empty() || !r.dosName.empty())
-            return "an entry key on a " + KindText(r.kind);
+            return Format(kEntryKeyOn, {KindText(r.kind)});
         return {};
     }
-    if (r.dosName.empty() || r.dosName.size() > kMaxDosName) return "no valid entry name";
-    if (r.storedPath.size() > kMaxStoredPath) return "a stored path longer than 67 characters";
+    if (r.dosName.empty() || r.dosName.size() > kMaxDosName) return std::string(kNoValidEntryName);
+    if (r.storedPath.size() > kMaxStoredPath) return std::string(kStoredPathTooLong);
     if (!r.storedPath.empty() && r.storedPath.back() != '\\')
-        return "a stored path without its closing backslash";
+        return std::string(kStoredPathUnclosed);
     std::vector<std::string_view> dosParts;
     if (!r.storedPath.empty())
         dosParts = Split(std::string_view(r.storedPath).substr(0, r.storedPath.size() - 1), '\\');
     dosParts.push_back(r.dosName);
-    if (dosParts.size() != parts.size()) return "a host path that disagrees with its entry's path";
+    if (dosParts.size() != parts.size()) return std::string(kHostPathDisagrees);
     for (size_t i = 0; i < parts.size(); ++i) {
-        if (!os::CouldBeDosViewOf(parts[i], dosParts[i]))
-            return "a host name that disagrees with its entry's name";
+        if (!os::CouldBeDosViewOf(parts[i], dosParts[i])) return std::string(kHostNameDisagrees);
     }
     return {};
 }
@@ -350,8 +350,7 @@ HostView ReadHostTable(std::span<const uint8_t> table,
             return view;
         }
         if (const std::string why = RecordProblem(r); !why.empty()) {
-            view.problems.push_back("host " + KindText(r.kind) + " " + Shown(r) +
-                                    " refused: " + why);
+            view.problems.push_back(Format(kHostRecordRefused, {KindText(r.kind), Shown(r), why}));
             continue;
         }
         if (r.kind != HostKind::File) {
@@ -360,14 +359,16 @@ HostView ReadHostTable(std::span<const uint8_t> table,
         }
         std::string key = HostKey(r.storedPath, r.dosName);
         if (entryKeys.count(key) == 0) {
-            view.problems.push_back("host file " + Shown(r) + " refused: it names no entry");
+            view.problems.push_back(
+                Format(kHostRecordRefused, {kKindFile, Shown(r), kNamesNoEntry}));
         } else if (twice.count(key) != 0 || view.files.count(key) != 0) {
             if (const auto first = view.files.find(key); first != view.files.end()) {
-                view.problems.push_back("host file " + Shown(first->second) +
-                                        " refused: its entry is named twice");
+                view.problems.push_back(Format(
+                    kHostRecordRefused, {kKindFile, Shown(first->second), kEntryNamedTwice}));
                 view.files.erase(first);
             }
-            view.problems.push_back("host file " + Shown(r) + " refused: its entry is named twice");
+            view.problems.push_back(
+                Format(kHostRecordRefused, {kKindFile, Shown(r), kEntryNamedTwice}));
             twice.insert(std::move(key));
         } else {
             view.files.emplace(std::move(key), std::move(r));
@@ -376,8 +377,8 @@ HostView ReadHostTable(std::span<const uint8_t> table,
     // A host path stands for one thing only; what names it a second time is refused.
     for (auto it = view.files.begin(); it != view.files.end();) {
         if (!hostPaths.insert(it->second.hostPath).second) {
-            view.problems.push_back("host file " + Shown(it->second) +
-                                    " refused: its host path is used twice");
+            view.problems.push_back(
+                Format(kHostRecordRefused, {kKindFile, Shown(it->second), kHostPathTwice}));
             it = view.files.erase(it);
         } else {
             ++it;
@@ -385,8 +386,8 @@ HostView ReadHostTable(std::span<const uint8_t> table,
     }
     for (HostRecord& other : others) {
         if (!hostPaths.insert(other.hostPath).second) {
-            view.problems.push_back("host " + KindText(other.kind) + " " + Shown(other) +
-                                    " refused: its host path is used twice");
+            view.problems.push_back(
+                Format(kHostRecordRefused, {KindText(other.kind), Shown(other), kHostPathTwice}));
             continue;
         }
         (other.kind == HostKind::Folder ? view.folders : view.links).push_back(std::move(other));
@@ -422,13 +423,13 @@ std::optional<std::vector<uint8_t>> ReadHostEntry(os::File& archive, const Archi
                                                   CodecMemory& unpacking, std::string& problem) {
     const EntryHeader& h = entry.header;
     if (h.uncompressedSize > kMaxHostTable || entry.dataLength > kMaxPackedHostTable) {
-        problem = "the host table is larger than " + std::to_string(kMaxHostTable >> 20) + " MiB";
+        problem = Format(kHostTableTooLarge, {kMaxHostTable >> 20});
         return std::nullopt;
     }
     std::string data;
     if (const int error = ReadBytesAt(archive, entry.dataOffset, entry.dataLength, data);
         error != 0) {
-        problem = "the host table cannot be read";
+        problem = kHostTableUnreadable;
         return std::nullopt;
     }
     const UnpackResult result =
@@ -436,7 +437,7 @@ std::optional<std::vector<uint8_t>> ReadHostEntry(os::File& archive, const Archi
                    h.uncompressedSize, (h.flags & EntryFlags::kFixedTables) != 0);
     if (result.damaged || result.bytes.size() != h.uncompressedSize ||
         result.checkValue != h.checkValue) {
-        problem = "the host entry's data is damaged";
+        problem = kHostEntryDamaged;
         return std::nullopt;
     }
     return result.bytes;

@@ -11,12 +11,14 @@
 #include "cli/cli_host.h"
 #include "cli/cli_select.h"
 #include "cli/cli_text.h"
+#include "cli/cli_texts.h"
 #include "os/codepage.h"
 #include "os/dos.h"
 #include "os/drives.h"
 #include "os/files.h"
 #include "os/host_meta.h"
 #include "support/fatal_exit.h"
+#include "support/format.h"
 #include "support/temp_archive.h"
 
 namespace zeb::cli {
@@ -51,7 +53,7 @@ std::optional<std::string> ExactDosPath(const std::string& hostPath) {
 }
 
 void Warn(const std::string& text, Outcome& outcome) {
-    Complain("warning: " + text);
+    Complain(Format(kWarning, {text}));
     outcome.Raise(kExitWarning);
 }
 
@@ -172,7 +174,7 @@ HostView LoadHostView(OpenedArchive& archive, CodecMemory& unpacking, bool compl
     }
     if (complain) {
         for (const std::string& p : view.problems)
-            Warn(PrintableHost(p) + "; such entries keep their 8.3 names", outcome);
+            Warn(Format(kKeepShortNames, {PrintableHost(p)}), outcome);
     }
     return view;
 }
@@ -181,7 +183,7 @@ int LoadHostForRewrite(const Options& options, OpenedArchive& archive, CodecMemo
                        HostView& view, Outcome& outcome) {
     if (options.dos || archive.base != 0) return 0;
     if (CodecMemorySetup(memory, Method::Normal, true, ProgramMemory()) != SetupResult::Ready) {
-        Complain("not enough memory for the packing buffers");
+        Complain(kNoMemoryForPacking);
         return kExitNoMemory;
     }
     view = LoadHostView(archive, memory, true, outcome);
@@ -338,14 +340,14 @@ std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostR
                                          PlannedFolders* planned) {
     std::vector<std::string> parts = SplitHost(record.hostPath);
     if (parts.empty()) {
-        reason = "it has no host name";
+        reason = kNoHostName;
         return std::nullopt;
     }
     if (!withPaths) parts.erase(parts.begin(), parts.end() - 1);
     std::string dos(targetDos);
     std::optional<std::string> host = os::HostPathOfDos(dos);
     if (!host) {
-        reason = "the target directory has no host path";
+        reason = kTargetHasNoHostPath;
         return std::nullopt;
     }
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -360,13 +362,11 @@ std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostR
         std::optional<std::string> below = ExactDosPath(child);
         if (!below) {
             if (os::CreateHostEntry(child, true) != 0 || !(below = ExactDosPath(child))) {
-                reason =
-                    "a folder of its path cannot be made (a link, FIFO or device may stand "
-                    "there)";
+                reason = kFolderCannotBeMade;
                 return std::nullopt;
             }
         } else if (!os::IsDirectory(*below)) {
-            reason = "a file stands where a folder of its path goes";
+            reason = kFileWhereFolderGoes;
             return std::nullopt;
         }
         dos = *below;
@@ -379,7 +379,7 @@ std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostR
     out.hostPath = (*host == "/" ? "" : *host) + "/" + parts.back();
     out.existing = ExactDosPath(out.hostPath);
     if (out.existing && os::IsDirectory(*out.existing)) {
-        reason = "a folder stands in its place";
+        reason = kFolderInItsPlace;
         return std::nullopt;
     }
     return out;
@@ -412,7 +412,7 @@ size_t RestoreFoldersAndLinks(std::string_view targetDos, const HostView& view,
         std::string reason;
         const std::optional<HostOutput> plan = PlanHostOutput(targetDos, inner, true, reason);
         if (!plan) {
-            Warn("folder '" + PrintableHost(folder.hostPath) + "' not made: " + reason, outcome);
+            Warn(Format(kFolderNotMade, {PrintableHost(folder.hostPath), reason}), outcome);
             continue;
         }
         if (withPaths) stamps.emplace_back(plan->dosDirectory, &folder);
@@ -426,31 +426,27 @@ size_t RestoreFoldersAndLinks(std::string_view targetDos, const HostView& view,
         HostRecord link = original;
         if (!withPaths) link.hostPath = leaf(link.hostPath);
         const std::string shown =
-            "'" + PrintableHost(link.hostPath) + "' -> '" + PrintableHost(link.target) + "'";
+            Format(kLinkShown, {PrintableHost(link.hostPath), PrintableHost(link.target)});
         if (!allowLinks && !LinkStaysInside(link.hostPath, link.target, linkPaths)) {
-            Warn("link " + shown +
-                     " not made: its target is absolute or leaves the target directory "
-                     "(--links makes it)",
-                 outcome);
+            Warn(Format(kLinkLeavesTarget, {shown}), outcome);
             continue;
         }
         std::string reason;
         const std::optional<HostOutput> plan = PlanHostOutput(targetDos, link, true, reason);
         if (!plan) {
-            Warn("link " + shown + " not made: " + reason, outcome);
+            Warn(Format(kLinkNotMade, {shown, reason}), outcome);
             continue;
         }
         const int error = os::CreateHostLink(plan->dosDirectory, plan->hostName, link.target,
                                              link.seconds, link.nanoseconds);
         if (error != 0) {
-            Warn("link " + shown + " not made: " +
-                     (error == os::kFileExists ? std::string("its name is taken, and kept")
-                                               : ErrorText(error)),
+            Warn(Format(kLinkNotMade, {shown, error == os::kFileExists ? std::string(kLinkNameTaken)
+                                                                       : ErrorText(error)}),
                  outcome);
             continue;
         }
         ++made;
-        if (!quiet) WriteOut("link     " + PrintableHost(link.hostPath) + "\n");
+        if (!quiet) WriteOut(Format(kLinkLine, {PrintableHost(link.hostPath)}));
     }
     // After their contents: a folder's time changes with every name made in it.
     std::sort(stamps.begin(), stamps.end(), [](const auto& a, const auto& b) {
