@@ -81,15 +81,12 @@ struct TestLine {
     CheckedEntry check;
 };
 
-// The host path of an output for messages: relative to the current directory when below it.
-std::string ShownOutput(const std::string& dos) {
-    const std::optional<std::string> host = os::HostPathOfDos(dos);
-    const std::optional<std::string> here = os::HostPathOfDos(os::CurrentDirectory());
-    if (!host) return Printable(dos);
-    if (here && host->size() > here->size() + 1 && host->compare(0, here->size(), *here) == 0 &&
-        (*host)[here->size()] == '/')
-        return PrintableHost(host->substr(here->size() + 1));
-    return PrintableHost(*host);
+// A host path for messages: relative to the current directory (here) when below it.
+std::string ShownHost(const std::string& host, const std::optional<std::string>& here) {
+    if (here && host.size() > here->size() + 1 && host.compare(0, here->size(), *here) == 0 &&
+        host[here->size()] == '/')
+        return PrintableHost(host.substr(here->size() + 1));
+    return PrintableHost(host);
 }
 
 // The command line's run over the entries: its own walk of the archive and its volume set,
@@ -146,6 +143,12 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
         return os::Exists(next) && !os::IsDirectory(next);
     }
     int Finish();
+    // The host path of an output for messages, relative to the current directory when below it.
+    std::string ShownOutput(const std::string& dos) {
+        if (!here_) here_ = os::HostPathOfDos(os::CurrentDirectory());
+        const std::optional<std::string> host = os::HostPathOfDos(dos);
+        return host ? ShownHost(*host, *here_) : Printable(dos);
+    }
     // The record of the host entry the entry has (none: no long name), and its name shown.
     const HostRecord* RecordOf(const ArchiveEntry& entry) const {
         return host_.FileOf(entry.path, EntryDisplayName(entry.header));
@@ -186,10 +189,17 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public EntryWalk {
     bool interrupted_ = false;  // the walk stopped at Ctrl+C
     bool walkDamaged_ = false;  // the walk stopped at damage it reported
     ArchiveEntry current_;      // the entry walked last
-    // The extract being written beside its name, and whether it took its name; the empty file
-    // that holds a new long name until the extract takes its place.
-    std::optional<PendingFiles> temp_, placeholder_;
+    // The extract being written beside its name, and whether it took its name.
+    std::optional<PendingFiles> temp_;
     bool extractKept_ = false;
+    // A long name that is free: the extract takes it when whole, never replacing what came
+    // there meanwhile.
+    struct FreshName {
+        std::string dosDirectory, hostName;
+    };
+    std::optional<FreshName> fresh_;
+    std::string shown_;  // the output of the entry being written, for messages
+    std::optional<std::optional<std::string>> here_;  // host path of the current directory
     // -j: entries decoded on threads ahead of the walk
     std::optional<BlockThreads> threads_;
     std::optional<DecodeAhead> ahead_;
@@ -360,10 +370,10 @@ bool Unpacking::SkipParts(const ArchiveEntry& entry) {
     return true;
 }
 
-// The output of an entry under its long name; a new name is held by an empty file
-// (placeholder) until the extract takes its place.
+// The output of an entry under its long name; a new name is taken by the extract's rename.
 UnpackFrontEnd::OwnOutput Unpacking::PlanOwnOutput(const ArchiveEntry& entry) {
     OwnOutput own;
+    fresh_.reset();
     if (o_.toStdout) {  // -c: every entry to standard output, nothing is asked
         own.planned = own.fresh = true;
         own.path = "-";
@@ -387,32 +397,27 @@ UnpackFrontEnd::OwnOutput Unpacking::PlanOwnOutput(const ArchiveEntry& entry) {
         outcome_.Raise(kExitWarning);
         return own;
     }
-    own.fresh = !plan->existing;
-    if (plan->existing) {
-        own.refused = false;
-        own.path = *plan->existing;
-        return own;
-    }
-    const int error = os::CreateHostEntry(plan->hostPath, false);
-    const std::optional<std::string> dos =
-        error == 0 ? os::DosPathOfHost(plan->hostPath) : std::optional<std::string>();
-    if (!dos) {
-        Complain("warning: '" + shown + "' not extracted: " +
-                 (error == os::kFileExists
-                      ? std::string("a symbolic link, FIFO or device has its name and is kept")
-                      : "it cannot be made: " + ErrorText(error)));
+    if (plan->taken) {
+        Complain("warning: '" + shown +
+                 "' not extracted: a symbolic link, FIFO or device has its name and is kept");
         outcome_.Raise(kExitWarning);
         return own;
     }
-    placeholder_.emplace();
-    placeholder_->Add(*dos);
     own.refused = false;
-    own.path = *dos;
+    own.fresh = !plan->existing;
+    if (plan->existing) {
+        own.path = *plan->existing;
+        return own;
+    }
+    if (!here_) here_ = os::HostPathOfDos(os::CurrentDirectory());
+    fresh_ = FreshName{plan->dosDirectory, plan->hostName};
+    shown_ = ShownHost(plan->hostPath, *here_);
+    own.path = WithBackslash(plan->dosDirectory) + plan->hostName;  // made by Keep
     return own;
 }
 
 bool Unpacking::Planned(const ArchiveEntry&, const std::string& path) {
-    if (test_ || o_.toStdout) return true;
+    if (test_ || o_.toStdout || fresh_) return true;  // a fresh name was looked up just now
     if (os::HiddenEntryAt(path)) {
         Complain("warning: '" + ShownOutput(path) +
                  "' not extracted: a symbolic link, FIFO or device has its name and is kept");
@@ -432,15 +437,17 @@ bool Unpacking::GoOnWithoutPassword(const ArchiveEntry& entry) {
 IoFault Unpacking::Create(os::File& out, const std::string& path) {
     if (o_.toStdout) {
         if (const int error = os::OpenStandardOutput(out); error != 0) return IoFault::Io(error);
+        shown_ = "-";
         return {};
     }
     std::string tempPath;
-    if (const int error = os::CreateBeside(out, os::SplitPath(path).directory, tempPath);
-        error != 0)
+    const std::string directory = fresh_ ? fresh_->dosDirectory : os::SplitPath(path).directory;
+    if (const int error = os::CreateBeside(out, directory, tempPath); error != 0)
         return IoFault::Io(error);
     temp_.emplace();
     temp_->Add(tempPath);
-    SetActivity("writing '" + ShownOutput(path) + "'");
+    if (!fresh_) shown_ = ShownOutput(path);
+    SetActivity("writing '" + shown_ + "'");
     return {};
 }
 
@@ -456,22 +463,25 @@ IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeade
         extractKept_ = true;
         return {};
     }
-    const std::string shown = ShownOutput(path);
+    const std::string& shown = shown_;
     StampOutput(out, last);
     // made private while it was incomplete
     if (const int error = os::GiveNewFileMode(out); error != 0) return IoFault::Io(error);
     if (const int error = os::Close(out); error != 0) return IoFault::Io(error);
-    if (os::Exists(path)) os::SetAttributes(path, os::kAttrArchive);
+    if (!fresh_ && os::Exists(path)) os::SetAttributes(path, os::kAttrArchive);
     SetActivity("replacing '" + shown + "'");
-    if (const int error = os::Rename(temp_->Paths().front(), path); error != 0) {
+    std::string kept = path;
+    const int error = fresh_ ? os::RenameToHostNameIn(temp_->Paths().front(), fresh_->dosDirectory,
+                                                      fresh_->hostName, kept)
+                             : os::Rename(temp_->Paths().front(), path);
+    if (error != 0) {
         Complain("cannot write '" + shown + "': " + ErrorText(error));
         outcome_.Raise(ExitCodeOfError(error));
     } else {
         temp_->Keep();
-        if (placeholder_) placeholder_->Keep();
-        GiveStoredAttributes(path, last);
+        GiveStoredAttributes(kept, last);
         if (const HostRecord* record = RecordOf(current_))
-            os::SetHostModeAndTime(path, record->mode, record->seconds, record->nanoseconds);
+            os::SetHostModeAndTime(kept, record->mode, record->seconds, record->nanoseconds);
         extractKept_ = true;
     }
     temp_.reset();
@@ -484,7 +494,7 @@ void Unpacking::Drop(os::File& out) {
 }
 
 void Unpacking::Judged(const ArchiveEntry& entry, const UnpackedEntry& unpacked,
-                       const std::string& path) {
+                       const std::string&) {
     const ExtractResult& result = unpacked.result;
     const EntryHeader& first = entry.header;
     const EntryHeader& last = unpacked.last;
@@ -501,14 +511,12 @@ void Unpacking::Judged(const ArchiveEntry& entry, const UnpackedEntry& unpacked,
         extractKept_ = false;
         tested.extracted = true;
         ++extracted_;
-        Say("extract  " + ShownOutput(path) +
-            (o_.verbose > 0 ? "  from  " + tested.name : std::string()));
+        Say("extract  " + shown_ + (o_.verbose > 0 ? "  from  " + tested.name : std::string()));
     }
     lines_.push_back(std::move(tested));
 }
 
 bool Unpacking::After(const ArchiveEntry& entry, const UnpackedListEntry& done) {
-    placeholder_.reset();  // a placeholder the extract did not take is erased
     if (done.end != EntryEnd::Judged) return SkipParts(entry);
     uint32_t partStart = entry.offset;
     if (done.unpacked.result.volumeChanges != 0) {
@@ -687,7 +695,6 @@ int Unpacking::Run() {
     }
     const UnpackListResult result = UnpackList(job, *this, *this);
     if (result.last) ExitOnFault(result.last->fault);
-    placeholder_.reset();
     if (result.step == Step::End) {
         if (arc_.base != 0 || arc_.header.fileCount != 0) CheckCounts(filesReached_, bytesReached_);
         // Folders and links come after every file.

@@ -43,13 +43,6 @@ std::string DisplayOf(const StoredNames& names) {
     return names.extension.empty() ? names.name : names.name + "." + names.extension;
 }
 
-// The DOS path of an existing file or folder of exactly this host name (not a case twin).
-std::optional<std::string> ExactDosPath(const std::string& hostPath) {
-    const std::optional<std::string> dos = os::DosPathOfHost(hostPath);
-    if (!dos || !os::Exists(*dos) || os::HostPathOfDos(*dos) != hostPath) return std::nullopt;
-    return dos;
-}
-
 void Warn(const std::string& text, Outcome& outcome) {
     Complain("warning: " + text);
     outcome.Raise(kExitWarning);
@@ -343,45 +336,59 @@ std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostR
     }
     if (!withPaths) parts.erase(parts.begin(), parts.end() - 1);
     std::string dos(targetDos);
-    std::optional<std::string> host = os::HostPathOfDos(dos);
+    std::optional<std::string> host;
+    if (planned != nullptr && planned->targetDos == dos && !planned->targetHost.empty()) {
+        host = planned->targetHost;
+    } else {
+        host = os::HostPathOfDos(dos);
+        if (host && planned != nullptr) *planned = PlannedFolders{dos, *host, {}};
+    }
     if (!host) {
         reason = "the target directory has no host path";
         return std::nullopt;
     }
+    os::HostNameAt found;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        const std::string child = (*host == "/" ? "" : *host) + "/" + parts[i];
+        std::string child = (*host == "/" ? "" : *host) + "/" + parts[i];
         if (planned != nullptr) {
-            if (const auto known = planned->find(child); known != planned->end()) {
+            if (const auto known = planned->folders.find(child); known != planned->folders.end()) {
                 dos = known->second;
-                host = child;
+                host = std::move(child);
                 continue;
             }
         }
-        std::optional<std::string> below = ExactDosPath(child);
-        if (!below) {
-            if (os::CreateHostEntry(child, true) != 0 || !(below = ExactDosPath(child))) {
-                reason =
-                    "a folder of its path cannot be made (a link, FIFO or device may stand "
-                    "there)";
-                return std::nullopt;
-            }
-        } else if (!os::IsDirectory(*below)) {
+        if (os::LookUpHostName(dos, parts[i], found) != 0) found.kind = os::HostNameAt::Kind::Other;
+        if (found.kind == os::HostNameAt::Kind::File) {
             reason = "a file stands where a folder of its path goes";
             return std::nullopt;
         }
-        dos = *below;
-        host = child;
-        if (planned != nullptr) planned->emplace(child, dos);
+        std::string below = found.dosPath;
+        if (found.kind != os::HostNameAt::Kind::Folder &&
+            (found.kind != os::HostNameAt::Kind::None ||
+             os::MakeHostFolder(dos, parts[i], below) != 0)) {
+            reason =
+                "a folder of its path cannot be made (a link, FIFO or device may stand "
+                "there)";
+            return std::nullopt;
+        }
+        dos = std::move(below);
+        host = std::move(child);
+        if (planned != nullptr) planned->folders.emplace(*host, dos);
     }
     HostOutput out;
     out.dosDirectory = dos;
     out.hostName = parts.back();
     out.hostPath = (*host == "/" ? "" : *host) + "/" + parts.back();
-    out.existing = ExactDosPath(out.hostPath);
-    if (out.existing && os::IsDirectory(*out.existing)) {
+    if (os::LookUpHostName(dos, out.hostName, found) != 0) {
+        reason = "the folder it goes into cannot be read";
+        return std::nullopt;
+    }
+    if (found.kind == os::HostNameAt::Kind::Folder) {
         reason = "a folder stands in its place";
         return std::nullopt;
     }
+    if (found.kind == os::HostNameAt::Kind::File) out.existing = found.dosPath;
+    out.taken = found.kind == os::HostNameAt::Kind::Other;
     return out;
 }
 

@@ -40,6 +40,19 @@ int SetHostModeAndTime(std::string_view dosPath, uint16_t mode, int64_t seconds,
 int CreateHostLink(std::string_view dosDirectory, std::string_view hostName,
                    std::string_view target, int64_t seconds, uint32_t nanoseconds);
 
+// What a folder holds under an exact host name: nothing, a file or a folder (with its DOS path),
+// or something else (a symbolic link, FIFO or device, or a name without a DOS view).
+struct HostNameAt {
+    enum class Kind { None, File, Folder, Other } kind = Kind::None;
+    std::string dosPath;  // File and Folder
+};
+// Looks an exact host name up in the folder a DOS path names, through its kept descriptor.
+// A DOS error number.
+int LookUpHostName(std::string_view dosDirectory, std::string_view hostName, HostNameAt& out);
+// Makes a folder of an exact host name in the folder a DOS path names; dosPath gets its DOS
+// path. kFileExists when the name is taken. A DOS error number.
+int MakeHostFolder(std::string_view dosDirectory, std::string_view hostName, std::string& dosPath);
+
 // Whether a DOS name can be the DOS view of a host name: its plain name, or one of its aliases.
 bool CouldBeDosViewOf(std::string_view hostName, std::string_view dosName);
 

@@ -58,5 +58,9 @@ int GiveNewFileMode(File& file);
 // Renames a file to an exact host path that must not exist (the new archive "my backup.zeb");
 // kFileExists when it does. Returns a DOS error number.
 int RenameToHostName(std::string_view from, std::string_view hostPath);
+// The same for an exact host name in a DOS directory (an extract under its long name); dosPath
+// gets the file's DOS path after it.
+int RenameToHostNameIn(std::string_view from, std::string_view dosDirectory,
+                       std::string_view hostName, std::string& dosPath);
 
 }  // namespace zeb::os
