@@ -464,11 +464,24 @@ IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeade
         return {};
     }
     const std::string& shown = shown_;
+    const HostRecord* record = RecordOf(current_);
     StampOutput(out, last);
-    // made private while it was incomplete
-    if (const int error = os::GiveNewFileMode(out); error != 0) return IoFault::Io(error);
+    // A name new to its folder: mode, attributes and time are given while the file is open.
+    // A DOS name is never a dot name.
+    const bool isNew = fresh_ || !os::Exists(path);
+    if (isNew) {
+        if (const int error =
+                os::GiveNewFileModeAndAttributes(out, fresh_ ? fresh_->hostName : std::string(),
+                                                 last.attributes & kStoredAttributes);
+            error != 0)
+            return IoFault::Io(error);
+        if (record != nullptr)
+            os::SetOpenFileModeAndTime(out, record->mode, record->seconds, record->nanoseconds);
+    } else if (const int error = os::GiveNewFileMode(out); error != 0) {  // private until now
+        return IoFault::Io(error);
+    }
     if (const int error = os::Close(out); error != 0) return IoFault::Io(error);
-    if (!fresh_ && os::Exists(path)) os::SetAttributes(path, os::kAttrArchive);
+    if (!isNew) os::SetAttributes(path, os::kAttrArchive);
     SetActivity("replacing '" + shown + "'");
     std::string kept = path;
     const int error = fresh_ ? os::RenameToHostNameIn(temp_->Paths().front(), fresh_->dosDirectory,
@@ -479,9 +492,11 @@ IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeade
         outcome_.Raise(ExitCodeOfError(error));
     } else {
         temp_->Keep();
-        GiveStoredAttributes(kept, last);
-        if (const HostRecord* record = RecordOf(current_))
-            os::SetHostModeAndTime(kept, record->mode, record->seconds, record->nanoseconds);
+        if (!isNew) {
+            GiveStoredAttributes(kept, last);
+            if (record != nullptr)
+                os::SetHostModeAndTime(kept, record->mode, record->seconds, record->nanoseconds);
+        }
         extractKept_ = true;
     }
     temp_.reset();

@@ -11,6 +11,8 @@
 
 namespace zeb::os {
 
+class File;
+
 struct HostStat {
     bool directory = false;
     uint16_t mode = 0;    // permission bits, 07777
@@ -34,6 +36,9 @@ int HostChildren(std::string_view dosDirectory, std::vector<HostChild>& out);
 // time of the file or folder a DOS path finds. A DOS error number.
 int SetHostModeAndTime(std::string_view dosPath, uint16_t mode, int64_t seconds,
                        uint32_t nanoseconds);
+
+// The same for an open file (an extract before it takes its name).
+int SetOpenFileModeAndTime(File& file, uint16_t mode, int64_t seconds, uint32_t nanoseconds);
 
 // Makes a symbolic link of an exact host name in the folder a DOS path names, with its time.
 // kFileExists when the name is taken. A DOS error number.

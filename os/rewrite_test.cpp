@@ -239,5 +239,40 @@ TEST_F(Rewrite, HostNamesAreLookedUpAndMadeInTheirFolderWithoutFollowingALink) {
     EXPECT_NE(LookUpHostName("C:\\link", "Read Me.txt", found), 0);
 }
 
+// Attributes given to a new file while it is open show as those given by path after its rename.
+TEST_F(Rewrite, AttributesGivenBeforeTheRenameAreThoseGivenAfterIt) {
+    const struct {
+        const char* name;
+        uint8_t attributes;
+    } cases[] = {{"plain.txt", kAttrArchive},
+                 {"read only.txt", kAttrReadOnly | kAttrArchive},
+                 {"none.txt", 0},
+                 {"system.txt", kAttrSystem | kAttrHidden},
+                 {".dot file", kAttrArchive},
+                 {".dot read only", kAttrReadOnly}};
+    std::filesystem::create_directories(c + "/early");
+    std::filesystem::create_directories(c + "/late");
+    const std::string early = *DosPathOfHost(c + "/early"), late = *DosPathOfHost(c + "/late");
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string dos[2], path;
+        File file;
+        ASSERT_EQ(CreateBeside(file, early, path), 0);
+        ASSERT_EQ(GiveNewFileModeAndAttributes(file, k.name, k.attributes), 0);
+        ASSERT_EQ(Close(file), 0);
+        ASSERT_EQ(RenameToHostNameIn(path, early, k.name, dos[0]), 0);
+        ASSERT_EQ(CreateBeside(file, late, path), 0);
+        ASSERT_EQ(GiveNewFileMode(file), 0);
+        ASSERT_EQ(Close(file), 0);
+        ASSERT_EQ(RenameToHostNameIn(path, late, k.name, dos[1]), 0);
+        ASSERT_EQ(SetAttributes(dos[1], k.attributes), 0);
+        uint8_t shown[2] = {0, 0};
+        ASSERT_EQ(GetAttributes(dos[0], shown[0]), 0);
+        ASSERT_EQ(GetAttributes(dos[1], shown[1]), 0);
+        EXPECT_EQ(shown[0], shown[1]);
+        EXPECT_EQ(ModeOf(c + "/early/" + k.name), ModeOf(c + "/late/" + k.name));
+    }
+}
+
 }  // namespace
 }  // namespace zeb::os

@@ -101,13 +101,9 @@ void Remember(const ViewKey& key, const CachedView& entry) {
     cache[key] = entry;
 }
 
-// After a change of ours the directory's new times stand for the patched view.
-void TakeTimes(CachedView& c, int directoryFd) {
-    struct stat st {};
-    if (fstat(directoryFd, &st) != 0) {
-        c.view = nullptr;
-        return;
-    }
+// After a change of ours the directory's new times (st, taken after it) stand for the patched
+// view.
+void TakeTimes(CachedView& c, const struct stat& st) {
     c.modified = st.st_mtim;
     c.changed = st.st_ctim;
     c.ours = true;
@@ -198,7 +194,7 @@ void NoteAdded(int directoryFd, const std::string& hostName, bool directory) {
     CachedView* c = CachedFor(directoryFd, st);
     if (c == nullptr || c->view == nullptr) return;
     if (c->view->names.Add(hostName) && directory) c->view->directories.insert(hostName);
-    TakeTimes(*c, directoryFd);
+    TakeTimes(*c, st);
 }
 
 void NoteRemoved(int directoryFd, const std::string& hostName) {
@@ -206,7 +202,7 @@ void NoteRemoved(int directoryFd, const std::string& hostName) {
     CachedView* c = CachedFor(directoryFd, st);
     if (c == nullptr || c->view == nullptr) return;
     if (c->view->names.Remove(hostName)) c->view->directories.erase(hostName);
-    TakeTimes(*c, directoryFd);
+    TakeTimes(*c, st);
 }
 
 void ForgetViews() {

@@ -131,6 +131,16 @@ int SetHostModeAndTime(std::string_view dosPath, uint16_t mode, int64_t seconds,
     return 0;
 }
 
+int SetOpenFileModeAndTime(File& file, uint16_t mode, int64_t seconds, uint32_t nanoseconds) {
+    if (!file.IsOpen()) return kFileNotOpen;
+    const int fd = FileAccess::Fd(file);
+    if (fchmod(fd, mode & kPlainPermissions) != 0) return ErrorOf(errno);
+    const timespec times[2] = {{seconds, static_cast<long>(nanoseconds)},
+                               {seconds, static_cast<long>(nanoseconds)}};
+    if (futimens(fd, times) != 0) return ErrorOf(errno);
+    return 0;
+}
+
 int CreateHostLink(std::string_view dosDirectory, std::string_view hostName,
                    std::string_view target, int64_t seconds, uint32_t nanoseconds) {
     const std::string name(hostName);
