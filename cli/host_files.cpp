@@ -186,7 +186,11 @@ HostExtras FindHostExtras(const Options& options, const std::vector<std::string>
     HostExtras extras;
     if (!options.recurse) return extras;
     ExtrasWalk walk(options, extras);
-    for (const PackItem& item : items) walk.Occupy(HostPathBelowRoot(item.full) + "/x");
+    extras.itemPaths.reserve(items.size());
+    for (const PackItem& item : items) {
+        extras.itemPaths.push_back(HostPathBelowRoot(item.full));
+        walk.Occupy(extras.itemPaths.back() + "/x");
+    }
     for (const std::string& name : names) {
         const std::optional<std::string> dos = DosPathOf(name);
         if (!dos || !os::IsDirectory(*dos)) continue;
@@ -199,11 +203,12 @@ HostExtras FindHostExtras(const Options& options, const std::vector<std::string>
 void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
                      const std::vector<size_t>& packed, const HostView& old,
                      const HostExtras& extras, CodecMemory& memory, uint32_t base) {
-    std::unordered_map<std::string, const PackItem*> now;
+    std::unordered_map<std::string, size_t> now;
     for (const size_t i : packed) {
         const StoredNames names = StoredNamesOf(items[i].request);
-        now[HostKey(names.path, DisplayOf(names))] = &items[i];
+        now[HostKey(names.path, DisplayOf(names))] = i;
     }
+    const bool found = extras.itemPaths.size() == items.size();
     std::vector<std::string> order;
     std::unordered_map<std::string, int> count;
     ArchiveWalker walker;
@@ -222,12 +227,12 @@ void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
     for (const std::string& key : order) {
         if (count[key] != 1) continue;  // a reader could not tell them apart
         if (const auto item = now.find(key); item != now.end()) {
-            const PackItem& it = *item->second;
+            const PackItem& it = items[item->second];
             const StoredNames names = StoredNamesOf(it.request);
             HostRecord r;
             r.storedPath = names.path;
             r.dosName = DisplayOf(names);
-            r.hostPath = HostPathBelowRoot(it.full);
+            r.hostPath = found ? extras.itemPaths[item->second] : HostPathBelowRoot(it.full);
             if (const std::optional<os::HostStat> stat = os::HostStatOf(it.full)) {
                 r.mode = stat->mode;
                 r.seconds = stat->seconds;

@@ -42,6 +42,7 @@ int LoadHostForRewrite(const Options& options, OpenedArchive& archive, CodecMemo
 // only with -H, exclusions as for files).
 struct HostExtras {
     std::vector<HostRecord> records;
+    std::vector<std::string> itemPaths;  // HostPathBelowRoot of each item, when -r found them
 };
 HostExtras FindHostExtras(const Options& options, const std::vector<std::string>& names,
                           const std::vector<PackItem>& items);
