@@ -61,7 +61,7 @@ class ExtrasWalk {
     void Folder(const std::string& dos, const std::string& relative) {
         if (!seen_.insert(dos).second) return;
         std::vector<os::HostChild> children;
-        if (os::HostChildren(dos, children) != 0) return;
+        if (os::HostChildren(dos, children, false) != 0) return;  // links and folders
         const std::optional<std::string> host = os::HostPathOfDos(dos);
         if (!host) return;
         for (const os::HostChild& child : children) {

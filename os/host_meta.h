@@ -29,8 +29,9 @@ struct HostChild {
     std::string target;  // links
     HostStat stat;       // of the entry itself, never of what a link points to
 };
-// Every host entry of the folder a DOS path names, in host-name order. A DOS error number.
-int HostChildren(std::string_view dosDirectory, std::vector<HostChild>& out);
+// Every host entry of the folder a DOS path names, in host-name order; without withFiles the
+// regular files are left out (and not looked at). A DOS error number.
+int HostChildren(std::string_view dosDirectory, std::vector<HostChild>& out, bool withFiles = true);
 
 // Sets the permission bits (without set-user-id, set-group-id and sticky) and the modification
 // time of the file or folder a DOS path finds. A DOS error number.

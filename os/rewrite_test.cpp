@@ -237,6 +237,14 @@ TEST_F(Rewrite, HostNamesAreLookedUpAndMadeInTheirFolderWithoutFollowingALink) {
     EXPECT_TRUE(std::filesystem::is_directory(c + "/New Folder/Inner"));
     // Through a link no name is looked up.
     EXPECT_NE(LookUpHostName("C:\\link", "Read Me.txt", found), 0);
+    // The children without the files: links, FIFOs and folders.
+    std::vector<HostChild> children;
+    ASSERT_EQ(HostChildren("C:\\", children, false), 0);
+    std::vector<std::string> names;
+    for (const HostChild& child : children) names.push_back(child.hostName);
+    EXPECT_EQ(names, (std::vector<std::string>{"New Folder", "Sub Folder", "link", "pipe"}));
+    ASSERT_EQ(HostChildren("C:\\", children), 0);
+    EXPECT_EQ(children.size(), 5u);
 }
 
 // Attributes given to a new file while it is open show as those given by path after its rename.

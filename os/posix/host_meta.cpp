@@ -76,7 +76,7 @@ std::optional<HostStat> HostStatOf(std::string_view dosPath) {
     return StatOf(st);
 }
 
-int HostChildren(std::string_view dosDirectory, std::vector<HostChild>& out) {
+int HostChildren(std::string_view dosDirectory, std::vector<HostChild>& out, bool withFiles) {
     out.clear();
     host::FolderFd folder;
     if (const int error = OpenFolder(dosDirectory, folder); error != 0) return error;
@@ -91,8 +91,10 @@ int HostChildren(std::string_view dosDirectory, std::vector<HostChild>& out) {
     while (const dirent* d = readdir(dir)) {
         const std::string name = d->d_name;
         if (name == "." || name == "..") continue;
+        if (!withFiles && d->d_type == DT_REG) continue;  // known without a stat
         struct stat st {};
         if (fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!withFiles && S_ISREG(st.st_mode)) continue;
         HostChild child;
         child.hostName = name;
         child.stat = StatOf(st);
