@@ -205,8 +205,11 @@ WalkStatus ReadEntryAt(os::File& file, uint32_t offset, uint32_t fileSize, Archi
                        int& error) {
     error = 0;
     if (uint64_t{offset} + kEntryHeaderSize > fileSize) return WalkStatus::Damaged;
+    // The header and the stored path in one read: the path is at most 255 bytes.
+    const uint32_t length =
+        static_cast<uint32_t>(std::min<uint64_t>(kEntryHeaderSize + 255, fileSize - offset));
     std::string raw;
-    error = ReadBytesAt(file, offset, kEntryHeaderSize, raw);
+    error = ReadBytesAt(file, offset, length, raw);
     if (error == os::kDiskReadError) {  // the file shrank under us: same as a short file
         error = 0;
         return WalkStatus::Damaged;
@@ -224,12 +227,8 @@ WalkStatus ReadEntryAt(os::File& file, uint32_t offset, uint32_t fileSize, Archi
     out.commentOffset = offset + kEntryHeaderSize + header->pathLength;
     out.dataOffset = out.commentOffset + header->commentLength;
     out.dataLength = *dataLength;
-    error = ReadBytesAt(file, offset + kEntryHeaderSize, header->pathLength, out.path);
-    if (error == os::kDiskReadError) {
-        error = 0;
-        return WalkStatus::Damaged;
-    }
-    if (error != 0) return WalkStatus::IoError;
+    if (kEntryHeaderSize + size_t{header->pathLength} > raw.size()) return WalkStatus::Damaged;
+    out.path = raw.substr(kEntryHeaderSize, header->pathLength);
     return WalkStatus::Entry;
 }
 

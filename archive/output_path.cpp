@@ -80,6 +80,12 @@ OutputPlan PlanOutput(std::string_view targetDirectory, std::string_view storedP
 bool CreateOutputFolders(std::string_view targetDirectory,
                          const std::vector<std::string>& components) {
     std::string directory(targetDirectory);
+    if (!components.empty()) {  // the whole path there already: every folder of it is
+        std::string deepest = directory;
+        for (const std::string& component : components)
+            deepest = WithBackslash(deepest) + component;
+        if (os::IsDirectory(deepest)) return true;
+    }
     for (const std::string& component : components) {
         directory = WithBackslash(directory) + component;
         // A literal test, never a search pattern; a symbolic link is not a folder here.

@@ -1,5 +1,6 @@
 // tree_bench.cpp — packs and extracts many small files in a deep tree with the real zeb, beside
-// zip -r and unzip on the same tree in the same run, and reports the ratios.
+// zip -r and unzip on the same tree in the same run, and reports the ratios (zeb x with and
+// without --dos).
 //
 //   tree_bench [COUNT [DEPTH [BRANCHES]]]    (default: 100000 files, 20 levels, 50 branches)
 //
@@ -102,19 +103,26 @@ int main(int argc, char** argv) {
     const double zebA = Run({zeb, "a", "-q", "-r", "tree.zeb", "T"}, c);
     fs::create_directories(c / "out-zip");
     fs::create_directories(c / "out-zeb");
+    fs::create_directories(c / "out-dos");
     const double unzipX = Run({"unzip", "-q", "../tree.zip"}, c / "out-zip");
     const double zebX = Run({zeb, "x", "-q", "../tree.zeb"}, c / "out-zeb");
+    const double dosX = Run({zeb, "x", "-q", "--dos", "../tree.zeb"}, c / "out-dos");
     std::printf("| zip -q -r | %.2f s | |\n", zipA);
     std::printf("| zeb a -q -r | %.2f s | %.2fx zip |\n", zebA, zebA / zipA);
     std::printf("| unzip -q | %.2f s | |\n", unzipX);
     std::printf("| zeb x -q | %.2f s | %.2fx unzip |\n", zebX, zebX / unzipX);
+    std::printf("| zeb x -q --dos | %.2f s | %.2fx unzip |\n", dosX, dosX / unzipX);
     int bad = 0;
-    if (zipA < 0 || zebA < 0 || unzipX < 0 || zebX < 0) {
+    if (zipA < 0 || zebA < 0 || unzipX < 0 || zebX < 0 || dosX < 0) {
         std::fprintf(stderr, "a program failed\n");
         ++bad;
     }
     if (!fs::is_directory(c / "out-zeb" / "T") || !SameTree(c / "T", c / "out-zeb" / "T")) {
         std::fprintf(stderr, "zeb x did not give the tree back\n");
+        ++bad;
+    }
+    if (!fs::is_directory(c / "out-dos" / "T") || !SameTree(c / "T", c / "out-dos" / "T")) {
+        std::fprintf(stderr, "zeb x --dos did not give the tree back\n");
         ++bad;
     }
     if (!fs::is_directory(c / "out-zip" / "T") || !SameTree(c / "T", c / "out-zip" / "T")) {

@@ -1129,6 +1129,49 @@ TEST_F(ZebCli, LinksFifosAndDevicesAtOutputNamesAreKept) {
     }
 }
 
+// The same under long names: what is no file stays, a folder at a file's name or a file at a
+// folder's name is refused, and nothing is written through a link on the way.
+TEST_F(ZebCli, LinksFifosAndFoldersAtLongOutputNamesAreKept) {
+    Put("outside/secret.txt", testing::Repeat("secret", 60));
+    fs::create_directories(C("outside/folder"));
+    for (const char* name : {"link a.txt", "link b.txt", "fifo d.txt", "folder e.txt", "free f.txt",
+                             "sub dir/g.txt", "via link/h.txt", "file/i.txt"})
+        Put(std::string("tree/") + name, testing::Repeat(name, 30));
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "x.zeb", "tree"}).exitCode, 0);
+    int run = 0;
+    for (const char* overwrite : {"", "-y"}) {
+        SCOPED_TRACE(overwrite);
+        const std::string out = "out" + std::to_string(++run);
+        const std::string at = out + "/tree/";
+        fs::create_directories(C(at + "folder e.txt"));
+        ASSERT_EQ(symlink(C("outside/secret.txt").c_str(), C(at + "link a.txt").c_str()), 0);
+        ASSERT_EQ(symlink(C("outside/none").c_str(), C(at + "link b.txt").c_str()), 0);
+        ASSERT_EQ(mkfifo(C(at + "fifo d.txt").c_str(), 0600), 0);
+        ASSERT_EQ(symlink(C("outside/folder").c_str(), C(at + "via link").c_str()), 0);
+        Put(at + "file", Bytes{'f'});
+        std::vector<std::string> args = {"x", "x.zeb", "-o", out};
+        if (*overwrite != '\0') args.push_back(overwrite);
+        const ChildResult r = Zeb(args);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        for (const char* name : {"link a.txt", "link b.txt", "fifo d.txt", "folder e.txt",
+                                 "via link/h.txt", "file/i.txt"})
+            EXPECT_NE(r.err.find("tree/" + std::string(name) + "' not extracted"),
+                      std::string::npos)
+                << name << "\n"
+                << r.err;
+        EXPECT_TRUE(fs::is_symlink(C(at + "link a.txt")));
+        EXPECT_TRUE(fs::is_symlink(C(at + "link b.txt")));
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(C(at + "fifo d.txt"))));
+        EXPECT_TRUE(fs::is_empty(C(at + "folder e.txt")));
+        EXPECT_EQ(Get(at + "free f.txt"), Get("tree/free f.txt"));
+        EXPECT_EQ(Get(at + "sub dir/g.txt"), Get("tree/sub dir/g.txt"));
+        EXPECT_EQ(Get(at + "file"), Bytes{'f'});
+        EXPECT_EQ(Get("outside/secret.txt"), testing::Repeat("secret", 60));
+        EXPECT_TRUE(fs::is_empty(C("outside/folder")));
+        EXPECT_FALSE(fs::exists(C("outside/none")));
+    }
+}
+
 // ---- Exit codes ----------------------------------------------------------------------------
 
 TEST_F(ZebCli, EveryFailureHasItsExitCode) {

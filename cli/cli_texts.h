@@ -255,6 +255,7 @@ inline constexpr std::string_view kFolderCannotBeMade =
 inline constexpr std::string_view kFileWhereFolderGoes =
     "a file stands where a folder of its path goes";
 inline constexpr std::string_view kFolderInItsPlace = "a folder stands in its place";
+inline constexpr std::string_view kFolderCannotBeRead = "the folder it goes into cannot be read";
 inline constexpr std::string_view kFolderNotMade = "folder '%s' not made: %s";
 inline constexpr std::string_view kLinkShown = "'%s' -> '%s'";
 inline constexpr std::string_view kLinkLeavesTarget =

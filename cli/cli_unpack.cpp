@@ -93,19 +93,12 @@ struct TestLine {
     CheckedEntry check;
 };
 
-// A host path for messages: relative to the current directory when below it.
-std::string ShownHost(const std::string& host) {
-    const std::optional<std::string> here = os::HostPathOfDos(os::CurrentDirectory());
+// A host path for messages: relative to the current directory (here) when below it.
+std::string ShownHost(const std::string& host, const std::optional<std::string>& here) {
     if (here && host.size() > here->size() + 1 && host.compare(0, here->size(), *here) == 0 &&
         host[here->size()] == '/')
         return PrintableHost(host.substr(here->size() + 1));
     return PrintableHost(host);
-}
-
-// The host path of an output for messages.
-std::string ShownOutput(const std::string& dos) {
-    const std::optional<std::string> host = os::HostPathOfDos(dos);
-    return host ? ShownHost(*host) : Printable(dos);
 }
 
 bool HasControlCharacters(std::string_view text) {
@@ -225,8 +218,18 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public SetWalkFront
     // What stopped the set: the volume looked for and missing, or the one found damaged.
     std::string VolumeStopText() const {
         return !lookup_.missingHost.empty()
-                   ? Format(kVolumeMissing, {ShownHost(lookup_.missingHost)})
+                   ? Format(kVolumeMissing, {ShownHost(lookup_.missingHost, Here())})
                    : Format(kVolumeDamaged, {ShownOutput(lookup_.damaged)});
+    }
+    // The host path of the current directory, read once.
+    const std::optional<std::string>& Here() const {
+        if (!here_) here_ = os::HostPathOfDos(os::CurrentDirectory());
+        return *here_;
+    }
+    // The host path of an output for messages, relative to the current directory when below it.
+    std::string ShownOutput(const std::string& dos) const {
+        const std::optional<std::string> host = os::HostPathOfDos(dos);
+        return host ? ShownHost(*host, Here()) : Printable(dos);
     }
     // The record of the host entry the entry has (none: no long name), and its name shown.
     const HostRecord* RecordOf(const ArchiveEntry& entry) const {
@@ -262,10 +265,17 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public SetWalkFront
     bool interrupted_ = false;  // the walk stopped at Ctrl+C
     bool walkDamaged_ = false;  // the walk stopped at damage it reported
     ArchiveEntry current_;      // the entry walked last
-    // The extract being written beside its name, and whether it took its name; the empty file
-    // that holds a new long name until the extract takes its place.
-    std::optional<PendingFiles> temp_, placeholder_;
+    // The extract being written beside its name, and whether it took its name.
+    std::optional<PendingFiles> temp_;
     bool extractKept_ = false;
+    // A long name that is free: the extract takes it when whole, never replacing what came
+    // there meanwhile.
+    struct FreshName {
+        std::string dosDirectory, hostName;
+    };
+    std::optional<FreshName> fresh_;
+    std::string shown_;  // the output of the entry being written, for messages
+    mutable std::optional<std::optional<std::string>> here_;  // host path of the current directory
     // -j: entries decoded on threads ahead of the walk
     std::optional<BlockThreads> threads_;
     std::optional<DecodeAhead> ahead_;
@@ -409,10 +419,10 @@ bool Unpacking::MayOverwrite(const std::string& path, const std::string& shown) 
     }
 }
 
-// The output of an entry under its long name; a new name is held by an empty file
-// (placeholder) until the extract takes its place.
+// The output of an entry under its long name; a new name is taken by the extract's rename.
 UnpackFrontEnd::OwnOutput Unpacking::PlanOwnOutput(const ArchiveEntry& entry) {
     OwnOutput own;
+    fresh_.reset();
     if (o_.toStdout) {  // -c: every entry to standard output, nothing is asked
         own.planned = own.fresh = true;
         own.path = "-";
@@ -436,31 +446,25 @@ UnpackFrontEnd::OwnOutput Unpacking::PlanOwnOutput(const ArchiveEntry& entry) {
         outcome_.Raise(kExitWarning);
         return own;
     }
-    own.fresh = !plan->existing;
-    if (plan->existing) {
-        own.refused = false;
-        own.path = *plan->existing;
-        return own;
-    }
-    const int error = os::CreateHostEntry(plan->hostPath, false);
-    const std::optional<std::string> dos =
-        error == 0 ? os::DosPathOfHost(plan->hostPath) : std::optional<std::string>();
-    if (!dos) {
-        Complain(Format(kNotExtracted, {shown, error == os::kFileExists
-                                                   ? std::string(kSomethingHasItsName)
-                                                   : Format(kCannotBeMade, {ErrorText(error)})}));
+    if (plan->taken) {
+        Complain(Format(kNotExtracted, {shown, kSomethingHasItsName}));
         outcome_.Raise(kExitWarning);
         return own;
     }
-    placeholder_.emplace();
-    placeholder_->Add(*dos);
     own.refused = false;
-    own.path = *dos;
+    own.fresh = !plan->existing;
+    if (plan->existing) {
+        own.path = *plan->existing;
+        return own;
+    }
+    fresh_ = FreshName{plan->dosDirectory, plan->hostName};
+    shown_ = ShownHost(plan->hostPath, Here());
+    own.path = WithBackslash(plan->dosDirectory) + plan->hostName;  // made by Keep
     return own;
 }
 
 bool Unpacking::Planned(const ArchiveEntry&, const std::string& path) {
-    if (test_ || o_.toStdout) return true;
+    if (test_ || o_.toStdout || fresh_) return true;  // a fresh name was looked up just now
     if (os::HiddenEntryAt(path)) {
         Complain(Format(kNotExtracted, {ShownOutput(path), kSomethingHasItsName}));
         outcome_.Raise(kExitWarning);
@@ -481,12 +485,14 @@ IoFault Unpacking::Create(os::File& out, const std::string& path) {
     if (o_.toStdout) {
         SetTransfer(activity, QuotedArchive(target_), std::string(kStandardOutput));
         if (const int error = os::OpenStandardOutput(out); error != 0) return IoFault::Io(error);
+        shown_ = "-";
         return {};
     }
-    SetTransfer(activity, QuotedArchive(target_), Format(kQuoted, {ShownOutput(path)}));
+    if (!fresh_) shown_ = ShownOutput(path);
+    SetTransfer(activity, QuotedArchive(target_), Format(kQuoted, {shown_}));
     std::string tempPath;
-    if (const int error = os::CreateBeside(out, os::SplitPath(path).directory, tempPath);
-        error != 0)
+    const std::string directory = fresh_ ? fresh_->dosDirectory : os::SplitPath(path).directory;
+    if (const int error = os::CreateBeside(out, directory, tempPath); error != 0)
         return IoFault::Io(error);
     temp_.emplace();
     temp_->Add(tempPath);
@@ -505,22 +511,40 @@ IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeade
         extractKept_ = true;
         return {};
     }
-    const std::string shown = ShownOutput(path);
+    const std::string& shown = shown_;
+    const HostRecord* record = RecordOf(current_);
     StampOutput(out, last);
-    // made private while it was incomplete
-    if (const int error = os::GiveNewFileMode(out); error != 0) return IoFault::Io(error);
+    // A name new to its folder: mode, attributes and time are given while the file is open.
+    // A DOS name is never a dot name.
+    const bool isNew = fresh_ || !os::Exists(path);
+    if (isNew) {
+        if (const int error =
+                os::GiveNewFileModeAndAttributes(out, fresh_ ? fresh_->hostName : std::string(),
+                                                 last.attributes & kStoredAttributes);
+            error != 0)
+            return IoFault::Io(error);
+        if (record != nullptr)
+            os::SetOpenFileModeAndTime(out, record->mode, record->seconds, record->nanoseconds);
+    } else if (const int error = os::GiveNewFileMode(out); error != 0) {  // private until now
+        return IoFault::Io(error);
+    }
     if (const int error = os::Close(out); error != 0) return IoFault::Io(error);
-    if (os::Exists(path)) os::SetAttributes(path, os::kAttrArchive);
+    if (!isNew) os::SetAttributes(path, os::kAttrArchive);
     SetActivity(Format(kReplacing, {shown}));
-    if (const int error = os::Rename(temp_->Paths().front(), path); error != 0) {
+    std::string kept = path;
+    const int error = fresh_ ? os::RenameToHostNameIn(temp_->Paths().front(), fresh_->dosDirectory,
+                                                      fresh_->hostName, kept)
+                             : os::Rename(temp_->Paths().front(), path);
+    if (error != 0) {
         Complain(Format(kCannotWriteFile, {shown, ErrorText(error)}));
         outcome_.Raise(ExitCodeOfError(error));
     } else {
         temp_->Keep();
-        if (placeholder_) placeholder_->Keep();
-        GiveStoredAttributes(path, last);
-        if (const HostRecord* record = RecordOf(current_))
-            os::SetHostModeAndTime(path, record->mode, record->seconds, record->nanoseconds);
+        if (!isNew) {
+            GiveStoredAttributes(kept, last);
+            if (record != nullptr)
+                os::SetHostModeAndTime(kept, record->mode, record->seconds, record->nanoseconds);
+        }
         extractKept_ = true;
     }
     temp_.reset();
@@ -533,7 +557,7 @@ void Unpacking::Drop(os::File& out) {
 }
 
 void Unpacking::Judged(const ArchiveEntry& entry, const UnpackedEntry& unpacked,
-                       const std::string& path) {
+                       const std::string&) {
     const ExtractResult& result = unpacked.result;
     const EntryHeader& first = entry.header;
     const EntryHeader& last = unpacked.last;
@@ -550,14 +574,13 @@ void Unpacking::Judged(const ArchiveEntry& entry, const UnpackedEntry& unpacked,
         extractKept_ = false;
         tested.extracted = true;
         ++extracted_;
-        Say(Format(kExtractLine, {ShownOutput(path)}) +
+        Say(Format(kExtractLine, {shown_}) +
             (o_.verbose > 0 ? Format(kExtractFrom, {tested.name}) : std::string()));
     }
     lines_.push_back(std::move(tested));
 }
 
 bool Unpacking::Take(const ArchiveEntry& entry) {
-    placeholder_.reset();  // a placeholder the extract before did not take is erased
     current_ = entry;
     const HostRecord* record = RecordOf(entry);
     return selection_.Selects(entry.path, EntryDisplayName(entry.header),
@@ -673,7 +696,6 @@ int Unpacking::Run() {
     const UnpackListResult result = UnpackList(job, *walk_, *this);
     if (result.last) ExitOnFault(result.last->fault);
     ExitOnFault(walk_->Fault());
-    placeholder_.reset();
     if (result.step == EntryWalk::Step::End) {
         if (arc_.base != 0 || arc_.header.fileCount != 0)
             CheckCounts(walk_->FilesReached(), walk_->BytesReached());

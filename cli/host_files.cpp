@@ -45,13 +45,6 @@ std::string DisplayOf(const StoredNames& names) {
     return names.extension.empty() ? names.name : names.name + "." + names.extension;
 }
 
-// The DOS path of an existing file or folder of exactly this host name (not a case twin).
-std::optional<std::string> ExactDosPath(const std::string& hostPath) {
-    const std::optional<std::string> dos = os::DosPathOfHost(hostPath);
-    if (!dos || !os::Exists(*dos) || os::HostPathOfDos(*dos) != hostPath) return std::nullopt;
-    return dos;
-}
-
 void Warn(const std::string& text, Outcome& outcome) {
     Complain(Format(kWarning, {text}));
     outcome.Raise(kExitWarning);
@@ -70,7 +63,7 @@ class ExtrasWalk {
     void Folder(const std::string& dos, const std::string& relative) {
         if (!seen_.insert(dos).second) return;
         std::vector<os::HostChild> children;
-        if (os::HostChildren(dos, children) != 0) return;
+        if (os::HostChildren(dos, children, false) != 0) return;  // links and folders
         const std::optional<std::string> host = os::HostPathOfDos(dos);
         if (!host) return;
         for (const os::HostChild& child : children) {
@@ -195,7 +188,11 @@ HostExtras FindHostExtras(const Options& options, const std::vector<std::string>
     HostExtras extras;
     if (!options.recurse) return extras;
     ExtrasWalk walk(options, extras);
-    for (const PackItem& item : items) walk.Occupy(HostPathBelowRoot(item.full) + "/x");
+    extras.itemPaths.reserve(items.size());
+    for (const PackItem& item : items) {
+        extras.itemPaths.push_back(HostPathBelowRoot(item.full));
+        walk.Occupy(extras.itemPaths.back() + "/x");
+    }
     for (const std::string& name : names) {
         const std::optional<std::string> dos = DosPathOf(name);
         if (!dos || !os::IsDirectory(*dos)) continue;
@@ -208,11 +205,12 @@ HostExtras FindHostExtras(const Options& options, const std::vector<std::string>
 void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
                      const std::vector<size_t>& packed, const HostView& old,
                      const HostExtras& extras, CodecMemory& memory, uint32_t base) {
-    std::unordered_map<std::string, const PackItem*> now;
+    std::unordered_map<std::string, size_t> now;
     for (const size_t i : packed) {
         const StoredNames names = StoredNamesOf(items[i].request);
-        now[HostKey(names.path, DisplayOf(names))] = &items[i];
+        now[HostKey(names.path, DisplayOf(names))] = i;
     }
+    const bool found = extras.itemPaths.size() == items.size();
     std::vector<std::string> order;
     std::unordered_map<std::string, int> count;
     ArchiveWalker walker;
@@ -231,12 +229,12 @@ void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
     for (const std::string& key : order) {
         if (count[key] != 1) continue;  // a reader could not tell them apart
         if (const auto item = now.find(key); item != now.end()) {
-            const PackItem& it = *item->second;
+            const PackItem& it = items[item->second];
             const StoredNames names = StoredNamesOf(it.request);
             HostRecord r;
             r.storedPath = names.path;
             r.dosName = DisplayOf(names);
-            r.hostPath = HostPathBelowRoot(it.full);
+            r.hostPath = found ? extras.itemPaths[item->second] : HostPathBelowRoot(it.full);
             if (const std::optional<os::HostStat> stat = os::HostStatOf(it.full)) {
                 r.mode = stat->mode;
                 r.seconds = stat->seconds;
@@ -345,43 +343,57 @@ std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostR
     }
     if (!withPaths) parts.erase(parts.begin(), parts.end() - 1);
     std::string dos(targetDos);
-    std::optional<std::string> host = os::HostPathOfDos(dos);
+    std::optional<std::string> host;
+    if (planned != nullptr && planned->targetDos == dos && !planned->targetHost.empty()) {
+        host = planned->targetHost;
+    } else {
+        host = os::HostPathOfDos(dos);
+        if (host && planned != nullptr) *planned = PlannedFolders{dos, *host, {}};
+    }
     if (!host) {
         reason = kTargetHasNoHostPath;
         return std::nullopt;
     }
+    os::HostNameAt found;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        const std::string child = (*host == "/" ? "" : *host) + "/" + parts[i];
+        std::string child = (*host == "/" ? "" : *host) + "/" + parts[i];
         if (planned != nullptr) {
-            if (const auto known = planned->find(child); known != planned->end()) {
+            if (const auto known = planned->folders.find(child); known != planned->folders.end()) {
                 dos = known->second;
-                host = child;
+                host = std::move(child);
                 continue;
             }
         }
-        std::optional<std::string> below = ExactDosPath(child);
-        if (!below) {
-            if (os::CreateHostEntry(child, true) != 0 || !(below = ExactDosPath(child))) {
-                reason = kFolderCannotBeMade;
-                return std::nullopt;
-            }
-        } else if (!os::IsDirectory(*below)) {
+        if (os::LookUpHostName(dos, parts[i], found) != 0) found.kind = os::HostNameAt::Kind::Other;
+        if (found.kind == os::HostNameAt::Kind::File) {
             reason = kFileWhereFolderGoes;
             return std::nullopt;
         }
-        dos = *below;
-        host = child;
-        if (planned != nullptr) planned->emplace(child, dos);
+        std::string below = found.dosPath;
+        if (found.kind != os::HostNameAt::Kind::Folder &&
+            (found.kind != os::HostNameAt::Kind::None ||
+             os::MakeHostFolder(dos, parts[i], below) != 0)) {
+            reason = kFolderCannotBeMade;
+            return std::nullopt;
+        }
+        dos = std::move(below);
+        host = std::move(child);
+        if (planned != nullptr) planned->folders.emplace(*host, dos);
     }
     HostOutput out;
     out.dosDirectory = dos;
     out.hostName = parts.back();
     out.hostPath = (*host == "/" ? "" : *host) + "/" + parts.back();
-    out.existing = ExactDosPath(out.hostPath);
-    if (out.existing && os::IsDirectory(*out.existing)) {
+    if (os::LookUpHostName(dos, out.hostName, found) != 0) {
+        reason = kFolderCannotBeRead;
+        return std::nullopt;
+    }
+    if (found.kind == os::HostNameAt::Kind::Folder) {
         reason = kFolderInItsPlace;
         return std::nullopt;
     }
+    if (found.kind == os::HostNameAt::Kind::File) out.existing = found.dosPath;
+    out.taken = found.kind == os::HostNameAt::Kind::Other;
     return out;
 }
 

@@ -42,6 +42,7 @@ int LoadHostForRewrite(const Options& options, OpenedArchive& archive, CodecMemo
 // only with -H, exclusions as for files).
 struct HostExtras {
     std::vector<HostRecord> records;
+    std::vector<std::string> itemPaths;  // HostPathBelowRoot of each item, when -r found them
 };
 HostExtras FindHostExtras(const Options& options, const std::vector<std::string>& names,
                           const std::vector<PackItem>& items);
@@ -83,17 +84,22 @@ HostRecord LowerCaseRecord(std::string_view storedPath, std::string_view dosName
 
 // An output under a long name: the DOS directory that holds it (its folders made under their
 // host names, none followed when it is a link), the host name of the file, and its DOS path
-// when a file of that name exists. None, with the reason, when it cannot be made.
+// when a file of that name exists; taken when something that is no file or folder (a link, a
+// FIFO, a device) has the name. None, with the reason, when it cannot be made.
 struct HostOutput {
     std::string dosDirectory;
     std::string hostName;
     std::string hostPath;
     std::optional<std::string> existing;
+    bool taken = false;
 };
 // The folders a run has found or made below its target, host path -> DOS path, so that the
 // entries of one folder do not look its whole path up again. Writing through a DOS path is
 // checked again by os/, so a folder that changed since stays safe.
-using PlannedFolders = std::unordered_map<std::string, std::string>;
+struct PlannedFolders {
+    std::string targetDos, targetHost;
+    std::unordered_map<std::string, std::string> folders;
+};
 std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostRecord& record,
                                          bool withPaths, std::string& reason,
                                          PlannedFolders* planned = nullptr);

@@ -31,18 +31,21 @@ std::optional<std::string> FullPath(std::string_view path) {
     }
     std::string_view rest = text;
     int drive = 0;
+    std::string current;  // the current directory of the drive, when the path needs it
     if (rest.size() >= 2 && rest[1] == ':') {
         const char letter = DosUpper(rest[0]);
         if (letter < 'A' || letter > 'Z') return std::nullopt;
         drive = letter - 'A' + 1;
         rest.remove_prefix(2);
     } else {
-        drive = CurrentDrive();
+        current = CurrentDirectory();  // of the current drive: its letter names the drive
+        drive = DosUpper(current[0]) - 'A' + 1;
     }
     if (!DriveMapped(drive)) return std::nullopt;
     std::vector<std::string> parts;
     if (rest.empty() || rest.front() != '\\') {
-        AppendComponents(std::string_view(CurrentDirectory(drive)).substr(3), parts);
+        if (current.empty()) current = CurrentDirectory(drive);
+        AppendComponents(std::string_view(current).substr(3), parts);
     }
     AppendComponents(rest, parts);
     std::string full = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\";

@@ -88,6 +88,27 @@ TEST_F(FilesTest, LookupsGoThroughTheViewWithoutRegardToCase) {
     EXPECT_EQ(Open(f, "C:\\", Access::Read), kFileNotFound);
 }
 
+// One path after another through the same folders, relative and absolute, valid names and
+// names that end the walk: each is found as if it were the first.
+TEST_F(FilesTest, PathsThroughTheSameFoldersAreFoundAsAlone) {
+    std::filesystem::create_directories(c + "/SUB/DEEP");
+    std::filesystem::create_directories(a + "/SUB/DEEP");
+    HostFile(c + "/SUB/DEEP/ONE.TXT", "1");
+    HostFile(a + "/SUB/DEEP/TWO.TXT", "2");
+    const struct {
+        const char* path;
+        bool exists;
+    } cases[] = {{"C:\\SUB\\DEEP\\ONE.TXT", true},  {"C:\\SUB\\DEEP\\TWO.TXT", false},
+                 {"A:\\SUB\\DEEP\\TWO.TXT", true},  {"A:\\SUB\\DEEP\\ONE.TXT", false},
+                 {"C:\\SUB\\DE*P\\ONE.TXT", false}, {"C:\\SUB\\DEEP\\ONE.TXT", true},
+                 {"C:\\SUB\\DEEP\\O*E.TXT", false}, {"C:\\SUB\\DEEP", true},
+                 {"C:\\SUB\\DEEP\\", true},         {"SUB\\DEEP\\ONE.TXT", true},
+                 {"C:SUB\\DEEP\\ONE.TXT", true},    {"C:\\SUB\\DEEP\\ONE.TXT\\X", false}};
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& k : cases) EXPECT_EQ(Exists(k.path), k.exists) << k.path;
+    }
+}
+
 TEST_F(FilesTest, BlockIoPositionsAndTruncation) {
     File f;
     ASSERT_EQ(Create(f, "C:\\DATA.BIN"), 0);

@@ -11,6 +11,8 @@
 
 namespace zeb::os {
 
+class File;
+
 struct HostStat {
     bool directory = false;
     uint16_t mode = 0;    // permission bits, 07777
@@ -27,18 +29,35 @@ struct HostChild {
     std::string target;  // links
     HostStat stat;       // of the entry itself, never of what a link points to
 };
-// Every host entry of the folder a DOS path names, in host-name order. A DOS error number.
-int HostChildren(std::string_view dosDirectory, std::vector<HostChild>& out);
+// Every host entry of the folder a DOS path names, in host-name order; without withFiles the
+// regular files are left out (and not looked at). A DOS error number.
+int HostChildren(std::string_view dosDirectory, std::vector<HostChild>& out, bool withFiles = true);
 
 // Sets the permission bits (without set-user-id, set-group-id and sticky) and the modification
 // time of the file or folder a DOS path finds. A DOS error number.
 int SetHostModeAndTime(std::string_view dosPath, uint16_t mode, int64_t seconds,
                        uint32_t nanoseconds);
 
+// The same for an open file (an extract before it takes its name).
+int SetOpenFileModeAndTime(File& file, uint16_t mode, int64_t seconds, uint32_t nanoseconds);
+
 // Makes a symbolic link of an exact host name in the folder a DOS path names, with its time.
 // kFileExists when the name is taken. A DOS error number.
 int CreateHostLink(std::string_view dosDirectory, std::string_view hostName,
                    std::string_view target, int64_t seconds, uint32_t nanoseconds);
+
+// What a folder holds under an exact host name: nothing, a file or a folder (with its DOS path),
+// or something else (a symbolic link, FIFO or device, or a name without a DOS view).
+struct HostNameAt {
+    enum class Kind { None, File, Folder, Other } kind = Kind::None;
+    std::string dosPath;  // File and Folder
+};
+// Looks an exact host name up in the folder a DOS path names, through its kept descriptor.
+// A DOS error number.
+int LookUpHostName(std::string_view dosDirectory, std::string_view hostName, HostNameAt& out);
+// Makes a folder of an exact host name in the folder a DOS path names; dosPath gets its DOS
+// path. kFileExists when the name is taken. A DOS error number.
+int MakeHostFolder(std::string_view dosDirectory, std::string_view hostName, std::string& dosPath);
 
 // Whether a DOS name can be the DOS view of a host name: its plain name, or one of its aliases.
 bool CouldBeDosViewOf(std::string_view hostName, std::string_view dosName);

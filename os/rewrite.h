@@ -54,9 +54,17 @@ int RemoveStaleBeside(std::string_view dosDirectory);
 int TakeOverIdentity(std::string_view oldPath, File& replacement);
 // Gives a file the mode a newly created file gets (0666 less the umask).
 int GiveNewFileMode(File& file);
+// The same for a new file of ours that will take hostName, with the DOS attributes it is to
+// show there (read-only through the write bits, the others in user.DOSATTRIB where they differ
+// from the defaults); done on the open file, before it is renamed.
+int GiveNewFileModeAndAttributes(File& file, std::string_view hostName, uint8_t attributes);
 
 // Renames a file to an exact host path that must not exist (the new archive "my backup.zeb");
 // kFileExists when it does. Returns a DOS error number.
 int RenameToHostName(std::string_view from, std::string_view hostPath);
+// The same for an exact host name in a DOS directory (an extract under its long name); dosPath
+// gets the file's DOS path after it.
+int RenameToHostNameIn(std::string_view from, std::string_view dosDirectory,
+                       std::string_view hostName, std::string& dosPath);
 
 }  // namespace zeb::os

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "os/drives.h"
+#include "os/host_meta.h"
 #include "os/testing/child_process.h"
 #include "os/testing/testing.h"
 
@@ -178,6 +179,107 @@ TEST_F(Rewrite, RenamingToAHostNameNeverReplaces) {
     EXPECT_FALSE(Exists(path));
     EXPECT_EQ(Names(c), (std::set<std::string>{"my backup.zeb", "taken.zeb"}));
     EXPECT_TRUE(DosPathOfHost(c + "/my backup.zeb").has_value());
+}
+
+TEST_F(Rewrite, RenamingToAHostNameInAFolderNeverReplacesAndGivesTheDosPath) {
+    std::filesystem::create_directories(c + "/Long Folder");
+    File fresh;
+    std::string path;
+    ASSERT_EQ(CreateBeside(fresh, "C:\\", path), 0);
+    ASSERT_EQ(Close(fresh), 0);
+    HostFile(c + "/taken.txt", "taken");
+    std::string dos;
+    EXPECT_EQ(RenameToHostNameIn(path, "C:\\", "taken.txt", dos), kFileExists);
+    ASSERT_EQ(symlink("taken.txt", (c + "/link.txt").c_str()), 0);
+    EXPECT_EQ(RenameToHostNameIn(path, "C:\\", "link.txt", dos), kFileExists);
+    EXPECT_EQ(RenameToHostNameIn(path, "C:\\", "../out.txt", dos), kPathNotFound);
+    EXPECT_TRUE(Exists(path));
+    const std::optional<std::string> folder = DosPathOfHost(c + "/Long Folder");
+    ASSERT_TRUE(folder.has_value());
+    ASSERT_EQ(RenameToHostNameIn(path, *folder, "My Document.final.txt", dos), 0);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(HostPathOfDos(dos), c + "/Long Folder/My Document.final.txt");
+    EXPECT_EQ(Names(c + "/Long Folder"), (std::set<std::string>{"My Document.final.txt"}));
+}
+
+// What an exact host name finds in a folder, and folders made under one.
+TEST_F(Rewrite, HostNamesAreLookedUpAndMadeInTheirFolderWithoutFollowingALink) {
+    std::filesystem::create_directories(c + "/Sub Folder");
+    HostFile(c + "/Read Me.txt", "x");
+    ASSERT_EQ(symlink("Sub Folder", (c + "/link").c_str()), 0);
+    ASSERT_EQ(mkfifo((c + "/pipe").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        HostNameAt::Kind kind;
+    };
+    const Case cases[] = {
+        {"Read Me.txt", HostNameAt::Kind::File}, {"Sub Folder", HostNameAt::Kind::Folder},
+        {"link", HostNameAt::Kind::Other},       {"pipe", HostNameAt::Kind::Other},
+        {"read me.txt", HostNameAt::Kind::None}, {"missing", HostNameAt::Kind::None}};
+    for (const Case& k : cases) {
+        HostNameAt found;
+        ASSERT_EQ(LookUpHostName("C:\\", k.name, found), 0) << k.name;
+        EXPECT_EQ(found.kind, k.kind) << k.name;
+        if (k.kind == HostNameAt::Kind::File || k.kind == HostNameAt::Kind::Folder) {
+            EXPECT_EQ(HostPathOfDos(found.dosPath), c + "/" + k.name);
+        }
+    }
+    HostNameAt found;
+    EXPECT_EQ(LookUpHostName("C:\\", "..", found), kPathNotFound);
+    std::string dos;
+    EXPECT_EQ(MakeHostFolder("C:\\", "Sub Folder", dos), kFileExists);
+    EXPECT_EQ(MakeHostFolder("C:\\", "link", dos), kFileExists);
+    EXPECT_EQ(MakeHostFolder("C:\\", "a/b", dos), kPathNotFound);
+    ASSERT_EQ(MakeHostFolder("C:\\", "New Folder", dos), 0);
+    EXPECT_TRUE(IsDirectory(dos));
+    EXPECT_EQ(HostPathOfDos(dos), c + "/New Folder");
+    ASSERT_EQ(MakeHostFolder(dos, "Inner", dos), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(c + "/New Folder/Inner"));
+    // Through a link no name is looked up.
+    EXPECT_NE(LookUpHostName("C:\\link", "Read Me.txt", found), 0);
+    // The children without the files: links, FIFOs and folders.
+    std::vector<HostChild> children;
+    ASSERT_EQ(HostChildren("C:\\", children, false), 0);
+    std::vector<std::string> names;
+    for (const HostChild& child : children) names.push_back(child.hostName);
+    EXPECT_EQ(names, (std::vector<std::string>{"New Folder", "Sub Folder", "link", "pipe"}));
+    ASSERT_EQ(HostChildren("C:\\", children), 0);
+    EXPECT_EQ(children.size(), 5u);
+}
+
+// Attributes given to a new file while it is open show as those given by path after its rename.
+TEST_F(Rewrite, AttributesGivenBeforeTheRenameAreThoseGivenAfterIt) {
+    const struct {
+        const char* name;
+        uint8_t attributes;
+    } cases[] = {{"plain.txt", kAttrArchive},
+                 {"read only.txt", kAttrReadOnly | kAttrArchive},
+                 {"none.txt", 0},
+                 {"system.txt", kAttrSystem | kAttrHidden},
+                 {".dot file", kAttrArchive},
+                 {".dot read only", kAttrReadOnly}};
+    std::filesystem::create_directories(c + "/early");
+    std::filesystem::create_directories(c + "/late");
+    const std::string early = *DosPathOfHost(c + "/early"), late = *DosPathOfHost(c + "/late");
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string dos[2], path;
+        File file;
+        ASSERT_EQ(CreateBeside(file, early, path), 0);
+        ASSERT_EQ(GiveNewFileModeAndAttributes(file, k.name, k.attributes), 0);
+        ASSERT_EQ(Close(file), 0);
+        ASSERT_EQ(RenameToHostNameIn(path, early, k.name, dos[0]), 0);
+        ASSERT_EQ(CreateBeside(file, late, path), 0);
+        ASSERT_EQ(GiveNewFileMode(file), 0);
+        ASSERT_EQ(Close(file), 0);
+        ASSERT_EQ(RenameToHostNameIn(path, late, k.name, dos[1]), 0);
+        ASSERT_EQ(SetAttributes(dos[1], k.attributes), 0);
+        uint8_t shown[2] = {0, 0};
+        ASSERT_EQ(GetAttributes(dos[0], shown[0]), 0);
+        ASSERT_EQ(GetAttributes(dos[1], shown[1]), 0);
+        EXPECT_EQ(shown[0], shown[1]);
+        EXPECT_EQ(ModeOf(c + "/early/" + k.name), ModeOf(c + "/late/" + k.name));
+    }
 }
 
 }  // namespace

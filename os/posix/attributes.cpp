@@ -14,6 +14,7 @@
 
 #include "os/dos.h"
 #include "os/posix/host.h"
+#include "os/rewrite.h"
 
 namespace zeb::os::host {
 namespace {
@@ -203,3 +204,39 @@ int ApplyAttributes(int drive, int directoryFd, const std::string& hostName, uin
 }
 
 }  // namespace zeb::os::host
+
+namespace zeb::os {
+
+int GiveNewFileModeAndAttributes(File& file, std::string_view hostName, uint8_t attributes) {
+    if (!file.IsOpen()) return kFileNotOpen;
+    const int fd = FileAccess::Fd(file);
+    const int drive = host::DriveOfPath(file.Path());
+    const mode_t mask = umask(022);
+    umask(mask);
+    mode_t mode = 0666 & ~mask;
+    if ((attributes & kAttrReadOnly) != 0) {
+        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    } else {
+        mode |= S_IWUSR;
+    }
+    for (;;) {
+        bool retry = false;
+        const int injected = host::InjectedErrno(drive, host::ErrnoUse::Modify);
+        const int failure = injected != 0 ? injected : (fchmod(fd, mode) != 0 ? errno : 0);
+        if (failure == 0) break;
+        const int error = host::FailureOf(failure, host::ErrnoUse::Modify, retry);
+        if (!retry) return error;
+    }
+    // A new file keeps nothing yet: only what differs from the defaults is written.
+    const bool dotName = !hostName.empty() && hostName[0] == '.';
+    const uint8_t shown =
+        (attributes & (kAttrHidden | kAttrSystem | kAttrArchive)) | (dotName ? kAttrHidden : 0);
+    if (shown != (host::DefaultAttributes(false, dotName) & ~kAttrDirectory)) {
+        char text[8];
+        const int n = std::snprintf(text, sizeof text, "0x%x", attributes & host::kStoredBits);
+        fsetxattr(fd, host::kAttributeName, text, static_cast<size_t>(n), 0);
+    }
+    return 0;
+}
+
+}  // namespace zeb::os

@@ -101,13 +101,9 @@ void Remember(const ViewKey& key, const CachedView& entry) {
     cache[key] = entry;
 }
 
-// After a change of ours the directory's new times stand for the patched view.
-void TakeTimes(CachedView& c, int directoryFd) {
-    struct stat st {};
-    if (fstat(directoryFd, &st) != 0) {
-        c.view = nullptr;
-        return;
-    }
+// After a change of ours the directory's new times (st, taken after it) stand for the patched
+// view.
+void TakeTimes(CachedView& c, const struct stat& st) {
     c.modified = st.st_mtim;
     c.changed = st.st_ctim;
     c.ours = true;
@@ -198,7 +194,7 @@ void NoteAdded(int directoryFd, const std::string& hostName, bool directory) {
     CachedView* c = CachedFor(directoryFd, st);
     if (c == nullptr || c->view == nullptr) return;
     if (c->view->names.Add(hostName) && directory) c->view->directories.insert(hostName);
-    TakeTimes(*c, directoryFd);
+    TakeTimes(*c, st);
 }
 
 void NoteRemoved(int directoryFd, const std::string& hostName) {
@@ -206,7 +202,7 @@ void NoteRemoved(int directoryFd, const std::string& hostName) {
     CachedView* c = CachedFor(directoryFd, st);
     if (c == nullptr || c->view == nullptr) return;
     if (c->view->names.Remove(hostName)) c->view->directories.erase(hostName);
-    TakeTimes(*c, directoryFd);
+    TakeTimes(*c, st);
 }
 
 void ForgetViews() {
@@ -268,17 +264,41 @@ int Locate(std::string_view dosPath, Location& out) {
     const std::vector<std::string_view> parts = Components(std::string_view(*full).substr(3));
     const size_t count = parts.size();
     // The DOS path of the folder each prefix names ("C:\", "C:\A\", ...) as far as the names
-    // are valid; the first invalid one ends the walk there.
-    std::vector<std::string> names;
-    names.reserve(count);
-    std::string keys = full->substr(0, 3);
-    std::vector<size_t> keyEnd{keys.size()};
-    for (const std::string_view part : parts) {
-        std::optional<std::string> name = NormalizeDosName(part);
-        if (!name) break;
-        keys += *name + "\\";
-        keyEnd.push_back(keys.size());
-        names.push_back(std::move(*name));
+    // are valid; the first invalid one ends the walk there. The folders' part is kept for the
+    // next call, which mostly names the same folder.
+    struct Prefix {
+        std::string text;  // the full path up to its last component
+        std::vector<std::string> names;
+        std::string keys;
+        std::vector<size_t> keyEnd;
+    };
+    static Prefix last;
+    const std::string_view folders =
+        count == 0 ? std::string_view(*full)
+                   : std::string_view(*full).substr(
+                         0, static_cast<size_t>(parts.back().data() - full->data()));
+    if (last.keyEnd.empty() || last.text != folders) {
+        last.text = folders;
+        last.names.clear();
+        last.keys = full->substr(0, 3);
+        last.keyEnd.assign(1, last.keys.size());
+        for (size_t i = 0; i + 1 < count; ++i) {
+            std::optional<std::string> name = NormalizeDosName(parts[i]);
+            if (!name) break;
+            last.keys += *name + "\\";
+            last.keyEnd.push_back(last.keys.size());
+            last.names.push_back(std::move(*name));
+        }
+    }
+    std::vector<std::string> names = last.names;
+    std::string keys = last.keys;
+    std::vector<size_t> keyEnd = last.keyEnd;
+    if (count > 0 && names.size() + 1 == count) {
+        if (std::optional<std::string> name = NormalizeDosName(parts.back())) {
+            keys += *name + "\\";
+            keyEnd.push_back(keys.size());
+            names.push_back(std::move(*name));
+        }
     }
     const auto key = [&](size_t depth) { return keys.substr(0, keyEnd[depth]); };
     CheckKeptFolders();

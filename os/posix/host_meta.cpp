@@ -49,6 +49,22 @@ int OpenFolder(std::string_view dosDirectory, host::FolderFd& folder) {
     return host::OpenFolder(at, folder);
 }
 
+// The folder a DOS path names and its DOS path with trailing backslash.
+int OpenDosFolder(std::string_view dosDirectory, host::FolderFd& folder, std::string& dosPath,
+                  int& drive) {
+    host::Location at;
+    if (const int error = host::Locate(dosDirectory, at); error != 0) return error;
+    if (const int error = host::OpenFolder(at, folder); error != 0) return error;
+    dosPath = at.IsRoot() ? at.dosDirectory : at.dosDirectory + at.entry->dosName + "\\";
+    drive = at.drive;
+    return 0;
+}
+
+bool PlainHostName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
 }  // namespace
 
 std::optional<HostStat> HostStatOf(std::string_view dosPath) {
@@ -60,7 +76,7 @@ std::optional<HostStat> HostStatOf(std::string_view dosPath) {
     return StatOf(st);
 }
 
-int HostChildren(std::string_view dosDirectory, std::vector<HostChild>& out) {
+int HostChildren(std::string_view dosDirectory, std::vector<HostChild>& out, bool withFiles) {
     out.clear();
     host::FolderFd folder;
     if (const int error = OpenFolder(dosDirectory, folder); error != 0) return error;
@@ -75,8 +91,10 @@ int HostChildren(std::string_view dosDirectory, std::vector<HostChild>& out) {
     while (const dirent* d = readdir(dir)) {
         const std::string name = d->d_name;
         if (name == "." || name == "..") continue;
+        if (!withFiles && d->d_type == DT_REG) continue;  // known without a stat
         struct stat st {};
         if (fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!withFiles && S_ISREG(st.st_mode)) continue;
         HostChild child;
         child.hostName = name;
         child.stat = StatOf(st);
@@ -115,6 +133,16 @@ int SetHostModeAndTime(std::string_view dosPath, uint16_t mode, int64_t seconds,
     return 0;
 }
 
+int SetOpenFileModeAndTime(File& file, uint16_t mode, int64_t seconds, uint32_t nanoseconds) {
+    if (!file.IsOpen()) return kFileNotOpen;
+    const int fd = FileAccess::Fd(file);
+    if (fchmod(fd, mode & kPlainPermissions) != 0) return ErrorOf(errno);
+    const timespec times[2] = {{seconds, static_cast<long>(nanoseconds)},
+                               {seconds, static_cast<long>(nanoseconds)}};
+    if (futimens(fd, times) != 0) return ErrorOf(errno);
+    return 0;
+}
+
 int CreateHostLink(std::string_view dosDirectory, std::string_view hostName,
                    std::string_view target, int64_t seconds, uint32_t nanoseconds) {
     const std::string name(hostName);
@@ -127,6 +155,57 @@ int CreateHostLink(std::string_view dosDirectory, std::string_view hostName,
     const timespec times[2] = {{seconds, static_cast<long>(nanoseconds)},
                                {seconds, static_cast<long>(nanoseconds)}};
     utimensat(folder.Get(), name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    return 0;
+}
+
+int LookUpHostName(std::string_view dosDirectory, std::string_view hostName, HostNameAt& out) {
+    out = HostNameAt{};
+    if (!PlainHostName(hostName)) return kPathNotFound;
+    host::FolderFd folder;
+    std::string folderDos;
+    int drive = 0;
+    if (const int error = OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+        return error;
+    const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
+    if (view == nullptr) return kPathNotFound;
+    if (const std::optional<host::Entry> entry = view->FindHost(hostName)) {
+        out.kind = entry->directory ? HostNameAt::Kind::Folder : HostNameAt::Kind::File;
+        out.dosPath = folderDos + entry->dosName;
+        return 0;
+    }
+    struct stat st {};
+    const std::string name(hostName);
+    if (fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        out.kind = HostNameAt::Kind::Other;
+    return 0;
+}
+
+int MakeHostFolder(std::string_view dosDirectory, std::string_view hostName, std::string& dosPath) {
+    if (!PlainHostName(hostName)) return kPathNotFound;
+    host::FolderFd folder;
+    std::string folderDos;
+    int drive = 0;
+    if (const int error = OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+        return error;
+    const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
+    if (view == nullptr) return kPathNotFound;
+    const std::string name(hostName);
+    if (view->FindHost(name)) return kFileExists;
+    for (;;) {
+        const int injected = host::InjectedErrno(drive, host::ErrnoUse::Modify);
+        if (injected == 0 && mkdirat(folder.Get(), name.c_str(), 0777) == 0) break;
+        if (injected == 0 && errno == EEXIST) return kFileExists;
+        bool retry = false;
+        const int error =
+            host::FailureOf(injected != 0 ? injected : errno, host::ErrnoUse::Modify, retry);
+        if (!retry) return error;
+    }
+    host::NoteAdded(folder.Get(), name, true);
+    host::NoteMadeFolder(folder.Get(), name);
+    const std::shared_ptr<const host::DirectoryView> now = host::ViewOf(folder.Get());
+    const std::optional<host::Entry> entry = now ? now->FindHost(name) : std::nullopt;
+    if (!entry) return kAccessDenied;  // no DOS view of it: it could not be named
+    dosPath = folderDos + entry->dosName;
     return 0;
 }
 

@@ -306,15 +306,11 @@ int GiveNewFileMode(File& file) {
     return 0;
 }
 
-int RenameToHostName(std::string_view from, std::string_view hostPath) {
-    host::Location source;
-    if (const int error = host::Locate(from, source); error != 0) return error;
-    if (source.IsRoot() || !source.entry || source.entry->directory) return kFileNotFound;
-    host::FolderFd folder;
-    std::string name;
-    int drive = 0;
-    if (const int error = host::OpenHostFolder(hostPath, folder, name, drive); error != 0)
-        return error;
+namespace {
+
+// Renames a located file to a host name in an open folder, never over an existing name.
+int RenameInto(const host::Location& source, const host::FolderFd& folder, const std::string& name,
+               int drive) {
     if (drive != source.drive) return 17;  // not the same device
     for (;;) {
         int failure = host::InjectedErrno(drive, host::ErrnoUse::Modify);
@@ -340,6 +336,46 @@ int RenameToHostName(std::string_view from, std::string_view hostPath) {
     }
     host::NoteRemoved(source.directory.Get(), source.entry->hostName);
     host::NoteAdded(folder.Get(), name, false);
+    return 0;
+}
+
+int LocateFile(std::string_view path, host::Location& at) {
+    if (const int error = host::Locate(path, at); error != 0) return error;
+    if (at.IsRoot() || !at.entry || at.entry->directory) return kFileNotFound;
+    return 0;
+}
+
+}  // namespace
+
+int RenameToHostName(std::string_view from, std::string_view hostPath) {
+    host::Location source;
+    if (const int error = LocateFile(from, source); error != 0) return error;
+    host::FolderFd folder;
+    std::string name;
+    int drive = 0;
+    if (const int error = host::OpenHostFolder(hostPath, folder, name, drive); error != 0)
+        return error;
+    return RenameInto(source, folder, name, drive);
+}
+
+int RenameToHostNameIn(std::string_view from, std::string_view dosDirectory,
+                       std::string_view hostName, std::string& dosPath) {
+    const std::string name(hostName);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return kPathNotFound;
+    host::Location source;
+    if (const int error = LocateFile(from, source); error != 0) return error;
+    host::FolderFd folder;
+    std::string folderDos;
+    int drive = 0;
+    if (const int error = OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+        return error;
+    if (const int error = RenameInto(source, folder, name, drive); error != 0) return error;
+    const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
+    const std::optional<host::Entry> entry = view ? view->FindHost(name) : std::nullopt;
+    if (!entry) return kAccessDenied;  // renamed, but without a DOS view
+    dosPath = folderDos + entry->dosName;
     return 0;
 }
 
