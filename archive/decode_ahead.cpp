@@ -53,7 +53,8 @@ void DecodeAhead::Fill(os::File& archive) {
         const bool inOnePart =
             (h.flags & (EntryFlags::kContinuesPrevious | EntryFlags::kContinuesOnNext)) == 0 &&
             !IsPassedOver(h);
-        if (!inOnePart) {
+        // A small entry costs less to decode on the list's thread than to hand over.
+        if (!inOnePart || h.uncompressedSize < kAheadEntryMinimum) {
             scan_ = entry.End();
             continue;
         }
