@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "cli/cli_texts.h"
+#include "support/format.h"
+
 namespace zeb::cli {
 
 void ProgressLine::SetName(std::string_view printable) {
@@ -22,8 +25,7 @@ void ProgressLine::Draw() {
     const int percent = static_cast<int>(shown);
     if (percent == lastPercent_) return;
     lastPercent_ = percent;
-    std::string line = "\r\x1b[K" + std::to_string(percent) + "%  " + std::to_string(done_) + "/" +
-                       std::to_string(total_) + " bytes  ";
+    std::string line = "\r\x1b[K" + Format(kProgress, {percent, done_, total_});
     // The name is cut by characters (UTF-8 lead bytes), so the line stays on one row.
     size_t characters = 0;
     for (const char c : name_) {

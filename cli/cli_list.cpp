@@ -1,6 +1,7 @@
 // cli_list.cpp — l and v: the columns of the printed archive listing and its totals line; the
 // technical list with stored paths, check values, flags, offsets and the method that can have
-// written each entry (found by packing the unpacked data again with each method).
+// written each entry (found by packing the unpacked data again with each method). The JSON keys
+// are a data format, not user texts, and stay here.
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -25,7 +26,6 @@
 #include "codec/pack.h"
 #include "codec/ultra.h"
 #include "codec/unpack.h"
-#include "engine/request_file.h"
 #include "os/dos.h"
 #include "support/fatal_exit.h"
 #include "support/format.h"
@@ -33,27 +33,19 @@
 namespace zeb::cli {
 namespace {
 
-constexpr std::string_view kColumnLine =
-    "  Name     Ext      Size Compressed  Ratio    Date      Time    Attr  CPS";
 constexpr uint32_t kLargestProbe = 64u << 20;
-
-std::string TotalsLine(const ArchiveTotals& totals) {
-    return " Total: " + RightAligned(totals.entryCount, 5) +
-           " file(s)  Size: " + RightAligned(totals.totalOriginal, 9) +
-           "  Compessed: " + RightAligned(totals.totalCompressed, 9) +
-           "  Ratio: " + totals.RatioText();
-}
 
 std::string FlagsText(uint8_t flags) {
     std::string text;
     auto add = [&text](std::string_view word) {
-        text += (text.empty() ? "" : ", ") + std::string(word);
+        if (!text.empty()) text += kListSeparator;
+        text += word;
     };
-    if (flags & EntryFlags::kContinuesOnNext) add("continues on the next volume");
-    if (flags & EntryFlags::kContinuesPrevious) add("continues from the previous volume");
-    if (flags & EntryFlags::kPassword) add("password");
-    if (flags & EntryFlags::kFixedTables) add("fixed tables");
-    return text.empty() ? "none" : text;
+    if (flags & EntryFlags::kContinuesOnNext) add(kFlagContinuesOnNext);
+    if (flags & EntryFlags::kContinuesPrevious) add(kFlagContinuesPrevious);
+    if (flags & EntryFlags::kPassword) add(kFlagPassword);
+    if (flags & EntryFlags::kFixedTables) add(kFlagFixedTables);
+    return text.empty() ? std::string(kFlagsNone) : text;
 }
 
 std::string IsoTime(uint32_t dosTime) {
@@ -97,25 +89,25 @@ class MethodProbe {
     std::string Probe(os::File& file, const ArchiveEntry& entry) {
         const EntryHeader& h = entry.header;
         if (h.flags & (EntryFlags::kContinuesOnNext | EntryFlags::kContinuesPrevious))
-            return "not determined (part of an entry split across volumes)";
-        if (h.flags & EntryFlags::kFixedTables) return "Super Fast";
-        if (h.uncompressedSize == 0) return "any (empty file)";
-        if (h.uncompressedSize > kLargestProbe) return "not determined (larger than 64 MiB)";
-        if (!Ready()) return "not determined (not enough memory)";
+            return std::string(kMethodOfSplitEntry);
+        if (h.flags & EntryFlags::kFixedTables) return std::string(kMethodSuperFast);
+        if (h.uncompressedSize == 0) return std::string(kMethodOfEmptyFile);
+        if (h.uncompressedSize > kLargestProbe) return std::string(kMethodOfLargeEntry);
+        if (!Ready()) return std::string(kMethodWithoutMemory);
         std::string blocks;
         CheckOrExit(ReadBytesAt(file, entry.dataOffset, entry.dataLength, blocks));
         const UnpackResult unpacked =
             UnpackData(memory_, {reinterpret_cast<const uint8_t*>(blocks.data()), blocks.size()},
                        h.uncompressedSize, false);
-        if (unpacked.damaged) return "not determined (the data is damaged)";
+        if (unpacked.damaged) return std::string(kMethodOfDamagedData);
         constexpr struct {
             Method method;
             std::string_view name;
-        } kMethods[] = {{Method::Fast, "Fast"},
-                        {Method::LessMem, "LessMem"},
-                        {Method::Normal, "Normal"},
-                        {Method::Max, "Max"},
-                        {Method::Ultra, "Ultra"}};
+        } kMethods[] = {{Method::Fast, kMethodFast},
+                        {Method::LessMem, kMethodLessMem},
+                        {Method::Normal, kMethodNormal},
+                        {Method::Max, kMethodMax},
+                        {Method::Ultra, kMethodUltra}};
         std::string found;
         for (const auto& m : kMethods) {
             // Ultra is the slowest by far and never writes what another method writes.
@@ -129,10 +121,12 @@ class MethodProbe {
             CompareSink sink{blocks};
             CheckValue checksum{};
             PackBlocks(memory_, source, sink, checksum);
-            if (sink.same && sink.position == blocks.size())
-                found += (found.empty() ? "" : " or ") + std::string(m.name);
+            if (sink.same && sink.position == blocks.size()) {
+                if (!found.empty()) found += kMethodOr;
+                found += m.name;
+            }
         }
-        return found.empty() ? "none of the six (another packer, or changed data)" : found;
+        return found.empty() ? std::string(kMethodUnknown) : found;
     }
 
   private:
@@ -164,19 +158,15 @@ int RunList(const Options& o) {
     std::string text, json;
     const std::string shownArchive = PrintableHost(target->host);
     if (technical) {
-        text += "Archive " + shownArchive + "\n  format version " +
-                FormatVersionText(arc.header.version) + ", file count " +
-                std::to_string(arc.header.fileCount) + ", byte total " +
-                std::to_string(arc.header.byteTotal) + ", comment " +
-                std::to_string(arc.header.commentLength) + " bytes";
-        if (arc.base != 0)
-            text += ", behind a self-extractor of " + std::to_string(arc.base) + " bytes";
+        text += Format(kTechnicalHeading,
+                       {shownArchive, FormatVersionText(arc.header.version), arc.header.fileCount,
+                        arc.header.byteTotal, arc.header.commentLength});
+        if (arc.base != 0) text += Format(kTechnicalBehindStub, {arc.base});
         text += "\n";
         if (!arc.comment.empty()) text += CommentToHost(arc.comment) + "\n";
         text += "\n";
     } else {
-        text +=
-            "Contents of ZEB Archive " + shownArchive + "\n\n" + std::string(kColumnLine) + "\n";
+        text += Format(kListHeading, {shownArchive}) + std::string(kListColumns);
     }
     json = "{\"archive\":" + JsonString(shownArchive) +
            ",\"version\":" + JsonString(FormatVersionText(arc.header.version)) +
@@ -206,14 +196,15 @@ int RunList(const Options& o) {
         const std::string dosShown = Printable(entry.path + display);
         const std::string shown = record != nullptr ? PrintableHost(record->hostPath) : dosShown;
         if (technical) {
-            text += (record != nullptr ? shown + "  (" + dosShown + ")" : shown) + "\n" + "  " +
-                    Printable(row.substr(2)) + "\n  stored path " +
-                    (entry.path.empty() ? "(none)" : Printable(entry.path)) + ", check value " +
-                    check + ", flags " + HexBytes(&h.flags, 1) + " (" + FlagsText(h.flags) +
-                    "), offset " + std::to_string(entry.offset) + "\n  method " + method + "\n";
-            if (!comment.empty()) text += "  comment: " + CommentToHost(comment) + "\n";
+            text +=
+                Format(kTechnicalEntry,
+                       {record != nullptr ? Format(kTechnicalLongName, {shown, dosShown}) : shown,
+                        Printable(row.substr(2)),
+                        entry.path.empty() ? std::string(kTechnicalNoPath) : Printable(entry.path),
+                        check, HexBytes(&h.flags, 1), FlagsText(h.flags), entry.offset, method});
+            if (!comment.empty()) text += Format(kTechnicalComment, {CommentToHost(comment)});
         } else {
-            text += Printable(row) + "  " + shown + "\n";
+            text += Format(kListRow, {Printable(row), shown});
         }
         json += std::string(firstJson ? "" : ",") +
                 "{\"name\":" + JsonString(Printable(EntryNamePart(h))) +
@@ -259,19 +250,14 @@ int RunList(const Options& o) {
                       "}";
     };
     if (listing.status == ListStatus::Damaged)
-        damage(listing.damagedAt, "archive '" + shownArchive + "' is damaged at offset " +
-                                      std::to_string(listing.damagedAt));
+        damage(listing.damagedAt, Format(kArchiveDamagedAt, {shownArchive, listing.damagedAt}));
     // A self-extracting file holds all the files its header counts.
     if (listing.status != ListStatus::Damaged && arc.base != 0 &&
         (!FileCountAgrees(arc.header, listing.filesRead) ||
          !ByteTotalAgrees(arc.header, listing.bytesRead)))
-        damage(arc.size, "archive '" + shownArchive + "' is damaged: its header counts " +
-                             std::to_string(arc.header.fileCount) + " file(s) of " +
-                             std::to_string(arc.header.byteTotal) + " bytes, but " +
-                             std::to_string(listing.filesRead) + " file(s) of " +
-                             std::to_string(listing.bytesRead) +
-                             " bytes were found (it may have been cut short)");
-    const std::string totalsLine = TotalsLine(totals);
+        damage(arc.size, Format(kArchiveCountsDisagree,
+                                {shownArchive, arc.header.fileCount, arc.header.byteTotal,
+                                 listing.filesRead, listing.bytesRead}));
     json += "],\"damage\":[" + damageJson +
             "],\"totals\":{\"files\":" + std::to_string(totals.entryCount) +
             ",\"size\":" + std::to_string(totals.totalOriginal) +
@@ -280,7 +266,8 @@ int RunList(const Options& o) {
     if (o.json) {
         WriteOut(json);
     } else {
-        text += "\n" + totalsLine + "\n";
+        text += Format(kListTotals, {totals.entryCount, totals.totalOriginal,
+                                     totals.totalCompressed, totals.RatioText()});
         WriteOut(text);
     }
     selection.ReportUnmatched(outcome);

@@ -307,7 +307,7 @@ void Packing::Pack(CompressRun& run, os::File& out, const PackItem& item, std::s
     const uint32_t packed =
         after - before - kEntryHeaderSize - static_cast<uint32_t>(names.path.size());
     std::string text = std::string(verb) + ItemText(item, o_.verbose);
-    if (!o_.volumeSize) text += "  " + RatioText(packed, item.size);
+    if (!o_.volumeSize) text += Format(kPackedRatio, {RatioText(packed, item.size)});
     report_.Line(text);
 }
 
@@ -526,7 +526,10 @@ int Packing::PackVolumes() {
     }
     temps.Keep();
     std::string list;
-    for (const std::string& name : shown) list += (list.empty() ? "" : ", ") + name;
+    for (const std::string& name : shown) {
+        if (!list.empty()) list += kListSeparator;
+        list += name;
+    }
     report_.Line(Format(kVolumesMade, {shown.size(), list}));
     return 0;
 }

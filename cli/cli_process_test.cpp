@@ -661,6 +661,54 @@ TEST_F(ZebCli, TechnicalListTellsTheMethodAndTheFields) {
     EXPECT_NE(text.out.find("offset 12"), std::string::npos);
 }
 
+// The technical list's text, field by field: the archive with its comment, then per entry the
+// long name with its 8.3 name, the columns, path, check value, flags, offset, method, comment.
+TEST_F(ZebCli, TechnicalListTextHoldsEveryField) {
+    Put("Long name.txt", testing::Repeat("abc", 3000));
+    Put("sub/EMPTY", {});
+    Put("note", Bytes{'H', 'i'});
+    Put("entry-note", Bytes{'E', 'n'});
+    ASSERT_EQ(Zeb({"a", "-q", "-r", "--comment", "note", "x.zeb", "Long name.txt", "sub"}).exitCode,
+              0);
+    ASSERT_EQ(Zeb({"c", "x.zeb", "--entry", "EMPTY", "entry-note"}).exitCode, 0);
+    const ChildResult r = Zeb({"v", "x.zeb"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Archive x.zeb\n  format version 2.2, file count 0, byte total 0, comment 2 bytes\n"
+              "Hi\n\n"
+              "Long name.txt  (LON~FBCF.TXT)\n"
+              "  LON~FBCF TXT      3000         75  0.025  01/02/24  10:00:00  ...A  ...\n"
+              "  stored path (none), check value 00000000, flags 00 (none), offset 14\n"
+              "  method Normal\n"
+              "sub/EMPTY  (SUB\\EMPTY)\n"
+              "  EMPTY                0          0  0.000  01/02/24  10:00:00  ...A  Y..\n"
+              "  stored path SUB\\, check value 00000000, flags 00 (none), offset 124\n"
+              "  method any (empty file)\n"
+              "  comment: En\n"
+              "\n Total:     2 file(s)  Size:      3000  Compessed:        75  Ratio: 0.025\n");
+    Put("pw", Bytes{'k', '\n'});
+    ASSERT_EQ(Zeb({"a", "-q", "--password-file", "pw", "p.zeb", "note"}).exitCode, 0);
+    const ChildResult protectedList = Zeb({"v", "p.zeb"});
+    EXPECT_NE(protectedList.out.find(" (password), offset "), std::string::npos)
+        << protectedList.out;
+
+    const Bytes whole = Get("x.zeb");
+    const ParsedArchive parsed = OrdinaryEntries(whole);
+    ASSERT_FALSE(parsed.entries.empty());
+    const uint32_t cut = parsed.entries[0].offset + 40;
+    testing::WriteHostFile(C("cut.zeb"), Bytes(whole.begin(), whole.begin() + cut));
+    const ChildResult damaged = Zeb({"l", "cut.zeb"});
+    EXPECT_EQ(damaged.exitCode, 9);
+    EXPECT_EQ(damaged.err, "zeb: archive 'cut.zeb' is damaged at offset 14\n");
+
+    ASSERT_EQ(Zeb({"s", "-q", "-r", "sx.exe", "sub"}).exitCode, 0);
+    const size_t stub = testing::ReadHostFile(box.ProgramDir() + "/XTK.OVL").size();
+    const ChildResult sfx = Zeb({"v", "sx.exe"});
+    EXPECT_NE(sfx.out.find(", behind a self-extractor of " + std::to_string(stub) + " bytes\n"),
+              std::string::npos)
+        << sfx.out;
+}
+
 // ---- Extracting, testing, deleting, comments, moving -------------------------------------
 
 TEST_F(ZebCli, ExtractWithAndWithoutPathsKeepsTimesAndRefusesToOverwrite) {
@@ -1764,6 +1812,36 @@ TEST_F(ZebCli, PasswordsComeFromPipesLinksAndTheTerminal) {
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("Password: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("sec"), std::string::npos) << r.out;
+}
+
+// On a terminal each existing file is asked about; the answers are words, case counts.
+TEST_F(ZebCli, ReplaceQuestionTakesItsAnswerWords) {
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) Put(name, Bytes{'n', 'e', 'w'});
+    ASSERT_EQ(Zeb({"a", "-q", "--dos", "x.zeb", "A.TXT", "B.TXT", "C.TXT"}).exitCode, 0);
+    const std::string zeb = box.ProgramDir() + "/zeb";
+    const struct {
+        std::string typed;
+        std::string replaced;  // one letter per file: R replaced, K kept
+    } cases[] = {
+        {"y\rn\r\r", "RKK"}, {"Y\rno\ryes\r", "RKR"}, {"maybe\rA\r", "RRR"},
+        {"n\rall\r", "KRR"}, {"N\r", "KKK"},          {"y\rnone\r", "RKK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) Put(name, Bytes{'o', 'l', 'd'});
+        WriteConfig();
+        os::testing::ChildOptions options;
+        options.workingDirectory = box.Drive('C');
+        options.terminal = {80, 24};
+        os::testing::StartedChild asked(zeb, {"x", "-q", "x.zeb"}, options);
+        asked.Write(c.typed);
+        const ChildResult r = asked.Wait();
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        std::string replaced;
+        for (const char* name : {"A.TXT", "B.TXT", "C.TXT"})
+            replaced += Text(Get(name)) == "new" ? 'R' : 'K';
+        EXPECT_EQ(replaced, c.replaced) << r.out;
+    }
 }
 
 // Paths the user types may run through symbolic links (~/Downloads often is one); -o makes

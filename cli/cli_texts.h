@@ -54,6 +54,8 @@ inline constexpr std::string_view kSeeHelp = "%s (zeb --help tells more)";
 inline constexpr std::string_view kComplaintPrefix = "zeb: ";
 inline constexpr std::string_view kNotEnoughMemory = "not enough memory";
 inline constexpr std::string_view kInterrupted = "interrupted";
+// The progress line on standard error: percent, bytes done, bytes in all, then the name.
+inline constexpr std::string_view kProgress = "%d%%  %d/%d bytes  ";
 
 // ---- Fatal exits: what was being done and the fault -----------------------------------------
 
@@ -386,6 +388,7 @@ inline constexpr std::string_view kVerbReplace = "replace  ";
 inline constexpr std::string_view kKeptLine = "keep     %s  (not newer)";
 inline constexpr std::string_view kEraseLine = "erase    %s";
 inline constexpr std::string_view kPackedAs = "  as  %s";
+inline constexpr std::string_view kPackedRatio = "  %s";
 inline constexpr std::string_view kWritingVolume = "writing volume %d";
 inline constexpr std::string_view kVolumeTooSmall = "a volume must hold at least %d bytes";
 inline constexpr std::string_view kFirstVolumeTooSmall =
@@ -439,6 +442,12 @@ inline constexpr std::string_view kKeptExisting = "keep     %s  (exists)";
 inline constexpr std::string_view kExistsNotReplaced =
     "warning: '%s' exists, not replaced (-y replaces, -n keeps quietly)";
 inline constexpr std::string_view kReplaceQuestion = "replace '%s'? [y]es, [n]o, [A]ll, [N]one: ";
+// The answers to it: replace this file, replace every one, keep this file (also an empty
+// line), keep every one.
+inline constexpr std::string_view kAnswersYes[] = {"y", "Y", "yes"};
+inline constexpr std::string_view kAnswersAll[] = {"A", "all"};
+inline constexpr std::string_view kAnswersNo[] = {"n", "no", ""};
+inline constexpr std::string_view kAnswersNone[] = {"N", "none"};
 inline constexpr std::string_view kIsProtected =
     "'%s' is protected: give the password (-p or --password-file)";
 inline constexpr std::string_view kExtracting = "extracting '%s'";
@@ -460,5 +469,51 @@ inline constexpr std::string_view kEntriesFailed = "%d of %d entries failed the 
 inline constexpr std::string_view kFilesExtracted = "%d file(s) extracted";
 inline constexpr std::string_view kFilesKept = ", %d kept";
 inline constexpr std::string_view kFilesFailed = ", %d failed";
+
+// ---- l and v -----------------------------------------------------------------------------------
+
+// The printed listing: the heading, one row per entry (its columns, its name), the totals.
+inline constexpr std::string_view kListHeading = "Contents of ZEB Archive %s\n\n";
+inline constexpr std::string_view kListColumns =
+    "  Name     Ext      Size Compressed  Ratio    Date      Time    Attr  CPS\n";
+inline constexpr std::string_view kListRow = "%s  %s\n";
+inline constexpr std::string_view kListTotals =
+    "\n Total: %5d file(s)  Size: %9d  Compessed: %9d  Ratio: %s\n";
+// The technical list: the archive, then each entry (its name, the long name with the 8.3 one).
+inline constexpr std::string_view kTechnicalHeading =
+    "Archive %s\n  format version %s, file count %d, byte total %d, comment %d bytes";
+inline constexpr std::string_view kTechnicalBehindStub = ", behind a self-extractor of %d bytes";
+inline constexpr std::string_view kTechnicalLongName = "%s  (%s)";
+inline constexpr std::string_view kTechnicalEntry =
+    "%s\n  %s\n  stored path %s, check value %s, flags %s (%s), offset %d\n  method %s\n";
+inline constexpr std::string_view kTechnicalNoPath = "(none)";
+inline constexpr std::string_view kTechnicalComment = "  comment: %s\n";
+// The flags of an entry, joined by kListSeparator.
+inline constexpr std::string_view kFlagContinuesOnNext = "continues on the next volume";
+inline constexpr std::string_view kFlagContinuesPrevious = "continues from the previous volume";
+inline constexpr std::string_view kFlagPassword = "password";
+inline constexpr std::string_view kFlagFixedTables = "fixed tables";
+inline constexpr std::string_view kFlagsNone = "none";
+// The method that can have written an entry; several are joined by kMethodOr.
+inline constexpr std::string_view kMethodSuperFast = "Super Fast";
+inline constexpr std::string_view kMethodFast = "Fast";
+inline constexpr std::string_view kMethodLessMem = "LessMem";
+inline constexpr std::string_view kMethodNormal = "Normal";
+inline constexpr std::string_view kMethodMax = "Max";
+inline constexpr std::string_view kMethodUltra = "Ultra";
+inline constexpr std::string_view kMethodOr = " or ";
+inline constexpr std::string_view kMethodOfSplitEntry =
+    "not determined (part of an entry split across volumes)";
+inline constexpr std::string_view kMethodOfEmptyFile = "any (empty file)";
+inline constexpr std::string_view kMethodOfLargeEntry = "not determined (larger than 64 MiB)";
+inline constexpr std::string_view kMethodWithoutMemory = "not determined (not enough memory)";
+inline constexpr std::string_view kMethodOfDamagedData = "not determined (the data is damaged)";
+inline constexpr std::string_view kMethodUnknown =
+    "none of the six (another packer, or changed data)";
+// Damage found by the listing.
+inline constexpr std::string_view kArchiveDamagedAt = "archive '%s' is damaged at offset %d";
+inline constexpr std::string_view kArchiveCountsDisagree =
+    "archive '%s' is damaged: its header counts %d file(s) of %d bytes, but %d file(s) of %d bytes "
+    "were found (it may have been cut short)";
 
 }  // namespace zeb::cli

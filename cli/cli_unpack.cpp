@@ -39,6 +39,12 @@
 namespace zeb::cli {
 namespace {
 
+// Whether a typed answer is one of the given words (exactly, case counts).
+template <size_t N>
+bool IsOneOf(std::string_view answer, const std::string_view (&words)[N]) {
+    return std::ranges::find(words, answer) != std::end(words);
+}
+
 // The next volume of a set, looked up without a question; a missing or damaged volume ends
 // the set, and is named.
 class SetLookup : public VolumeFinder {
@@ -402,16 +408,16 @@ bool Unpacking::MayOverwrite(const std::string& path, const std::string& shown) 
             ++skipped_;
             return false;
         }
-        if (*answer == "y" || *answer == "Y" || *answer == "yes") return true;
-        if (*answer == "A" || *answer == "all") {
+        if (IsOneOf(*answer, kAnswersYes)) return true;
+        if (IsOneOf(*answer, kAnswersAll)) {
             overwriteAll_ = true;
             return true;
         }
-        if (*answer == "n" || *answer == "no" || answer->empty()) {
+        if (IsOneOf(*answer, kAnswersNo)) {
             ++skipped_;
             return false;
         }
-        if (*answer == "N" || *answer == "none") {
+        if (IsOneOf(*answer, kAnswersNone)) {
             keepAll_ = true;
             ++skipped_;
             return false;
