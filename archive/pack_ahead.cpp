@@ -27,7 +27,7 @@ struct PackAhead::Slot {
     PackedAhead packed;
     BlockPool pool{1u << 20};
     CodecMemory memory;
-    bool ready = false;
+    bool ready = false;  // memory set up, on the thread that packs
     std::binary_semaphore done{0};
 };
 
@@ -66,15 +66,16 @@ void PackAhead::Fill() {
         }
         os::Close(file);
         if (!read) continue;
-        if (!slot.ready) {
-            // A pool of this size always holds a packing memory.
-            CodecMemorySetup(slot.memory, method_, true, slot.pool);
-            slot.ready = true;
-        }
         p.path = path;
         ++submitted_;
         Slot* const job = &slot;
-        threads_.Run([job] {
+        threads_.Run([job, method = method_] {
+            if (!job->ready) {
+                // Set up (and cleared) on the thread that packs, not on the one that reads.
+                // A pool of this size always holds a packing memory.
+                CodecMemorySetup(job->memory, method, true, job->pool);
+                job->ready = true;
+            }
             PackedAhead& packed = job->packed;
             MemorySource source{packed.raw};
             BlockList sink{packed};
