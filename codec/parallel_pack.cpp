@@ -161,6 +161,8 @@ void BlockThreads::Submit(Method method, BlockJob& job) {
     {
         std::lock_guard lock(mutex_);
         tasks_.emplace_back([this, method, &job](unsigned index) {
+            job.check = {};
+            UpdateCheckValue(job.check, {job.raw.data(), job.rawSize});
             PackBlockJob(memories_[index]->For(method), job);
             job.done.release();
         });

@@ -45,6 +45,7 @@ struct BlockJob {
     uint32_t enteredBefore = 0;
     uint32_t enteredAfter = 0;
     uint32_t blockSize = 0;  // bytes of block
+    CheckValue check{};      // of raw alone, computed by the thread that packs it
     bool storedText = false;
     std::binary_semaphore done{0};
 };
@@ -93,7 +94,8 @@ class BlockThreads {
     unsigned Count() const { return static_cast<unsigned>(threads_.size()); }
     // Blocks in flight at most: a fixed number per thread.
     unsigned InFlight() const { return 2 * Count(); }
-    // Packs the job on one of the threads; job.done is released when it is packed.
+    // Packs the job on one of the threads and computes its check value; job.done is released
+    // when it is packed.
     void Submit(Method method, BlockJob& job);
     // Runs task on one of the threads.
     void Run(std::function<void()> task);
@@ -147,7 +149,6 @@ bool ParallelPackBlocks(BlockThreads& threads, CodecMemory& memory, Source& sour
                 atEnd = true;
                 break;
             }
-            UpdateCheckValue(checksum, {job.raw.data(), job.rawSize});
             threads.Submit(method, job);
             ++submitted;
         }
@@ -156,6 +157,7 @@ bool ParallelPackBlocks(BlockThreads& threads, CodecMemory& memory, Source& sour
         job.done.acquire();
         const bool placedRight = taken >= placedWrongBelow;
         ++taken;
+        AddCheckValue(checksum, job.check);
         SettleBlockJob(memory, job, history, entered, placedRight);
         if (job.storedText) {
             starts.Restart(history.data());

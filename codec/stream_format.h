@@ -272,4 +272,10 @@ using CheckValue = std::array<uint8_t, 4>;
 // block; every block but an entry's last yields 32000 bytes, a multiple of 4).
 void UpdateCheckValue(CheckValue& value, std::span<const uint8_t> bytes);
 
+// The check value of a block taken into value: UpdateCheckValue(value, block) is value XOR the
+// block's own check value, so blocks checked apart fold in as if checked one after the other.
+inline void AddCheckValue(CheckValue& value, const CheckValue& block) {
+    for (size_t i = 0; i < value.size(); ++i) value[i] ^= block[i];
+}
+
 }  // namespace zeb
