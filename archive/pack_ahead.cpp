@@ -1,7 +1,6 @@
 // pack_ahead.cpp — files read in order, packed on threads, taken in order.
 #include "archive/pack_ahead.h"
 
-#include "codec/memory_budget.h"
 #include "codec/pack.h"
 #include "os/files.h"
 
@@ -25,15 +24,12 @@ struct BlockList {
 
 struct PackAhead::Slot {
     PackedAhead packed;
-    BlockPool pool{1u << 20};
-    CodecMemory memory;
-    bool ready = false;  // memory set up, on the thread that packs
     std::binary_semaphore done{0};
 };
 
 PackAhead::PackAhead(BlockThreads& threads, Method method, std::vector<std::string> paths)
     : threads_(threads), method_(method), paths_(std::move(paths)) {
-    slots_.resize(threads.InFlight() + 1);
+    slots_.resize(kAheadFilesPerThread * threads.Count() + 1);
     for (auto& slot : slots_) slot = std::make_unique<Slot>();
 }
 
@@ -44,7 +40,7 @@ PackAhead::~PackAhead() {
 void PackAhead::DropFront() {
     Slot& slot = *slots_[taken_ % slots_.size()];
     slot.done.acquire();
-    slot.packed.raw.clear();
+    // raw keeps its bytes: the next file read into it need not clear them first.
     slot.packed.bytes.clear();
     slot.packed.blocks.clear();
     ++taken_;
@@ -69,18 +65,12 @@ void PackAhead::Fill() {
         p.path = path;
         ++submitted_;
         Slot* const job = &slot;
-        threads_.Run([job, method = method_] {
-            if (!job->ready) {
-                // Set up (and cleared) on the thread that packs, not on the one that reads.
-                // A pool of this size always holds a packing memory.
-                CodecMemorySetup(job->memory, method, true, job->pool);
-                job->ready = true;
-            }
+        threads_.RunPacking(method_, [job](CodecMemory& memory) {
             PackedAhead& packed = job->packed;
             MemorySource source{packed.raw};
             BlockList sink{packed};
             packed.checksum = {};
-            PackBlocks(job->memory, source, sink, packed.checksum);
+            PackBlocks(memory, source, sink, packed.checksum);
             job->done.release();
         });
     }

@@ -19,6 +19,8 @@ namespace zeb {
 
 // A file larger than this is packed by the entry driver itself (its blocks on the threads).
 inline constexpr uint32_t kAheadFileLimit = 1u << 20;
+// Files read ahead per thread (and one more).
+inline constexpr uint32_t kAheadFilesPerThread = 2;
 // A file smaller than this packs faster than it is handed to a thread: the driver packs it.
 inline constexpr uint32_t kAheadFileMinimum = 8u << 10;
 
@@ -36,8 +38,8 @@ struct PackedAhead {
 
 class PackAhead {
   public:
-    // paths: the files in the order they are expected to be packed. A fixed number of files
-    // per thread in flight, each at most kAheadFileLimit bytes.
+    // paths: the files in the order they are expected to be packed. kAheadFilesPerThread files
+    // per thread in flight, each at most kAheadFileLimit bytes, packed with the threads' memory.
     PackAhead(BlockThreads& threads, Method method, std::vector<std::string> paths);
     ~PackAhead();
     PackAhead(const PackAhead&) = delete;

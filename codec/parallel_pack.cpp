@@ -130,7 +130,7 @@ struct BlockThreads::Memories {
     std::array<std::optional<CodecMemory>, 6> byMethod;
     std::vector<std::unique_ptr<BlockPool>> pools;
 
-    const CodecMemory& For(Method method) {
+    CodecMemory& For(Method method) {
         auto& memory = byMethod[static_cast<size_t>(method)];
         if (!memory) {
             pools.push_back(std::make_unique<BlockPool>(1u << 20));
@@ -179,6 +179,16 @@ void BlockThreads::Run(std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);
         tasks_.emplace_back([task = std::move(task)](unsigned) { task(); });
+    }
+    wake_.notify_one();
+}
+
+void BlockThreads::RunPacking(Method method, std::function<void(CodecMemory&)> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.emplace_back([this, method, task = std::move(task)](unsigned index) {
+            task(memories_[index]->For(method));
+        });
     }
     wake_.notify_one();
 }

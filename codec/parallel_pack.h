@@ -99,6 +99,9 @@ class BlockThreads {
     void Submit(Method method, BlockJob& job);
     // Runs task on one of the threads.
     void Run(std::function<void()> task);
+    // Runs task on one of the threads with that thread's packing memory of method (its history
+    // and output the task's own while it runs).
+    void RunPacking(Method method, std::function<void(CodecMemory&)> task);
     // The InFlight() jobs that an entry's blocks go through, kept from entry to entry; for one
     // entry at a time.
     std::vector<std::unique_ptr<BlockJob>>& Jobs();
