@@ -578,6 +578,8 @@ int Packing::Run() {
 }  // namespace
 
 int RunPack(const Options& options) {
+    // Nothing but this run moves the current directory while it packs.
+    const os::SteadyCurrentDirectory steady;
     Packing packing(options);
     return packing.Run();
 }

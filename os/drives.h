@@ -30,6 +30,16 @@ int SetCurrentDrive(int drive);  // DOS error number
 std::string CurrentDirectory(int drive = 0);
 // Changes drive and directory ("A:\", "..", "SUB", "C:\X\Y"). Returns a DOS error number.
 int ChangeDirectory(std::string_view path);
+// While one lives, the host's current directory changes only through ChangeDirectory and
+// SetCurrentDrive: it is looked up once instead of on every call. For a run that resolves many
+// paths.
+class SteadyCurrentDirectory {
+  public:
+    SteadyCurrentDirectory();
+    ~SteadyCurrentDirectory();
+    SteadyCurrentDirectory(const SteadyCurrentDirectory&) = delete;
+    SteadyCurrentDirectory& operator=(const SteadyCurrentDirectory&) = delete;
+};
 int MakeDirectory(std::string_view path);
 int RemoveDirectory(std::string_view path);
 

@@ -86,6 +86,23 @@ TEST(CurrentDirectory, FollowsTheHostsCurrentDirectory) {
     EXPECT_EQ(CurrentDirectory(), "C:\\");
 }
 
+TEST(CurrentDirectory, SteadyWhileGuardedFollowsOwnChanges) {
+    const std::string c = TempDir("c");
+    std::filesystem::create_directories(c + "/X/Y");
+    ScopedDrives drives{{'C', c}};
+    {
+        const SteadyCurrentDirectory steady;
+        ASSERT_EQ(chdir((c + "/X").c_str()), 0);  // behind our back: not looked at
+        EXPECT_EQ(CurrentDirectory(), "C:\\");
+        ASSERT_EQ(ChangeDirectory("C:\\X\\Y"), 0);  // our own change is followed
+        EXPECT_EQ(CurrentDirectory(), "C:\\X\\Y");
+        EXPECT_EQ(FullPath("A.TXT"), "C:\\X\\Y\\A.TXT");
+        ASSERT_EQ(chdir(c.c_str()), 0);
+        EXPECT_EQ(CurrentDirectory(), "C:\\X\\Y");
+    }
+    EXPECT_EQ(CurrentDirectory(), "C:\\");  // looked at again once the guard is gone
+}
+
 TEST(CurrentDirectory, LongestMappedPrefixWins) {
     const std::string c = TempDir("c");
     std::filesystem::create_directories(c + "/FLOPPY/IN");

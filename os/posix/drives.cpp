@@ -28,6 +28,7 @@ constexpr uint32_t kClusterSize = 512;
 
 struct DriveState {
     bool synced = false;
+    int steady = 0;       // SteadyCurrentDirectory guards alive
     std::string hostCwd;  // the host directory the state was taken for
     int current = kDriveC;
     std::array<std::string, 27> directories;  // "C:\WORK" per drive; empty = its root
@@ -135,6 +136,7 @@ std::optional<std::string> DosPathBelow(int drive, const std::vector<std::string
 // Brings the state in line with the host's current directory when that changed behind us.
 void Sync() {
     DriveState& s = State();
+    if (s.synced && s.steady > 0) return;
     const std::string cwd = HostCwd();
     if (s.synced && cwd == s.hostCwd) return;
     s.synced = true;
@@ -181,7 +183,9 @@ int32_t ClampToInt32(uint64_t bytes) {
 namespace host {
 
 void DriveTableChanged() {
+    const int steady = State().steady;
     State() = DriveState{};
+    State().steady = steady;
     ForgetViews();
 }
 
@@ -245,6 +249,13 @@ std::string CurrentDirectory(int drive) {
     const std::string& dir = State().directories[drive];
     return dir.empty() ? RootOf(drive) : dir;
 }
+
+SteadyCurrentDirectory::SteadyCurrentDirectory() {
+    Sync();
+    ++State().steady;
+}
+
+SteadyCurrentDirectory::~SteadyCurrentDirectory() { --State().steady; }
 
 int ChangeDirectory(std::string_view path) {
     if (path.empty()) return kPathNotFound;

@@ -38,6 +38,8 @@ int WithRetries(int drive, host::ErrnoUse use, Attempt attempt) {
 }
 
 // Opens the regular file an entry names; refuses anything else that appeared under its name.
+// O_NONBLOCK keeps a FIFO from blocking the open; on the regular file it then is, it changes
+// nothing and stays.
 int OpenEntry(int directoryFd, const std::string& hostName, int flags, mode_t mode, int& out) {
     out = openat(directoryFd, hostName.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     if (out < 0) return -1;
@@ -48,7 +50,6 @@ int OpenEntry(int directoryFd, const std::string& hostName, int flags, mode_t mo
         errno = EACCES;
         return -1;
     }
-    fcntl(out, F_SETFL, fcntl(out, F_GETFL) & ~O_NONBLOCK);
     return 0;
 }
 
