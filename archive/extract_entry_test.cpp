@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "codec/testing/block_writer.h"
 #include "codec/testing/codec_testing.h"
@@ -96,6 +98,63 @@ class ExtractEntryTest : public ::testing::Test {
         os::Close(archive);
         if (!test) os::Close(output);
         return r;
+    }
+
+    // One way of unpacking an entry compared with the driver.
+    struct ReplayCase {
+        const char* what;
+        ByteVector file;
+        uint32_t size;
+        int esc;
+    };
+    // Whole, damaged (flipped), cut short, longer than its data and broken off by Esc.
+    static std::vector<ReplayCase> ReplayCases(const ByteVector& blocks, const ByteVector& flipped,
+                                               uint32_t size) {
+        const ByteVector after = testing::RandomBytes(40000, 11);
+        return {
+            {"whole", testing::Concat({blocks, after}), size, -1},
+            {"damaged", testing::Concat({flipped, after}), size, -1},
+            {"cut short", ByteVector(blocks.begin(), blocks.end() - 5), size, -1},
+            {"longer than its data", testing::Concat({blocks, blocks}), size + 50000, -1},
+            {"Esc", testing::Concat({blocks, after}), size, 2},
+        };
+    }
+    // Unpacks the case with the driver and with replay (given the job without its archive),
+    // both extracting and testing, and expects the same result, counts and output.
+    void ExpectAsTheDriver(const ReplayCase& c,
+                           const std::function<ExtractResult(ExtractJob&, bool test)>& replay) {
+        for (const bool test : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (test ? " testing" : " extracting"));
+            WriteDos("C:\\ARC.BIN", c.file);
+            progress = {};
+            progress.escAfterBlocks = c.esc;
+            const ExtractResult direct = Extract(0, c.size, 0, test);
+            const FakeProgress directProgress = progress;
+            const ByteVector directOut = test ? ByteVector{} : ReadDos("C:\\OUT.BIN");
+
+            progress = {};
+            progress.escAfterBlocks = c.esc;
+            os::File output;
+            if (!test) {
+                ASSERT_EQ(os::Create(output, "C:\\OUT.BIN"), 0);
+            }
+            ExtractJob job;
+            job.output = test ? nullptr : &output;
+            job.uncompressedSize = c.size;
+            job.progress = &progress;
+            const ExtractResult replayed = replay(job, test);
+            if (!test) os::Close(output);
+            EXPECT_EQ(replayed.checkValue, direct.checkValue);
+            EXPECT_EQ(replayed.bytesDone, direct.bytesDone);
+            EXPECT_EQ(replayed.damaged, direct.damaged);
+            EXPECT_EQ(replayed.broken, direct.broken);
+            EXPECT_EQ(progress.bytes, directProgress.bytes);
+            EXPECT_EQ(progress.blocks, directProgress.blocks);
+            EXPECT_EQ(progress.entries, directProgress.entries);
+            if (!test) {
+                EXPECT_TRUE(ReadDos("C:\\OUT.BIN") == directOut);
+            }
+        }
     }
 };
 
@@ -267,61 +326,18 @@ TEST_F(ExtractEntryTest, DecodedInMemoryIsReplayedAsTheDriverUnpacks) {
     const ByteVector blocks = testing::EncodeEntry(data, false, true);
     ByteVector flipped = blocks;
     flipped[blocks.size() / 2] ^= 0x21;
-    const ByteVector after = testing::RandomBytes(40000, 11);
     const uint32_t size = static_cast<uint32_t>(data.size());
-    struct Case {
-        const char* what;
-        ByteVector file;
-        uint32_t size;
-        int esc;
-    };
-    const Case cases[] = {
-        {"whole", testing::Concat({blocks, after}), size, -1},
-        {"damaged", testing::Concat({flipped, after}), size, -1},
-        {"cut short", ByteVector(blocks.begin(), blocks.end() - 5), size, -1},
-        {"longer than its data", testing::Concat({blocks, blocks}), size + 50000, -1},
-        {"Esc", testing::Concat({blocks, after}), size, 2},
-    };
-    for (const Case& c : cases) {
-        for (const bool test : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (test ? " testing" : " extracting"));
-            WriteDos("C:\\ARC.BIN", c.file);
-            progress = {};
-            progress.escAfterBlocks = c.esc;
-            const ExtractResult direct = Extract(0, c.size, 0, test);
-            const FakeProgress directProgress = progress;
-            const ByteVector directOut = test ? ByteVector{} : ReadDos("C:\\OUT.BIN");
-
+    for (const ReplayCase& c : ReplayCases(blocks, flipped, size)) {
+        ExpectAsTheDriver(c, [&](ExtractJob& job, bool test) {
             DecodedEntry decoded;
             decoded.packed = c.file;
             decoded.toFileEnd = true;
             decoded.uncompressedSize = c.size;
             decoded.keepBytes = !test;
             DecodeInMemory(m.memory, decoded);
-            ASSERT_TRUE(decoded.whole);
-            progress = {};
-            progress.escAfterBlocks = c.esc;
-            os::File output;
-            if (!test) {
-                ASSERT_EQ(os::Create(output, "C:\\OUT.BIN"), 0);
-            }
-            ExtractJob job;
-            job.output = test ? nullptr : &output;
-            job.uncompressedSize = c.size;
-            job.progress = &progress;
-            const ExtractResult replayed = ReplayDecoded(decoded, job);
-            if (!test) os::Close(output);
-            EXPECT_EQ(replayed.checkValue, direct.checkValue);
-            EXPECT_EQ(replayed.bytesDone, direct.bytesDone);
-            EXPECT_EQ(replayed.damaged, direct.damaged);
-            EXPECT_EQ(replayed.broken, direct.broken);
-            EXPECT_EQ(progress.bytes, directProgress.bytes);
-            EXPECT_EQ(progress.blocks, directProgress.blocks);
-            EXPECT_EQ(progress.entries, directProgress.entries);
-            if (!test) {
-                EXPECT_TRUE(ReadDos("C:\\OUT.BIN") == directOut);
-            }
-        }
+            EXPECT_TRUE(decoded.whole);
+            return ReplayDecoded(decoded, job);
+        });
     }
     DecodedEntry partial;
     partial.packed.assign(blocks.begin(), blocks.begin() + blocks.size() / 2);
@@ -344,63 +360,23 @@ TEST_F(ExtractEntryTest, StreamedOnAThreadIsReplayedAsTheDriverUnpacks) {
     const ByteVector blocks = testing::EncodeEntry(data, false, false);
     ByteVector flipped = blocks;
     flipped[blocks.size() - 20000] ^= 0x21;
-    const ByteVector after = testing::RandomBytes(40000, 11);
     const uint32_t size = static_cast<uint32_t>(data.size());
-    struct Case {
-        const char* what;
-        ByteVector file;
-        uint32_t size;
-        int esc;
-    };
-    const Case cases[] = {
-        {"whole", testing::Concat({blocks, after}), size, -1},
-        {"damaged", testing::Concat({flipped, after}), size, -1},
-        {"cut short", ByteVector(blocks.begin(), blocks.end() - 5), size, -1},
-        {"longer than its data", testing::Concat({blocks, blocks}), size + 50000, -1},
-        {"Esc", testing::Concat({blocks, after}), size, 2},
-        {"Esc late", testing::Concat({blocks, after}), size, 120},
-    };
+    std::vector<ReplayCase> cases = ReplayCases(blocks, flipped, size);
+    cases.push_back({"Esc late", cases[0].file, size, 120});
     testing::DecodingMemory threadMemory;
-    for (const Case& c : cases) {
-        for (const bool test : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (test ? " testing" : " extracting"));
-            WriteDos("C:\\ARC.BIN", c.file);
-            progress = {};
-            progress.escAfterBlocks = c.esc;
-            const ExtractResult direct = Extract(0, c.size, 0, test);
-            const FakeProgress directProgress = progress;
-            const ByteVector directOut = test ? ByteVector{} : ReadDos("C:\\OUT.BIN");
-
-            progress = {};
-            progress.escAfterBlocks = c.esc;
-            os::File archive, output;
-            ASSERT_EQ(os::Open(archive, "C:\\ARC.BIN", os::Access::Read), 0);
-            if (!test) {
-                ASSERT_EQ(os::Create(output, "C:\\OUT.BIN"), 0);
-            }
+    for (const ReplayCase& c : cases) {
+        ExpectAsTheDriver(c, [&](ExtractJob& job, bool test) {
+            os::File archive;
+            EXPECT_EQ(os::Open(archive, "C:\\ARC.BIN", os::Access::Read), 0);
             StreamedEntry stream(0, c.size, 0, !test);
             stream.Supply(archive);
             std::thread decoding([&] { stream.Decode(threadMemory.memory); });
-            ExtractJob job;
-            job.output = test ? nullptr : &output;
-            job.uncompressedSize = c.size;
-            job.progress = &progress;
             const ExtractResult streamed = ReplayStreamed(archive, stream, job);
             stream.Cancel();
             decoding.join();
             os::Close(archive);
-            if (!test) os::Close(output);
-            EXPECT_EQ(streamed.checkValue, direct.checkValue);
-            EXPECT_EQ(streamed.bytesDone, direct.bytesDone);
-            EXPECT_EQ(streamed.damaged, direct.damaged);
-            EXPECT_EQ(streamed.broken, direct.broken);
-            EXPECT_EQ(progress.bytes, directProgress.bytes);
-            EXPECT_EQ(progress.blocks, directProgress.blocks);
-            EXPECT_EQ(progress.entries, directProgress.entries);
-            if (!test) {
-                EXPECT_TRUE(ReadDos("C:\\OUT.BIN") == directOut);
-            }
-        }
+            return streamed;
+        });
     }
 }
 
