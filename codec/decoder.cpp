@@ -80,6 +80,29 @@ bool BuildTable(DecodeTable<kBits, kSymbols>& table, const std::array<uint8_t, k
     return true;
 }
 
+// Turns the literal table's entries of a length without extra bits into pair entries where the
+// distance code after it is resolved by the distance table within the literal table's bits.
+// Done for the fixed tables, built once per entry: for a dynamic code the pass over the table
+// in every block and the third kind of entry cost more than the saved lookups.
+void AddPairs(LiteralTable& literal, const DistanceTable& distance) {
+    constexpr uint32_t kDistanceMask = (1u << kDistanceTableBits) - 1;
+    for (uint32_t i = 0; i < (1u << kLiteralTableBits); ++i) {
+        const uint32_t entry = literal.fast[i];
+        if (entry == 0 || (entry & kEntryLiteral) != 0) continue;
+        const uint32_t n = (entry >> kEntryCodeShift) & 31;
+        if ((entry & kEntryTakenMask) != n) continue;  // a length with extra bits
+        const uint32_t distanceEntry = distance.fast[(i >> n) & kDistanceMask];
+        const uint32_t m = (distanceEntry >> kEntryCodeShift) & 31;
+        if (distanceEntry == 0 || n + m > kLiteralTableBits) continue;
+        const uint32_t lengthLess2 = (entry >> kEntryValueShift) - 2;
+        literal.fast[i] = (distanceEntry & ~uint32_t{0xffff}) |
+                          (lengthLess2 << kEntryPairLengthShift) | ((n + m) << kEntryCodeShift) |
+                          kEntryPair | (n + (distanceEntry & kEntryTakenMask));
+    }
+}
+static_assert(kLengthClasses[7].extraBits == 0 && kLengthClasses[7].base < 8);
+static_assert(2 * kLiteralTableBits < 32 && kLiteralTableBits + 15 <= kEntryTakenMask);
+
 // Canonical decoding one bit at a time, for codes longer than the table's prefix and for
 // prefixes of no code. `bits` holds at least 30 valid bits. Returns a table entry, 0: no code.
 template <uint32_t kBits, size_t kSymbols>
@@ -253,7 +276,7 @@ bool DecodeFast(const Decoder& decoder, BitReader& reader, uint8_t*& outRef, con
     // Each round starts with at least 56 valid bits and the entry of the next code.
     while (out < outputStop && r.pos <= inputStop) {
         if (entry & kEntryLiteral) {
-            // A table literal takes at most 11 bits: three fit the 56.
+            // A table literal takes at most 12 bits: three fit the 56.
             r.Consume(entry & kEntryTakenMask);
             *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
             entry = literal[r.bits & kLiteralMask];
@@ -271,32 +294,38 @@ bool DecodeFast(const Decoder& decoder, BitReader& reader, uint8_t*& outRef, con
             }
             r.RefillUnchecked();
         }
-        // 56 valid bits: a table length code and its extra bits take at most 26, a table
-        // distance code and its extra bits at most 24.
+        // 56 valid bits: a table length code and its extra bits take at most 27, a table
+        // distance code and its extra bits at most 24; a pair and its extra bits at most 27.
         uint32_t matchLength;
-        if (entry == 0) [[unlikely]] {
-            entry = SlowDecode(decoder.literal, r.bits);
-            if (entry == 0) return false;
-            if (entry & kEntryLiteral) {
-                r.Consume(entry & kEntryTakenMask);
-                *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
-                r.RefillUnchecked();
-                entry = literal[r.bits & kLiteralMask];
-                continue;
-            }
-            // A long code and its extra bits take up to 45 bits: refill for the distance.
-            matchLength = ExtraValue(r, entry);
-            r.RefillUnchecked();
+        uint32_t matchDistance;
+        if (entry & kEntryPair) {
+            matchLength = ((entry >> kEntryPairLengthShift) & 7) + 2;
+            matchDistance = ExtraValue(r, entry);
         } else {
-            matchLength = ExtraValue(r, entry);
+            if (entry == 0) [[unlikely]] {
+                entry = SlowDecode(decoder.literal, r.bits);
+                if (entry == 0) return false;
+                if (entry & kEntryLiteral) {
+                    r.Consume(entry & kEntryTakenMask);
+                    *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
+                    r.RefillUnchecked();
+                    entry = literal[r.bits & kLiteralMask];
+                    continue;
+                }
+                // A long code and its extra bits take up to 45 bits: refill for the distance.
+                matchLength = ExtraValue(r, entry);
+                r.RefillUnchecked();
+            } else {
+                matchLength = ExtraValue(r, entry);
+            }
+            uint32_t distanceEntry = distance[r.bits & kDistanceMask];
+            if (distanceEntry == 0) [[unlikely]] {
+                r.RefillUnchecked();
+                distanceEntry = SlowDecode(decoder.distance, r.bits);
+                if (distanceEntry == 0) return false;
+            }
+            matchDistance = ExtraValue(r, distanceEntry);
         }
-        uint32_t distanceEntry = distance[r.bits & kDistanceMask];
-        if (distanceEntry == 0) [[unlikely]] {
-            r.RefillUnchecked();
-            distanceEntry = SlowDecode(decoder.distance, r.bits);
-            if (distanceEntry == 0) return false;
-        }
-        const uint32_t matchDistance = ExtraValue(r, distanceEntry);
         const uint32_t room = static_cast<uint32_t>(end - out);
         if (matchLength > room || matchDistance > static_cast<uint32_t>(out - history)) [[unlikely]]
             return false;
@@ -332,8 +361,8 @@ bool DecodeCareful(const Decoder& decoder, BitReader& r, uint8_t*& out, const ui
         if (entry & kEntryLiteral) {
             r.Consume(entry & kEntryTakenMask);
             *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
-            // At least 45 bits are left: enough for a second literal, or for any code and
-            // its extra bits below.
+            // At least 44 bits are left: enough for a second literal, or for a table code
+            // and its extra bits below.
             if (out == end) break;
             entry = literal.fast[r.bits & kLiteralMask];
             if (entry & kEntryLiteral) {
@@ -344,29 +373,39 @@ bool DecodeCareful(const Decoder& decoder, BitReader& r, uint8_t*& out, const ui
                 continue;
             }
         }
-        // 45 bits are valid here: a code of up to 30 bits and 15 extra bits fit.
-        if (entry == 0) {
-            entry = SlowDecode(literal, r.bits);
-            if (entry == 0) [[unlikely]]
-                return false;
-            if (entry & kEntryLiteral) {
-                r.Consume(entry & kEntryTakenMask);
-                *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
+        uint32_t matchLength;
+        uint32_t matchDistance;
+        if (entry & kEntryPair) {
+            // The two codes and the distance's extra bits take at most 27 of the 44 bits.
+            matchLength = ((entry >> kEntryPairLengthShift) & 7) + 2;
+            matchDistance = ExtraValue(r, entry);
+        } else {
+            // 44 bits are valid here: a table code of up to 12 bits and 15 extra bits fit; a
+            // longer code and its extra bits need up to 45.
+            if (entry == 0) {
                 r.Refill();
-                entry = literal.fast[r.bits & kLiteralMask];
-                continue;
+                entry = SlowDecode(literal, r.bits);
+                if (entry == 0) [[unlikely]]
+                    return false;
+                if (entry & kEntryLiteral) {
+                    r.Consume(entry & kEntryTakenMask);
+                    *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
+                    r.Refill();
+                    entry = literal.fast[r.bits & kLiteralMask];
+                    continue;
+                }
             }
+            matchLength = ExtraValue(r, entry);
+            // A table code of the distance and its extra bits need 24 bits; a longer one 45.
+            if (r.count < kDistanceTableBits + 15) r.Refill();
+            uint32_t distanceEntry = distance.fast[r.bits & kDistanceMask];
+            if (distanceEntry == 0) [[unlikely]] {
+                r.Refill();
+                distanceEntry = SlowDecode(distance, r.bits);
+                if (distanceEntry == 0) return false;
+            }
+            matchDistance = ExtraValue(r, distanceEntry);
         }
-        const uint32_t matchLength = ExtraValue(r, entry);
-        // A table code of the distance and its extra bits need 24 bits; a longer one 45.
-        if (r.count < kDistanceTableBits + 15) r.Refill();
-        uint32_t distanceEntry = distance.fast[r.bits & kDistanceMask];
-        if (distanceEntry == 0) [[unlikely]] {
-            r.Refill();
-            distanceEntry = SlowDecode(distance, r.bits);
-            if (distanceEntry == 0) return false;
-        }
-        const uint32_t matchDistance = ExtraValue(r, distanceEntry);
         const uint32_t room = static_cast<uint32_t>(end - out);
         if (matchLength > room || matchDistance > static_cast<uint32_t>(out - history)) [[unlikely]]
             return false;
@@ -427,6 +466,7 @@ void StartEntry(Decoder& decoder, bool fixedTables) {
     if (!fixedTables) return;
     BuildDecodeTable(decoder.literal, kFixedLiteralLengths);
     BuildDecodeTable(decoder.distance, kFixedDistanceLengths);
+    AddPairs(decoder.literal, decoder.distance);
 }
 
 BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, uint32_t length,
