@@ -82,22 +82,36 @@ bool BuildTable(DecodeTable<kBits, kSymbols>& table, const std::array<uint8_t, k
 
 // Turns the literal table's entries of a length without extra bits into pair entries where the
 // distance code after it is resolved by the distance table within the literal table's bits.
-// Done for the fixed tables, built once per entry: for a dynamic code the pass over the table
-// in every block and the third kind of entry cost more than the saved lookups.
-void AddPairs(LiteralTable& literal, const DistanceTable& distance) {
+// Only the entries of length classes 0-7 are visited: their canonical codes come from the
+// lengths, and each code's entries are those its bits end. Done for the fixed tables: for a
+// dynamic code the third kind of entry costs more in mispredicted branches than the saved
+// lookups give.
+void AddPairs(LiteralTable& literal, const std::array<uint8_t, kLiteralSymbols>& lengths,
+              const DistanceTable& distance) {
     constexpr uint32_t kDistanceMask = (1u << kDistanceTableBits) - 1;
-    for (uint32_t i = 0; i < (1u << kLiteralTableBits); ++i) {
-        const uint32_t entry = literal.fast[i];
-        if (entry == 0 || (entry & kEntryLiteral) != 0) continue;
-        const uint32_t n = (entry >> kEntryCodeShift) & 31;
-        if ((entry & kEntryTakenMask) != n) continue;  // a length with extra bits
-        const uint32_t distanceEntry = distance.fast[(i >> n) & kDistanceMask];
-        const uint32_t m = (distanceEntry >> kEntryCodeShift) & 31;
-        if (distanceEntry == 0 || n + m > kLiteralTableBits) continue;
+    std::array<uint32_t, kMaxCodeLength + 1> next{};  // next code of each length
+    uint32_t code = 0;
+    for (uint32_t n = 1; n <= kMaxCodeLength; ++n) {
+        code = (code + literal.count[n - 1]) << 1;
+        next[n] = code;
+    }
+    next[0] = 0;
+    for (uint32_t s = 0; s < kFirstLengthSymbol; ++s) ++next[lengths[s]];
+    for (uint32_t s = kFirstLengthSymbol; s < kFirstLengthSymbol + 8; ++s) {
+        const uint32_t n = lengths[s];
+        if (n == 0) continue;
+        const uint32_t reversed = ReverseBits(next[n]++, n);
+        if (n >= kLiteralTableBits) continue;
+        const uint32_t entry = literal.fast[reversed];
         const uint32_t lengthLess2 = (entry >> kEntryValueShift) - 2;
-        literal.fast[i] = (distanceEntry & ~uint32_t{0xffff}) |
-                          (lengthLess2 << kEntryPairLengthShift) | ((n + m) << kEntryCodeShift) |
-                          kEntryPair | (n + (distanceEntry & kEntryTakenMask));
+        for (uint32_t j = 0; j < (1u << (kLiteralTableBits - n)); ++j) {
+            const uint32_t distanceEntry = distance.fast[j & kDistanceMask];
+            const uint32_t m = (distanceEntry >> kEntryCodeShift) & 31;
+            if (distanceEntry == 0 || n + m > kLiteralTableBits) continue;
+            literal.fast[reversed | (j << n)] =
+                (distanceEntry & ~uint32_t{0xffff}) | (lengthLess2 << kEntryPairLengthShift) |
+                ((n + m) << kEntryCodeShift) | kEntryPair | (n + (distanceEntry & kEntryTakenMask));
+        }
     }
 }
 static_assert(kLengthClasses[7].extraBits == 0 && kLengthClasses[7].base < 8);
@@ -464,9 +478,16 @@ bool BuildDecodeTable(CodeLengthTable& table,
 void StartEntry(Decoder& decoder, bool fixedTables) {
     decoder.fixedTables = fixedTables;
     if (!fixedTables) return;
-    BuildDecodeTable(decoder.literal, kFixedLiteralLengths);
-    BuildDecodeTable(decoder.distance, kFixedDistanceLengths);
-    AddPairs(decoder.literal, decoder.distance);
+    // Built once; each entry copies them.
+    static const Decoder fixed = [] {
+        Decoder built;
+        BuildDecodeTable(built.literal, kFixedLiteralLengths);
+        BuildDecodeTable(built.distance, kFixedDistanceLengths);
+        AddPairs(built.literal, kFixedLiteralLengths, built.distance);
+        return built;
+    }();
+    decoder.literal = fixed.literal;
+    decoder.distance = fixed.distance;
 }
 
 BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, uint32_t length,
