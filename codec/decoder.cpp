@@ -315,6 +315,17 @@ bool DecodeFast(const Decoder& decoder, BitReader& reader, uint8_t*& outRef, con
         if (entry & kEntryPair) {
             matchLength = ((entry >> kEntryPairLengthShift) & 7) + 2;
             matchDistance = ExtraValue(r, entry);
+            // At most 9 bytes: two words cover them where the distance is 8 or more.
+            if (matchDistance - 8 <= static_cast<uint32_t>(out - history) - 8 && end - out >= 16)
+                [[likely]] {
+                r.RefillUnchecked();
+                entry = literal[r.bits & kLiteralMask];
+                const uint8_t* const from = out - matchDistance;
+                Copy8(out, from);
+                Copy8(out + 8, from + 8);
+                out += matchLength;
+                continue;
+            }
         } else {
             if (entry == 0) [[unlikely]] {
                 entry = SlowDecode(decoder.literal, r.bits);
