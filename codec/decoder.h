@@ -51,7 +51,7 @@ bool BuildDecodeTable(CodeLengthTable& table,
 enum class BlockStatus : uint8_t { Ok, Damaged };
 
 // The decoder's state for one entry: the fixed tables are built at its start, dynamic ones
-// for every block. Lives with the caller (a few KB), never allocated per block.
+// for every block. Lives with the caller (about 20 KB), never allocated per block.
 struct Decoder {
     LiteralTable literal;
     DistanceTable distance;
