@@ -1,17 +1,18 @@
 // codec_bench.cpp — decode and pack speed of the codec against zlib and the gzip programs.
 //
-//   codec_bench CORPUS_DIR [REPEATS [RUNS]]
+//   codec_bench CORPUS_DIR [REPEATS [RUNS [DECODE_REPEATS]]]
 //
-// REPEATS defaults to 3; the best time of the repeats counts. RUNS picks the rows: letters
-// s f l n m u for the six methods, 1 6 9 for zlib's levels, x y d for libdeflate's levels 1, 6
-// and 12 (when the bench was built with libdeflate), g for the programs (default all).
-// Every regular file below CORPUS_DIR is one entry. Reports, for each method, the packed size
-// and ratio, the pack speed (PackData) and the decode speed (block by block as the extraction
-// driver decodes, into a reused buffer; MB/s of uncompressed bytes, MB = 10^6 bytes), beside zlib
-// levels 1, 6 and 9 (compress2 / uncompress, in process), libdeflate's levels 1, 6 and 12 (raw
-// deflate, in process; level 12 packed once) and, when they are installed, gzip
-// -1/-6/-9, gzip -d and libdeflate-gunzip on the concatenated corpus (whole programs, started once
-// per run, writing to /dev/null).
+// REPEATS defaults to 3; the best time of the repeats counts (DECODE_REPEATS, default REPEATS,
+// for the decoding: many repeats of the decoding alone for a profile or a paired run). RUNS picks
+// the rows: letters s f l n m u for the six methods, 1 6 9 for zlib's levels, x y d for
+// libdeflate's levels 1, 6 and 12 (when the bench was built with libdeflate), g for the programs
+// (default all). Every regular file below CORPUS_DIR is one entry. Reports, for each method, the
+// packed size and ratio, the pack speed (PackData) and the decode speed (block by block as the
+// extraction driver decodes, into a reused buffer; MB/s of uncompressed bytes, MB = 10^6 bytes),
+// beside zlib levels 1, 6 and 9 (compress2 / uncompress, in process), libdeflate's levels 1, 6 and
+// 12 (raw deflate, in process; level 12 packed once) and, when they are installed, gzip -1/-6/-9,
+// gzip -d and libdeflate-gunzip on the concatenated corpus (whole programs, started once per run,
+// writing to /dev/null).
 #include <zlib.h>
 #ifdef ZEB_BENCH_LIBDEFLATE
 #include <libdeflate.h>
@@ -113,12 +114,13 @@ double TimeCommand(const std::string& command, int repeats) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: codec_bench CORPUS_DIR [REPEATS [RUNS]]\n");
+        std::fprintf(stderr, "usage: codec_bench CORPUS_DIR [REPEATS [RUNS [DECODE_REPEATS]]]\n");
         return 2;
     }
     const fs::path corpus = argv[1];
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const std::string runs = argc > 3 ? argv[3] : "sflnmu169xydg";
+    const int decodeRepeats = argc > 4 ? std::max(1, std::atoi(argv[4])) : repeats;
     const auto wanted = [&](char run) { return runs.find(run) != std::string::npos; };
     std::vector<File> files;
     uint64_t raw = 0;
@@ -137,8 +139,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no files below %s\n", argv[1]);
         return 2;
     }
-    std::printf("%zu files, %llu bytes, best of %d\n\n", files.size(),
-                static_cast<unsigned long long>(raw), repeats);
+    std::printf("%zu files, %llu bytes, best of %d (decoding %d)\n\n", files.size(),
+                static_cast<unsigned long long>(raw), repeats, decodeRepeats);
     std::printf("%-22s %11s %8s %10s %10s\n", "", "packed", "ratio", "pack MB/s", "decode MB/s");
 
     BlockPool pool(1u << 30);
@@ -282,7 +284,7 @@ int main(int argc, char** argv) {
             if (round < c.packRepeats) c.packSeconds = std::min(c.packSeconds, BestOf(1, c.pack));
         }
     }
-    for (int round = 0; round < repeats; ++round) {
+    for (int round = 0; round < decodeRepeats; ++round) {
         for (Contender& c : contenders)
             c.decodeSeconds = std::min(c.decodeSeconds, BestOf(1, c.decode));
     }

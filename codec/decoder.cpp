@@ -80,6 +80,43 @@ bool BuildTable(DecodeTable<kBits, kSymbols>& table, const std::array<uint8_t, k
     return true;
 }
 
+// Turns the literal table's entries of a length without extra bits into pair entries where the
+// distance code after it is resolved by the distance table within the literal table's bits.
+// Only the entries of length classes 0-7 are visited: their canonical codes come from the
+// lengths, and each code's entries are those its bits end. Done for the fixed tables: for a
+// dynamic code the third kind of entry costs more in mispredicted branches than the saved
+// lookups give.
+void AddPairs(LiteralTable& literal, const std::array<uint8_t, kLiteralSymbols>& lengths,
+              const DistanceTable& distance) {
+    constexpr uint32_t kDistanceMask = (1u << kDistanceTableBits) - 1;
+    std::array<uint32_t, kMaxCodeLength + 1> next{};  // next code of each length
+    uint32_t code = 0;
+    for (uint32_t n = 1; n <= kMaxCodeLength; ++n) {
+        code = (code + literal.count[n - 1]) << 1;
+        next[n] = code;
+    }
+    next[0] = 0;
+    for (uint32_t s = 0; s < kFirstLengthSymbol; ++s) ++next[lengths[s]];
+    for (uint32_t s = kFirstLengthSymbol; s < kFirstLengthSymbol + 8; ++s) {
+        const uint32_t n = lengths[s];
+        if (n == 0) continue;
+        const uint32_t reversed = ReverseBits(next[n]++, n);
+        if (n >= kLiteralTableBits) continue;
+        const uint32_t entry = literal.fast[reversed];
+        const uint32_t lengthLess2 = (entry >> kEntryValueShift) - 2;
+        for (uint32_t j = 0; j < (1u << (kLiteralTableBits - n)); ++j) {
+            const uint32_t distanceEntry = distance.fast[j & kDistanceMask];
+            const uint32_t m = (distanceEntry >> kEntryCodeShift) & 31;
+            if (distanceEntry == 0 || n + m > kLiteralTableBits) continue;
+            literal.fast[reversed | (j << n)] =
+                (distanceEntry & ~uint32_t{0xffff}) | (lengthLess2 << kEntryPairLengthShift) |
+                ((n + m) << kEntryCodeShift) | kEntryPair | (n + (distanceEntry & kEntryTakenMask));
+        }
+    }
+}
+static_assert(kLengthClasses[7].extraBits == 0 && kLengthClasses[7].base < 8);
+static_assert(2 * kLiteralTableBits < 32 && kLiteralTableBits + 15 <= kEntryTakenMask);
+
 // Canonical decoding one bit at a time, for codes longer than the table's prefix and for
 // prefixes of no code. `bits` holds at least 30 valid bits. Returns a table entry, 0: no code.
 template <uint32_t kBits, size_t kSymbols>
@@ -253,7 +290,7 @@ bool DecodeFast(const Decoder& decoder, BitReader& reader, uint8_t*& outRef, con
     // Each round starts with at least 56 valid bits and the entry of the next code.
     while (out < outputStop && r.pos <= inputStop) {
         if (entry & kEntryLiteral) {
-            // A table literal takes at most 11 bits: three fit the 56.
+            // A table literal takes at most 12 bits: three fit the 56.
             r.Consume(entry & kEntryTakenMask);
             *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
             entry = literal[r.bits & kLiteralMask];
@@ -271,32 +308,49 @@ bool DecodeFast(const Decoder& decoder, BitReader& reader, uint8_t*& outRef, con
             }
             r.RefillUnchecked();
         }
-        // 56 valid bits: a table length code and its extra bits take at most 26, a table
-        // distance code and its extra bits at most 24.
+        // 56 valid bits: a table length code and its extra bits take at most 27, a table
+        // distance code and its extra bits at most 24; a pair and its extra bits at most 27.
         uint32_t matchLength;
-        if (entry == 0) [[unlikely]] {
-            entry = SlowDecode(decoder.literal, r.bits);
-            if (entry == 0) return false;
-            if (entry & kEntryLiteral) {
-                r.Consume(entry & kEntryTakenMask);
-                *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
+        uint32_t matchDistance;
+        if (entry & kEntryPair) {
+            matchLength = ((entry >> kEntryPairLengthShift) & 7) + 2;
+            matchDistance = ExtraValue(r, entry);
+            // At most 9 bytes: two words cover them where the distance is 8 or more.
+            if (matchDistance - 8 <= static_cast<uint32_t>(out - history) - 8 && end - out >= 16)
+                [[likely]] {
                 r.RefillUnchecked();
                 entry = literal[r.bits & kLiteralMask];
+                const uint8_t* const from = out - matchDistance;
+                Copy8(out, from);
+                Copy8(out + 8, from + 8);
+                out += matchLength;
                 continue;
             }
-            // A long code and its extra bits take up to 45 bits: refill for the distance.
-            matchLength = ExtraValue(r, entry);
-            r.RefillUnchecked();
         } else {
-            matchLength = ExtraValue(r, entry);
+            if (entry == 0) [[unlikely]] {
+                entry = SlowDecode(decoder.literal, r.bits);
+                if (entry == 0) return false;
+                if (entry & kEntryLiteral) {
+                    r.Consume(entry & kEntryTakenMask);
+                    *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
+                    r.RefillUnchecked();
+                    entry = literal[r.bits & kLiteralMask];
+                    continue;
+                }
+                // A long code and its extra bits take up to 45 bits: refill for the distance.
+                matchLength = ExtraValue(r, entry);
+                r.RefillUnchecked();
+            } else {
+                matchLength = ExtraValue(r, entry);
+            }
+            uint32_t distanceEntry = distance[r.bits & kDistanceMask];
+            if (distanceEntry == 0) [[unlikely]] {
+                r.RefillUnchecked();
+                distanceEntry = SlowDecode(decoder.distance, r.bits);
+                if (distanceEntry == 0) return false;
+            }
+            matchDistance = ExtraValue(r, distanceEntry);
         }
-        uint32_t distanceEntry = distance[r.bits & kDistanceMask];
-        if (distanceEntry == 0) [[unlikely]] {
-            r.RefillUnchecked();
-            distanceEntry = SlowDecode(decoder.distance, r.bits);
-            if (distanceEntry == 0) return false;
-        }
-        const uint32_t matchDistance = ExtraValue(r, distanceEntry);
         const uint32_t room = static_cast<uint32_t>(end - out);
         if (matchLength > room || matchDistance > static_cast<uint32_t>(out - history)) [[unlikely]]
             return false;
@@ -332,8 +386,8 @@ bool DecodeCareful(const Decoder& decoder, BitReader& r, uint8_t*& out, const ui
         if (entry & kEntryLiteral) {
             r.Consume(entry & kEntryTakenMask);
             *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
-            // At least 45 bits are left: enough for a second literal, or for any code and
-            // its extra bits below.
+            // At least 44 bits are left: enough for a second literal, or for a table code
+            // and its extra bits below.
             if (out == end) break;
             entry = literal.fast[r.bits & kLiteralMask];
             if (entry & kEntryLiteral) {
@@ -344,29 +398,39 @@ bool DecodeCareful(const Decoder& decoder, BitReader& r, uint8_t*& out, const ui
                 continue;
             }
         }
-        // 45 bits are valid here: a code of up to 30 bits and 15 extra bits fit.
-        if (entry == 0) {
-            entry = SlowDecode(literal, r.bits);
-            if (entry == 0) [[unlikely]]
-                return false;
-            if (entry & kEntryLiteral) {
-                r.Consume(entry & kEntryTakenMask);
-                *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
+        uint32_t matchLength;
+        uint32_t matchDistance;
+        if (entry & kEntryPair) {
+            // The two codes and the distance's extra bits take at most 27 of the 44 bits.
+            matchLength = ((entry >> kEntryPairLengthShift) & 7) + 2;
+            matchDistance = ExtraValue(r, entry);
+        } else {
+            // 44 bits are valid here: a table code of up to 12 bits and 15 extra bits fit; a
+            // longer code and its extra bits need up to 45.
+            if (entry == 0) {
                 r.Refill();
-                entry = literal.fast[r.bits & kLiteralMask];
-                continue;
+                entry = SlowDecode(literal, r.bits);
+                if (entry == 0) [[unlikely]]
+                    return false;
+                if (entry & kEntryLiteral) {
+                    r.Consume(entry & kEntryTakenMask);
+                    *out++ = static_cast<uint8_t>(entry >> kEntryValueShift);
+                    r.Refill();
+                    entry = literal.fast[r.bits & kLiteralMask];
+                    continue;
+                }
             }
+            matchLength = ExtraValue(r, entry);
+            // A table code of the distance and its extra bits need 24 bits; a longer one 45.
+            if (r.count < kDistanceTableBits + 15) r.Refill();
+            uint32_t distanceEntry = distance.fast[r.bits & kDistanceMask];
+            if (distanceEntry == 0) [[unlikely]] {
+                r.Refill();
+                distanceEntry = SlowDecode(distance, r.bits);
+                if (distanceEntry == 0) return false;
+            }
+            matchDistance = ExtraValue(r, distanceEntry);
         }
-        const uint32_t matchLength = ExtraValue(r, entry);
-        // A table code of the distance and its extra bits need 24 bits; a longer one 45.
-        if (r.count < kDistanceTableBits + 15) r.Refill();
-        uint32_t distanceEntry = distance.fast[r.bits & kDistanceMask];
-        if (distanceEntry == 0) [[unlikely]] {
-            r.Refill();
-            distanceEntry = SlowDecode(distance, r.bits);
-            if (distanceEntry == 0) return false;
-        }
-        const uint32_t matchDistance = ExtraValue(r, distanceEntry);
         const uint32_t room = static_cast<uint32_t>(end - out);
         if (matchLength > room || matchDistance > static_cast<uint32_t>(out - history)) [[unlikely]]
             return false;
@@ -425,8 +489,16 @@ bool BuildDecodeTable(CodeLengthTable& table,
 void StartEntry(Decoder& decoder, bool fixedTables) {
     decoder.fixedTables = fixedTables;
     if (!fixedTables) return;
-    BuildDecodeTable(decoder.literal, kFixedLiteralLengths);
-    BuildDecodeTable(decoder.distance, kFixedDistanceLengths);
+    // Built once; each entry copies them.
+    static const Decoder fixed = [] {
+        Decoder built;
+        BuildDecodeTable(built.literal, kFixedLiteralLengths);
+        BuildDecodeTable(built.distance, kFixedDistanceLengths);
+        AddPairs(built.literal, kFixedLiteralLengths, built.distance);
+        return built;
+    }();
+    decoder.literal = fixed.literal;
+    decoder.distance = fixed.distance;
 }
 
 BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, uint32_t length,

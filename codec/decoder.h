@@ -9,7 +9,7 @@
 namespace zeb {
 
 // Prefix bits resolved by one table lookup; longer codes take the canonical slow path.
-inline constexpr uint32_t kLiteralTableBits = 11;
+inline constexpr uint32_t kLiteralTableBits = 12;
 inline constexpr uint32_t kDistanceTableBits = 9;
 inline constexpr uint32_t kCodeLengthTableBits = 7;
 
@@ -17,8 +17,14 @@ inline constexpr uint32_t kCodeLengthTableBits = 7;
 // extra bits that follow it), bit 7 set for a literal, bits 8-12 the code length, bits 16-31
 // the value: the literal byte, the match length base + 2, the distance base + 1, or the
 // code-length symbol. 0: the prefix belongs to a longer code or to no code at all.
+// A pair entry (bit 6) of the literal table stands for a length code without extra bits and
+// the distance code after it, both within the table's bits: bits 13-15 the length - 2, bits
+// 8-12 the two codes' length, bits 0-5 that plus the distance's extra bits, bits 16-31 the
+// distance base + 1.
 inline constexpr uint32_t kEntryTakenMask = 63;
+inline constexpr uint32_t kEntryPair = 0x40;
 inline constexpr uint32_t kEntryLiteral = 0x80;
+inline constexpr uint32_t kEntryPairLengthShift = 13;
 inline constexpr uint32_t kEntryCodeShift = 8;
 inline constexpr uint32_t kEntryValueShift = 16;
 
@@ -45,7 +51,7 @@ bool BuildDecodeTable(CodeLengthTable& table,
 enum class BlockStatus : uint8_t { Ok, Damaged };
 
 // The decoder's state for one entry: the fixed tables are built at its start, dynamic ones
-// for every block. Lives with the caller (a few KB), never allocated per block.
+// for every block. Lives with the caller (about 20 KB), never allocated per block.
 struct Decoder {
     LiteralTable literal;
     DistanceTable distance;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "codec/testing/block_writer.h"
@@ -183,6 +184,35 @@ TEST(Decoder, FastCopiesNearTheBlockEndKeepTheBytesBehindIt) {
                     EXPECT_TRUE(ByteVector(r.bytes.end() - 140, r.bytes.end() - 100) == stale);
                 }
             }
+}
+
+TEST(Decoder, ShortMatchesAtEveryDistanceClassDecode) {
+    // Lengths without extra bits (2-9) and the first ones with (10, 11) at the first and last
+    // distance of every class, each behind a literal, in the fast loop and near the block end.
+    ByteVector first(32000);
+    for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<uint8_t>(i * 13 + i / 251);
+    std::vector<Symbol> symbols;
+    for (uint32_t j = 0; j < kClassCount; ++j) {
+        const uint32_t low = kDistanceClasses[j].base + 1u;
+        if (low > 32000) continue;  // reaches past the history's start
+        const uint32_t high = std::min(low + (1u << kDistanceClasses[j].extraBits) - 1, 32000u);
+        for (const uint32_t distance : {low, high})
+            for (uint32_t length = 2; length <= 11; ++length) {
+                symbols.push_back(Literal(static_cast<uint8_t>('a' + length)));
+                symbols.push_back(Match(length, distance));
+            }
+    }
+    const uint32_t length = testing::DecodedLength(symbols);
+    ASSERT_LE(length, kMaxBlockLength);
+    for (bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "fixed" : "dynamic");
+        const ByteVector blocks =
+            Concat({testing::StoredBlock(first),
+                    fixed ? testing::FixedBlock(symbols) : testing::DynamicBlock(symbols)});
+        const UnpackResult r = UnpackBoth(blocks, 32000 + length, fixed);
+        EXPECT_FALSE(r.damaged);
+        EXPECT_EQ(r.bytes.size(), 32000 + length);
+    }
 }
 
 TEST(Decoder, StreamsEndingInsideTheFastLoopsMarginDecode) {
