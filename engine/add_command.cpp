@@ -73,8 +73,7 @@ void PackAheadOf(CommandState& state, const EngineRequest& request,
     for (const std::string& path : paths) {
         os::Search search;
         os::SearchRec found;
-        if (os::FindFirst(path, kAnyFile, search, found) == 0 && found.size >= kAheadFileMinimum &&
-            found.size <= kAheadFileLimit)
+        if (os::FindFirst(path, kAnyFile, search, found) == 0 && found.size >= kAheadFileMinimum)
             ahead.push_back(path);
     }
     state.ahead.emplace(*state.threads, static_cast<Method>(request.method), std::move(ahead));
