@@ -387,6 +387,10 @@ class PackedAheadTest : public ::testing::Test {
     std::string other = os::testing::TempDir("packed_ahead_d");
     os::testing::ScopedDrives drives{{'C', root}, {'D', other}};
     static constexpr int kDriveD = 4;
+    static constexpr unsigned kThreads = 2;
+    // What is read of B.BIN ahead once three of its blocks are taken, at most; B.BIN is longer.
+    static constexpr uint32_t kReadAhead = (kAheadBlocksPerThread * kThreads + 1 + 4) * kChunkSize;
+    static constexpr uint32_t kBSize = kReadAhead + 400000;
 
     // Called before each entry (block 0) and after each of its blocks (1, 2, ...).
     struct HookedProgress : FakeProgress {
@@ -412,8 +416,8 @@ class PackedAheadTest : public ::testing::Test {
     void PutFiles() {
         WriteDos("C:\\ARC.ZEB", Bytes(kArchiveHeaderSize, 0));
         WriteDos("C:\\A.TXT", Text(100000, 7));
-        WriteDos("D:\\B.BIN",
-                 Join({Text(600000, 11), encoder_test::RandomBytes(100000, 5), Text(800000, 13)}));
+        WriteDos("D:\\B.BIN", Join({Text(600000, 11), encoder_test::RandomBytes(100000, 5),
+                                    Text(kBSize - 700000, 13)}));
         WriteDos("C:\\C.TXT", Text(50000, 17));
     }
     // A.TXT, D:\B.BIN and C.TXT packed in turn, with the threads or without; the first fault.
@@ -428,7 +432,7 @@ class PackedAheadTest : public ::testing::Test {
         std::optional<PackAhead> ahead;
         const std::vector<std::string> paths = {"C:\\A.TXT", "D:\\B.BIN", "C:\\C.TXT"};
         if (threaded) {
-            threads.emplace(4);
+            threads.emplace(kThreads);
             ahead.emplace(*threads, method, paths);
             run.threads = &*threads;
             run.ahead = &*ahead;
@@ -477,10 +481,11 @@ TEST_F(PackedAheadTest, AFileChangedOrUnreadableWhileReadAheadGivesTheEntryOfOne
         bool faults;          // the run ends with a read fault
     };
     const std::vector<Case> cases = {
-        {"shrinks before its entry", 0, 2, [] { ResizeDos("D:\\B.BIN", 1100000); }, -1, false},
-        {"grows before its entry", 0, 2, [] { ResizeDos("D:\\B.BIN", 1570000); }, -1, false},
-        {"shrinks while its blocks are taken", 1, 3, [] { ResizeDos("D:\\B.BIN", 1000123); }, -1,
+        {"shrinks before its entry", 0, 2, [] { ResizeDos("D:\\B.BIN", kBSize - 400000); }, -1,
          false},
+        {"grows before its entry", 0, 2, [] { ResizeDos("D:\\B.BIN", kBSize + 70000); }, -1, false},
+        {"shrinks while its blocks are taken", 1, 3,
+         [] { ResizeDos("D:\\B.BIN", kReadAhead + 123457); }, -1, false},
         {"unreadable while read ahead", 0, 0, unreadable, 1, false},
         {"unreadable while its blocks are taken", 1, 3, unreadable, -1, true},
     };

@@ -21,12 +21,14 @@
 
 namespace zeb {
 
-// A file larger than this is read and packed ahead chunk by chunk, its blocks on the threads.
-inline constexpr uint32_t kAheadFileLimit = 1u << 20;
+// A file larger than this is read and packed ahead chunk by chunk, its blocks on the threads;
+// one of a few blocks is packed whole by one thread.
+inline constexpr uint32_t kAheadFileLimit = 64u << 10;
 // Files read ahead whole per thread (and one more).
-inline constexpr uint32_t kAheadFilesPerThread = 2;
-// Blocks of the larger files in flight per thread (and one more).
-inline constexpr uint32_t kAheadBlocksPerThread = 3;
+inline constexpr uint32_t kAheadFilesPerThread = 4;
+// Blocks of the larger files in flight per thread (and one more): enough that a slow block at
+// the front (one byte repeated, about 20 ms with Normal) does not leave the threads idle.
+inline constexpr uint32_t kAheadBlocksPerThread = 16;
 // A file smaller than this packs faster than it is handed to a thread: the driver packs it.
 inline constexpr uint32_t kAheadFileMinimum = 8u << 10;
 
