@@ -421,7 +421,9 @@ class PackedAheadTest : public ::testing::Test {
         WriteDos("C:\\C.TXT", Text(50000, 17));
     }
     // A.TXT, D:\B.BIN and C.TXT packed in turn, with the threads or without; the first fault.
-    Result Pack(Method method, bool threaded, const std::function<void(int, int)>& hook) {
+    // listedB: the size of B.BIN when the list was made.
+    Result Pack(Method method, bool threaded, const std::function<void(int, int)>& hook,
+                uint32_t listedB) {
         PutFiles();
         HookedProgress progress;
         progress.hook = hook;
@@ -433,7 +435,9 @@ class PackedAheadTest : public ::testing::Test {
         const std::vector<std::string> paths = {"C:\\A.TXT", "D:\\B.BIN", "C:\\C.TXT"};
         if (threaded) {
             threads.emplace(kThreads);
-            ahead.emplace(*threads, method, paths);
+            ahead.emplace(
+                *threads, method,
+                std::vector<AheadFile>{{paths[0], 100000}, {paths[1], listedB}, {paths[2], 50000}});
             run.threads = &*threads;
             run.ahead = &*ahead;
         }
@@ -479,6 +483,7 @@ TEST_F(PackedAheadTest, AFileChangedOrUnreadableWhileReadAheadGivesTheEntryOfOne
         std::function<void()> change;
         int readableAgainAt;  // the entry before which the drive reads again (-1: never)
         bool faults;          // the run ends with a read fault
+        uint32_t listedB = kBSize;
     };
     const std::vector<Case> cases = {
         {"shrinks before its entry", 0, 2, [] { ResizeDos("D:\\B.BIN", kBSize - 400000); }, -1,
@@ -488,6 +493,7 @@ TEST_F(PackedAheadTest, AFileChangedOrUnreadableWhileReadAheadGivesTheEntryOfOne
          [] { ResizeDos("D:\\B.BIN", kReadAhead + 123457); }, -1, false},
         {"unreadable while read ahead", 0, 0, unreadable, 1, false},
         {"unreadable while its blocks are taken", 1, 3, unreadable, -1, true},
+        {"listed below the size packed in blocks", -1, 0, [] {}, -1, false, 50000},
     };
     for (const Method method : {Method::SuperFast, Method::Normal}) {
         for (const Case& c : cases) {
@@ -495,10 +501,13 @@ TEST_F(PackedAheadTest, AFileChangedOrUnreadableWhileReadAheadGivesTheEntryOfOne
             SCOPED_TRACE(static_cast<int>(method));
             Result results[2];
             for (const bool threaded : {false, true}) {
-                results[threaded] = Pack(method, threaded, [&](int entry, int block) {
-                    if (entry == c.readableAgainAt && block == 0) fault.reset();
-                    if (entry == c.entry && block == c.block) c.change();
-                });
+                results[threaded] = Pack(
+                    method, threaded,
+                    [&](int entry, int block) {
+                        if (entry == c.readableAgainAt && block == 0) fault.reset();
+                        if (entry == c.entry && block == c.block) c.change();
+                    },
+                    c.listedB);
                 fault.reset();
             }
             EXPECT_EQ(results[1].fault.ioResult, results[0].fault.ioResult);

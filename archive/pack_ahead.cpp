@@ -1,6 +1,8 @@
 // pack_ahead.cpp — files read in order, packed on threads, taken in order.
 #include "archive/pack_ahead.h"
 
+#include <algorithm>
+
 #include "archive/file_source.h"
 #include "codec/pack.h"
 #include "os/files.h"
@@ -51,25 +53,44 @@ struct PackAhead::Ahead {
     std::unique_ptr<Stream> stream;  // or in chunks
 };
 
-PackAhead::PackAhead(BlockThreads& threads, Method method, std::vector<std::string> paths)
-    : threads_(threads), method_(method), paths_(std::move(paths)) {
+PackAhead::PackAhead(BlockThreads& threads, Method method, std::vector<AheadFile> files)
+    : threads_(threads), method_(method), files_(std::move(files)) {
     slots_.resize(kAheadFilesPerThread * threads.Count() + 1);
     for (auto& slot : slots_) {
         slot = std::make_unique<Slot>();
         freeSlots_.push_back(slot.get());
     }
-    jobLimit_ = kAheadBlocksPerThread * threads.Count() + 1;
+    // As many block jobs as the larger files have chunks, up to the limit.
+    uint64_t chunks = 0;
+    for (const AheadFile& file : files_)
+        if (file.size > kAheadFileLimit) chunks += (file.size + kChunkSize - 1) / kChunkSize;
+    jobs_.resize(static_cast<size_t>(
+        std::min<uint64_t>(chunks, kAheadBlocksPerThread * threads.Count() + 1)));
+    // They are made on the threads, a share each: their pages are first touched there, while
+    // the list's thread goes on with its own start.
+    makers_ = std::min<size_t>(threads.Count(), jobs_.size());
+    for (size_t t = 0; t < makers_; ++t)
+        threads_.Run([this, t] {
+            for (size_t k = t; k < jobs_.size(); k += makers_)
+                jobs_[k] = std::make_unique<BlockJob>();
+            jobsMade_.release();
+        });
+}
+
+void PackAhead::AwaitJobs() {
+    if (jobsReady_) return;
+    for (size_t t = 0; t < makers_; ++t) jobsMade_.acquire();
+    for (auto& job : jobs_) freeJobs_.push_back(job.get());
+    jobsReady_ = true;
 }
 
 PackAhead::~PackAhead() {
     while (!queue_.empty()) DropFront();
+    AwaitJobs();
 }
 
 BlockJob* PackAhead::FreeJob() {
-    if (freeJobs_.empty() && jobs_.size() < jobLimit_) {
-        jobs_.push_back(std::make_unique<BlockJob>());
-        freeJobs_.push_back(jobs_.back().get());
-    }
+    AwaitJobs();
     return freeJobs_.empty() ? nullptr : freeJobs_.back();
 }
 
@@ -116,14 +137,15 @@ void PackAhead::Fill() {
     for (;;) {
         if (!queue_.empty() && queue_.back().stream && !FillStream(*queue_.back().stream)) return;
         // A file is opened only when either kind of room is free.
-        if (next_ >= paths_.size() || freeSlots_.empty() ||
-            (freeJobs_.empty() && jobs_.size() >= jobLimit_))
+        if (next_ >= files_.size() || freeSlots_.empty() ||
+            (!jobs_.empty() && FreeJob() == nullptr))
             return;
-        const std::string& path = paths_[next_++];
+        const std::string& path = files_[next_++].path;
         os::File file;
         if (os::Open(file, path, os::Access::Read) != 0) continue;
         uint32_t size = 0;
         if (os::Size(file, size) != 0) continue;
+        if (size > kAheadFileLimit && jobs_.empty()) continue;  // not expected: the driver packs it
         if (size > kAheadFileLimit) {
             queue_.push_back(
                 {path, size, nullptr, std::make_unique<Stream>(method_, std::move(file), size)});

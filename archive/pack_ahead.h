@@ -44,12 +44,18 @@ struct PackedAhead {
     CheckValue checksum{};
 };
 
+// A file expected to be packed, with its size when it was listed.
+struct AheadFile {
+    std::string path;  // DOS, as the driver is given it
+    uint32_t size = 0;
+};
+
 class PackAhead {
   public:
-    // paths: the files in the order they are expected to be packed. kAheadFilesPerThread whole
+    // files: in the order they are expected to be packed. kAheadFilesPerThread whole
     // files and kAheadBlocksPerThread blocks per thread in flight, packed with the threads'
     // memory.
-    PackAhead(BlockThreads& threads, Method method, std::vector<std::string> paths);
+    PackAhead(BlockThreads& threads, Method method, std::vector<AheadFile> files);
     ~PackAhead();
     PackAhead(const PackAhead&) = delete;
     PackAhead& operator=(const PackAhead&) = delete;
@@ -80,16 +86,19 @@ class PackAhead {
     bool FillStream(Stream& stream);
     void DropFront();
     BlockJob* FreeJob();
+    void AwaitJobs();
 
     BlockThreads& threads_;
     Method method_;
-    std::vector<std::string> paths_;
-    size_t next_ = 0;  // the next path to read
+    std::vector<AheadFile> files_;
+    size_t next_ = 0;  // the next file to read
     std::vector<std::unique_ptr<Slot>> slots_;
     std::vector<Slot*> freeSlots_;
-    std::vector<std::unique_ptr<BlockJob>> jobs_;  // made as they are first needed
+    std::vector<std::unique_ptr<BlockJob>> jobs_;  // made on the threads
+    std::counting_semaphore<> jobsMade_{0};        // a share of the jobs made
+    size_t makers_ = 0;                            // the threads that make them
+    bool jobsReady_ = false;
     std::vector<BlockJob*> freeJobs_;
-    size_t jobLimit_ = 0;
     std::deque<Ahead> queue_;  // in list order; the front is the file taken last
     bool holding_ = false;     // the front was given out by the last Take
     bool blockGiven_ = false;  // the front stream's first job was given out by NextBlock

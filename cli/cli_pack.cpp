@@ -284,10 +284,10 @@ int Packing::Prepare() {
         o_.threads != 0 ? o_.threads : std::max(1u, std::thread::hardware_concurrency());
     if (threads > 1) {
         threads_.emplace(threads);
-        std::vector<std::string> paths;
+        std::vector<AheadFile> files;
         for (const PackItem& item : items_)
-            if (item.size >= kAheadFileMinimum) paths.push_back(item.request);
-        ahead_.emplace(*threads_, method, std::move(paths));
+            if (item.size >= kAheadFileMinimum) files.push_back({item.request, item.size});
+        ahead_.emplace(*threads_, method, std::move(files));
     }
     if (old_.file.IsOpen() && !o_.dos) oldHost_ = LoadHostView(old_, memory_, true, outcome_);
     return 0;
