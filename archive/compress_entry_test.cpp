@@ -379,6 +379,14 @@ TEST_F(CompressEntryTest, EscAtTheVolumePromptBreaksOff) {
     EXPECT_EQ(h.flags, EntryFlags::kContinuesOnNext);  // rewritten before the change
 }
 
+// A fixed time stamp, so that the runs compared write the same entry headers.
+void StampDos(const std::string& path) {
+    os::File f;
+    ASSERT_EQ(os::Open(f, path, os::Access::ReadWrite), 0);
+    ASSERT_EQ(os::SetFileTime(f, 0x5A8C6000), 0);
+    ASSERT_EQ(os::Close(f), 0);
+}
+
 // Files packed ahead on threads that change size or fail to read before or while their entry
 // is written: the archive, or the fault, of the entry driver reading them itself on one thread.
 class PackedAheadTest : public ::testing::Test {
@@ -419,6 +427,7 @@ class PackedAheadTest : public ::testing::Test {
         WriteDos("D:\\B.BIN", Join({Text(600000, 11), encoder_test::RandomBytes(100000, 5),
                                     Text(kBSize - 700000, 13)}));
         WriteDos("C:\\C.TXT", Text(50000, 17));
+        for (const char* path : {"C:\\A.TXT", "D:\\B.BIN", "C:\\C.TXT"}) StampDos(path);
     }
     // A.TXT, D:\B.BIN and C.TXT packed in turn, with the threads or without; the first fault.
     // listedB: the size of B.BIN when the list was made.
@@ -470,6 +479,7 @@ void ResizeDos(const std::string& path, uint32_t size) {
         ASSERT_EQ(os::Write(f, more).count, more.size());
     }
     ASSERT_EQ(os::Close(f), 0);
+    StampDos(path);
 }
 
 TEST_F(PackedAheadTest, AFileChangedOrUnreadableWhileReadAheadGivesTheEntryOfOneThread) {
