@@ -136,7 +136,7 @@ bool PackAhead::FillStream(Stream& stream) {
 void PackAhead::Fill() {
     for (;;) {
         if (!queue_.empty() && queue_.back().stream && !FillStream(*queue_.back().stream)) return;
-        // A file is opened only when either kind of room is free.
+        // A file is opened only when there is room for it either way: a slot and a block job.
         if (next_ >= files_.size() || freeSlots_.empty() ||
             (!jobs_.empty() && FreeJob() == nullptr))
             return;
