@@ -6,50 +6,13 @@
 #include <cstdio>
 #include <string>
 
+#include "archive/file_source.h"
 #include "codec/pack.h"
 #include "os/dos.h"
 
 namespace zeb {
 
 namespace {
-
-// The source file in chunks. Reads stop at the size taken when the file was opened, so the
-// entry's size, check value and blocks always describe the same bytes. A failed read ends the
-// chunks (Read gives 0) and is kept as the fault.
-struct FileSource {
-    os::File& file;
-    uint32_t size;      // taken at open
-    uint32_t done = 0;  // bytes read
-    uint32_t position = 0;
-    IoFault fault{};
-
-    bool AtEnd() { return fault || done >= size || os::AtEnd(file); }
-    uint32_t Read(uint8_t* to, uint32_t max) {
-        const uint32_t want = std::min(max, size - done);
-        const os::IoResult r = os::Read(file, {to, want});
-        if (r.error != 0) {
-            fault = IoFault::Io(r.error);
-            return 0;
-        }
-        done += r.count;
-        position += r.count;
-        return r.count;
-    }
-    // The chunk once more, for a stored block.
-    void ReadAgain(uint8_t* to, uint32_t count) {
-        position -= count;
-        if (const int error = os::Seek(file, position); error != 0) {
-            fault = IoFault::Io(error);
-            return;
-        }
-        const os::IoResult r = os::Read(file, {to, count});
-        if (r.error != 0)
-            fault = IoFault::Io(r.error);
-        else if (r.count != count)
-            fault = IoFault::Io(os::kDiskReadError);  // the file shrank meanwhile
-        position += count;
-    }
-};
 
 // The archive side of one entry: writes blocks, and in a multiple-volume set rewrites the
 // header and changes the volume where the disk is full. A failed write stops the entry and is
@@ -191,18 +154,30 @@ IoFault CompressEntry(CompressRun& run, os::File& archive, std::string_view sour
     writer.source = &reader;
     CheckValue checksum{};
     bool whole = true;
-    if (const PackedAhead* ahead =
-            run.ahead != nullptr ? run.ahead->Take(sourcePath, size) : nullptr) {
+    const PackAhead::Taken ahead =
+        run.ahead != nullptr ? run.ahead->Take(sourcePath, size) : PackAhead::Taken{};
+    if (ahead.whole != nullptr) {
         // Packed on a thread from the bytes read ahead: its blocks written as they come.
         size_t at = 0;
-        for (const PackedAhead::Block& block : ahead->blocks) {
-            whole = writer.WriteBlock(ahead->bytes.data() + at, block.size) &&
+        for (const PackedAhead::Block& block : ahead.whole->blocks) {
+            whole = writer.WriteBlock(ahead.whole->bytes.data() + at, block.size) &&
                     writer.BlockDone(block.rawSize);
             if (!whole) break;
             at += block.size;
         }
-        checksum = ahead->checksum;
+        checksum = ahead.whole->checksum;
         reader.done = size;
+    } else if (ahead.inBlocks) {
+        // Read ahead in chunks, its blocks packed on the threads: taken in order.
+        while (const BlockJob* job = run.ahead->NextBlock(memory)) {
+            AddCheckValue(checksum, job->check);
+            reader.fault = run.ahead->Fault();
+            whole = writer.WriteBlock(job->block.data(), job->blockSize) &&
+                    writer.BlockDone(job->rawSize);
+            if (!whole) break;
+        }
+        reader.fault = run.ahead->Fault();
+        reader.done = run.ahead->BytesRead();
     } else {
         // A file of one block gains nothing from the block threads.
         whole = run.threads != nullptr && run.threads->Count() > 1 && size > kChunkSize

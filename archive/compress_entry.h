@@ -44,7 +44,7 @@ struct CompressRun {
     VolumeSink* volumes = nullptr;      // multiple-volume mode when set
     EntryProgress* progress = nullptr;  // file line, ratio, bytes and files done, Esc
     BlockThreads* threads = nullptr;    // packs the blocks when set (the same bytes)
-    PackAhead* ahead = nullptr;         // small files packed ahead, when set
+    PackAhead* ahead = nullptr;         // files packed ahead, when set
     bool breakFlag = false;             // set when the user broke off
 };
 

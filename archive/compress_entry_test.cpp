@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "codec/encoder_testing.h"
@@ -375,6 +377,156 @@ TEST_F(CompressEntryTest, EscAtTheVolumePromptBreaksOff) {
     EXPECT_TRUE(progress.blocks.empty());
     const EntryHeader h = HeaderAt(ReadDos("C:\\ARC.ZEB"), kArchiveHeaderSize);
     EXPECT_EQ(h.flags, EntryFlags::kContinuesOnNext);  // rewritten before the change
+}
+
+// A fixed time stamp, so that the runs compared write the same entry headers.
+void StampDos(const std::string& path) {
+    os::File f;
+    ASSERT_EQ(os::Open(f, path, os::Access::ReadWrite), 0);
+    ASSERT_EQ(os::SetFileTime(f, 0x5A8C6000), 0);
+    ASSERT_EQ(os::Close(f), 0);
+}
+
+// Files packed ahead on threads that change size or fail to read before or while their entry
+// is written: the archive, or the fault, of the entry driver reading them itself on one thread.
+class PackedAheadTest : public ::testing::Test {
+  protected:
+    std::string root = os::testing::TempDir("packed_ahead");
+    std::string other = os::testing::TempDir("packed_ahead_d");
+    os::testing::ScopedDrives drives{{'C', root}, {'D', other}};
+    static constexpr int kDriveD = 4;
+    static constexpr unsigned kThreads = 2;
+    // What is read of B.BIN ahead once three of its blocks are taken, at most; B.BIN is longer.
+    static constexpr uint32_t kReadAhead = (kAheadBlocksPerThread * kThreads + 1 + 4) * kChunkSize;
+    static constexpr uint32_t kBSize = kReadAhead + 400000;
+
+    // Called before each entry (block 0) and after each of its blocks (1, 2, ...).
+    struct HookedProgress : FakeProgress {
+        std::function<void(int, int)> hook;
+        int entry = 0;
+        void BlockDone(uint32_t rawBytes) override {
+            FakeProgress::BlockDone(rawBytes);
+            hook(entry, static_cast<int>(blocks.size()));
+        }
+    };
+    struct Result {
+        Bytes archive;
+        IoFault fault;
+    };
+
+    static Bytes Text(size_t count, int seed) {
+        std::string text;
+        for (int i = 0; text.size() < count; ++i)
+            text += "line " + std::to_string(i * seed % 9973) + " of the text\r\n";
+        text.resize(count);
+        return Bytes(text.begin(), text.end());
+    }
+    void PutFiles() {
+        WriteDos("C:\\ARC.ZEB", Bytes(kArchiveHeaderSize, 0));
+        WriteDos("C:\\A.TXT", Text(100000, 7));
+        WriteDos("D:\\B.BIN", Join({Text(600000, 11), encoder_test::RandomBytes(100000, 5),
+                                    Text(kBSize - 700000, 13)}));
+        WriteDos("C:\\C.TXT", Text(50000, 17));
+        for (const char* path : {"C:\\A.TXT", "D:\\B.BIN", "C:\\C.TXT"}) StampDos(path);
+    }
+    // A.TXT, D:\B.BIN and C.TXT packed in turn, with the threads or without; the first fault.
+    // listedB: the size of B.BIN when the list was made.
+    Result Pack(Method method, bool threaded, const std::function<void(int, int)>& hook,
+                uint32_t listedB) {
+        PutFiles();
+        HookedProgress progress;
+        progress.hook = hook;
+        CompressRun run;
+        run.memory = &encoder_test::PackingMemory(method);
+        run.progress = &progress;
+        std::optional<BlockThreads> threads;
+        std::optional<PackAhead> ahead;
+        const std::vector<std::string> paths = {"C:\\A.TXT", "D:\\B.BIN", "C:\\C.TXT"};
+        if (threaded) {
+            threads.emplace(kThreads);
+            ahead.emplace(
+                *threads, method,
+                std::vector<AheadFile>{{paths[0], 100000}, {paths[1], listedB}, {paths[2], 50000}});
+            run.threads = &*threads;
+            run.ahead = &*ahead;
+        }
+        os::File archive;
+        EXPECT_EQ(os::Open(archive, "C:\\ARC.ZEB", os::Access::ReadWrite), 0);
+        Result result;
+        for (size_t i = 0; i < paths.size() && !result.fault; ++i) {
+            progress.entry = static_cast<int>(i);
+            progress.blocks.clear();
+            hook(progress.entry, 0);
+            result.fault = CompressEntry(run, archive, paths[i]);
+        }
+        os::Close(archive);
+        result.archive = ReadDos("C:\\ARC.ZEB");
+        return result;
+    }
+};
+
+void ResizeDos(const std::string& path, uint32_t size) {
+    os::File f;
+    ASSERT_EQ(os::Open(f, path, os::Access::ReadWrite), 0);
+    uint32_t now = 0;
+    ASSERT_EQ(os::Size(f, now), 0);
+    if (size < now) {
+        ASSERT_EQ(os::Seek(f, size), 0);
+        ASSERT_EQ(os::Truncate(f), 0);
+    } else {
+        ASSERT_EQ(os::Seek(f, now), 0);
+        const Bytes more = encoder_test::RandomBytes(size - now, 9, 40);
+        ASSERT_EQ(os::Write(f, more).count, more.size());
+    }
+    ASSERT_EQ(os::Close(f), 0);
+    StampDos(path);
+}
+
+TEST_F(PackedAheadTest, AFileChangedOrUnreadableWhileReadAheadGivesTheEntryOfOneThread) {
+    std::optional<os::testing::ScopedFault> fault;
+    const auto unreadable = [&] {
+        fault.emplace(os::testing::ScopedFault::Kind::ReadError, kDriveD);
+    };
+    struct Case {
+        const char* name;
+        int entry, block;  // where the change happens
+        std::function<void()> change;
+        int readableAgainAt;  // the entry before which the drive reads again (-1: never)
+        bool faults;          // the run ends with a read fault
+        uint32_t listedB = kBSize;
+    };
+    const std::vector<Case> cases = {
+        {"shrinks before its entry", 0, 2, [] { ResizeDos("D:\\B.BIN", kBSize - 400000); }, -1,
+         false},
+        {"grows before its entry", 0, 2, [] { ResizeDos("D:\\B.BIN", kBSize + 70000); }, -1, false},
+        {"shrinks while its blocks are taken", 1, 3,
+         [] { ResizeDos("D:\\B.BIN", kReadAhead + 123457); }, -1, false},
+        {"unreadable while read ahead", 0, 0, unreadable, 1, false},
+        {"unreadable while its blocks are taken", 1, 3, unreadable, -1, true},
+        {"listed below the size packed in blocks", -1, 0, [] {}, -1, false, 50000},
+    };
+    for (const Method method : {Method::SuperFast, Method::Normal}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(static_cast<int>(method));
+            Result results[2];
+            for (const bool threaded : {false, true}) {
+                results[threaded] = Pack(
+                    method, threaded,
+                    [&](int entry, int block) {
+                        if (entry == c.readableAgainAt && block == 0) fault.reset();
+                        if (entry == c.entry && block == c.block) c.change();
+                    },
+                    c.listedB);
+                fault.reset();
+            }
+            EXPECT_EQ(results[1].fault.ioResult, results[0].fault.ioResult);
+            EXPECT_EQ(static_cast<bool>(results[0].fault), c.faults);
+            if (!c.faults) {
+                EXPECT_TRUE(results[1].archive == results[0].archive);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ class Packing : public MergeFrontEnd {
     std::optional<std::string> newComment_;
     CodecMemory memory_;
     std::optional<BlockThreads> threads_;  // host memory beside the program's budget
-    std::optional<PackAhead> ahead_;       // small files packed on the threads
+    std::optional<PackAhead> ahead_;       // files packed on the threads ahead
     os::RewriteLock lock_;                 // held to the end of the run
     std::vector<std::string> names_;       // as given
     HostView oldHost_;                     // the old archive's host table
@@ -284,11 +284,10 @@ int Packing::Prepare() {
         o_.threads != 0 ? o_.threads : std::max(1u, std::thread::hardware_concurrency());
     if (threads > 1) {
         threads_.emplace(threads);
-        std::vector<std::string> paths;
+        std::vector<AheadFile> files;
         for (const PackItem& item : items_)
-            if (item.size >= kAheadFileMinimum && item.size <= kAheadFileLimit)
-                paths.push_back(item.request);
-        ahead_.emplace(*threads_, method, std::move(paths));
+            if (item.size >= kAheadFileMinimum) files.push_back({item.request, item.size});
+        ahead_.emplace(*threads_, method, std::move(files));
     }
     if (old_.file.IsOpen() && !o_.dos) oldHost_ = LoadHostView(old_, memory_, true, outcome_);
     return 0;

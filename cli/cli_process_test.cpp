@@ -150,7 +150,7 @@ TEST_P(Identity, AddWritesTheEnginesBytes) {
 INSTANTIATE_TEST_SUITE_P(EveryMethod, Identity, ::testing::Values('s', 'f', 'l', 'n', 'm'));
 
 // Files of every kind of block: stored, given up at the overflow limit, CR LF text chunks that
-// end up stored (random bytes, each CR with its LF), short last blocks, empty files; one file
+// end up stored (random bytes, each CR with its LF), short last blocks, empty files; files
 // larger than the blocks in flight; many small files.
 class ThreadCounts : public ZebCli, public ::testing::WithParamInterface<char> {};
 
@@ -175,6 +175,12 @@ TEST_P(ThreadCounts, WriteTheSameArchive) {
     Bytes large;
     for (int i = 0; i < 3; ++i) large.insert(large.end(), mixed.begin(), mixed.end());
     Put("kinds/large.dat", large);
+    // A large file right after a large one, and one after many small files: read ahead while
+    // the entries before them are written.
+    Bytes next = mixed;
+    next.insert(next.end(), random.begin(), random.end());
+    Put("kinds/large2.dat", next);
+    Put("kinds/small/zlarge.dat", next);
     Put("kinds/short.txt", testing::Repeat("x\r\n", 9));
     Put("kinds/empty", {});
     // Many small files, packed several at once.

@@ -69,13 +69,12 @@ constexpr uint8_t kAnyFile =
 void PackAheadOf(CommandState& state, const EngineRequest& request,
                  const std::vector<std::string>& paths) {
     if (!state.threads) return;
-    std::vector<std::string> ahead;
+    std::vector<AheadFile> ahead;
     for (const std::string& path : paths) {
         os::Search search;
         os::SearchRec found;
-        if (os::FindFirst(path, kAnyFile, search, found) == 0 && found.size >= kAheadFileMinimum &&
-            found.size <= kAheadFileLimit)
-            ahead.push_back(path);
+        if (os::FindFirst(path, kAnyFile, search, found) == 0 && found.size >= kAheadFileMinimum)
+            ahead.push_back({path, found.size});
     }
     state.ahead.emplace(*state.threads, static_cast<Method>(request.method), std::move(ahead));
 }

@@ -71,7 +71,7 @@ struct CommandState {
     ProgressWindow progress;
     CodecMemory codec;
     std::optional<BlockThreads> threads;  // none: everything on the engine's own thread
-    std::optional<PackAhead> ahead;       // the small files of a packing command, on the threads
+    std::optional<PackAhead> ahead;  // the files of a packing command, packed ahead on the threads
 };
 
 }  // namespace zeb
