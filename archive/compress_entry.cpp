@@ -144,8 +144,12 @@ IoFault CompressEntry(CompressRun& run, os::File& archive, std::string_view sour
     CodecMemory& memory = *run.memory;
     EntryProgress& progress = *run.progress;
 
-    uint32_t end = 0;
-    if (const int error = os::Size(archive, end); error != 0) return IoFault::Io(error);
+    const bool known = run.archiveEnd.has_value() && run.volumes == nullptr;
+    uint32_t end = known ? *run.archiveEnd : 0;
+    run.archiveEnd.reset();  // until the entry is complete
+    if (!known) {
+        if (const int error = os::Size(archive, end); error != 0) return IoFault::Io(error);
+    }
     if (const int error = os::Seek(archive, end); error != 0) return IoFault::Io(error);
     const StoredNames names = StoredNamesOf(sourcePath);
     EntryHeader header = ProvisionalEntryHeader(names);
@@ -169,19 +173,15 @@ IoFault CompressEntry(CompressRun& run, os::File& archive, std::string_view sour
         return f;
     if (run.volumes != nullptr) run.volumes->bytesLeft -= static_cast<int32_t>(writer.headerSize);
 
-    uint8_t attributes = 0;
-    if (const int error = os::GetAttributes(sourcePath, attributes); error != 0)
-        return IoFault::Io(error);
+    // Attributes, size and time from the open file itself: one look at it.
     os::File source;
-    if (const int error = os::Open(source, sourcePath, os::Access::Read); error != 0)
+    run.source = {};
+    if (const int error = os::OpenToRead(source, sourcePath, run.source); error != 0)
         return IoFault::Io(error);
-    uint32_t size = 0;
-    if (const int error = os::Size(source, size); error != 0) return IoFault::Io(error);
-    uint32_t timeStamp = 0;
-    if (const int error = os::GetFileTime(source, timeStamp); error != 0) return IoFault::Io(error);
-    header.attributes = attributes;
+    const uint32_t size = run.source.size;
+    header.attributes = run.source.attributes;
     header.uncompressedSize = size;
-    header.timeStamp = timeStamp;
+    header.timeStamp = run.source.time;
     writer.flags = memory.superFastMark ? EntryFlags::kFixedTables : 0;
 
     progress.NewLine();
@@ -222,6 +222,7 @@ IoFault CompressEntry(CompressRun& run, os::File& archive, std::string_view sour
     header.checkValue = checksum;
     if (!writer.WriteHeader()) return writer.fault;
     if (const int error = os::Close(source); error != 0) return IoFault::Io(error);
+    if (known) run.archiveEnd = writer.headerPosition + writer.headerSize + writer.packed;
 
     progress.MoveToColumn(sourcePath.size() < 38 ? 40 : 65);
     progress.WriteText(kRatioText);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,11 @@ struct CompressRun {
     BlockThreads* threads = nullptr;    // packs the blocks when set (the same bytes)
     PackAhead* ahead = nullptr;         // small files packed ahead, when set
     bool breakFlag = false;             // set when the user broke off
+    // The archive's size when the caller knows it (never with volumes): the driver then asks
+    // for no size and keeps it up to date with each entry it completes. Whoever else writes
+    // to the archive resets it.
+    std::optional<uint32_t> archiveEnd;
+    os::OpenedFile source;  // what opening the file packed last saw
 };
 
 // Packs the file at sourcePath (a DOS path as the request holds it) into a new entry appended

@@ -137,13 +137,13 @@ class Collector {
                 const std::string prefix = hostName == "/" ? std::string() : hostName;
                 std::string shown =
                     prefix + "/" + Cp437Below(directory, start) + os::Cp437ToUtf8(file.name);
-                if (const std::optional<std::string> host = os::HostPathOfDos(*full);
-                    host && !hostRoot.empty() && host->size() > hostRoot.size() &&
+                const std::optional<std::string> host = os::HostPathOfDos(*full);
+                if (host && !hostRoot.empty() && host->size() > hostRoot.size() &&
                     host->compare(0, hostRoot.size(), hostRoot) == 0) {
                     shown = prefix + (hostRoot == "/" ? *host : host->substr(hostRoot.size()));
                 }
                 if (Excluded(options_, shown, RequestPathOf(*full))) return;
-                Add(*full, shown, file);
+                Add(*full, shown, file, host.value_or(std::string()));
             });
     }
 
@@ -159,7 +159,8 @@ class Collector {
         outcome_.Raise(kExitWarning);
     }
 
-    void Add(const std::string& full, const std::string& hostName, const os::SearchRec& file) {
+    void Add(const std::string& full, const std::string& hostName, const os::SearchRec& file,
+             std::string hostPath = {}) {
         if (full == archiveDos_) return;  // the archive never packs itself
         const std::string request = RequestPathOf(full);
         if (request.size() > kMaxRequestPath) return PassOver(hostName, kDosPathTooLong);
@@ -175,6 +176,7 @@ class Collector {
         PackItem item;
         item.request = request;
         item.full = full;
+        item.hostPath = std::move(hostPath);
         item.host = PrintableHost(hostName);
         item.size = file.size;
         item.time = file.time;

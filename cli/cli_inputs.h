@@ -10,16 +10,19 @@
 
 #include "cli/cli_exit.h"
 #include "cli/cli_options.h"
+#include "os/files.h"
 
 namespace zeb::cli {
 
 struct PackItem {
-    std::string request;  // the DOS path a request record would hold ("SUB\LON~DNH6.TXT")
-    std::string host;     // the host path it came from, as it is shown (printable)
-    std::string full;     // the full DOS path
+    std::string request;   // the DOS path a request record would hold ("SUB\LON~DNH6.TXT")
+    std::string host;      // the host path it came from, as it is shown (printable)
+    std::string full;      // the full DOS path
+    std::string hostPath;  // its full host path when the walk found it, else empty
     uint32_t size = 0;
-    uint32_t time = 0;     // DOS packed
-    bool renamed = false;  // its host name is not its DOS name
+    uint32_t time = 0;                   // DOS packed
+    bool renamed = false;                // its host name is not its DOS name
+    std::optional<os::OpenedFile> seen;  // what opening it to pack it saw, once packed
 };
 
 // Splits names read from standard input: one per line (a CR before the LF is dropped), or

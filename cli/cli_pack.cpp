@@ -170,11 +170,12 @@ class Packing : public MergeFrontEnd {
     int Prepare();
     int PackInto(os::File& out);
     bool StopOnInterrupt();
-    void Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb);
+    void Pack(CompressRun& run, os::File& out, PackItem& item, std::string_view verb);
     int PackVolumes();
     int Finish(os::File& out, const std::string& tempPath);
-    // True, after a complaint, when the archive written so far outgrows its 32-bit offsets.
-    bool Outgrown(os::File& out);
+    // True, after a complaint, when the archive written so far outgrows its 32-bit offsets
+    // (known: its size, when known; else it is asked for).
+    bool Outgrown(os::File& out, std::optional<uint32_t> known = std::nullopt);
     void EraseMoved();
 
     const Options& o_;
@@ -294,15 +295,22 @@ int Packing::Prepare() {
     return 0;
 }
 
-void Packing::Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb) {
+void Packing::Pack(CompressRun& run, os::File& out, PackItem& item, std::string_view verb) {
     SetWriteFor(Format(kPackingFile, {PrintableHost(item.host)}), QuotedWrittenArchive(target_));
     line_.SetName(item.host);
     uint32_t before = 0;
-    CheckOrExit(os::Size(out, before));
+    if (run.archiveEnd)
+        before = *run.archiveEnd;
+    else
+        CheckOrExit(os::Size(out, before));
     ExitOnFault(CompressEntry(run, out, item.request));
     if (run.breakFlag) return;
+    item.seen = run.source;
     uint32_t after = 0;
-    CheckOrExit(os::Size(out, after));
+    if (run.archiveEnd)
+        after = *run.archiveEnd;
+    else
+        CheckOrExit(os::Size(out, after));
     const StoredNames names = StoredNamesOf(item.request);
     const uint32_t packed =
         after - before - kEntryHeaderSize - static_cast<uint32_t>(names.path.size());
@@ -311,9 +319,9 @@ void Packing::Pack(CompressRun& run, os::File& out, const PackItem& item, std::s
     report_.Line(text);
 }
 
-bool Packing::Outgrown(os::File& out) {
-    uint32_t size = 0;
-    CheckOrExit(os::Size(out, size));
+bool Packing::Outgrown(os::File& out, std::optional<uint32_t> known) {
+    uint32_t size = known.value_or(0);
+    if (!known) CheckOrExit(os::Size(out, size));
     if (size < kLargestArchive) return false;
     line_.Clear();
     Complain(Format(kWouldOutgrow,
@@ -333,7 +341,7 @@ bool Packing::Pack(size_t item, bool replacing) {
         mergeCode_ = kExitInterrupted;
         return false;
     }
-    if (Outgrown(*out_)) {
+    if (Outgrown(*out_, run_->archiveEnd)) {
         mergeCode_ = kExitUsage;
         return false;
     }
@@ -414,9 +422,13 @@ int Packing::PackInto(os::File& out) {
         if (!result.done) return mergeCode_;
     }
     if (kind_ != Kind::Freshen) {
+        // From here on only the files packed write to the archive: its size is followed.
+        uint32_t end = 0;
+        CheckOrExit(os::Size(out, end));
+        run.archiveEnd = end;
         if (!PackRemaining(merged, *this).done) return mergeCode_;
     }
-    return Outgrown(out) ? kExitUsage : 0;
+    return Outgrown(out, run.archiveEnd) ? kExitUsage : 0;
 }
 
 int Packing::Finish(os::File& out, const std::string& tempPath) {

@@ -117,7 +117,7 @@ class ExtrasWalk {
 
 }  // namespace
 
-std::string HostPathBelowRoot(std::string_view fullDos) {
+std::string HostPathBelowRoot(std::string_view fullDos, std::string_view hostPath) {
     std::string full(fullDos);
     while (full.size() > 3 && full.back() == '\\') full.pop_back();
     std::string cwd = os::CurrentDirectory();
@@ -131,7 +131,8 @@ std::string HostPathBelowRoot(std::string_view fullDos) {
     if (request.empty()) return {};
     size_t count = 1;
     for (const char c : request) count += c == '\\' ? 1 : 0;
-    const std::optional<std::string> host = os::HostPathOfDos(full);
+    const std::optional<std::string> host =
+        hostPath.empty() ? os::HostPathOfDos(full) : std::optional<std::string>(hostPath);
     if (!host) return {};
     const std::vector<std::string> parts = SplitHost(*host);
     if (parts.size() < count) return {};
@@ -139,6 +140,10 @@ std::string HostPathBelowRoot(std::string_view fullDos) {
     for (size_t i = parts.size() - count; i < parts.size(); ++i)
         relative += (relative.empty() ? "" : "/") + parts[i];
     return relative;
+}
+
+std::string HostPathBelowRoot(const PackItem& item) {
+    return HostPathBelowRoot(item.full, item.hostPath);
 }
 
 HostView LoadHostView(OpenedArchive& archive, CodecMemory& unpacking, bool complain,
@@ -190,7 +195,7 @@ HostExtras FindHostExtras(const Options& options, const std::vector<std::string>
     ExtrasWalk walk(options, extras);
     extras.itemPaths.reserve(items.size());
     for (const PackItem& item : items) {
-        extras.itemPaths.push_back(HostPathBelowRoot(item.full));
+        extras.itemPaths.push_back(HostPathBelowRoot(item));
         walk.Occupy(extras.itemPaths.back() + "/x");
     }
     for (const std::string& name : names) {
@@ -234,8 +239,12 @@ void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
             HostRecord r;
             r.storedPath = names.path;
             r.dosName = DisplayOf(names);
-            r.hostPath = found ? extras.itemPaths[item->second] : HostPathBelowRoot(it.full);
-            if (const std::optional<os::HostStat> stat = os::HostStatOf(it.full)) {
+            r.hostPath = found ? extras.itemPaths[item->second] : HostPathBelowRoot(it);
+            if (it.seen) {  // as it was when it was packed
+                r.mode = it.seen->hostMode;
+                r.seconds = it.seen->hostSeconds;
+                r.nanoseconds = it.seen->hostNanoseconds;
+            } else if (const std::optional<os::HostStat> stat = os::HostStatOf(it.full)) {
                 r.mode = stat->mode;
                 r.seconds = stat->seconds;
                 r.nanoseconds = stat->nanoseconds;
@@ -277,7 +286,7 @@ HostPairing::HostPairing(const HostView& old, const std::vector<PackItem>& items
     std::unordered_set<std::string> recorded;
     for (const auto& [key, record] : old.files) recorded.insert(record.hostPath);
     for (size_t i = 0; i < items.size(); ++i) {
-        std::string path = HostPathBelowRoot(items[i].full);
+        std::string path = HostPathBelowRoot(items[i]);
         if (recorded.count(path) != 0) claimed_.emplace(i, std::move(path));
     }
 }

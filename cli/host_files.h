@@ -22,8 +22,10 @@ namespace zeb::cli {
 
 // The host path of a full DOS path relative to the archive's root: as many of its last host
 // names as its request path stores parts ("C:\WORK\SRC\MYDOCU~1.TXT" packed from C:\WORK
-// gives "src/My Document.txt"). Empty when it has no host path.
-std::string HostPathBelowRoot(std::string_view fullDos);
+// gives "src/My Document.txt"). Empty when it has no host path. hostPath: the path's host path
+// when the caller knows it already (else it is looked up).
+std::string HostPathBelowRoot(std::string_view fullDos, std::string_view hostPath = {});
+std::string HostPathBelowRoot(const PackItem& item);
 
 // The table of an archive's host entry, checked against its entries; empty when the archive
 // has none (or --dos). Every refusal is a warning on standard error that raises 1 (with
