@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/archive_format.h"
 #include "archive/entry_progress.h"
@@ -47,11 +48,12 @@ struct CompressRun {
     BlockThreads* threads = nullptr;    // packs the blocks when set (the same bytes)
     PackAhead* ahead = nullptr;         // small files packed ahead, when set
     bool breakFlag = false;             // set when the user broke off
-    // The archive's size when the caller knows it (never with volumes): the driver then asks
-    // for no size and keeps it up to date with each entry it completes. Whoever else writes
-    // to the archive resets it.
+    // The archive's size when the caller knows it and the archive's position is there (never
+    // with volumes): the driver then asks for neither and keeps both with each entry it
+    // completes. Whoever else writes to the archive resets it.
     std::optional<uint32_t> archiveEnd;
-    os::OpenedFile source;  // what opening the file packed last saw
+    os::OpenedFile source;            // what opening the file packed last saw
+    std::vector<uint8_t> held, kept;  // the driver's buffers, kept from entry to entry
 };
 
 // Packs the file at sourcePath (a DOS path as the request holds it) into a new entry appended

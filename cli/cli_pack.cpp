@@ -425,6 +425,7 @@ int Packing::PackInto(os::File& out) {
         // From here on only the files packed write to the archive: its size is followed.
         uint32_t end = 0;
         CheckOrExit(os::Size(out, end));
+        CheckOrExit(os::Seek(out, end));
         run.archiveEnd = end;
         if (!PackRemaining(merged, *this).done) return mergeCode_;
     }
