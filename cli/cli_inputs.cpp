@@ -126,6 +126,9 @@ class Collector {
             if (start.back() != '\\') start += '\\';
         }
         const std::string hostRoot = os::HostPathOfDos(directoryDos).value_or(std::string());
+        // The host path of the folder the last file was found in: the files after it in the
+        // same folder are its path and their host names.
+        std::string lastDirectory, lastFolderHost;
         WalkForPacking(
             start, options_.hidden, skipped,
             [&](const std::string& directory, const os::SearchRec& file) {
@@ -137,7 +140,15 @@ class Collector {
                 const std::string prefix = hostName == "/" ? std::string() : hostName;
                 std::string shown =
                     prefix + "/" + Cp437Below(directory, start) + os::Cp437ToUtf8(file.name);
-                const std::optional<std::string> host = os::HostPathOfDos(*full);
+                std::optional<std::string> host;
+                if (!lastFolderHost.empty() && directory == lastDirectory && !file.hostName.empty())
+                    host = lastFolderHost + "/" + file.hostName;
+                else
+                    host = os::HostPathOfDos(*full);
+                lastDirectory = directory;
+                lastFolderHost.clear();
+                if (host && host->size() > 1 && host->rfind('/') != std::string::npos)
+                    lastFolderHost = host->substr(0, host->rfind('/'));
                 if (host && !hostRoot.empty() && host->size() > hostRoot.size() &&
                     host->compare(0, hostRoot.size(), hostRoot) == 0) {
                     shown = prefix + (hostRoot == "/" ? *host : host->substr(hostRoot.size()));
