@@ -211,8 +211,13 @@ IoFault CompressEntry(CompressRun& run, os::File& archive, std::string_view sour
     // Attributes, size and time from the open file itself: one look at it.
     os::File source;
     run.source = {};
-    if (const int error = os::OpenToRead(source, sourcePath, run.source); error != 0)
-        return IoFault::Io(error);
+    run.unopened = 0;
+    if (const int error = os::OpenToRead(source, sourcePath, run.source); error != 0) {
+        if (!known) return IoFault::Io(error);
+        run.unopened = error;
+        run.archiveEnd = end;  // nothing was written
+        return {};
+    }
     const uint32_t size = run.source.size;
     // A file of one chunk keeps it for a stored block instead of reading it twice.
     FileSource reader{source, size};

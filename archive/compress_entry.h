@@ -52,7 +52,10 @@ struct CompressRun {
     // with volumes): the driver then asks for neither and keeps both with each entry it
     // completes. Whoever else writes to the archive resets it.
     std::optional<uint32_t> archiveEnd;
-    os::OpenedFile source;            // what opening the file packed last saw
+    os::OpenedFile source;  // what opening the file packed last saw
+    // With archiveEnd known, a file that cannot be opened is no fault: its DOS error is here
+    // and nothing was written (0 when it was packed).
+    int unopened = 0;
     std::vector<uint8_t> held, kept;  // the driver's buffers, kept from entry to entry
 };
 

@@ -88,8 +88,12 @@ bool RenamedOnTheWay(std::string_view hostPath, std::string_view dosName) {
 
 class Collector {
   public:
-    Collector(const Options& options, std::string_view archiveDos, Outcome& outcome)
-        : options_(options), archiveDos_(archiveDos), outcome_(outcome) {}
+    Collector(const Options& options, std::string_view archiveDos, Outcome& outcome,
+              bool checkReadable)
+        : options_(options),
+          archiveDos_(archiveDos),
+          outcome_(outcome),
+          checkReadable_(checkReadable) {}
 
     void Name(const std::string& hostName) {
         const std::string shown = PrintableHost(hostName);
@@ -179,10 +183,12 @@ class Collector {
             return PassOver(hostName, kFoldersTooLong);
         if (file.fullSize > kLargestFile) return PassOver(hostName, kFileTooLarge);
         if (seen_.count(full) != 0) return;
-        os::File readable;
-        if (const int error = os::Open(readable, full, os::Access::Read); error != 0)
-            return PassOver(hostName, Format(kCannotOpenIt, {ErrorText(error)}));
-        os::Close(readable);
+        if (checkReadable_) {
+            os::File readable;
+            if (const int error = os::Open(readable, full, os::Access::Read); error != 0)
+                return PassOver(hostName, Format(kCannotOpenIt, {ErrorText(error)}));
+            os::Close(readable);
+        }
         seen_.insert(full);
         PackItem item;
         item.request = request;
@@ -199,6 +205,7 @@ class Collector {
     std::string archiveDos_;
     Outcome& outcome_;
     std::set<std::string> seen_;
+    bool checkReadable_;
 };
 
 }  // namespace
@@ -233,13 +240,18 @@ std::vector<std::string> SplitNames(std::string_view text, bool nullSeparated) {
 }
 
 std::vector<PackItem> CollectInputs(const Options& options, const std::vector<std::string>& names,
-                                    std::string_view archiveDos, Outcome& outcome) {
-    Collector collector(options, archiveDos, outcome);
+                                    std::string_view archiveDos, Outcome& outcome,
+                                    bool checkReadable) {
+    Collector collector(options, archiveDos, outcome, checkReadable);
     for (const std::string& name : names) collector.Name(name);
     const HiddenCount& skipped = collector.skipped;
     if ((skipped.files != 0 || skipped.folders != 0) && !options.quiet)
         Complain(Format(kHiddenPassedOver, {skipped.files, skipped.folders}));
     return std::move(collector.items);
+}
+
+std::string UnreadableText(const PackItem& item, int error) {
+    return Format(kPassedOver, {item.host, Format(kCannotOpenIt, {ErrorText(error)})});
 }
 
 uint16_t SelectedCount(const std::vector<PackItem>& items) {

@@ -191,6 +191,7 @@ class Packing : public MergeFrontEnd {
     std::vector<PackItem> items_;
     std::vector<size_t> packed_;  // items written into the archive
     size_t kept_ = 0;
+    size_t unopened_ = 0;  // items passed over when they were to be packed
     std::optional<std::string> newComment_;
     CodecMemory memory_;
     std::optional<BlockThreads> threads_;  // host memory beside the program's budget
@@ -256,7 +257,11 @@ int Packing::Prepare() {
             return kExitUsage;
         }
     }
-    items_ = CollectInputs(o_, names, target_.dos, outcome_);
+    // A new archive packs its files at its known end, where a file that cannot be opened is
+    // passed over when it is packed: it is opened once. A merge, and the headers that count
+    // the files in advance, need to know before.
+    const bool checkReadable = target_.existed || sea_ || o_.volumeSize;
+    items_ = CollectInputs(o_, names, target_.dos, outcome_, checkReadable);
     if (Interrupted()) return kExitInterrupted;
     if (items_.empty()) {  // nothing is written, an old archive stays as it was
         Complain(Format(kNothingToPack,
@@ -305,6 +310,13 @@ void Packing::Pack(CompressRun& run, os::File& out, PackItem& item, std::string_
         CheckOrExit(os::Size(out, before));
     ExitOnFault(CompressEntry(run, out, item.request));
     if (run.breakFlag) return;
+    if (run.unopened != 0) {
+        line_.Clear();
+        Complain(UnreadableText(item, run.unopened));
+        outcome_.Raise(kExitWarning);
+        ++unopened_;
+        return;
+    }
     item.seen = run.source;
     uint32_t after = 0;
     if (run.archiveEnd)
@@ -341,6 +353,7 @@ bool Packing::Pack(size_t item, bool replacing) {
         mergeCode_ = kExitInterrupted;
         return false;
     }
+    if (run_->unopened != 0) return true;  // passed over
     if (Outgrown(*out_, run_->archiveEnd)) {
         mergeCode_ = kExitUsage;
         return false;
@@ -428,6 +441,12 @@ int Packing::PackInto(os::File& out) {
         CheckOrExit(os::Seek(out, end));
         run.archiveEnd = end;
         if (!PackRemaining(merged, *this).done) return mergeCode_;
+    }
+    if (unopened_ == items_.size()) {  // nothing is placed
+        line_.Clear();
+        Complain(Format(kNothingToPack,
+                        {PrintableHost(target_.host), target_.existed ? kIsLeft : kIsNotMade}));
+        return Worse(outcome_.Code(), kExitWarning);
     }
     return Outgrown(out, run.archiveEnd) ? kExitUsage : 0;
 }
