@@ -592,8 +592,8 @@ int Packing::Run() {
     }
     // The host entry goes last; --dos writes the engine's archive.
     if (!o_.dos && !sea_) {
-        AppendHostEntry(out, items_, packed_, oldHost_, FindHostExtras(o_, names_, items_),
-                        memory_);
+        AppendHostEntry(out, items_, packed_, oldHost_, FindHostExtras(o_, names_, items_), memory_,
+                        0, !target_.existed);
         if (Outgrown(out)) return kExitUsage;
     }
     if (const int code = Finish(out, tempPath); code != 0) return code;

@@ -209,25 +209,33 @@ HostExtras FindHostExtras(const Options& options, const std::vector<std::string>
 
 void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
                      const std::vector<size_t>& packed, const HostView& old,
-                     const HostExtras& extras, CodecMemory& memory, uint32_t base) {
+                     const HostExtras& extras, CodecMemory& memory, uint32_t base,
+                     bool onlyPacked) {
     std::unordered_map<std::string, size_t> now;
-    for (const size_t i : packed) {
-        const StoredNames names = StoredNamesOf(items[i].request);
-        now[HostKey(names.path, DisplayOf(names))] = i;
-    }
-    const bool found = extras.itemPaths.size() == items.size();
+    now.reserve(packed.size());
     std::vector<std::string> order;
     std::unordered_map<std::string, int> count;
-    ArchiveWalker walker;
-    walker.Start(out, base);
-    ArchiveEntry entry;
-    while (walker.Next(entry) == WalkStatus::Entry) {
-        if ((entry.header.flags & EntryFlags::kContinuesPrevious) != 0) continue;
-        std::string key = HostKey(entry.path, EntryDisplayName(entry.header));
-        if (++count[key] == 1) order.push_back(std::move(key));
+    count.reserve(packed.size());
+    for (const size_t i : packed) {
+        const StoredNames names = StoredNamesOf(items[i].request);
+        std::string key = HostKey(names.path, DisplayOf(names));
+        if (onlyPacked && ++count[key] == 1) order.push_back(key);
+        now[std::move(key)] = i;
+    }
+    const bool found = extras.itemPaths.size() == items.size();
+    if (!onlyPacked) {
+        ArchiveWalker walker;
+        walker.Start(out, base);
+        ArchiveEntry entry;
+        while (walker.Next(entry) == WalkStatus::Entry) {
+            if ((entry.header.flags & EntryFlags::kContinuesPrevious) != 0) continue;
+            std::string key = HostKey(entry.path, EntryDisplayName(entry.header));
+            if (++count[key] == 1) order.push_back(std::move(key));
+        }
     }
     HostTableWriter writer;
     std::unordered_set<std::string> paths;
+    paths.reserve(order.size() + extras.records.size());
     const auto add = [&](const HostRecord& r) {
         if (RecordProblem(r).empty() && paths.insert(r.hostPath).second) writer.Add(r);
     };

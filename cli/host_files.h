@@ -51,10 +51,13 @@ HostExtras FindHostExtras(const Options& options, const std::vector<std::string>
 
 // Appends the host entry to an archive written up to its end: one file record for every
 // ordinary entry it holds, from the items packed now or else from the old archive's table,
-// then the extras and the old table's links and folders that were not found again.
+// then the extras and the old table's links and folders that were not found again. onlyPacked:
+// the archive holds the entries of the packed items and no others, in their order (a new
+// archive), so that its entries need not be read back.
 void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
                      const std::vector<size_t>& packed, const HostView& old,
-                     const HostExtras& extras, CodecMemory& memory, uint32_t base = 0);
+                     const HostExtras& extras, CodecMemory& memory, uint32_t base = 0,
+                     bool onlyPacked = false);
 
 // The links and empty folders of a table that a selection names by long name, taken out of
 // it; their host paths in the order of the table.
