@@ -83,7 +83,10 @@ class ExtrasWalk {
                 extras_.records.push_back(std::move(r));
             } else if (child.kind == os::HostChild::Kind::Folder) {
                 const std::optional<std::string> below =
-                    os::DosPathOfHost(*host + "/" + child.hostName);
+                    child.dosName.empty()
+                        ? os::DosPathOfHost(*host + "/" + child.hostName)
+                        : std::optional<std::string>(dos + (dos.back() == '\\' ? "" : "\\") +
+                                                     child.dosName);
                 if (below) Folder(*below, path);
             }
         }
