@@ -421,8 +421,13 @@ int Packing::PackInto(os::File& out) {
 
     std::vector<MergeItem> merged;
     pairing_.emplace(oldHost_, items_);
-    for (size_t i = 0; i < items_.size(); ++i)
-        merged.push_back({items_[i].request, pairing_->ItemKey(i, PathKeyOf(items_[i])), false});
+    // Keys pair files with old entries; a new archive has none.
+    merged.reserve(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) {
+        merged.push_back({items_[i].request,
+                          target_.existed ? pairing_->ItemKey(i, PathKeyOf(items_[i])) : "",
+                          false});
+    }
     out_ = &out;
     run_ = &run;
     if (target_.existed && !sea_) {

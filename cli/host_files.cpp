@@ -214,16 +214,21 @@ void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
                      const std::vector<size_t>& packed, const HostView& old,
                      const HostExtras& extras, CodecMemory& memory, uint32_t base,
                      bool onlyPacked) {
+    // The entries' keys in order; with onlyPacked, orderItem has the item of each.
     std::unordered_map<std::string, size_t> now;
-    now.reserve(packed.size());
     std::vector<std::string> order;
+    std::vector<size_t> orderItem;
     std::unordered_map<std::string, int> count;
     count.reserve(packed.size());
     for (const size_t i : packed) {
         const StoredNames names = StoredNamesOf(items[i].request);
         std::string key = HostKey(names.path, DisplayOf(names));
-        if (onlyPacked && ++count[key] == 1) order.push_back(key);
-        now[std::move(key)] = i;
+        if (!onlyPacked) {
+            now[std::move(key)] = i;
+        } else if (++count[key] == 1) {
+            order.push_back(std::move(key));
+            orderItem.push_back(i);
+        }
     }
     const bool found = extras.itemPaths.size() == items.size();
     if (!onlyPacked) {
@@ -242,15 +247,18 @@ void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
     const auto add = [&](const HostRecord& r) {
         if (RecordProblem(r).empty() && paths.insert(r.hostPath).second) writer.Add(r);
     };
-    for (const std::string& key : order) {
+    for (size_t k = 0; k < order.size(); ++k) {
+        const std::string& key = order[k];
         if (count[key] != 1) continue;  // a reader could not tell them apart
-        if (const auto item = now.find(key); item != now.end()) {
-            const PackItem& it = items[item->second];
+        const auto item = onlyPacked ? now.end() : now.find(key);
+        if (onlyPacked || item != now.end()) {
+            const size_t index = onlyPacked ? orderItem[k] : item->second;
+            const PackItem& it = items[index];
             const StoredNames names = StoredNamesOf(it.request);
             HostRecord r;
             r.storedPath = names.path;
             r.dosName = DisplayOf(names);
-            r.hostPath = found ? extras.itemPaths[item->second] : HostPathBelowRoot(it);
+            r.hostPath = found ? extras.itemPaths[index] : HostPathBelowRoot(it);
             if (it.seen) {  // as it was when it was packed
                 r.mode = it.seen->hostMode;
                 r.seconds = it.seen->hostSeconds;
