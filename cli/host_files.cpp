@@ -219,15 +219,17 @@ void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
     std::vector<std::string> order;
     std::vector<size_t> orderItem;
     std::unordered_map<std::string, int> count;
+    std::vector<const int*> orderCount;  // count of each key in order (stable in the map)
     count.reserve(packed.size());
     for (const size_t i : packed) {
         const StoredNames names = StoredNamesOf(items[i].request);
         std::string key = HostKey(names.path, DisplayOf(names));
         if (!onlyPacked) {
             now[std::move(key)] = i;
-        } else if (++count[key] == 1) {
+        } else if (int& n = count[key]; ++n == 1) {
             order.push_back(std::move(key));
             orderItem.push_back(i);
+            orderCount.push_back(&n);
         }
     }
     const bool found = extras.itemPaths.size() == items.size();
@@ -238,18 +240,22 @@ void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
         while (walker.Next(entry) == WalkStatus::Entry) {
             if ((entry.header.flags & EntryFlags::kContinuesPrevious) != 0) continue;
             std::string key = HostKey(entry.path, EntryDisplayName(entry.header));
-            if (++count[key] == 1) order.push_back(std::move(key));
+            if (int& n = count[key]; ++n == 1) {
+                order.push_back(std::move(key));
+                orderCount.push_back(&n);
+            }
         }
     }
     HostTableWriter writer;
     std::unordered_set<std::string> paths;
     paths.reserve(order.size() + extras.records.size());
+    FolderCheck checked;
     const auto add = [&](const HostRecord& r) {
-        if (RecordProblem(r).empty() && paths.insert(r.hostPath).second) writer.Add(r);
+        if (RecordProblem(r, checked).empty() && paths.insert(r.hostPath).second) writer.Add(r);
     };
     for (size_t k = 0; k < order.size(); ++k) {
         const std::string& key = order[k];
-        if (count[key] != 1) continue;  // a reader could not tell them apart
+        if (*orderCount[k] != 1) continue;  // a reader could not tell them apart
         const auto item = onlyPacked ? now.end() : now.find(key);
         if (onlyPacked || item != now.end()) {
             const size_t index = onlyPacked ? orderItem[k] : item->second;
