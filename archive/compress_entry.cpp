@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "archive/file_source.h"
 #include "codec/pack.h"
@@ -27,6 +29,10 @@ struct EntryWriter {
     uint32_t packed = 0;      // bytes of this entry's blocks on the current volume
     uint8_t flags = 0;
     IoFault fault{};
+    // Without volumes and with the archive's end known, the header, the path and the first
+    // block wait here, so that an entry of one block is written in one call with its final
+    // header; a second block writes them out first.
+    std::vector<uint8_t>* held = nullptr;
 
     bool Failed(IoFault f) {
         fault = f;
@@ -37,9 +43,18 @@ struct EntryWriter {
     bool WriteHeader() {
         header.entryLength = headerSize + packed;
         header.flags = flags;
-        if (Failed(os::Seek(archive, headerPosition))) return false;
         const EntryHeaderBytes bytes = EncodeEntryHeader(header);
+        if (held != nullptr) {  // the whole entry in one call, its end the archive's position
+            std::copy(bytes.begin(), bytes.end(), held->begin());
+            return WriteHeld();
+        }
+        if (Failed(os::Seek(archive, headerPosition))) return false;
         return !Failed(WriteAll(archive, bytes));
+    }
+    // What waits is written as it stands (the provisional header, when the entry goes on).
+    bool WriteHeld() {
+        std::vector<uint8_t>* const bytes = std::exchange(held, nullptr);
+        return bytes == nullptr || !Failed(WriteAll(archive, *bytes));
     }
     // Ends this part of the entry on the current volume and goes on after a continuation
     // header on the next one. False when the user broke off at the prompt or a write failed.
@@ -60,6 +75,14 @@ struct EntryWriter {
     bool WriteBlock(const uint8_t* block, uint32_t size) {
         if (source != nullptr && Failed(source->fault)) return false;
         VolumeSink* const volumes = run.volumes;
+        if (held != nullptr) {
+            if (held->size() == headerSize) {
+                held->insert(held->end(), block, block + size);
+                packed += size;
+                return true;
+            }
+            if (!WriteHeld()) return false;
+        }
         if (volumes == nullptr) {
             if (Failed(WriteAll(archive, {block, size}))) return false;
             packed += size;
@@ -107,9 +130,13 @@ IoFault CompressEntry(CompressRun& run, os::File& archive, std::string_view sour
     CodecMemory& memory = *run.memory;
     EntryProgress& progress = *run.progress;
 
-    uint32_t end = 0;
-    if (const int error = os::Size(archive, end); error != 0) return IoFault::Io(error);
-    if (const int error = os::Seek(archive, end); error != 0) return IoFault::Io(error);
+    const bool known = run.archiveEnd.has_value() && run.volumes == nullptr;
+    uint32_t end = known ? *run.archiveEnd : 0;
+    run.archiveEnd.reset();  // until the entry is complete
+    if (!known) {            // a known end is the archive's position
+        if (const int error = os::Size(archive, end); error != 0) return IoFault::Io(error);
+        if (const int error = os::Seek(archive, end); error != 0) return IoFault::Io(error);
+    }
     const StoredNames names = StoredNamesOf(sourcePath);
     EntryHeader header = ProvisionalEntryHeader(names);
     EntryWriter writer{run, archive, header};
@@ -126,31 +153,39 @@ IoFault CompressEntry(CompressRun& run, os::File& archive, std::string_view sour
         }
     }
     const EntryHeaderBytes provisional = EncodeEntryHeader(header);
-    if (const IoFault f = WriteAll(archive, provisional)) return f;
-    if (const IoFault f = WriteAll(
-            archive, {reinterpret_cast<const uint8_t*>(names.path.data()), header.pathLength}))
-        return f;
+    const auto* const path = reinterpret_cast<const uint8_t*>(names.path.data());
+    if (known) {
+        run.held.assign(provisional.begin(), provisional.end());
+        run.held.insert(run.held.end(), path, path + header.pathLength);
+        writer.held = &run.held;
+    } else {
+        if (const IoFault f = WriteAll(archive, provisional)) return f;
+        if (const IoFault f = WriteAll(archive, {path, header.pathLength})) return f;
+    }
     if (run.volumes != nullptr) run.volumes->bytesLeft -= static_cast<int32_t>(writer.headerSize);
 
-    uint8_t attributes = 0;
-    if (const int error = os::GetAttributes(sourcePath, attributes); error != 0)
-        return IoFault::Io(error);
+    // Attributes, size and time from the open file itself: one look at it.
     os::File source;
-    if (const int error = os::Open(source, sourcePath, os::Access::Read); error != 0)
-        return IoFault::Io(error);
-    uint32_t size = 0;
-    if (const int error = os::Size(source, size); error != 0) return IoFault::Io(error);
-    uint32_t timeStamp = 0;
-    if (const int error = os::GetFileTime(source, timeStamp); error != 0) return IoFault::Io(error);
-    header.attributes = attributes;
+    run.source = {};
+    run.unopened = 0;
+    if (const int error = os::OpenToRead(source, sourcePath, run.source); error != 0) {
+        if (!known) return IoFault::Io(error);
+        run.unopened = error;
+        run.archiveEnd = end;  // nothing was written
+        return {};
+    }
+    const uint32_t size = run.source.size;
+    // A file of one chunk keeps it for a stored block instead of reading it twice.
+    FileSource reader{source, size};
+    if (size <= kChunkSize) reader.kept = &run.kept;
+    header.attributes = run.source.attributes;
     header.uncompressedSize = size;
-    header.timeStamp = timeStamp;
+    header.timeStamp = run.source.time;
     writer.flags = memory.superFastMark ? EntryFlags::kFixedTables : 0;
 
     progress.NewLine();
     progress.WriteText(sourcePath);
 
-    FileSource reader{source, size};
     writer.source = &reader;
     CheckValue checksum{};
     bool whole = true;
@@ -186,7 +221,10 @@ IoFault CompressEntry(CompressRun& run, os::File& archive, std::string_view sour
     }
     if (reader.fault) return reader.fault;
     if (writer.fault) return writer.fault;
-    if (!whole) return {};  // broken off
+    if (!whole) {  // broken off: the entry stays as last written
+        if (!writer.WriteHeld()) return writer.fault;
+        return {};
+    }
 
     // A file that shrank while it was read is stored as read.
     header.uncompressedSize = reader.done;
@@ -195,8 +233,17 @@ IoFault CompressEntry(CompressRun& run, os::File& archive, std::string_view sour
         checksum = XorKey(checksum, run.passwordKey);
     }
     header.checkValue = checksum;
+    const bool inOneCall = writer.held != nullptr;
     if (!writer.WriteHeader()) return writer.fault;
     if (const int error = os::Close(source); error != 0) return IoFault::Io(error);
+    if (known) {
+        const uint32_t entryEnd = writer.headerPosition + writer.headerSize + writer.packed;
+        if (!inOneCall) {
+            if (const int error = os::Seek(archive, entryEnd); error != 0)
+                return IoFault::Io(error);
+        }
+        run.archiveEnd = entryEnd;
+    }
 
     progress.MoveToColumn(sourcePath.size() < 38 ? 40 : 65);
     progress.WriteText(kRatioText);

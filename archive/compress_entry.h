@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/archive_format.h"
 #include "archive/entry_progress.h"
@@ -46,6 +48,15 @@ struct CompressRun {
     BlockThreads* threads = nullptr;    // packs the blocks when set (the same bytes)
     PackAhead* ahead = nullptr;         // files packed ahead, when set
     bool breakFlag = false;             // set when the user broke off
+    // The archive's size when the caller knows it and the archive's position is there (never
+    // with volumes): the driver then asks for neither and keeps both with each entry it
+    // completes. Whoever else writes to the archive resets it.
+    std::optional<uint32_t> archiveEnd;
+    os::OpenedFile source;  // what opening the file packed last saw
+    // With archiveEnd known, a file that cannot be opened is no fault: its DOS error is here
+    // and nothing was written (0 when it was packed).
+    int unopened = 0;
+    std::vector<uint8_t> held, kept;  // the driver's buffers, kept from entry to entry
 };
 
 // Packs the file at sourcePath (a DOS path as the request holds it) into a new entry appended

@@ -259,6 +259,74 @@ TEST_F(CompressEntryTest, AppendsAfterEntriesAlreadyThere) {
     EXPECT_EQ(kArchiveHeaderSize + first.entryLength + second.entryLength, archive.size());
 }
 
+// With the archive's end known, the entries are written with fewer calls (an entry of one block
+// in one write) and the same bytes; the end follows each entry, and a file that cannot be
+// opened writes nothing and is no fault.
+TEST_F(CompressEntryTest, AKnownEndWritesTheSameEntriesAndFollowsThem) {
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } files[] = {
+        {"EMPTY", {}},
+        {"STORED", encoder_test::RandomBytes(100, 7, 8)},    // one stored block
+        {"TEXT", Join({Bytes(500, 'a'), Bytes(500, 'b')})},  // one packed block
+        {"BLOCKS", encoder_test::RandomBytes(70000, 8, 6)},  // three blocks
+    };
+    for (const auto& f : files) WriteDos(std::string("C:\\") + f.name, f.bytes);
+    for (const Method m : {Method::SuperFast, Method::Normal}) {
+        SCOPED_TRACE(static_cast<int>(m));
+        WriteDos("C:\\ARC.ZEB", Bytes(kArchiveHeaderSize, 0));
+        for (const auto& f : files) Compress(f.name, m);
+        const Bytes asked = ReadDos("C:\\ARC.ZEB");
+
+        WriteDos("C:\\ARC.ZEB", Bytes(kArchiveHeaderSize, 0));
+        run.memory = &encoder_test::PackingMemory(m);
+        os::File archive;
+        ASSERT_EQ(os::Open(archive, "C:\\ARC.ZEB", os::Access::ReadWrite), 0);
+        ASSERT_EQ(os::Seek(archive, kArchiveHeaderSize), 0);
+        run.archiveEnd = kArchiveHeaderSize;
+        for (const auto& f : files) {
+            SCOPED_TRACE(f.name);
+            EXPECT_FALSE(CompressEntry(run, archive, f.name));
+            EXPECT_EQ(run.unopened, 0);
+            uint32_t size = 0, position = 0;
+            ASSERT_EQ(os::Size(archive, size), 0);
+            ASSERT_EQ(os::Position(archive, position), 0);
+            EXPECT_EQ(run.archiveEnd, size);
+            EXPECT_EQ(position, size);
+            EXPECT_EQ(run.source.size, f.bytes.size());
+        }
+        const std::optional<uint32_t> end = run.archiveEnd;
+        EXPECT_FALSE(CompressEntry(run, archive, "NONE"));
+        EXPECT_EQ(run.unopened, os::kFileNotFound);
+        EXPECT_EQ(run.archiveEnd, end);
+        ASSERT_EQ(os::Close(archive), 0);
+        EXPECT_EQ(ReadDos("C:\\ARC.ZEB"), asked);
+        run.archiveEnd.reset();
+    }
+}
+
+// Esc after the first block of a file with the end known leaves what the driver leaves
+// without it: the provisional header and the block.
+TEST_F(CompressEntryTest, EscWithAKnownEndLeavesTheProvisionalHeaderToo) {
+    WriteDos("C:\\BIG", encoder_test::RandomBytes(70000, 6, 10));
+    progress.escAfterBlocks = 1;
+    const Bytes asked = Compress("BIG", Method::Fast);
+    WriteDos("C:\\ARC.ZEB", Bytes(kArchiveHeaderSize, 0));
+    progress = FakeProgress{};
+    progress.escAfterBlocks = 1;
+    run.breakFlag = false;
+    os::File archive;
+    ASSERT_EQ(os::Open(archive, "C:\\ARC.ZEB", os::Access::ReadWrite), 0);
+    ASSERT_EQ(os::Seek(archive, kArchiveHeaderSize), 0);
+    run.archiveEnd = kArchiveHeaderSize;
+    EXPECT_FALSE(CompressEntry(run, archive, "BIG"));
+    EXPECT_TRUE(run.breakFlag);
+    EXPECT_FALSE(run.archiveEnd.has_value());
+    ASSERT_EQ(os::Close(archive), 0);
+    EXPECT_EQ(ReadDos("C:\\ARC.ZEB"), asked);
+}
+
 // Volumes C:\V.001, C:\V.002 ... of a fixed capacity each.
 class FakeVolumes : public VolumeSink {
   public:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "os/dos.h"
 #include "os/files.h"
@@ -20,8 +21,10 @@ struct FileSource {
     uint32_t done = 0;  // bytes read
     uint32_t position = 0;
     IoFault fault{};
+    std::vector<uint8_t>* kept = nullptr;  // when set, the last chunk read is kept here
 
-    bool AtEnd() { return fault || done >= size || os::AtEnd(file); }
+    // A file that shrank meanwhile ends at the first read that gives nothing.
+    bool AtEnd() const { return fault || done >= size; }
     uint32_t Read(uint8_t* to, uint32_t max) {
         const uint32_t want = std::min(max, size - done);
         const os::IoResult r = os::Read(file, {to, want});
@@ -31,10 +34,15 @@ struct FileSource {
         }
         done += r.count;
         position += r.count;
+        if (kept != nullptr) kept->assign(to, to + r.count);
         return r.count;
     }
-    // The chunk once more, for a stored block.
+    // The chunk once more, for a stored block: the bytes kept, else read again.
     void ReadAgain(uint8_t* to, uint32_t count) {
+        if (kept != nullptr && kept->size() == count) {
+            std::copy(kept->begin(), kept->end(), to);
+            return;
+        }
         position -= count;
         if (const int error = os::Seek(file, position); error != 0) {
             fault = IoFault::Io(error);

@@ -88,8 +88,12 @@ bool RenamedOnTheWay(std::string_view hostPath, std::string_view dosName) {
 
 class Collector {
   public:
-    Collector(const Options& options, std::string_view archiveDos, Outcome& outcome)
-        : options_(options), archiveDos_(archiveDos), outcome_(outcome) {}
+    Collector(const Options& options, std::string_view archiveDos, Outcome& outcome,
+              bool checkReadable)
+        : options_(options),
+          archiveDos_(archiveDos),
+          outcome_(outcome),
+          checkReadable_(checkReadable) {}
 
     void Name(const std::string& hostName) {
         const std::string shown = PrintableHost(hostName);
@@ -126,6 +130,9 @@ class Collector {
             if (start.back() != '\\') start += '\\';
         }
         const std::string hostRoot = os::HostPathOfDos(directoryDos).value_or(std::string());
+        // The host path of the folder the last file was found in: the files after it in the
+        // same folder are its path and their host names.
+        std::string lastDirectory, lastFolderHost;
         WalkForPacking(
             start, options_.hidden, skipped,
             [&](const std::string& directory, const os::SearchRec& file) {
@@ -137,13 +144,21 @@ class Collector {
                 const std::string prefix = hostName == "/" ? std::string() : hostName;
                 std::string shown =
                     prefix + "/" + Cp437Below(directory, start) + os::Cp437ToUtf8(file.name);
-                if (const std::optional<std::string> host = os::HostPathOfDos(*full);
-                    host && !hostRoot.empty() && host->size() > hostRoot.size() &&
+                std::optional<std::string> host;
+                if (!lastFolderHost.empty() && directory == lastDirectory && !file.hostName.empty())
+                    host = lastFolderHost + "/" + file.hostName;
+                else
+                    host = os::HostPathOfDos(*full);
+                lastDirectory = directory;
+                lastFolderHost.clear();
+                if (host && host->size() > 1 && host->rfind('/') != std::string::npos)
+                    lastFolderHost = host->substr(0, host->rfind('/'));
+                if (host && !hostRoot.empty() && host->size() > hostRoot.size() &&
                     host->compare(0, hostRoot.size(), hostRoot) == 0) {
                     shown = prefix + (hostRoot == "/" ? *host : host->substr(hostRoot.size()));
                 }
                 if (Excluded(options_, shown, RequestPathOf(*full))) return;
-                Add(*full, shown, file);
+                Add(*full, shown, file, host.value_or(std::string()));
             });
     }
 
@@ -159,7 +174,8 @@ class Collector {
         outcome_.Raise(kExitWarning);
     }
 
-    void Add(const std::string& full, const std::string& hostName, const os::SearchRec& file) {
+    void Add(const std::string& full, const std::string& hostName, const os::SearchRec& file,
+             std::string hostPath = {}) {
         if (full == archiveDos_) return;  // the archive never packs itself
         const std::string request = RequestPathOf(full);
         if (request.size() > kMaxRequestPath) return PassOver(hostName, kDosPathTooLong);
@@ -167,14 +183,17 @@ class Collector {
             return PassOver(hostName, kFoldersTooLong);
         if (file.fullSize > kLargestFile) return PassOver(hostName, kFileTooLarge);
         if (seen_.count(full) != 0) return;
-        os::File readable;
-        if (const int error = os::Open(readable, full, os::Access::Read); error != 0)
-            return PassOver(hostName, Format(kCannotOpenIt, {ErrorText(error)}));
-        os::Close(readable);
+        if (checkReadable_) {
+            os::File readable;
+            if (const int error = os::Open(readable, full, os::Access::Read); error != 0)
+                return PassOver(hostName, Format(kCannotOpenIt, {ErrorText(error)}));
+            os::Close(readable);
+        }
         seen_.insert(full);
         PackItem item;
         item.request = request;
         item.full = full;
+        item.hostPath = std::move(hostPath);
         item.host = PrintableHost(hostName);
         item.size = file.size;
         item.time = file.time;
@@ -186,6 +205,7 @@ class Collector {
     std::string archiveDos_;
     Outcome& outcome_;
     std::set<std::string> seen_;
+    bool checkReadable_;
 };
 
 }  // namespace
@@ -220,13 +240,18 @@ std::vector<std::string> SplitNames(std::string_view text, bool nullSeparated) {
 }
 
 std::vector<PackItem> CollectInputs(const Options& options, const std::vector<std::string>& names,
-                                    std::string_view archiveDos, Outcome& outcome) {
-    Collector collector(options, archiveDos, outcome);
+                                    std::string_view archiveDos, Outcome& outcome,
+                                    bool checkReadable) {
+    Collector collector(options, archiveDos, outcome, checkReadable);
     for (const std::string& name : names) collector.Name(name);
     const HiddenCount& skipped = collector.skipped;
     if ((skipped.files != 0 || skipped.folders != 0) && !options.quiet)
         Complain(Format(kHiddenPassedOver, {skipped.files, skipped.folders}));
     return std::move(collector.items);
+}
+
+std::string UnreadableText(const PackItem& item, int error) {
+    return Format(kPassedOver, {item.host, Format(kCannotOpenIt, {ErrorText(error)})});
 }
 
 uint16_t SelectedCount(const std::vector<PackItem>& items) {

@@ -170,11 +170,12 @@ class Packing : public MergeFrontEnd {
     int Prepare();
     int PackInto(os::File& out);
     bool StopOnInterrupt();
-    void Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb);
+    void Pack(CompressRun& run, os::File& out, PackItem& item, std::string_view verb);
     int PackVolumes();
     int Finish(os::File& out, const std::string& tempPath);
-    // True, after a complaint, when the archive written so far outgrows its 32-bit offsets.
-    bool Outgrown(os::File& out);
+    // True, after a complaint, when the archive written so far outgrows its 32-bit offsets
+    // (known: its size, when known; else it is asked for).
+    bool Outgrown(os::File& out, std::optional<uint32_t> known = std::nullopt);
     void EraseMoved();
 
     const Options& o_;
@@ -190,6 +191,7 @@ class Packing : public MergeFrontEnd {
     std::vector<PackItem> items_;
     std::vector<size_t> packed_;  // items written into the archive
     size_t kept_ = 0;
+    size_t unopened_ = 0;  // items passed over when they were to be packed
     std::optional<std::string> newComment_;
     CodecMemory memory_;
     std::optional<BlockThreads> threads_;  // host memory beside the program's budget
@@ -255,7 +257,11 @@ int Packing::Prepare() {
             return kExitUsage;
         }
     }
-    items_ = CollectInputs(o_, names, target_.dos, outcome_);
+    // A new archive packs its files at its known end, where a file that cannot be opened is
+    // passed over when it is packed: it is opened once. A merge, and the headers that count
+    // the files in advance, need to know before.
+    const bool checkReadable = target_.existed || sea_ || o_.volumeSize;
+    items_ = CollectInputs(o_, names, target_.dos, outcome_, checkReadable);
     if (Interrupted()) return kExitInterrupted;
     if (items_.empty()) {  // nothing is written, an old archive stays as it was
         Complain(Format(kNothingToPack,
@@ -293,15 +299,29 @@ int Packing::Prepare() {
     return 0;
 }
 
-void Packing::Pack(CompressRun& run, os::File& out, const PackItem& item, std::string_view verb) {
+void Packing::Pack(CompressRun& run, os::File& out, PackItem& item, std::string_view verb) {
     SetWriteFor(Format(kPackingFile, {PrintableHost(item.host)}), QuotedWrittenArchive(target_));
     line_.SetName(item.host);
     uint32_t before = 0;
-    CheckOrExit(os::Size(out, before));
+    if (run.archiveEnd)
+        before = *run.archiveEnd;
+    else
+        CheckOrExit(os::Size(out, before));
     ExitOnFault(CompressEntry(run, out, item.request));
     if (run.breakFlag) return;
+    if (run.unopened != 0) {
+        line_.Clear();
+        Complain(UnreadableText(item, run.unopened));
+        outcome_.Raise(kExitWarning);
+        ++unopened_;
+        return;
+    }
+    item.seen = run.source;
     uint32_t after = 0;
-    CheckOrExit(os::Size(out, after));
+    if (run.archiveEnd)
+        after = *run.archiveEnd;
+    else
+        CheckOrExit(os::Size(out, after));
     const StoredNames names = StoredNamesOf(item.request);
     const uint32_t packed =
         after - before - kEntryHeaderSize - static_cast<uint32_t>(names.path.size());
@@ -310,9 +330,9 @@ void Packing::Pack(CompressRun& run, os::File& out, const PackItem& item, std::s
     report_.Line(text);
 }
 
-bool Packing::Outgrown(os::File& out) {
-    uint32_t size = 0;
-    CheckOrExit(os::Size(out, size));
+bool Packing::Outgrown(os::File& out, std::optional<uint32_t> known) {
+    uint32_t size = known.value_or(0);
+    if (!known) CheckOrExit(os::Size(out, size));
     if (size < kLargestArchive) return false;
     line_.Clear();
     Complain(Format(kWouldOutgrow,
@@ -332,7 +352,8 @@ bool Packing::Pack(size_t item, bool replacing) {
         mergeCode_ = kExitInterrupted;
         return false;
     }
-    if (Outgrown(*out_)) {
+    if (run_->unopened != 0) return true;  // passed over
+    if (Outgrown(*out_, run_->archiveEnd)) {
         mergeCode_ = kExitUsage;
         return false;
     }
@@ -399,8 +420,13 @@ int Packing::PackInto(os::File& out) {
 
     std::vector<MergeItem> merged;
     pairing_.emplace(oldHost_, items_);
-    for (size_t i = 0; i < items_.size(); ++i)
-        merged.push_back({items_[i].request, pairing_->ItemKey(i, PathKeyOf(items_[i])), false});
+    // Keys pair files with old entries; a new archive has none.
+    merged.reserve(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) {
+        merged.push_back({items_[i].request,
+                          target_.existed ? pairing_->ItemKey(i, PathKeyOf(items_[i])) : "",
+                          false});
+    }
     out_ = &out;
     run_ = &run;
     if (target_.existed && !sea_) {
@@ -413,9 +439,20 @@ int Packing::PackInto(os::File& out) {
         if (!result.done) return mergeCode_;
     }
     if (kind_ != Kind::Freshen) {
+        // From here on only the files packed write to the archive: its size is followed.
+        uint32_t end = 0;
+        CheckOrExit(os::Size(out, end));
+        CheckOrExit(os::Seek(out, end));
+        run.archiveEnd = end;
         if (!PackRemaining(merged, *this).done) return mergeCode_;
     }
-    return Outgrown(out) ? kExitUsage : 0;
+    if (unopened_ == items_.size()) {  // nothing is placed
+        line_.Clear();
+        Complain(Format(kNothingToPack,
+                        {PrintableHost(target_.host), target_.existed ? kIsLeft : kIsNotMade}));
+        return Worse(outcome_.Code(), kExitWarning);
+    }
+    return Outgrown(out, run.archiveEnd) ? kExitUsage : 0;
 }
 
 int Packing::Finish(os::File& out, const std::string& tempPath) {
@@ -559,8 +596,8 @@ int Packing::Run() {
     }
     // The host entry goes last; --dos writes the engine's archive.
     if (!o_.dos && !sea_) {
-        AppendHostEntry(out, items_, packed_, oldHost_, FindHostExtras(o_, names_, items_),
-                        memory_);
+        AppendHostEntry(out, items_, packed_, oldHost_, FindHostExtras(o_, names_, items_), memory_,
+                        0, !target_.existed);
         if (Outgrown(out)) return kExitUsage;
     }
     if (const int code = Finish(out, tempPath); code != 0) return code;

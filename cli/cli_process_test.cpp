@@ -964,6 +964,38 @@ TEST_F(ZebCli, OneBadNameAmongManyIsPassedOver) {
     EXPECT_EQ(Get("x.zeb"), before);
 }
 
+// A file that cannot be read is passed over where it is opened to be packed (a new archive) as
+// where the files are collected (an old archive), with the same warning; the others are packed.
+// (Whoever may read everything packs it.)
+TEST_F(ZebCli, AnUnreadableFileIsPassedOverInANewArchiveAndAnOldOne) {
+    Put("tree/a.txt", testing::Repeat("a", 100));
+    Put("tree/secret.txt", testing::Repeat("s", 100));
+    Put("old/b.txt", testing::Repeat("b", 100));
+    ASSERT_EQ(chmod(C("tree/secret.txt").c_str(), 0), 0);
+    const bool readsAll = geteuid() == 0;
+    ASSERT_EQ(Zeb({"a", "-q", "old.zeb", "old/b.txt"}).exitCode, 0);
+    for (const char* archive : {"new.zeb", "old.zeb"}) {
+        SCOPED_TRACE(archive);
+        const ChildResult r = Zeb({"a", "-r", archive, "tree"});
+        EXPECT_EQ(r.exitCode, readsAll ? 0 : 1) << r.err;
+        EXPECT_EQ(r.err.find("'tree/secret.txt' passed over: cannot open it") != std::string::npos,
+                  !readsAll)
+            << r.err;
+        std::vector<std::string> names;
+        for (const auto& e : OrdinaryEntries(Get(archive)).entries)
+            names.push_back(e.path + EntryDisplayName(e.header));
+        std::vector<std::string> expected{"TREE\\A.TXT"};
+        if (readsAll) expected.push_back("TREE\\SECRET.TXT");
+        if (std::string(archive) == "old.zeb") expected.insert(expected.begin(), "OLD\\B.TXT");
+        EXPECT_EQ(names, expected);
+    }
+    // Nothing else to pack: no archive is made.
+    const ChildResult alone = Zeb({"a", "alone.zeb", "tree/secret.txt"});
+    EXPECT_EQ(alone.exitCode, readsAll ? 0 : 1);
+    EXPECT_EQ(Has("alone.zeb"), readsAll);
+    chmod(C("tree/secret.txt").c_str(), 0644);
+}
+
 // What an entry cannot hold is passed over, never cut: folders beyond 67 characters, files of
 // 4 GiB or more. A file of 4 GiB less one byte fits.
 TEST_F(ZebCli, PathsAndSizesThatAnEntryCannotHoldArePassedOver) {

@@ -26,30 +26,34 @@ void WalkForPacking(
     std::deque<std::string> queue{std::string(start)};
     os::Search search;
     os::SearchRec entry;
+    // One listing per folder: its folders queued first, then its files passed on, in the
+    // folder's order.
+    constexpr uint8_t kEverything =
+        os::kAttrDirectory | os::kAttrReadOnly | os::kAttrArchive | kHiddenBits;
+    std::vector<os::SearchRec> files;
     while (!queue.empty()) {
         const std::string q = std::move(queue.front());
         queue.pop_front();
-        for (int e = os::FindFirst(q + "*.*", os::kAttrDirectory | kHiddenBits, search, entry);
-             e == 0; e = os::FindNext(search, entry)) {
-            if ((entry.attributes & os::kAttrDirectory) == 0 || entry.name.empty() ||
-                entry.name[0] == '.')
+        files.clear();
+        for (int e = os::FindFirst(q + "*.*", kEverything, search, entry); e == 0;
+             e = os::FindNext(search, entry)) {
+            if ((entry.attributes & os::kAttrDirectory) == 0) {
+                if (!IsExchangeFile(entry.name)) files.push_back(std::move(entry));
                 continue;
+            }
+            if (entry.name.empty() || entry.name[0] == '.') continue;
             // Hidden and system folders only with -H; read-only and archive bits do not matter.
             if ((entry.attributes & kHiddenBits) == 0 || hidden)
                 queue.push_back(q + entry.name + "\\");
-            else if ((entry.attributes & kHiddenBits) != 0)
+            else
                 ++skipped.folders;
         }
-        for (int e = os::FindFirst(q + "*.*", os::kAttrReadOnly | os::kAttrArchive | kHiddenBits,
-                                   search, entry);
-             e == 0; e = os::FindNext(search, entry)) {
-            if ((entry.attributes & os::kAttrDirectory) != 0 || IsExchangeFile(entry.name))
-                continue;
-            if (!hidden && (entry.attributes & kHiddenBits) != 0) {
+        for (const os::SearchRec& file : files) {
+            if (!hidden && (file.attributes & kHiddenBits) != 0) {
                 ++skipped.files;
                 continue;
             }
-            visit(q, entry);
+            visit(q, file);
         }
     }
 }

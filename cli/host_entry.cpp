@@ -283,6 +283,11 @@ HostTableReader::Step HostTableReader::Next(HostRecord& out, std::string& proble
 }
 
 std::string RecordProblem(const HostRecord& r) {
+    FolderCheck none;
+    return RecordProblem(r, none);
+}
+
+std::string RecordProblem(const HostRecord& r, FolderCheck& last) {
     if (r.hostPath.empty()) return std::string(kEmptyHostPath);
     if (r.hostPath.size() > kMaxHostPath) return std::string(kHostPathTooLong);
     if (r.hostPath.find('\0') != std::string::npos) return std::string(kNulInHostPath);
@@ -317,9 +322,17 @@ std::string RecordProblem(const HostRecord& r) {
         dosParts = Split(std::string_view(r.storedPath).substr(0, r.storedPath.size() - 1), '\\');
     dosParts.push_back(r.dosName);
     if (dosParts.size() != parts.size()) return std::string(kHostPathDisagrees);
-    for (size_t i = 0; i < parts.size(); ++i) {
+    const size_t slash = r.hostPath.rfind('/');
+    const std::string_view hostFolders = slash == std::string::npos
+                                             ? std::string_view()
+                                             : std::string_view(r.hostPath).substr(0, slash);
+    const bool foldersChecked = !last.storedPath.empty() && last.storedPath == r.storedPath &&
+                                last.hostFolders == hostFolders;
+    for (size_t i = foldersChecked ? parts.size() - 1 : 0; i < parts.size(); ++i) {
         if (!os::CouldBeDosViewOf(parts[i], dosParts[i])) return std::string(kHostNameDisagrees);
     }
+    last.hostFolders = hostFolders;
+    last.storedPath = r.storedPath;
     return {};
 }
 

@@ -88,6 +88,12 @@ class HostTableReader {
 // not "." or "..", without NUL bytes, valid UTF-8 and within the limits; a file's host path
 // agrees part by part with its entry's stored path and name. Empty when it may; else why not.
 std::string RecordProblem(const HostRecord& record);
+// The same for many records in a row: the folders of a file record that agree with the ones
+// the last file record checked here are not compared again.
+struct FolderCheck {
+    std::string hostFolders, storedPath;  // of the last file record found right
+};
+std::string RecordProblem(const HostRecord& record, FolderCheck& last);
 
 // The records of a table that hold, for the ordinary entries whose keys are given. Every
 // refusal is one line in problems: of the whole table (cut short, oversized, a record reaching

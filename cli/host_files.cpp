@@ -83,7 +83,10 @@ class ExtrasWalk {
                 extras_.records.push_back(std::move(r));
             } else if (child.kind == os::HostChild::Kind::Folder) {
                 const std::optional<std::string> below =
-                    os::DosPathOfHost(*host + "/" + child.hostName);
+                    child.dosName.empty()
+                        ? os::DosPathOfHost(*host + "/" + child.hostName)
+                        : std::optional<std::string>(dos + (dos.back() == '\\' ? "" : "\\") +
+                                                     child.dosName);
                 if (below) Folder(*below, path);
             }
         }
@@ -117,7 +120,7 @@ class ExtrasWalk {
 
 }  // namespace
 
-std::string HostPathBelowRoot(std::string_view fullDos) {
+std::string HostPathBelowRoot(std::string_view fullDos, std::string_view hostPath) {
     std::string full(fullDos);
     while (full.size() > 3 && full.back() == '\\') full.pop_back();
     std::string cwd = os::CurrentDirectory();
@@ -131,7 +134,8 @@ std::string HostPathBelowRoot(std::string_view fullDos) {
     if (request.empty()) return {};
     size_t count = 1;
     for (const char c : request) count += c == '\\' ? 1 : 0;
-    const std::optional<std::string> host = os::HostPathOfDos(full);
+    const std::optional<std::string> host =
+        hostPath.empty() ? os::HostPathOfDos(full) : std::optional<std::string>(hostPath);
     if (!host) return {};
     const std::vector<std::string> parts = SplitHost(*host);
     if (parts.size() < count) return {};
@@ -139,6 +143,10 @@ std::string HostPathBelowRoot(std::string_view fullDos) {
     for (size_t i = parts.size() - count; i < parts.size(); ++i)
         relative += (relative.empty() ? "" : "/") + parts[i];
     return relative;
+}
+
+std::string HostPathBelowRoot(const PackItem& item) {
+    return HostPathBelowRoot(item.full, item.hostPath);
 }
 
 HostView LoadHostView(OpenedArchive& archive, CodecMemory& unpacking, bool complain,
@@ -190,7 +198,7 @@ HostExtras FindHostExtras(const Options& options, const std::vector<std::string>
     ExtrasWalk walk(options, extras);
     extras.itemPaths.reserve(items.size());
     for (const PackItem& item : items) {
-        extras.itemPaths.push_back(HostPathBelowRoot(item.full));
+        extras.itemPaths.push_back(HostPathBelowRoot(item));
         walk.Occupy(extras.itemPaths.back() + "/x");
     }
     for (const std::string& name : names) {
@@ -204,38 +212,64 @@ HostExtras FindHostExtras(const Options& options, const std::vector<std::string>
 
 void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
                      const std::vector<size_t>& packed, const HostView& old,
-                     const HostExtras& extras, CodecMemory& memory, uint32_t base) {
+                     const HostExtras& extras, CodecMemory& memory, uint32_t base,
+                     bool onlyPacked) {
+    // The entries' keys in order; with onlyPacked, orderItem has the item of each.
     std::unordered_map<std::string, size_t> now;
+    std::vector<std::string> order;
+    std::vector<size_t> orderItem;
+    std::unordered_map<std::string, int> count;
+    std::vector<const int*> orderCount;  // count of each key in order (stable in the map)
+    count.reserve(packed.size());
     for (const size_t i : packed) {
         const StoredNames names = StoredNamesOf(items[i].request);
-        now[HostKey(names.path, DisplayOf(names))] = i;
+        std::string key = HostKey(names.path, DisplayOf(names));
+        if (!onlyPacked) {
+            now[std::move(key)] = i;
+        } else if (int& n = count[key]; ++n == 1) {
+            order.push_back(std::move(key));
+            orderItem.push_back(i);
+            orderCount.push_back(&n);
+        }
     }
     const bool found = extras.itemPaths.size() == items.size();
-    std::vector<std::string> order;
-    std::unordered_map<std::string, int> count;
-    ArchiveWalker walker;
-    walker.Start(out, base);
-    ArchiveEntry entry;
-    while (walker.Next(entry) == WalkStatus::Entry) {
-        if ((entry.header.flags & EntryFlags::kContinuesPrevious) != 0) continue;
-        std::string key = HostKey(entry.path, EntryDisplayName(entry.header));
-        if (++count[key] == 1) order.push_back(std::move(key));
+    if (!onlyPacked) {
+        ArchiveWalker walker;
+        walker.Start(out, base);
+        ArchiveEntry entry;
+        while (walker.Next(entry) == WalkStatus::Entry) {
+            if ((entry.header.flags & EntryFlags::kContinuesPrevious) != 0) continue;
+            std::string key = HostKey(entry.path, EntryDisplayName(entry.header));
+            if (int& n = count[key]; ++n == 1) {
+                order.push_back(std::move(key));
+                orderCount.push_back(&n);
+            }
+        }
     }
     HostTableWriter writer;
     std::unordered_set<std::string> paths;
+    paths.reserve(order.size() + extras.records.size());
+    FolderCheck checked;
     const auto add = [&](const HostRecord& r) {
-        if (RecordProblem(r).empty() && paths.insert(r.hostPath).second) writer.Add(r);
+        if (RecordProblem(r, checked).empty() && paths.insert(r.hostPath).second) writer.Add(r);
     };
-    for (const std::string& key : order) {
-        if (count[key] != 1) continue;  // a reader could not tell them apart
-        if (const auto item = now.find(key); item != now.end()) {
-            const PackItem& it = items[item->second];
+    for (size_t k = 0; k < order.size(); ++k) {
+        const std::string& key = order[k];
+        if (*orderCount[k] != 1) continue;  // a reader could not tell them apart
+        const auto item = onlyPacked ? now.end() : now.find(key);
+        if (onlyPacked || item != now.end()) {
+            const size_t index = onlyPacked ? orderItem[k] : item->second;
+            const PackItem& it = items[index];
             const StoredNames names = StoredNamesOf(it.request);
             HostRecord r;
             r.storedPath = names.path;
             r.dosName = DisplayOf(names);
-            r.hostPath = found ? extras.itemPaths[item->second] : HostPathBelowRoot(it.full);
-            if (const std::optional<os::HostStat> stat = os::HostStatOf(it.full)) {
+            r.hostPath = found ? extras.itemPaths[index] : HostPathBelowRoot(it);
+            if (it.seen) {  // as it was when it was packed
+                r.mode = it.seen->hostMode;
+                r.seconds = it.seen->hostSeconds;
+                r.nanoseconds = it.seen->hostNanoseconds;
+            } else if (const std::optional<os::HostStat> stat = os::HostStatOf(it.full)) {
                 r.mode = stat->mode;
                 r.seconds = stat->seconds;
                 r.nanoseconds = stat->nanoseconds;
@@ -277,7 +311,7 @@ HostPairing::HostPairing(const HostView& old, const std::vector<PackItem>& items
     std::unordered_set<std::string> recorded;
     for (const auto& [key, record] : old.files) recorded.insert(record.hostPath);
     for (size_t i = 0; i < items.size(); ++i) {
-        std::string path = HostPathBelowRoot(items[i].full);
+        std::string path = HostPathBelowRoot(items[i]);
         if (recorded.count(path) != 0) claimed_.emplace(i, std::move(path));
     }
 }

@@ -22,8 +22,10 @@ namespace zeb::cli {
 
 // The host path of a full DOS path relative to the archive's root: as many of its last host
 // names as its request path stores parts ("C:\WORK\SRC\MYDOCU~1.TXT" packed from C:\WORK
-// gives "src/My Document.txt"). Empty when it has no host path.
-std::string HostPathBelowRoot(std::string_view fullDos);
+// gives "src/My Document.txt"). Empty when it has no host path. hostPath: the path's host path
+// when the caller knows it already (else it is looked up).
+std::string HostPathBelowRoot(std::string_view fullDos, std::string_view hostPath = {});
+std::string HostPathBelowRoot(const PackItem& item);
 
 // The table of an archive's host entry, checked against its entries; empty when the archive
 // has none (or --dos). Every refusal is a warning on standard error that raises 1 (with
@@ -49,10 +51,13 @@ HostExtras FindHostExtras(const Options& options, const std::vector<std::string>
 
 // Appends the host entry to an archive written up to its end: one file record for every
 // ordinary entry it holds, from the items packed now or else from the old archive's table,
-// then the extras and the old table's links and folders that were not found again.
+// then the extras and the old table's links and folders that were not found again. onlyPacked:
+// the archive holds the entries of the packed items and no others, in their order (a new
+// archive), so that its entries need not be read back.
 void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
                      const std::vector<size_t>& packed, const HostView& old,
-                     const HostExtras& extras, CodecMemory& memory, uint32_t base = 0);
+                     const HostExtras& extras, CodecMemory& memory, uint32_t base = 0,
+                     bool onlyPacked = false);
 
 // The links and empty folders of a table that a selection names by long name, taken out of
 // it; their host paths in the order of the table.

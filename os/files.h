@@ -45,6 +45,20 @@ int Open(File& file, std::string_view path, Access access);
 int Create(File& file, std::string_view path, CreateKind kind = CreateKind::Normal);
 int Close(File& file);
 
+// What opening a file for reading saw of it, from one look at the open file: what
+// GetAttributes, Size and GetFileTime would give, and the host's permission bits and
+// nanosecond time (for the command line's host entry).
+struct OpenedFile {
+    uint8_t attributes = 0;
+    uint32_t size = 0;      // clamped to 0xFFFFFFFF
+    uint32_t time = 0;      // DOS packed
+    uint16_t hostMode = 0;  // 07777
+    int64_t hostSeconds = 0;
+    uint32_t hostNanoseconds = 0;
+};
+// Open(file, path, Access::Read), and what it saw in `seen`.
+int OpenToRead(File& file, std::string_view path, OpenedFile& seen);
+
 IoResult Read(File& file, std::span<uint8_t> bytes);
 IoResult Write(File& file, std::span<const uint8_t> bytes);
 int Seek(File& file, uint32_t position);

@@ -2,11 +2,14 @@
 // critical errors and injected faults.
 #include "os/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -279,6 +282,57 @@ TEST_F(FilesTest, HiddenAndSystemAreKeptInExtendedAttributes) {
     EXPECT_EQ(FindFirst("C:\\SYS.BIN", kAttrHidden, search, found), 0);
     EXPECT_EQ(found.attributes, kAttrHidden);
     EXPECT_EQ(FindFirst("C:\\SYS.BIN", kAttrArchive, search, found), kNoMoreFiles);
+}
+
+// One open gives what GetAttributes, Size, GetFileTime and the host stat give one by one, and
+// refuses what Open refuses.
+TEST_F(FilesTest, OpenToReadSeesWhatTheSeparateCallsSee) {
+    HostFile(c + "/PLAIN.TXT", "twelve bytes");
+    HostFile(c + "/.hidden", "h");
+    HostFile(c + "/RO.TXT", "r");
+    chmod((c + "/RO.TXT").c_str(), 0444);
+    chmod((c + "/PLAIN.TXT").c_str(), 0640);
+    const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (c + "/PLAIN.TXT").c_str(), times, 0), 0);
+    for (const char* path : {"C:\\PLAIN.TXT", "C:\\HID~8LHF", "C:\\RO.TXT"}) {
+        SCOPED_TRACE(path);
+        uint8_t attributes = 0;
+        uint32_t size = 0, time = 0;
+        File separate;
+        ASSERT_EQ(GetAttributes(path, attributes), 0);
+        ASSERT_EQ(Open(separate, path, Access::Read), 0);
+        ASSERT_EQ(Size(separate, size), 0);
+        ASSERT_EQ(GetFileTime(separate, time), 0);
+        Close(separate);
+        File once;
+        OpenedFile seen;
+        ASSERT_EQ(OpenToRead(once, path, seen), 0);
+        EXPECT_EQ(seen.attributes, attributes);
+        EXPECT_EQ(seen.size, size);
+        EXPECT_EQ(seen.time, time);
+        std::array<uint8_t, 4> first{};
+        EXPECT_EQ(Read(once, first).count, std::min<uint32_t>(size, 4));
+        Close(once);
+    }
+    File f;
+    OpenedFile seen;
+    ASSERT_EQ(OpenToRead(f, "C:\\PLAIN.TXT", seen), 0);
+    EXPECT_EQ(seen.hostMode, 0640);
+    EXPECT_EQ(seen.hostSeconds, 1700000000);
+    EXPECT_EQ(seen.hostNanoseconds, 123456789u);
+    ASSERT_EQ(OpenToRead(f, "C:\\RO.TXT", seen), 0);
+    EXPECT_EQ(seen.hostMode, 0444);
+    EXPECT_EQ(seen.attributes, kAttrReadOnly | kAttrArchive);
+
+    std::filesystem::create_directories(c + "/SUB");
+    std::filesystem::create_symlink(c + "/PLAIN.TXT", c + "/LINK.TXT");
+    ASSERT_EQ(mkfifo((c + "/FIFO").c_str(), 0600), 0);
+    for (const char* path : {"C:\\SUB", "C:\\LINK.TXT", "C:\\FIFO", "C:\\MISSING.TXT"}) {
+        SCOPED_TRACE(path);
+        File plain, once;
+        EXPECT_EQ(OpenToRead(once, path, seen), Open(plain, path, Access::Read));
+        EXPECT_FALSE(once.IsOpen());
+    }
 }
 
 TEST_F(FilesTest, MakeExecutableSetsExecuteWhereReadIs) {

@@ -11,9 +11,10 @@ namespace zeb::os {
 struct SearchRec {
     std::string name;  // DOS 8.3 view: "NAME.EXT", "NAME", "ALIAS~1.TXT"
     uint8_t attributes = 0;
-    uint32_t time = 0;      // DOS packed
-    uint32_t size = 0;      // clamped to 0xFFFFFFFF
-    uint64_t fullSize = 0;  // the host size, unclamped
+    uint32_t time = 0;       // DOS packed
+    uint32_t size = 0;       // clamped to 0xFFFFFFFF
+    uint64_t fullSize = 0;   // the host size, unclamped
+    std::string hostName{};  // its name on the host; empty for "." and ".."
 };
 
 // A search lists the entries of one directory whose DOS name matches the pattern's last

@@ -114,6 +114,13 @@ TEST_F(SearchTest, RecordsCarryAttributesSizeAndTime) {
     ASSERT_EQ(FindNext(search, rec), 0);
     EXPECT_EQ(rec.name, "PRO~1BE5");
     EXPECT_EQ(rec.attributes, kAttrHidden | kAttrArchive);
+    // Each record names its host entry; "." and ".." have none.
+    std::vector<std::string> hostNames;
+    for (int r = FindFirst("C:\\SUB\\*.*", 0x37, search, rec); r == 0; r = FindNext(search, rec))
+        hostNames.push_back(rec.hostName);
+    EXPECT_EQ(hostNames, (std::vector<std::string>{"", "", "b.dat", "inner"}));
+    ASSERT_EQ(FindFirst("C:\\REA~Q3N2.TXT", 0x27, search, rec), 0);
+    EXPECT_EQ(rec.hostName, "read only.txt");
 }
 
 TEST_F(SearchTest, NamesWithoutWildcardsFindTheirOwnEntryAsDosCutsThem) {

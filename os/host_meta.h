@@ -26,8 +26,9 @@ std::optional<HostStat> HostStatOf(std::string_view dosPath);
 struct HostChild {
     std::string hostName;
     enum class Kind { File, Folder, Link, Other } kind = Kind::Other;
-    std::string target;  // links
-    HostStat stat;       // of the entry itself, never of what a link points to
+    std::string target;   // links
+    HostStat stat;        // of the entry itself, never of what a link points to
+    std::string dosName;  // folders: its name in the folder's DOS view
 };
 // Every host entry of the folder a DOS path names, in host-name order; without withFiles the
 // regular files are left out (and not looked at). A DOS error number.

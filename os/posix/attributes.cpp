@@ -118,18 +118,15 @@ uint8_t DefaultAttributes(bool directory, bool dotName) {
 
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-std::optional<EntryInfo> Inspect(int directoryFd, const std::string& hostName,
-                                 XattrSupport* support) {
-    // One stat without following a link, one read of the stored attributes: no descriptor is
-    // opened for an entry.
-    struct stat st {};
-    const int r = hostName.empty()
-                      ? fstat(directoryFd, &st)
-                      : fstatat(directoryFd, hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW);
-    if (r != 0) return std::nullopt;
+namespace {
+
+// What DOS sees of an entry whose stat was taken; its stored attributes are read through
+// directoryFd and hostName (empty: directoryFd is the entry itself), when not known already.
+// dotName: the entry's host name begins with a dot.
+std::optional<EntryInfo> InfoOf(const struct stat& st, int directoryFd, const std::string& hostName,
+                                bool dotName, XattrSupport* support) {
     const bool directory = S_ISDIR(st.st_mode);
     if (!directory && !S_ISREG(st.st_mode)) return std::nullopt;
-    const bool dotName = !hostName.empty() && hostName[0] == '.';
     uint8_t attributes = DefaultAttributes(directory, dotName);
     std::optional<uint8_t> stored;
     auto& reads = StoredReads();
@@ -158,6 +155,25 @@ std::optional<EntryInfo> Inspect(int directoryFd, const std::string& hostName,
     info.modified = st.st_mtim.tv_sec;
     info.mode = st.st_mode;
     return info;
+}
+
+}  // namespace
+
+std::optional<EntryInfo> Inspect(int directoryFd, const std::string& hostName,
+                                 XattrSupport* support) {
+    // One stat without following a link, one read of the stored attributes: no descriptor is
+    // opened for an entry.
+    struct stat st {};
+    const int r = hostName.empty()
+                      ? fstat(directoryFd, &st)
+                      : fstatat(directoryFd, hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    if (r != 0) return std::nullopt;
+    const bool dotName = !hostName.empty() && hostName[0] == '.';
+    return InfoOf(st, directoryFd, hostName, dotName, support);
+}
+
+std::optional<EntryInfo> InspectOpen(int fd, const struct stat& st, const std::string& hostName) {
+    return InfoOf(st, fd, std::string(), !hostName.empty() && hostName[0] == '.', nullptr);
 }
 
 int ApplyAttributes(int drive, int directoryFd, const std::string& hostName, uint8_t attributes) {

@@ -40,10 +40,13 @@ int WithRetries(int drive, host::ErrnoUse use, Attempt attempt) {
 // Opens the regular file an entry names; refuses anything else that appeared under its name.
 // O_NONBLOCK keeps a FIFO from blocking the open; on the regular file it then is, it changes
 // nothing and stays.
-int OpenEntry(int directoryFd, const std::string& hostName, int flags, mode_t mode, int& out) {
+// seen, when given, gets the open file's stat.
+int OpenEntry(int directoryFd, const std::string& hostName, int flags, mode_t mode, int& out,
+              struct stat* seen = nullptr) {
     out = openat(directoryFd, hostName.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     if (out < 0) return -1;
-    struct stat st {};
+    struct stat own {};
+    struct stat& st = seen != nullptr ? *seen : own;
     if (fstat(out, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(out);
         out = -1;
@@ -92,7 +95,11 @@ File::~File() {
     if (fd_ >= 0) close(fd_);
 }
 
-int Open(File& file, std::string_view path, Access access) {
+namespace {
+
+// Open, and the open file's stat in seen when given; hostName gets the name it opened.
+int OpenSeen(File& file, std::string_view path, Access access, struct stat* seen,
+             std::string* hostName) {
     if (file.IsOpen()) Close(file);
     host::Location at;
     if (const int error = host::Locate(path, at); error != 0) return error;
@@ -105,11 +112,39 @@ int Open(File& file, std::string_view path, Access access) {
     int fd = -1;
     const host::ErrnoUse use =
         access == Access::Read ? host::ErrnoUse::Read : host::ErrnoUse::Modify;
-    const int error = WithRetries(
-        0, use, [&] { return OpenEntry(at.directory.Get(), at.entry->hostName, flags, 0, fd); });
+    const int error = WithRetries(0, use, [&] {
+        return OpenEntry(at.directory.Get(), at.entry->hostName, flags, 0, fd, seen);
+    });
     if (error != 0) return error;
     FileAccess::Fd(file) = fd;
     FileAccess::PathOf(file) = at.dosDirectory + at.entry->dosName;
+    if (hostName != nullptr) *hostName = at.entry->hostName;
+    return 0;
+}
+
+}  // namespace
+
+int Open(File& file, std::string_view path, Access access) {
+    return OpenSeen(file, path, access, nullptr, nullptr);
+}
+
+int OpenToRead(File& file, std::string_view path, OpenedFile& seen) {
+    struct stat st {};
+    std::string hostName;
+    if (const int error = OpenSeen(file, path, Access::Read, &st, &hostName); error != 0)
+        return error;
+    const std::optional<host::EntryInfo> info =
+        host::InspectOpen(FileAccess::Fd(file), st, hostName);
+    if (!info) {
+        Close(file);
+        return kFileNotFound;
+    }
+    seen.attributes = info->attributes;
+    seen.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(st.st_size);
+    seen.time = host::DosTimeOf(st.st_mtim.tv_sec);
+    seen.hostMode = static_cast<uint16_t>(st.st_mode & 07777);
+    seen.hostSeconds = st.st_mtim.tv_sec;
+    seen.hostNanoseconds = static_cast<uint32_t>(st.st_mtim.tv_nsec);
     return 0;
 }
 

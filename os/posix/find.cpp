@@ -68,6 +68,7 @@ int FindFirst(std::string_view pattern, uint8_t attributeMask, Search& search, S
         const std::optional<host::EntryInfo> info = host::Inspect(inside.Get(), hostName, &xattrs);
         if (!info || !MaskAdmits(info->attributes, attributeMask)) return;
         search.results.push_back(RecordOf(dosName, *info));
+        search.results.back().hostName = hostName;
     };
     // A name without wildcards finds at most its own entry: looked up, not searched for.
     const std::optional<std::string> exact = wildcard.find_first_of("*?") == std::string::npos

@@ -2,6 +2,7 @@
 // critical-error retries and injected faults. Only os/ includes it.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -146,6 +147,9 @@ struct XattrSupport {
 };
 std::optional<EntryInfo> Inspect(int directoryFd, const std::string& hostName,
                                  XattrSupport* support = nullptr);
+// The same of a file opened as hostName, from the stat of its descriptor: its stored
+// attributes are read through the descriptor.
+std::optional<EntryInfo> InspectOpen(int fd, const struct stat& st, const std::string& hostName);
 // Sets read-only through the write bits and keeps the other bits in user.DOSATTRIB where the
 // file system has extended attributes. Returns a DOS error number.
 int ApplyAttributes(int drive, int directoryFd, const std::string& hostName, uint8_t attributes);

@@ -80,6 +80,7 @@ int HostChildren(std::string_view dosDirectory, std::vector<HostChild>& out, boo
     out.clear();
     host::FolderFd folder;
     if (const int error = OpenFolder(dosDirectory, folder); error != 0) return error;
+    const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
     // A descriptor of its own: a duplicate would share the kept folder's read position.
     const int listing = openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return ErrorOf(errno);
@@ -102,6 +103,8 @@ int HostChildren(std::string_view dosDirectory, std::vector<HostChild>& out, boo
             child.kind = HostChild::Kind::File;
         } else if (S_ISDIR(st.st_mode)) {
             child.kind = HostChild::Kind::Folder;
+            if (const std::string* dos = view ? view->names.DosNameOf(name) : nullptr)
+                child.dosName = *dos;
         } else if (S_ISLNK(st.st_mode)) {
             child.kind = HostChild::Kind::Link;
             std::string target(4096, '\0');
