@@ -31,6 +31,7 @@
 #include "os/drives.h"
 #include "os/files.h"
 #include "os/host_meta.h"
+#include "os/rewrite.h"
 #include "os/std_streams.h"
 #include "os/typed_path.h"
 #include "support/fatal_exit.h"
@@ -280,6 +281,9 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public SetWalkFront
         std::string dosDirectory, hostName;
     };
     std::optional<FreshName> fresh_;
+    // The extract of a fresh name is a file without a name until it takes its own (none where
+    // the file system makes no such file: written beside it and renamed).
+    bool unnamed_ = false, noUnnamed_ = false;
     std::string shown_;  // the output of the entry being written, for messages
     mutable std::optional<std::optional<std::string>> here_;  // host path of the current directory
     // -j: entries decoded on threads ahead of the walk
@@ -496,6 +500,16 @@ IoFault Unpacking::Create(os::File& out, const std::string& path) {
     }
     if (!fresh_) shown_ = ShownOutput(path);
     SetTransfer(activity, QuotedArchive(target_), Format(kQuoted, {shown_}));
+    unnamed_ = false;
+    if (fresh_ && !noUnnamed_) {
+        const int error = os::CreateUnnamedIn(out, fresh_->dosDirectory);
+        if (error == 0) {
+            unnamed_ = true;
+            return {};
+        }
+        if (error != os::kInvalidFunction) return IoFault::Io(error);
+        noUnnamed_ = true;
+    }
     std::string tempPath;
     const std::string directory = fresh_ ? fresh_->dosDirectory : os::SplitPath(path).directory;
     if (const int error = os::CreateBeside(out, directory, tempPath); error != 0)
@@ -519,10 +533,10 @@ IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeade
     }
     const std::string& shown = shown_;
     const HostRecord* record = RecordOf(current_);
-    StampOutput(out, last);
-    // A name new to its folder: mode, attributes and time are given while the file is open.
-    // A DOS name is never a dot name.
+    // A name new to its folder: mode, attributes and time are given while the file is open,
+    // the time of the host entry instead of the entry's. A DOS name is never a dot name.
     const bool isNew = fresh_ || !os::Exists(path);
+    if (!isNew || record == nullptr) StampOutput(out, last);
     if (isNew) {
         if (const int error =
                 os::GiveNewFileModeAndAttributes(out, fresh_ ? fresh_->hostName : std::string(),
@@ -533,6 +547,19 @@ IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeade
             os::SetOpenFileModeAndTime(out, record->mode, record->seconds, record->nanoseconds);
     } else if (const int error = os::GiveNewFileMode(out); error != 0) {  // private until now
         return IoFault::Io(error);
+    }
+    if (unnamed_) {
+        unnamed_ = false;
+        SetActivity(Format(kReplacing, {shown}));
+        std::string kept;
+        if (const int error = os::KeepUnnamedAs(out, fresh_->dosDirectory, fresh_->hostName, kept);
+            error != 0) {
+            Complain(Format(kCannotWriteFile, {shown, ErrorText(error)}));
+            outcome_.Raise(ExitCodeOfError(error));
+        } else {
+            extractKept_ = true;
+        }
+        return {};
     }
     if (const int error = os::Close(out); error != 0) return IoFault::Io(error);
     if (!isNew) os::SetAttributes(path, os::kAttrArchive);
@@ -558,7 +585,8 @@ IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeade
 }
 
 void Unpacking::Drop(os::File& out) {
-    if (out.IsOpen()) os::Close(out);
+    if (out.IsOpen()) os::Close(out);  // an unnamed extract is gone with it
+    unnamed_ = false;
     temp_.reset();  // erases what was written
 }
 

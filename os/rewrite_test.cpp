@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "os/drives.h"
@@ -199,6 +200,56 @@ TEST_F(Rewrite, RenamingToAHostNameInAFolderNeverReplacesAndGivesTheDosPath) {
     ASSERT_EQ(RenameToHostNameIn(path, *folder, "My Document.final.txt", dos), 0);
     EXPECT_FALSE(Exists(path));
     EXPECT_EQ(HostPathOfDos(dos), c + "/Long Folder/My Document.final.txt");
+    EXPECT_EQ(Names(c + "/Long Folder"), (std::set<std::string>{"My Document.final.txt"}));
+}
+
+// A file without a name is seen by nobody until it takes its host name, never over anything,
+// and closed without one it leaves nothing.
+TEST_F(Rewrite, AnUnnamedFileTakesOnlyAFreeNameAndLeavesNothingWithoutOne) {
+    std::filesystem::create_directories(c + "/Long Folder");
+    HostFile(c + "/taken.txt", "taken");
+    ASSERT_EQ(symlink("taken.txt", (c + "/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (c + "/dangling.txt").c_str()), 0);
+    const std::set<std::string> before = Names(c);
+    const struct {
+        const char* name;
+        int error;
+    } refused[] = {{"taken.txt", kFileExists},
+                   {"link.txt", kFileExists},
+                   {"dangling.txt", kFileExists},
+                   {"../out.txt", kPathNotFound},
+                   {"", kPathNotFound}};
+    for (const auto& k : refused) {
+        SCOPED_TRACE(k.name);
+        File file;
+        ASSERT_EQ(CreateUnnamedIn(file, "C:\\"), 0);
+        ASSERT_EQ(Write(file, {reinterpret_cast<const uint8_t*>("new"), 3}).count, 3u);
+        EXPECT_EQ(Names(c), before);
+        std::string dos;
+        EXPECT_EQ(KeepUnnamedAs(file, "C:\\", k.name, dos), k.error);
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(Names(c), before);
+    }
+    std::ifstream taken(c + "/taken.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "taken");
+    File dropped;
+    ASSERT_EQ(CreateUnnamedIn(dropped, "C:\\"), 0);
+    ASSERT_EQ(Close(dropped), 0);
+    EXPECT_EQ(Names(c), before);
+    // Kept under a long name in a folder below: its DOS path finds it, with what was written.
+    const std::optional<std::string> folder = DosPathOfHost(c + "/Long Folder");
+    ASSERT_TRUE(folder.has_value());
+    File file;
+    ASSERT_EQ(CreateUnnamedIn(file, *folder), 0);
+    ASSERT_EQ(Write(file, {reinterpret_cast<const uint8_t*>("whole"), 5}).count, 5u);
+    std::string dos;
+    ASSERT_EQ(KeepUnnamedAs(file, *folder, "My Document.final.txt", dos), 0);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(HostPathOfDos(dos), c + "/Long Folder/My Document.final.txt");
+    EXPECT_TRUE(Exists(dos));
+    EXPECT_EQ(ModeOf(c + "/Long Folder/My Document.final.txt"), 0600u);
+    std::ifstream kept(c + "/Long Folder/My Document.final.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "whole");
     EXPECT_EQ(Names(c + "/Long Folder"), (std::set<std::string>{"My Document.final.txt"}));
 }
 

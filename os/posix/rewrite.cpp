@@ -345,7 +345,108 @@ int LocateFile(std::string_view path, host::Location& at) {
     return 0;
 }
 
+bool IsPlainHostName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// A name for an unnamed file: through its descriptor where the process may (a capability the
+// kernel asks for), else through its /proc path. Learnt on the first call.
+int LinkUnnamed(int fd, int folderFd, const char* name) {
+    enum class Way { Unknown, Descriptor, ProcPath };
+    static Way way = Way::Unknown;
+    if (way != Way::ProcPath) {
+        if (linkat(fd, "", folderFd, name, AT_EMPTY_PATH) == 0) {
+            way = Way::Descriptor;
+            return 0;
+        }
+        if (way == Way::Descriptor || (errno != ENOENT && errno != EPERM)) return -1;
+        const int refused = errno;
+        if (linkat(AT_FDCWD, host::DescriptorPath(fd).c_str(), folderFd, name, AT_SYMLINK_FOLLOW) !=
+            0) {
+            if (errno == ENOENT) errno = refused;  // the folder went: same answer either way
+            return -1;
+        }
+        way = Way::ProcPath;
+        return 0;
+    }
+    return linkat(AT_FDCWD, host::DescriptorPath(fd).c_str(), folderFd, name, AT_SYMLINK_FOLLOW);
+}
+
 }  // namespace
+
+int CreateUnnamedIn(File& file, std::string_view dosDirectory) {
+    if (file.IsOpen()) Close(file);
+    host::FolderFd folder;
+    std::string folderDos;
+    int drive = 0;
+    if (const int error = OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+        return error;
+    for (;;) {
+        int failure = host::InjectedErrno(drive, host::ErrnoUse::Modify);
+        if (failure == 0) {
+            const int fd = openat(folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                FileAccess::Fd(file) = fd;
+                FileAccess::PathOf(file) = folderDos;  // its drive, for the faults of a test
+                return 0;
+            }
+            failure = errno;
+            // No such file here: an old kernel takes the flag for a directory open.
+            if (failure == EOPNOTSUPP || failure == EISDIR || failure == EINVAL)
+                return kInvalidFunction;
+        }
+        bool retry = false;
+        const int error = host::FailureOf(failure, host::ErrnoUse::Modify, retry);
+        if (!retry) return error;
+    }
+}
+
+int KeepUnnamedAs(File& file, std::string_view dosDirectory, std::string_view hostName,
+                  std::string& dosPath) {
+    if (!file.IsOpen()) return kFileNotOpen;
+    const auto fail = [&file](int error) {
+        Close(file);
+        return error;
+    };
+    if (!IsPlainHostName(hostName)) return fail(kPathNotFound);
+    host::FolderFd folder;
+    std::string folderDos;
+    int drive = 0;
+    if (const int error = OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+        return fail(error);
+    const std::string name(hostName);
+    const int fd = FileAccess::Fd(file);
+    for (;;) {
+        int failure = host::InjectedErrno(drive, host::ErrnoUse::Modify);
+        if (failure == 0) {
+            if (LinkUnnamed(fd, folder.Get(), name.c_str()) == 0) break;
+            failure = errno;
+        }
+        if (failure == EEXIST) return fail(kFileExists);
+        if (failure == EXDEV) return fail(17);  // not the same device
+        bool retry = false;
+        const int error = host::FailureOf(failure, host::ErrnoUse::Modify, retry);
+        if (!retry) return fail(error);
+    }
+    host::NoteAdded(folder.Get(), name, false);
+    struct stat written {};
+    const bool known = fstat(fd, &written) == 0;
+    if (const int error = Close(file); error != 0) {
+        // What may not have reached the file does not keep the name.
+        struct stat named {};
+        if (known && fstatat(folder.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == written.st_dev && named.st_ino == written.st_ino &&
+            unlinkat(folder.Get(), name.c_str(), 0) == 0)
+            host::NoteRemoved(folder.Get(), name);
+        return error;
+    }
+    const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
+    const std::optional<host::Entry> entry = view ? view->FindHost(name) : std::nullopt;
+    if (!entry) return kAccessDenied;  // named, but without a DOS view
+    dosPath = folderDos + entry->dosName;
+    return 0;
+}
 
 int RenameToHostName(std::string_view from, std::string_view hostPath) {
     host::Location source;
@@ -361,9 +462,7 @@ int RenameToHostName(std::string_view from, std::string_view hostPath) {
 int RenameToHostNameIn(std::string_view from, std::string_view dosDirectory,
                        std::string_view hostName, std::string& dosPath) {
     const std::string name(hostName);
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-        name.find('\0') != std::string::npos)
-        return kPathNotFound;
+    if (!IsPlainHostName(name)) return kPathNotFound;
     host::Location source;
     if (const int error = LocateFile(from, source); error != 0) return error;
     host::FolderFd folder;
