@@ -239,13 +239,23 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public SetWalkFront
         return host ? ShownHost(*host, Here()) : Printable(dos);
     }
     // The record of the host entry the entry has (none: no long name), and its name shown.
+    // Those of the entry walked last are looked up and made once.
     const HostRecord* RecordOf(const ArchiveEntry& entry) const {
+        if (IsCurrent(entry)) return currentRecord_;
         return host_.FileOf(entry.path, EntryDisplayName(entry.header));
     }
     std::string NameOf(const ArchiveEntry& entry) const {
+        if (IsCurrent(entry) && currentName_) return *currentName_;
         const HostRecord* record = RecordOf(entry);
-        return record != nullptr ? PrintableHost(record->hostPath)
-                                 : Printable(entry.path + EntryDisplayName(entry.header));
+        std::string name = record != nullptr
+                               ? PrintableHost(record->hostPath)
+                               : Printable(entry.path + EntryDisplayName(entry.header));
+        if (IsCurrent(entry)) currentName_ = name;
+        return name;
+    }
+    bool IsCurrent(const ArchiveEntry& entry) const {
+        return taken_ && entry.offset == current_.offset && entry.path == current_.path &&
+               entry.header == current_.header;
     }
 
     const Options& o_;
@@ -268,10 +278,13 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public SetWalkFront
     std::vector<DamageNote> damage_;
     bool overwriteAll_ = false, keepAll_ = false;
     uint32_t extracted_ = 0, skipped_ = 0;
-    HostView host_;             // long names, modes and times of the host entry
-    bool interrupted_ = false;  // the walk stopped at Ctrl+C
-    bool walkDamaged_ = false;  // the walk stopped at damage it reported
-    ArchiveEntry current_;      // the entry walked last
+    HostView host_;                              // long names, modes and times of the host entry
+    bool interrupted_ = false;                   // the walk stopped at Ctrl+C
+    bool walkDamaged_ = false;                   // the walk stopped at damage it reported
+    ArchiveEntry current_;                       // the entry walked last
+    bool taken_ = false;                         // current_ holds one
+    const HostRecord* currentRecord_ = nullptr;  // its record
+    mutable std::optional<std::string> currentName_;  // its name shown, once made
     // The extract being written beside its name, and whether it took its name.
     std::optional<PendingFiles> temp_;
     bool extractKept_ = false;
@@ -616,9 +629,11 @@ void Unpacking::Judged(const ArchiveEntry& entry, const UnpackedEntry& unpacked,
 
 bool Unpacking::Take(const ArchiveEntry& entry) {
     current_ = entry;
-    const HostRecord* record = RecordOf(entry);
+    taken_ = true;
+    currentRecord_ = host_.FileOf(entry.path, EntryDisplayName(entry.header));
+    currentName_.reset();
     return selection_.Selects(entry.path, EntryDisplayName(entry.header),
-                              record != nullptr ? &record->hostPath : nullptr);
+                              currentRecord_ != nullptr ? &currentRecord_->hostPath : nullptr);
 }
 
 int Unpacking::Finish() {
