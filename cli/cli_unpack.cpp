@@ -751,7 +751,7 @@ int Unpacking::Run() {
         // Folders and links come after every file.
         if (!test_ && !o_.toStdout)
             RestoreFoldersAndLinks(targetDirectory_, host_, selection_, withPaths_, o_.links,
-                                   o_.quiet, outcome_);
+                                   o_.quiet, outcome_, &plannedFolders_);
         return Finish();
     }
     if (interrupted_ || (!walkDamaged_ && Interrupted())) {
