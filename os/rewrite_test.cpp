@@ -253,6 +253,32 @@ TEST_F(Rewrite, AnUnnamedFileTakesOnlyAFreeNameAndLeavesNothingWithoutOne) {
     EXPECT_EQ(Names(c + "/Long Folder"), (std::set<std::string>{"My Document.final.txt"}));
 }
 
+// The folder of the call before is given again only while nothing moved it: a folder renamed
+// away and one made under its name between two calls is found again by its path.
+TEST_F(Rewrite, AFolderMovedBetweenTwoCallsIsFoundAgainByItsPath) {
+    std::filesystem::create_directories(c + "/A");
+    HostFile(c + "/A/first.txt", "1");
+    HostNameAt found;
+    ASSERT_EQ(LookUpHostName("C:\\A\\", "first.txt", found), 0);
+    EXPECT_EQ(found.kind, HostNameAt::Kind::File);
+    File file;
+    ASSERT_EQ(CreateUnnamedIn(file, "C:\\A\\"), 0);
+    ASSERT_EQ(rename((c + "/A").c_str(), (c + "/B").c_str()), 0);
+    std::filesystem::create_directories(c + "/A");
+    ASSERT_EQ(LookUpHostName("C:\\A\\", "first.txt", found), 0);
+    EXPECT_EQ(found.kind, HostNameAt::Kind::None);
+    std::string dos;
+    ASSERT_EQ(KeepUnnamedAs(file, "C:\\A\\", "new.txt", dos), 0);
+    EXPECT_EQ(HostPathOfDos(dos), c + "/A/new.txt");
+    EXPECT_EQ(Names(c + "/A"), (std::set<std::string>{"new.txt"}));
+    EXPECT_EQ(Names(c + "/B"), (std::set<std::string>{"first.txt"}));
+    // Removed and made again as a file: no folder is given.
+    std::filesystem::remove_all(c + "/A");
+    HostFile(c + "/A", "a file now");
+    EXPECT_NE(LookUpHostName("C:\\A\\", "new.txt", found), 0);
+    EXPECT_NE(CreateUnnamedIn(file, "C:\\A\\"), 0);
+}
+
 // What an exact host name finds in a folder, and folders made under one.
 TEST_F(Rewrite, HostNamesAreLookedUpAndMadeInTheirFolderWithoutFollowingALink) {
     std::filesystem::create_directories(c + "/Sub Folder");

@@ -379,6 +379,38 @@ int OpenFolder(const Location& at, FolderFd& out) {
     return 0;
 }
 
+int OpenDosFolder(std::string_view dosDirectory, FolderFd& folder, std::string& dosPath,
+                  int& drive) {
+    struct Last {
+        std::string asked, key;
+        FolderFd fd;  // held, so that its number is not another folder's meanwhile
+        int drive = 0;
+    };
+    static Last last;
+    // Only a full path means the same folder whatever the current directory.
+    const bool full = dosDirectory.size() >= 3 && dosDirectory[1] == ':' && dosDirectory[2] == '\\';
+    if (full && last.fd.Valid() && dosDirectory == last.asked) {
+        CheckKeptFolders();
+        if (const KeptFolder* kept = KeptFolderAt(last.key);
+            kept != nullptr && kept->fd.Get() == last.fd.Get()) {
+            folder = kept->fd;
+            dosPath = last.key;
+            drive = last.drive;
+            return 0;
+        }
+    }
+    last = Last{};
+    Location at;
+    if (const int error = Locate(dosDirectory, at); error != 0) return error;
+    if (const int error = OpenFolder(at, folder); error != 0) return error;
+    dosPath = at.IsRoot() ? at.dosDirectory : at.dosDirectory + at.entry->dosName + "\\";
+    drive = at.drive;
+    if (const KeptFolder* kept = full ? KeptFolderAt(dosPath) : nullptr;
+        kept != nullptr && kept->fd.Get() == folder.Get())
+        last = Last{std::string(dosDirectory), dosPath, folder, drive};
+    return 0;
+}
+
 void FolderGone(const Location& at) {
     if (at.IsRoot()) return;
     ForgetFolderTree(at.dosDirectory + (at.entry ? at.entry->dosName : at.name) + "\\");

@@ -52,20 +52,6 @@ std::string LockFileName(const std::string& hostName) {
     return "." + hostName.substr(0, kLongestLockedName) + "~" + digits + ".lock.&&&";
 }
 
-// A DOS directory opened, and its full DOS path with a trailing backslash.
-int OpenDosFolder(std::string_view dosDirectory, host::FolderFd& folder, std::string& dosPath,
-                  int& drive) {
-    std::optional<std::string> full = FullPath(dosDirectory);
-    if (!full) return kInvalidDrive;
-    while (full->size() > 3 && full->back() == '\\') full->pop_back();
-    host::Location at;
-    if (const int error = host::Locate(*full, at); error != 0) return error;
-    drive = at.drive;
-    if (const int error = host::OpenFolder(at, folder); error != 0) return error;
-    dosPath = at.IsRoot() ? *full : at.dosDirectory + at.entry->dosName + "\\";
-    return 0;
-}
-
 LockResult LockIn(host::UniqueFd folder, const std::string& hostName, RewriteLock& lock, bool wait,
                   int& error) {
     error = 0;
@@ -181,7 +167,7 @@ int CreateBeside(File& file, std::string_view dosDirectory, std::string& dosPath
     host::FolderFd folder;
     std::string folderDos;
     int drive = 0;
-    if (const int error = OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+    if (const int error = host::OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
         return error;
     for (int attempt = 0;; ++attempt) {
         const std::string name = BesideName(getpid(), RandomNumber());
@@ -225,7 +211,7 @@ int RemoveStaleBeside(std::string_view dosDirectory) {
     host::FolderFd folder;
     std::string folderDos;
     int drive = 0;
-    if (OpenDosFolder(dosDirectory, folder, folderDos, drive) != 0) return 0;
+    if (host::OpenDosFolder(dosDirectory, folder, folderDos, drive) != 0) return 0;
     const int listFd = openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) return 0;
     DIR* dir = fdopendir(listFd);
@@ -380,7 +366,7 @@ int CreateUnnamedIn(File& file, std::string_view dosDirectory) {
     host::FolderFd folder;
     std::string folderDos;
     int drive = 0;
-    if (const int error = OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+    if (const int error = host::OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
         return error;
     for (;;) {
         int failure = host::InjectedErrno(drive, host::ErrnoUse::Modify);
@@ -413,7 +399,7 @@ int KeepUnnamedAs(File& file, std::string_view dosDirectory, std::string_view ho
     host::FolderFd folder;
     std::string folderDos;
     int drive = 0;
-    if (const int error = OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+    if (const int error = host::OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
         return fail(error);
     const std::string name(hostName);
     const int fd = FileAccess::Fd(file);
@@ -468,7 +454,7 @@ int RenameToHostNameIn(std::string_view from, std::string_view dosDirectory,
     host::FolderFd folder;
     std::string folderDos;
     int drive = 0;
-    if (const int error = OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+    if (const int error = host::OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
         return error;
     if (const int error = RenameInto(source, folder, name, drive); error != 0) return error;
     const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
