@@ -551,9 +551,11 @@ IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeade
     const bool isNew = fresh_ || !os::Exists(path);
     if (!isNew || record == nullptr) StampOutput(out, last);
     if (isNew) {
-        if (const int error =
-                os::GiveNewFileModeAndAttributes(out, fresh_ ? fresh_->hostName : std::string(),
-                                                 last.attributes & kStoredAttributes);
+        const std::string hostName = fresh_ ? fresh_->hostName : std::string();
+        const uint8_t attributes = last.attributes & kStoredAttributes;
+        if (const int error = record != nullptr
+                                  ? os::GiveNewFileAttributes(out, hostName, attributes)
+                                  : os::GiveNewFileModeAndAttributes(out, hostName, attributes);
             error != 0)
             return IoFault::Io(error);
         if (record != nullptr)

@@ -58,6 +58,9 @@ int GiveNewFileMode(File& file);
 // show there (read-only through the write bits, the others in user.DOSATTRIB where they differ
 // from the defaults); done on the open file, before it is renamed.
 int GiveNewFileModeAndAttributes(File& file, std::string_view hostName, uint8_t attributes);
+// Only the attributes of it, for a file that gets its permission mode from elsewhere (the
+// host entry): hidden, system and archive where they differ from the defaults.
+int GiveNewFileAttributes(File& file, std::string_view hostName, uint8_t attributes);
 
 // Creates a new file without a name in a DOS directory, opened for reading and writing and
 // readable and writable by its owner only: nobody can open it, and when it is closed (or the

@@ -337,10 +337,12 @@ TEST_F(Rewrite, AttributesGivenBeforeTheRenameAreThoseGivenAfterIt) {
                  {".dot read only", kAttrReadOnly}};
     std::filesystem::create_directories(c + "/early");
     std::filesystem::create_directories(c + "/late");
-    const std::string early = *DosPathOfHost(c + "/early"), late = *DosPathOfHost(c + "/late");
+    std::filesystem::create_directories(c + "/unnamed");
+    const std::string early = *DosPathOfHost(c + "/early"), late = *DosPathOfHost(c + "/late"),
+                      unnamed = *DosPathOfHost(c + "/unnamed");
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        std::string dos[2], path;
+        std::string dos[3], path;
         File file;
         ASSERT_EQ(CreateBeside(file, early, path), 0);
         ASSERT_EQ(GiveNewFileModeAndAttributes(file, k.name, k.attributes), 0);
@@ -351,11 +353,21 @@ TEST_F(Rewrite, AttributesGivenBeforeTheRenameAreThoseGivenAfterIt) {
         ASSERT_EQ(Close(file), 0);
         ASSERT_EQ(RenameToHostNameIn(path, late, k.name, dos[1]), 0);
         ASSERT_EQ(SetAttributes(dos[1], k.attributes), 0);
-        uint8_t shown[2] = {0, 0};
+        // Without a name, its mode given as the host entry gives it.
+        ASSERT_EQ(CreateUnnamedIn(file, unnamed), 0);
+        ASSERT_EQ(GiveNewFileAttributes(file, k.name, k.attributes), 0);
+        ASSERT_EQ(SetOpenFileModeAndTime(
+                      file, static_cast<uint16_t>(ModeOf(c + "/early/" + k.name)), 1700000000, 5),
+                  0);
+        ASSERT_EQ(KeepUnnamedAs(file, unnamed, k.name, dos[2]), 0);
+        uint8_t shown[3] = {0, 0, 0};
         ASSERT_EQ(GetAttributes(dos[0], shown[0]), 0);
         ASSERT_EQ(GetAttributes(dos[1], shown[1]), 0);
+        ASSERT_EQ(GetAttributes(dos[2], shown[2]), 0);
         EXPECT_EQ(shown[0], shown[1]);
+        EXPECT_EQ(shown[2], shown[1]);
         EXPECT_EQ(ModeOf(c + "/early/" + k.name), ModeOf(c + "/late/" + k.name));
+        EXPECT_EQ(ModeOf(c + "/unnamed/" + k.name), ModeOf(c + "/late/" + k.name));
     }
 }
 
