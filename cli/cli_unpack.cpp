@@ -514,8 +514,10 @@ IoFault Unpacking::Create(os::File& out, const std::string& path) {
     if (!fresh_) shown_ = ShownOutput(path);
     SetTransfer(activity, QuotedArchive(target_), Format(kQuoted, {shown_}));
     unnamed_ = false;
-    if (fresh_ && !noUnnamed_) {
-        const int error = os::CreateUnnamedIn(out, fresh_->dosDirectory);
+    // A fresh long name, or a DOS name that finds nothing: the extract has no name until whole.
+    const std::string directory = fresh_ ? fresh_->dosDirectory : os::SplitPath(path).directory;
+    if (!noUnnamed_ && (fresh_ || !os::Exists(path))) {
+        const int error = os::CreateUnnamedIn(out, directory);
         if (error == 0) {
             unnamed_ = true;
             return {};
@@ -524,7 +526,6 @@ IoFault Unpacking::Create(os::File& out, const std::string& path) {
         noUnnamed_ = true;
     }
     std::string tempPath;
-    const std::string directory = fresh_ ? fresh_->dosDirectory : os::SplitPath(path).directory;
     if (const int error = os::CreateBeside(out, directory, tempPath); error != 0)
         return IoFault::Io(error);
     temp_.emplace();
@@ -548,7 +549,7 @@ IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeade
     const HostRecord* record = RecordOf(current_);
     // A name new to its folder: mode, attributes and time are given while the file is open,
     // the time of the host entry instead of the entry's. A DOS name is never a dot name.
-    const bool isNew = fresh_ || !os::Exists(path);
+    const bool isNew = fresh_ || unnamed_ || !os::Exists(path);
     if (!isNew || record == nullptr) StampOutput(out, last);
     if (isNew) {
         const std::string hostName = fresh_ ? fresh_->hostName : std::string();
@@ -567,7 +568,9 @@ IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeade
         unnamed_ = false;
         SetActivity(Format(kReplacing, {shown}));
         std::string kept;
-        if (const int error = os::KeepUnnamedAs(out, fresh_->dosDirectory, fresh_->hostName, kept);
+        if (const int error =
+                fresh_ ? os::KeepUnnamedAs(out, fresh_->dosDirectory, fresh_->hostName, kept)
+                       : os::KeepUnnamedAt(out, path);
             error != 0) {
             Complain(Format(kCannotWriteFile, {shown, ErrorText(error)}));
             outcome_.Raise(ExitCodeOfError(error));

@@ -74,6 +74,9 @@ int CreateUnnamedIn(File& file, std::string_view dosDirectory);
 // closed, and without its name it is gone. Returns a DOS error number.
 int KeepUnnamedAs(File& file, std::string_view dosDirectory, std::string_view hostName,
                   std::string& dosPath);
+// The same for a DOS path that finds nothing yet: the file takes the host name a new file of
+// that DOS name gets.
+int KeepUnnamedAt(File& file, std::string_view dosPath);
 
 // Renames a file to an exact host path that must not exist (the new archive "my backup.zeb");
 // kFileExists when it does. Returns a DOS error number.

@@ -230,12 +230,27 @@ TEST_F(Rewrite, AnUnnamedFileTakesOnlyAFreeNameAndLeavesNothingWithoutOne) {
         EXPECT_FALSE(file.IsOpen());
         EXPECT_EQ(Names(c), before);
     }
+    // By a DOS path: only one that finds nothing.
+    const std::string folderDos = DosPathOfHost(c + "/Long Folder").value_or("");
+    for (const std::string& dos : {std::string("C:\\TAKEN.TXT"), folderDos, std::string("C:\\")}) {
+        SCOPED_TRACE(dos);
+        File file;
+        ASSERT_EQ(CreateUnnamedIn(file, "C:\\"), 0);
+        EXPECT_NE(KeepUnnamedAt(file, dos), 0);
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(Names(c), before);
+    }
+    File byDos;
+    ASSERT_EQ(CreateUnnamedIn(byDos, "C:\\"), 0);
+    ASSERT_EQ(KeepUnnamedAt(byDos, "C:\\NEW.TXT"), 0);
+    EXPECT_TRUE(Exists("C:\\NEW.TXT"));
+    EXPECT_EQ(Names(c).size(), before.size() + 1);
     std::ifstream taken(c + "/taken.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "taken");
     File dropped;
     ASSERT_EQ(CreateUnnamedIn(dropped, "C:\\"), 0);
     ASSERT_EQ(Close(dropped), 0);
-    EXPECT_EQ(Names(c), before);
+    EXPECT_EQ(Names(c).size(), before.size() + 1);
     // Kept under a long name in a folder below: its DOS path finds it, with what was written.
     const std::optional<std::string> folder = DosPathOfHost(c + "/Long Folder");
     ASSERT_TRUE(folder.has_value());

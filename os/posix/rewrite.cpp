@@ -434,6 +434,19 @@ int KeepUnnamedAs(File& file, std::string_view dosDirectory, std::string_view ho
     return 0;
 }
 
+int KeepUnnamedAt(File& file, std::string_view dosPath) {
+    if (!file.IsOpen()) return kFileNotOpen;
+    host::Location at;
+    int error = host::Locate(dosPath, at);
+    if (error == 0 && (at.IsRoot() || at.entry)) error = at.IsRoot() ? kAccessDenied : kFileExists;
+    if (error != 0) {
+        Close(file);
+        return error;
+    }
+    std::string kept;
+    return KeepUnnamedAs(file, at.dosDirectory, host::HostNameOf(at.name), kept);
+}
+
 int RenameToHostName(std::string_view from, std::string_view hostPath) {
     host::Location source;
     if (const int error = LocateFile(from, source); error != 0) return error;
