@@ -373,6 +373,16 @@ int CreateUnnamedIn(File& file, std::string_view dosDirectory) {
         if (failure == 0) {
             const int fd = openat(folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
             if (fd >= 0) {
+                // It can be named through its /proc path at least (asked once): without /proc
+                // no file is made that might not get its name.
+                static const bool nameable = [fd] {
+                    struct stat st {};
+                    return stat(host::DescriptorPath(fd).c_str(), &st) == 0;
+                }();
+                if (!nameable) {
+                    close(fd);
+                    return kInvalidFunction;
+                }
                 FileAccess::Fd(file) = fd;
                 FileAccess::PathOf(file) = folderDos;  // its drive, for the faults of a test
                 return 0;
