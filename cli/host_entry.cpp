@@ -317,9 +317,18 @@ std::string RecordProblem(const HostRecord& r) {
         dosParts = Split(std::string_view(r.storedPath).substr(0, r.storedPath.size() - 1), '\\');
     dosParts.push_back(r.dosName);
     if (dosParts.size() != parts.size()) return std::string(kHostPathDisagrees);
-    for (size_t i = 0; i < parts.size(); ++i) {
+    // The folders of the record checked last, found to agree, are not checked again: the
+    // records of one folder follow each other.
+    thread_local std::string agreedStored, agreedFolders;
+    const std::string_view folders =
+        std::string_view(r.hostPath).substr(0, r.hostPath.size() - parts.back().size());
+    const size_t first =
+        r.storedPath == agreedStored && folders == agreedFolders ? parts.size() - 1 : 0;
+    for (size_t i = first; i < parts.size(); ++i) {
         if (!os::CouldBeDosViewOf(parts[i], dosParts[i])) return std::string(kHostNameDisagrees);
     }
+    agreedStored = r.storedPath;
+    agreedFolders = folders;
     return {};
 }
 
