@@ -294,8 +294,8 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public SetWalkFront
         std::string dosDirectory, hostName;
     };
     std::optional<FreshName> fresh_;
-    // The extract of a fresh name is a file without a name until it takes its own (none where
-    // the file system makes no such file: written beside it and renamed).
+    // A new extract is a file without a name until it takes its own (never where the file
+    // system makes no such file: then it is written beside its name and renamed).
     bool unnamed_ = false, noUnnamed_ = false;
     std::string shown_;  // the output of the entry being written, for messages
     mutable std::optional<std::optional<std::string>> here_;  // host path of the current directory
