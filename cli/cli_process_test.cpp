@@ -1700,6 +1700,37 @@ TEST_F(ZebCli, TwoChangesAtOnceWaitForEachOtherAndBothCount) {
     EXPECT_EQ(Zeb({"a", "-q", "y.zeb", "a.txt"}).exitCode, 0);
 }
 
+// An extraction killed while it writes a new file leaves nothing: no file under its name, none
+// beside it.
+TEST_F(ZebCli, AnExtractionKilledWhileItWritesLeavesNothingBehind) {
+    Put("big.bin", testing::RandomBytes(24u << 20, 7));
+    ASSERT_EQ(Zeb({"a", "-q", "-m", "s", "x.zeb", "big.bin"}).exitCode, 0);
+    std::filesystem::create_directories(C("out"));
+    WriteConfig();
+    const std::string out = C("out");
+    os::testing::StartedChild child =
+        Start(box.ProgramDir() + "/zeb", out, {"x", "-q", "-j", "1", "../x.zeb"});
+    // Once it holds a file of the output folder open, it is killed.
+    const auto writing = [&] {
+        const std::string fds = "/proc/" + std::to_string(child.Pid()) + "/fd";
+        std::error_code error;
+        for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+            const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+            if (!error && target.starts_with(out + "/")) return true;
+        }
+        return false;
+    };
+    bool seen = false;
+    for (long i = 0; i < 100000000 && !seen; ++i) {
+        seen = writing();
+        if (!seen) sched_yield();
+    }
+    ASSERT_TRUE(seen);
+    child.Signal(SIGKILL);
+    child.Wait();
+    EXPECT_EQ(testing::HostTree(out), std::vector<std::string>{});
+}
+
 TEST_F(ZebCli, FilesLeftBesideByAKilledRunAreRemovedByTheNextOne) {
     Put("a.txt", testing::Repeat("a", 300));
     ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);

@@ -31,6 +31,7 @@
 #include "os/drives.h"
 #include "os/files.h"
 #include "os/host_meta.h"
+#include "os/rewrite.h"
 #include "os/std_streams.h"
 #include "os/typed_path.h"
 #include "support/fatal_exit.h"
@@ -238,13 +239,23 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public SetWalkFront
         return host ? ShownHost(*host, Here()) : Printable(dos);
     }
     // The record of the host entry the entry has (none: no long name), and its name shown.
+    // Those of the entry walked last are looked up and made once.
     const HostRecord* RecordOf(const ArchiveEntry& entry) const {
+        if (IsCurrent(entry)) return currentRecord_;
         return host_.FileOf(entry.path, EntryDisplayName(entry.header));
     }
     std::string NameOf(const ArchiveEntry& entry) const {
+        if (IsCurrent(entry) && currentName_) return *currentName_;
         const HostRecord* record = RecordOf(entry);
-        return record != nullptr ? PrintableHost(record->hostPath)
-                                 : Printable(entry.path + EntryDisplayName(entry.header));
+        std::string name = record != nullptr
+                               ? PrintableHost(record->hostPath)
+                               : Printable(entry.path + EntryDisplayName(entry.header));
+        if (IsCurrent(entry)) currentName_ = name;
+        return name;
+    }
+    bool IsCurrent(const ArchiveEntry& entry) const {
+        return taken_ && entry.offset == current_.offset && entry.path == current_.path &&
+               entry.header == current_.header;
     }
 
     const Options& o_;
@@ -267,10 +278,13 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public SetWalkFront
     std::vector<DamageNote> damage_;
     bool overwriteAll_ = false, keepAll_ = false;
     uint32_t extracted_ = 0, skipped_ = 0;
-    HostView host_;             // long names, modes and times of the host entry
-    bool interrupted_ = false;  // the walk stopped at Ctrl+C
-    bool walkDamaged_ = false;  // the walk stopped at damage it reported
-    ArchiveEntry current_;      // the entry walked last
+    HostView host_;                              // long names, modes and times of the host entry
+    bool interrupted_ = false;                   // the walk stopped at Ctrl+C
+    bool walkDamaged_ = false;                   // the walk stopped at damage it reported
+    ArchiveEntry current_;                       // the entry walked last
+    bool taken_ = false;                         // current_ holds one
+    const HostRecord* currentRecord_ = nullptr;  // its record
+    mutable std::optional<std::string> currentName_;  // its name shown, once made
     // The extract being written beside its name, and whether it took its name.
     std::optional<PendingFiles> temp_;
     bool extractKept_ = false;
@@ -280,6 +294,9 @@ class Unpacking : public UnpackFrontEnd, public EntryOutput, public SetWalkFront
         std::string dosDirectory, hostName;
     };
     std::optional<FreshName> fresh_;
+    // A new extract is a file without a name until it takes its own (never where the file
+    // system makes no such file: then it is written beside its name and renamed).
+    bool unnamed_ = false, noUnnamed_ = false;
     std::string shown_;  // the output of the entry being written, for messages
     mutable std::optional<std::optional<std::string>> here_;  // host path of the current directory
     // -j: entries decoded on threads ahead of the walk
@@ -496,8 +513,19 @@ IoFault Unpacking::Create(os::File& out, const std::string& path) {
     }
     if (!fresh_) shown_ = ShownOutput(path);
     SetTransfer(activity, QuotedArchive(target_), Format(kQuoted, {shown_}));
-    std::string tempPath;
+    unnamed_ = false;
+    // A fresh long name, or a DOS name that finds nothing: the extract has no name until whole.
     const std::string directory = fresh_ ? fresh_->dosDirectory : os::SplitPath(path).directory;
+    if (!noUnnamed_ && (fresh_ || !os::Exists(path))) {
+        const int error = os::CreateUnnamedIn(out, directory);
+        if (error == 0) {
+            unnamed_ = true;
+            return {};
+        }
+        if (error != os::kInvalidFunction) return IoFault::Io(error);
+        noUnnamed_ = true;
+    }
+    std::string tempPath;
     if (const int error = os::CreateBeside(out, directory, tempPath); error != 0)
         return IoFault::Io(error);
     temp_.emplace();
@@ -519,20 +547,37 @@ IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeade
     }
     const std::string& shown = shown_;
     const HostRecord* record = RecordOf(current_);
-    StampOutput(out, last);
-    // A name new to its folder: mode, attributes and time are given while the file is open.
-    // A DOS name is never a dot name.
-    const bool isNew = fresh_ || !os::Exists(path);
+    // A name new to its folder: mode, attributes and time are given while the file is open,
+    // the time of the host entry instead of the entry's. A DOS name is never a dot name.
+    const bool isNew = fresh_ || unnamed_ || !os::Exists(path);
+    if (!isNew || record == nullptr) StampOutput(out, last);
     if (isNew) {
-        if (const int error =
-                os::GiveNewFileModeAndAttributes(out, fresh_ ? fresh_->hostName : std::string(),
-                                                 last.attributes & kStoredAttributes);
+        const std::string hostName = fresh_ ? fresh_->hostName : std::string();
+        const uint8_t attributes = last.attributes & kStoredAttributes;
+        if (const int error = record != nullptr
+                                  ? os::GiveNewFileAttributes(out, hostName, attributes)
+                                  : os::GiveNewFileModeAndAttributes(out, hostName, attributes);
             error != 0)
             return IoFault::Io(error);
         if (record != nullptr)
             os::SetOpenFileModeAndTime(out, record->mode, record->seconds, record->nanoseconds);
     } else if (const int error = os::GiveNewFileMode(out); error != 0) {  // private until now
         return IoFault::Io(error);
+    }
+    if (unnamed_) {
+        unnamed_ = false;
+        SetActivity(Format(kReplacing, {shown}));
+        std::string kept;
+        if (const int error =
+                fresh_ ? os::KeepUnnamedAs(out, fresh_->dosDirectory, fresh_->hostName, kept)
+                       : os::KeepUnnamedAt(out, path);
+            error != 0) {
+            Complain(Format(kCannotWriteFile, {shown, ErrorText(error)}));
+            outcome_.Raise(ExitCodeOfError(error));
+        } else {
+            extractKept_ = true;
+        }
+        return {};
     }
     if (const int error = os::Close(out); error != 0) return IoFault::Io(error);
     if (!isNew) os::SetAttributes(path, os::kAttrArchive);
@@ -558,7 +603,8 @@ IoFault Unpacking::Keep(os::File& out, const std::string& path, const EntryHeade
 }
 
 void Unpacking::Drop(os::File& out) {
-    if (out.IsOpen()) os::Close(out);
+    if (out.IsOpen()) os::Close(out);  // an unnamed extract is gone with it
+    unnamed_ = false;
     temp_.reset();  // erases what was written
 }
 
@@ -588,9 +634,11 @@ void Unpacking::Judged(const ArchiveEntry& entry, const UnpackedEntry& unpacked,
 
 bool Unpacking::Take(const ArchiveEntry& entry) {
     current_ = entry;
-    const HostRecord* record = RecordOf(entry);
+    taken_ = true;
+    currentRecord_ = host_.FileOf(entry.path, EntryDisplayName(entry.header));
+    currentName_.reset();
     return selection_.Selects(entry.path, EntryDisplayName(entry.header),
-                              record != nullptr ? &record->hostPath : nullptr);
+                              currentRecord_ != nullptr ? &currentRecord_->hostPath : nullptr);
 }
 
 int Unpacking::Finish() {
@@ -708,7 +756,7 @@ int Unpacking::Run() {
         // Folders and links come after every file.
         if (!test_ && !o_.toStdout)
             RestoreFoldersAndLinks(targetDirectory_, host_, selection_, withPaths_, o_.links,
-                                   o_.quiet, outcome_);
+                                   o_.quiet, outcome_, &plannedFolders_);
         return Finish();
     }
     if (interrupted_ || (!walkDamaged_ && Interrupted())) {

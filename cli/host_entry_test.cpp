@@ -143,6 +143,33 @@ TEST(HostTable, HostileRecordsAreRefusedOneByOne) {
     EXPECT_EQ(RecordProblem(nanos), "a time with more than 999999999 nanoseconds");
 }
 
+// Records checked one after the other: a record's folders are judged by its own paths, whatever
+// the record before had.
+TEST(HostTable, EachRecordsFoldersAreJudgedByItsOwnPaths) {
+    const struct {
+        HostRecord record;
+        std::string problem;
+    } cases[] = {
+        {File("SUB\\", "A.TXT", "sub/a.txt"), ""},
+        {File("OTHER\\", "B.TXT", "sub/b.txt"), "a host name that disagrees"},
+        {File("SUB\\", "A.TXT", "sub/a.txt"), ""},
+        {File("SUB\\", "C.TXT", "other/c.txt"), "a host name that disagrees"},
+        {File("SUB\\", "D.TXT", "sub/d.txt"), ""},
+        {File("SUB\\", "E.TXT", "sub/x.txt"), "a host name that disagrees"},
+        {File("SUB\\", "F.TXT", "sub/f.txt"), ""},
+        {File("SUB\\IN\\", "G.TXT", "sub/g.txt"), "disagrees with its entry's path"},
+    };
+    for (const auto& c : cases) {
+        const std::string problem = RecordProblem(c.record);
+        if (c.problem.empty()) {
+            EXPECT_EQ(problem, "") << c.record.hostPath;
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos)
+                << c.record.hostPath << ": " << problem;
+        }
+    }
+}
+
 TEST(HostTable, DuplicatesAreRefusedOnBothSides) {
     const std::unordered_set<std::string> keys = {HostKey("", "A.TXT"), HostKey("", "B.TXT")};
     const HostView sameKey =

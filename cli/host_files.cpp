@@ -389,7 +389,18 @@ std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostR
         return std::nullopt;
     }
     os::HostNameAt found;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    // The folder of the entry before is mostly this one's: found at once, not level by level.
+    size_t start = 0;
+    if (planned != nullptr && parts.size() > 1) {
+        std::string deepest = *host == "/" ? "" : *host;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) (deepest += '/') += parts[i];
+        if (const auto known = planned->folders.find(deepest); known != planned->folders.end()) {
+            dos = known->second;
+            host = std::move(deepest);
+            start = parts.size() - 1;
+        }
+    }
+    for (size_t i = start; i + 1 < parts.size(); ++i) {
         std::string child = (*host == "/" ? "" : *host) + "/" + parts[i];
         if (planned != nullptr) {
             if (const auto known = planned->folders.find(child); known != planned->folders.end()) {
@@ -433,7 +444,7 @@ std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostR
 
 size_t RestoreFoldersAndLinks(std::string_view targetDos, const HostView& view,
                               EntrySelection& selection, bool withPaths, bool allowLinks,
-                              bool quiet, Outcome& outcome) {
+                              bool quiet, Outcome& outcome, PlannedFolders* planned) {
     // A folder is empty when no other record lies below it.
     std::unordered_set<std::string> occupied;
     const auto occupy = [&](const std::string& path) {
@@ -456,7 +467,8 @@ size_t RestoreFoldersAndLinks(std::string_view targetDos, const HostView& view,
         HostRecord inner = folder;
         inner.hostPath = (withPaths ? folder.hostPath : leaf(folder.hostPath)) + "/x";
         std::string reason;
-        const std::optional<HostOutput> plan = PlanHostOutput(targetDos, inner, true, reason);
+        const std::optional<HostOutput> plan =
+            PlanHostOutput(targetDos, inner, true, reason, planned);
         if (!plan) {
             Warn(Format(kFolderNotMade, {PrintableHost(folder.hostPath), reason}), outcome);
             continue;
@@ -478,7 +490,8 @@ size_t RestoreFoldersAndLinks(std::string_view targetDos, const HostView& view,
             continue;
         }
         std::string reason;
-        const std::optional<HostOutput> plan = PlanHostOutput(targetDos, link, true, reason);
+        const std::optional<HostOutput> plan =
+            PlanHostOutput(targetDos, link, true, reason, planned);
         if (!plan) {
             Warn(Format(kLinkNotMade, {shown, reason}), outcome);
             continue;

@@ -114,9 +114,10 @@ std::optional<HostOutput> PlanHostOutput(std::string_view targetDos, const HostR
 // times, the deepest first. Without paths (e) only the empty folders and the links are made,
 // under their last names, and no folder gets a time. Links whose target is absolute or leaves
 // the target directory, as they are made, are refused with a warning unless allowLinks; a link
-// never replaces what exists. Returns how many links and empty folders were made.
+// never replaces what exists. Returns how many links and empty folders were made; planned:
+// the folders found or made so far below the same target.
 size_t RestoreFoldersAndLinks(std::string_view targetDos, const HostView& view,
                               EntrySelection& selection, bool withPaths, bool allowLinks,
-                              bool quiet, Outcome& outcome);
+                              bool quiet, Outcome& outcome, PlannedFolders* planned = nullptr);
 
 }  // namespace zeb::cli

@@ -15,6 +15,7 @@ struct IoResult {
 };
 
 // DOS error numbers as the run time reports them in its I/O result.
+inline constexpr int kInvalidFunction = 1;
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
 inline constexpr int kTooManyOpenFiles = 4;

@@ -22,9 +22,31 @@ void AppendComponents(std::string_view path, std::vector<std::string>& parts) {
     }
 }
 
+// Whether a path is already its own full path: "X:\" and upper-case components, none empty
+// (but a trailing backslash), "." or "..".
+bool IsFullPath(std::string_view path) {
+    if (path.size() < 3 || path[1] != ':' || path[2] != '\\' || path[0] < 'A' || path[0] > 'Z')
+        return false;
+    size_t start = 3;
+    for (size_t i = 3; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '\\') {
+            if (path[i] == '/' || DosUpper(path[i]) != path[i]) return false;
+            continue;
+        }
+        const std::string_view part = path.substr(start, i - start);
+        if (part == "." || part == ".." || (part.empty() && i < path.size())) return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> FullPath(std::string_view path) {
+    if (IsFullPath(path)) {
+        if (!DriveMapped(path[0] - 'A' + 1)) return std::nullopt;
+        return std::string(path);
+    }
     std::string text(path);
     for (char& c : text) {
         if (c == '/') c = '\\';

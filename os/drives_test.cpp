@@ -41,6 +41,13 @@ TEST(FullPath, ResolvesAgainstTheCurrentDirectory) {
         {"C:/Work/b.zeb", "C:\\WORK\\B.ZEB"},
         {"*.*", "C:\\WORK\\*.*"},
         {"", "C:\\WORK"},
+        {"C:\\WORK\\SUB\\A.TXT", "C:\\WORK\\SUB\\A.TXT"},
+        {"C:\\", "C:\\"},
+        {"C:\\Work\\a", "C:\\WORK\\A"},
+        {"C:\\WORK\\.\\A", "C:\\WORK\\A"},
+        {"C:\\WORK\\..\\A", "C:\\A"},
+        {"C:\\WORK\\\\A\\", "C:\\WORK\\A\\"},
+        {"C:\\WORK\\\\", "C:\\WORK\\"},
         {"B:\\X", std::nullopt},
         {"1:\\X", std::nullopt},
     };

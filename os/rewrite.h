@@ -58,6 +58,25 @@ int GiveNewFileMode(File& file);
 // show there (read-only through the write bits, the others in user.DOSATTRIB where they differ
 // from the defaults); done on the open file, before it is renamed.
 int GiveNewFileModeAndAttributes(File& file, std::string_view hostName, uint8_t attributes);
+// Only the attributes of it, for a file that gets its permission mode from elsewhere (the
+// host entry): hidden, system and archive where they differ from the defaults.
+int GiveNewFileAttributes(File& file, std::string_view hostName, uint8_t attributes);
+
+// Creates a new file without a name in a DOS directory, opened for reading and writing and
+// readable and writable by its owner only: nobody can open it, and when it is closed (or the
+// program ends) before KeepUnnamedAs named it, it is gone without a trace. kInvalidFunction
+// where the file system makes no such file (then CreateBeside and a rename do it). Returns a
+// DOS error number.
+int CreateUnnamedIn(File& file, std::string_view dosDirectory);
+// Gives a file of CreateUnnamedIn an exact host name in a DOS directory on the same drive
+// (an extract under its long name) and closes it; never over an existing name, not even a
+// dangling link (kFileExists). dosPath gets its DOS path. Whatever the result the file is
+// closed, and without its name it is gone. Returns a DOS error number.
+int KeepUnnamedAs(File& file, std::string_view dosDirectory, std::string_view hostName,
+                  std::string& dosPath);
+// The same for a DOS path that finds nothing yet: the file takes the host name a new file of
+// that DOS name gets.
+int KeepUnnamedAt(File& file, std::string_view dosPath);
 
 // Renames a file to an exact host path that must not exist (the new archive "my backup.zeb");
 // kFileExists when it does. Returns a DOS error number.

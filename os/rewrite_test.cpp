@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "os/drives.h"
@@ -202,6 +203,97 @@ TEST_F(Rewrite, RenamingToAHostNameInAFolderNeverReplacesAndGivesTheDosPath) {
     EXPECT_EQ(Names(c + "/Long Folder"), (std::set<std::string>{"My Document.final.txt"}));
 }
 
+// A file without a name is seen by nobody until it takes its host name, never over anything,
+// and closed without one it leaves nothing.
+TEST_F(Rewrite, AnUnnamedFileTakesOnlyAFreeNameAndLeavesNothingWithoutOne) {
+    std::filesystem::create_directories(c + "/Long Folder");
+    HostFile(c + "/taken.txt", "taken");
+    ASSERT_EQ(symlink("taken.txt", (c + "/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (c + "/dangling.txt").c_str()), 0);
+    const std::set<std::string> before = Names(c);
+    const struct {
+        const char* name;
+        int error;
+    } refused[] = {{"taken.txt", kFileExists},
+                   {"link.txt", kFileExists},
+                   {"dangling.txt", kFileExists},
+                   {"../out.txt", kPathNotFound},
+                   {"", kPathNotFound}};
+    for (const auto& k : refused) {
+        SCOPED_TRACE(k.name);
+        File file;
+        ASSERT_EQ(CreateUnnamedIn(file, "C:\\"), 0);
+        ASSERT_EQ(Write(file, {reinterpret_cast<const uint8_t*>("new"), 3}).count, 3u);
+        EXPECT_EQ(Names(c), before);
+        std::string dos;
+        EXPECT_EQ(KeepUnnamedAs(file, "C:\\", k.name, dos), k.error);
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(Names(c), before);
+    }
+    // By a DOS path: only one that finds nothing.
+    const std::string folderDos = DosPathOfHost(c + "/Long Folder").value_or("");
+    for (const std::string& dos : {std::string("C:\\TAKEN.TXT"), folderDos, std::string("C:\\")}) {
+        SCOPED_TRACE(dos);
+        File file;
+        ASSERT_EQ(CreateUnnamedIn(file, "C:\\"), 0);
+        EXPECT_NE(KeepUnnamedAt(file, dos), 0);
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(Names(c), before);
+    }
+    File byDos;
+    ASSERT_EQ(CreateUnnamedIn(byDos, "C:\\"), 0);
+    ASSERT_EQ(KeepUnnamedAt(byDos, "C:\\NEW.TXT"), 0);
+    EXPECT_TRUE(Exists("C:\\NEW.TXT"));
+    EXPECT_EQ(Names(c).size(), before.size() + 1);
+    std::ifstream taken(c + "/taken.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "taken");
+    File dropped;
+    ASSERT_EQ(CreateUnnamedIn(dropped, "C:\\"), 0);
+    ASSERT_EQ(Close(dropped), 0);
+    EXPECT_EQ(Names(c).size(), before.size() + 1);
+    // Kept under a long name in a folder below: its DOS path finds it, with what was written.
+    const std::optional<std::string> folder = DosPathOfHost(c + "/Long Folder");
+    ASSERT_TRUE(folder.has_value());
+    File file;
+    ASSERT_EQ(CreateUnnamedIn(file, *folder), 0);
+    ASSERT_EQ(Write(file, {reinterpret_cast<const uint8_t*>("whole"), 5}).count, 5u);
+    std::string dos;
+    ASSERT_EQ(KeepUnnamedAs(file, *folder, "My Document.final.txt", dos), 0);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(HostPathOfDos(dos), c + "/Long Folder/My Document.final.txt");
+    EXPECT_TRUE(Exists(dos));
+    EXPECT_EQ(ModeOf(c + "/Long Folder/My Document.final.txt"), 0600u);
+    std::ifstream kept(c + "/Long Folder/My Document.final.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "whole");
+    EXPECT_EQ(Names(c + "/Long Folder"), (std::set<std::string>{"My Document.final.txt"}));
+}
+
+// The folder of the call before is given again only while nothing moved it: a folder renamed
+// away and one made under its name between two calls is found again by its path.
+TEST_F(Rewrite, AFolderMovedBetweenTwoCallsIsFoundAgainByItsPath) {
+    std::filesystem::create_directories(c + "/A");
+    HostFile(c + "/A/first.txt", "1");
+    HostNameAt found;
+    ASSERT_EQ(LookUpHostName("C:\\A\\", "first.txt", found), 0);
+    EXPECT_EQ(found.kind, HostNameAt::Kind::File);
+    File file;
+    ASSERT_EQ(CreateUnnamedIn(file, "C:\\A\\"), 0);
+    ASSERT_EQ(rename((c + "/A").c_str(), (c + "/B").c_str()), 0);
+    std::filesystem::create_directories(c + "/A");
+    ASSERT_EQ(LookUpHostName("C:\\A\\", "first.txt", found), 0);
+    EXPECT_EQ(found.kind, HostNameAt::Kind::None);
+    std::string dos;
+    ASSERT_EQ(KeepUnnamedAs(file, "C:\\A\\", "new.txt", dos), 0);
+    EXPECT_EQ(HostPathOfDos(dos), c + "/A/new.txt");
+    EXPECT_EQ(Names(c + "/A"), (std::set<std::string>{"new.txt"}));
+    EXPECT_EQ(Names(c + "/B"), (std::set<std::string>{"first.txt"}));
+    // Removed and made again as a file: no folder is given.
+    std::filesystem::remove_all(c + "/A");
+    HostFile(c + "/A", "a file now");
+    EXPECT_NE(LookUpHostName("C:\\A\\", "new.txt", found), 0);
+    EXPECT_NE(CreateUnnamedIn(file, "C:\\A\\"), 0);
+}
+
 // What an exact host name finds in a folder, and folders made under one.
 TEST_F(Rewrite, HostNamesAreLookedUpAndMadeInTheirFolderWithoutFollowingALink) {
     std::filesystem::create_directories(c + "/Sub Folder");
@@ -260,10 +352,12 @@ TEST_F(Rewrite, AttributesGivenBeforeTheRenameAreThoseGivenAfterIt) {
                  {".dot read only", kAttrReadOnly}};
     std::filesystem::create_directories(c + "/early");
     std::filesystem::create_directories(c + "/late");
-    const std::string early = *DosPathOfHost(c + "/early"), late = *DosPathOfHost(c + "/late");
+    std::filesystem::create_directories(c + "/unnamed");
+    const std::string early = *DosPathOfHost(c + "/early"), late = *DosPathOfHost(c + "/late"),
+                      unnamed = *DosPathOfHost(c + "/unnamed");
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        std::string dos[2], path;
+        std::string dos[3], path;
         File file;
         ASSERT_EQ(CreateBeside(file, early, path), 0);
         ASSERT_EQ(GiveNewFileModeAndAttributes(file, k.name, k.attributes), 0);
@@ -274,11 +368,21 @@ TEST_F(Rewrite, AttributesGivenBeforeTheRenameAreThoseGivenAfterIt) {
         ASSERT_EQ(Close(file), 0);
         ASSERT_EQ(RenameToHostNameIn(path, late, k.name, dos[1]), 0);
         ASSERT_EQ(SetAttributes(dos[1], k.attributes), 0);
-        uint8_t shown[2] = {0, 0};
+        // Without a name, its mode given as the host entry gives it.
+        ASSERT_EQ(CreateUnnamedIn(file, unnamed), 0);
+        ASSERT_EQ(GiveNewFileAttributes(file, k.name, k.attributes), 0);
+        ASSERT_EQ(SetOpenFileModeAndTime(
+                      file, static_cast<uint16_t>(ModeOf(c + "/early/" + k.name)), 1700000000, 5),
+                  0);
+        ASSERT_EQ(KeepUnnamedAs(file, unnamed, k.name, dos[2]), 0);
+        uint8_t shown[3] = {0, 0, 0};
         ASSERT_EQ(GetAttributes(dos[0], shown[0]), 0);
         ASSERT_EQ(GetAttributes(dos[1], shown[1]), 0);
+        ASSERT_EQ(GetAttributes(dos[2], shown[2]), 0);
         EXPECT_EQ(shown[0], shown[1]);
+        EXPECT_EQ(shown[2], shown[1]);
         EXPECT_EQ(ModeOf(c + "/early/" + k.name), ModeOf(c + "/late/" + k.name));
+        EXPECT_EQ(ModeOf(c + "/unnamed/" + k.name), ModeOf(c + "/late/" + k.name));
     }
 }
 

@@ -243,6 +243,12 @@ int GiveNewFileModeAndAttributes(File& file, std::string_view hostName, uint8_t 
         const int error = host::FailureOf(failure, host::ErrnoUse::Modify, retry);
         if (!retry) return error;
     }
+    return GiveNewFileAttributes(file, hostName, attributes);
+}
+
+int GiveNewFileAttributes(File& file, std::string_view hostName, uint8_t attributes) {
+    if (!file.IsOpen()) return kFileNotOpen;
+    const int fd = FileAccess::Fd(file);
     // A new file keeps nothing yet: only what differs from the defaults is written.
     const bool dotName = !hostName.empty() && hostName[0] == '.';
     const uint8_t shown =

@@ -290,32 +290,35 @@ int Locate(std::string_view dosPath, Location& out) {
             last.names.push_back(std::move(*name));
         }
     }
-    std::vector<std::string> names = last.names;
-    std::string keys = last.keys;
-    std::vector<size_t> keyEnd = last.keyEnd;
-    if (count > 0 && names.size() + 1 == count) {
-        if (std::optional<std::string> name = NormalizeDosName(parts.back())) {
-            keys += *name + "\\";
-            keyEnd.push_back(keys.size());
-            names.push_back(std::move(*name));
-        }
-    }
-    const auto key = [&](size_t depth) { return keys.substr(0, keyEnd[depth]); };
+    // The names as far as they are valid: the folders' (kept from the last call) and the last.
+    std::optional<std::string> lastName;
+    if (count > 0 && last.names.size() + 1 == count) lastName = NormalizeDosName(parts.back());
+    const size_t valid = last.names.size() + (lastName ? 1 : 0);
+    // Read in place; copied before a critical-error handler may resolve a path of its own.
+    const Prefix* use = &last;
+    Prefix copied;
+    const auto nameAt = [&](size_t i) -> const std::string& {
+        return i < use->names.size() ? use->names[i] : *lastName;
+    };
+    const auto key = [&](size_t depth) {
+        return depth < use->keyEnd.size() ? use->keys.substr(0, use->keyEnd[depth])
+                                          : use->keys + *lastName + "\\";
+    };
     CheckKeptFolders();
     // A folder kept open: the path names it, or it holds the path or a folder on its way.
-    if (count > 0 && names.size() == count) {
+    if (count > 0 && valid == count) {
         if (const KeptFolder* self = KeptFolderAt(key(count))) {
             if (const KeptFolder* parent = KeptFolderAt(key(count - 1))) {
                 out.directory = parent->fd;
                 out.hostDirectory = parent->hostPath;
                 out.dosDirectory = key(count - 1);
-                out.name = names.back();
+                out.name = nameAt(count - 1);
                 out.entry = Entry{self->hostName, self->dosName, true};
                 return 0;
             }
         }
     }
-    size_t depth = std::min(count == 0 ? 0 : count - 1, names.size());
+    size_t depth = std::min(count == 0 ? 0 : count - 1, valid);
     for (; depth > 0; --depth) {
         if (const KeptFolder* kept = KeptFolderAt(key(depth))) {
             out.directory = kept->fd;
@@ -327,6 +330,8 @@ int Locate(std::string_view dosPath, Location& out) {
         if (const KeptFolder* root = KeptFolderAt(key(0))) {
             out.directory = root->fd;
         } else {
+            copied = last;
+            use = &copied;
             UniqueFd fd;
             if (const int error = OpenDriveRoot(out.drive, fd); error != 0) return error;
             out.directory = KeepDriveRoot(out.drive, key(0), std::move(fd));
@@ -335,12 +340,12 @@ int Locate(std::string_view dosPath, Location& out) {
     }
     out.dosDirectory = key(depth);
     for (size_t i = depth; i < count; ++i) {
-        if (i >= names.size()) return kPathNotFound;
+        if (i >= valid) return kPathNotFound;
         const std::shared_ptr<const DirectoryView> view = ViewOf(out.directory.Get());
         if (view == nullptr) return kPathNotFound;
-        std::optional<Entry> entry = view->Find(names[i]);
+        std::optional<Entry> entry = view->Find(nameAt(i));
         if (i + 1 == count) {
-            out.name = names[i];
+            out.name = nameAt(i);
             out.entry = std::move(entry);
             return 0;
         }
@@ -371,6 +376,38 @@ int OpenFolder(const Location& at, FolderFd& out) {
                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.Valid()) return errno == EACCES ? kAccessDenied : kPathNotFound;
     out = KeepFolder(at.dosDirectory, key, at.entry->hostName, at.entry->dosName, std::move(fd));
+    return 0;
+}
+
+int OpenDosFolder(std::string_view dosDirectory, FolderFd& folder, std::string& dosPath,
+                  int& drive) {
+    struct Last {
+        std::string asked, key;
+        FolderFd fd;  // held, so that its number is not another folder's meanwhile
+        int drive = 0;
+    };
+    static Last last;
+    // Only a full path means the same folder whatever the current directory.
+    const bool full = dosDirectory.size() >= 3 && dosDirectory[1] == ':' && dosDirectory[2] == '\\';
+    if (full && last.fd.Valid() && dosDirectory == last.asked) {
+        CheckKeptFolders();
+        if (const KeptFolder* kept = KeptFolderAt(last.key);
+            kept != nullptr && kept->fd.Get() == last.fd.Get()) {
+            folder = kept->fd;
+            dosPath = last.key;
+            drive = last.drive;
+            return 0;
+        }
+    }
+    last = Last{};
+    Location at;
+    if (const int error = Locate(dosDirectory, at); error != 0) return error;
+    if (const int error = OpenFolder(at, folder); error != 0) return error;
+    dosPath = at.IsRoot() ? at.dosDirectory : at.dosDirectory + at.entry->dosName + "\\";
+    drive = at.drive;
+    if (const KeptFolder* kept = full ? KeptFolderAt(dosPath) : nullptr;
+        kept != nullptr && kept->fd.Get() == folder.Get())
+        last = Last{std::string(dosDirectory), dosPath, folder, drive};
     return 0;
 }
 

@@ -127,6 +127,11 @@ int OpenFolder(const Location& at, FolderFd& out);
 // The folder that holds an exact host path, opened, the path's last component and the drive
 // it is on. DOS error 3 when the folder has no DOS view or the name is empty, "." or "..".
 int OpenHostFolder(std::string_view hostPath, FolderFd& folder, std::string& name, int& drive);
+// The folder a DOS path names, opened: the root itself, or the directory the path finds; dosPath
+// gets its DOS path with a trailing backslash. The folder of the call before is given again at
+// once while it is still kept (os/posix/folders.h): then nothing on its way moved or went.
+int OpenDosFolder(std::string_view dosDirectory, FolderFd& folder, std::string& dosPath,
+                  int& drive);
 // A folder of ours went away or moved (removed, renamed): what was kept of it is let go.
 void FolderGone(const Location& at);
 // Opens the root of a mapped drive, through the critical-error handler when it is missing.

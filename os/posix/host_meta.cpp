@@ -49,17 +49,6 @@ int OpenFolder(std::string_view dosDirectory, host::FolderFd& folder) {
     return host::OpenFolder(at, folder);
 }
 
-// The folder a DOS path names and its DOS path with trailing backslash.
-int OpenDosFolder(std::string_view dosDirectory, host::FolderFd& folder, std::string& dosPath,
-                  int& drive) {
-    host::Location at;
-    if (const int error = host::Locate(dosDirectory, at); error != 0) return error;
-    if (const int error = host::OpenFolder(at, folder); error != 0) return error;
-    dosPath = at.IsRoot() ? at.dosDirectory : at.dosDirectory + at.entry->dosName + "\\";
-    drive = at.drive;
-    return 0;
-}
-
 bool PlainHostName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
@@ -167,7 +156,7 @@ int LookUpHostName(std::string_view dosDirectory, std::string_view hostName, Hos
     host::FolderFd folder;
     std::string folderDos;
     int drive = 0;
-    if (const int error = OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+    if (const int error = host::OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
         return error;
     const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
     if (view == nullptr) return kPathNotFound;
@@ -188,7 +177,7 @@ int MakeHostFolder(std::string_view dosDirectory, std::string_view hostName, std
     host::FolderFd folder;
     std::string folderDos;
     int drive = 0;
-    if (const int error = OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+    if (const int error = host::OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
         return error;
     const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
     if (view == nullptr) return kPathNotFound;

@@ -52,20 +52,6 @@ std::string LockFileName(const std::string& hostName) {
     return "." + hostName.substr(0, kLongestLockedName) + "~" + digits + ".lock.&&&";
 }
 
-// A DOS directory opened, and its full DOS path with a trailing backslash.
-int OpenDosFolder(std::string_view dosDirectory, host::FolderFd& folder, std::string& dosPath,
-                  int& drive) {
-    std::optional<std::string> full = FullPath(dosDirectory);
-    if (!full) return kInvalidDrive;
-    while (full->size() > 3 && full->back() == '\\') full->pop_back();
-    host::Location at;
-    if (const int error = host::Locate(*full, at); error != 0) return error;
-    drive = at.drive;
-    if (const int error = host::OpenFolder(at, folder); error != 0) return error;
-    dosPath = at.IsRoot() ? *full : at.dosDirectory + at.entry->dosName + "\\";
-    return 0;
-}
-
 LockResult LockIn(host::UniqueFd folder, const std::string& hostName, RewriteLock& lock, bool wait,
                   int& error) {
     error = 0;
@@ -181,7 +167,7 @@ int CreateBeside(File& file, std::string_view dosDirectory, std::string& dosPath
     host::FolderFd folder;
     std::string folderDos;
     int drive = 0;
-    if (const int error = OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+    if (const int error = host::OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
         return error;
     for (int attempt = 0;; ++attempt) {
         const std::string name = BesideName(getpid(), RandomNumber());
@@ -225,7 +211,7 @@ int RemoveStaleBeside(std::string_view dosDirectory) {
     host::FolderFd folder;
     std::string folderDos;
     int drive = 0;
-    if (OpenDosFolder(dosDirectory, folder, folderDos, drive) != 0) return 0;
+    if (host::OpenDosFolder(dosDirectory, folder, folderDos, drive) != 0) return 0;
     const int listFd = openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) return 0;
     DIR* dir = fdopendir(listFd);
@@ -345,7 +331,131 @@ int LocateFile(std::string_view path, host::Location& at) {
     return 0;
 }
 
+bool IsPlainHostName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// A name for an unnamed file: through its descriptor where the process may (a capability the
+// kernel asks for), else through its /proc path. Learnt on the first call.
+int LinkUnnamed(int fd, int folderFd, const char* name) {
+    enum class Way { Unknown, Descriptor, ProcPath };
+    static Way way = Way::Unknown;
+    if (way != Way::ProcPath) {
+        if (linkat(fd, "", folderFd, name, AT_EMPTY_PATH) == 0) {
+            way = Way::Descriptor;
+            return 0;
+        }
+        if (way == Way::Descriptor || (errno != ENOENT && errno != EPERM)) return -1;
+        const int refused = errno;
+        if (linkat(AT_FDCWD, host::DescriptorPath(fd).c_str(), folderFd, name, AT_SYMLINK_FOLLOW) !=
+            0) {
+            if (errno == ENOENT) errno = refused;  // the folder went: same answer either way
+            return -1;
+        }
+        way = Way::ProcPath;
+        return 0;
+    }
+    return linkat(AT_FDCWD, host::DescriptorPath(fd).c_str(), folderFd, name, AT_SYMLINK_FOLLOW);
+}
+
 }  // namespace
+
+int CreateUnnamedIn(File& file, std::string_view dosDirectory) {
+    if (file.IsOpen()) Close(file);
+    host::FolderFd folder;
+    std::string folderDos;
+    int drive = 0;
+    if (const int error = host::OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+        return error;
+    for (;;) {
+        int failure = host::InjectedErrno(drive, host::ErrnoUse::Modify);
+        if (failure == 0) {
+            const int fd = openat(folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                // It can be named through its /proc path at least (asked once): without /proc
+                // no file is made that might not get its name.
+                static const bool nameable = [fd] {
+                    struct stat st {};
+                    return stat(host::DescriptorPath(fd).c_str(), &st) == 0;
+                }();
+                if (!nameable) {
+                    close(fd);
+                    return kInvalidFunction;
+                }
+                FileAccess::Fd(file) = fd;
+                FileAccess::PathOf(file) = folderDos;  // its drive, for the faults of a test
+                return 0;
+            }
+            failure = errno;
+            // No such file here: an old kernel takes the flag for a directory open.
+            if (failure == EOPNOTSUPP || failure == EISDIR || failure == EINVAL)
+                return kInvalidFunction;
+        }
+        bool retry = false;
+        const int error = host::FailureOf(failure, host::ErrnoUse::Modify, retry);
+        if (!retry) return error;
+    }
+}
+
+int KeepUnnamedAs(File& file, std::string_view dosDirectory, std::string_view hostName,
+                  std::string& dosPath) {
+    if (!file.IsOpen()) return kFileNotOpen;
+    const auto fail = [&file](int error) {
+        Close(file);
+        return error;
+    };
+    if (!IsPlainHostName(hostName)) return fail(kPathNotFound);
+    host::FolderFd folder;
+    std::string folderDos;
+    int drive = 0;
+    if (const int error = host::OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+        return fail(error);
+    const std::string name(hostName);
+    const int fd = FileAccess::Fd(file);
+    for (;;) {
+        int failure = host::InjectedErrno(drive, host::ErrnoUse::Modify);
+        if (failure == 0) {
+            if (LinkUnnamed(fd, folder.Get(), name.c_str()) == 0) break;
+            failure = errno;
+        }
+        if (failure == EEXIST) return fail(kFileExists);
+        if (failure == EXDEV) return fail(17);  // not the same device
+        bool retry = false;
+        const int error = host::FailureOf(failure, host::ErrnoUse::Modify, retry);
+        if (!retry) return fail(error);
+    }
+    host::NoteAdded(folder.Get(), name, false);
+    struct stat written {};
+    const bool known = fstat(fd, &written) == 0;
+    if (const int error = Close(file); error != 0) {
+        // What may not have reached the file does not keep the name.
+        struct stat named {};
+        if (known && fstatat(folder.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == written.st_dev && named.st_ino == written.st_ino &&
+            unlinkat(folder.Get(), name.c_str(), 0) == 0)
+            host::NoteRemoved(folder.Get(), name);
+        return error;
+    }
+    const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
+    const std::optional<host::Entry> entry = view ? view->FindHost(name) : std::nullopt;
+    if (!entry) return kAccessDenied;  // named, but without a DOS view
+    dosPath = folderDos + entry->dosName;
+    return 0;
+}
+
+int KeepUnnamedAt(File& file, std::string_view dosPath) {
+    if (!file.IsOpen()) return kFileNotOpen;
+    host::Location at;
+    int error = host::Locate(dosPath, at);
+    if (error == 0 && (at.IsRoot() || at.entry)) error = at.IsRoot() ? kAccessDenied : kFileExists;
+    if (error != 0) {
+        Close(file);
+        return error;
+    }
+    std::string kept;
+    return KeepUnnamedAs(file, at.dosDirectory, host::HostNameOf(at.name), kept);
+}
 
 int RenameToHostName(std::string_view from, std::string_view hostPath) {
     host::Location source;
@@ -361,15 +471,13 @@ int RenameToHostName(std::string_view from, std::string_view hostPath) {
 int RenameToHostNameIn(std::string_view from, std::string_view dosDirectory,
                        std::string_view hostName, std::string& dosPath) {
     const std::string name(hostName);
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-        name.find('\0') != std::string::npos)
-        return kPathNotFound;
+    if (!IsPlainHostName(name)) return kPathNotFound;
     host::Location source;
     if (const int error = LocateFile(from, source); error != 0) return error;
     host::FolderFd folder;
     std::string folderDos;
     int drive = 0;
-    if (const int error = OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+    if (const int error = host::OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
         return error;
     if (const int error = RenameInto(source, folder, name, drive); error != 0) return error;
     const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
