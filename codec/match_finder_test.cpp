@@ -128,6 +128,15 @@ TEST(Hash, FifteenBitsFromThreeBytes) {
     EXPECT_EQ(HashAt(h, 3), 0x42C7u);  // only the low 7 bits of the middle byte go high
 }
 
+TEST(Hash, OneWordGivesTheSameHash) {
+    uint8_t h[4] = {0, 0, 0, 0xA5};  // the fourth byte must not count
+    for (uint32_t b = 0; b < (1u << 24); b += 7) {
+        h[0] = static_cast<uint8_t>(b), h[1] = static_cast<uint8_t>(b >> 8);
+        h[2] = static_cast<uint8_t>(b >> 16);
+        ASSERT_EQ(HashOfWord(Word(h)), HashAt(h, 0)) << b;
+    }
+}
+
 TEST(PrepareHeads, SingleProbeHeadsFollowTheHistoryDown) {
     std::vector<uint16_t> heads(kHeadCount, 7);
     PrepareSingleProbeHeads(heads.data(), true);

@@ -59,27 +59,26 @@ uint32_t SuperFastBlock(MatchFinder& f, const Classes<true>& classes, uint8_t* o
     const uint8_t* const h = f.history;
     uint16_t* const heads = f.heads;
     const uint32_t end = f.end;
-    const LiteralCodes& lt = kFixedLiteralCodeTable;
-    const DistanceCodes& dt = kFixedDistanceCodeTable;
     BitWriter out(output);
+    const uint8_t* const limit = output + kOverflowLimit;
     uint32_t cur = kChunkStart;
     for (;;) {
         // The limit is tested before the block end, so a last symbol that reaches it counts.
-        if (out.Offset() >= kOverflowLimit) {
+        if (out.next >= limit) {
             f.insertMark = cur - 3;  // a block given up stops entering positions here
             return kGivenUpOffset;
         }
         if (cur >= end) break;
         const Match m = SingleProbe(f, cur);
         if (m.length >= 3) {
-            const uint32_t v = m.length - 2, w = m.distance - 1;
-            WriteMatch(out, lt, dt, v, classes.Length(v), w, classes.Distance(w));
+            const uint32_t v = m.length - 2;
+            WriteFixedMatch(out, v, v < kShortLengthValues ? 0 : classes.Length(v), m.distance - 1);
             for (uint32_t p = cur - 3, last = cur + m.length - 4; p <= last; ++p)
                 EnterHead(h, heads, p);
             cur += m.length;
         } else {
             EnterHead(h, heads, cur - 3);
-            WriteLiteral(out, lt, h[cur]);
+            WriteFixedLiteral(out, h[cur]);
             ++cur;
         }
     }
