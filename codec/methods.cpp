@@ -55,7 +55,10 @@ struct BlockSymbols {
     }
 };
 
-uint32_t SuperFastBlock(MatchFinder& f, const Classes<true>& classes, uint8_t* output) {
+uint32_t SuperFastBlock(MatchFinder& finder, const Classes<true>& classes, uint8_t* output) {
+    // A local copy: the bytes written to the output could alias the finder's fields, which
+    // would then be loaded again after every store.
+    const MatchFinder f = finder;
     const uint8_t* const h = f.history;
     uint16_t* const heads = f.heads;
     const uint32_t end = f.end;
@@ -65,7 +68,7 @@ uint32_t SuperFastBlock(MatchFinder& f, const Classes<true>& classes, uint8_t* o
     for (;;) {
         // The limit is tested before the block end, so a last symbol that reaches it counts.
         if (out.next >= limit) {
-            f.insertMark = cur - 3;  // a block given up stops entering positions here
+            finder.insertMark = cur - 3;  // a block given up stops entering positions here
             return kGivenUpOffset;
         }
         if (cur >= end) break;
@@ -82,7 +85,7 @@ uint32_t SuperFastBlock(MatchFinder& f, const Classes<true>& classes, uint8_t* o
             ++cur;
         }
     }
-    f.insertMark = cur - 3;
+    finder.insertMark = cur - 3;
     return out.Finish();
 }
 
