@@ -159,12 +159,11 @@ inline uint32_t NearestPair(const uint8_t* h, uint32_t lowest, uint32_t highest,
     }
 }
 
-// One look at the newest position with cur's hash, then the run check; the run replaces the
-// candidate whatever the lengths. A length below 3 is no match.
-[[gnu::always_inline]] inline Match SingleProbe(const MatchFinder& f, uint32_t cur) {
+// The candidate check of the single probe: q is the head of cur's hash, w the word at cur.
+// The run replaces the candidate whatever the lengths. A length below 3 is no match.
+[[gnu::always_inline]] inline Match SingleProbeAt(const MatchFinder& f, uint32_t cur, uint32_t q,
+                                                  uint32_t w) {
     const uint8_t* h = f.history;
-    const uint32_t w = Word(h + cur);
-    const uint32_t q = f.heads[HashOfWord(w)];
     // The first two bytes in one compare.
     if (q >= kEmptyMark || static_cast<uint16_t>(Word(h + q) ^ w) != 0) return {};
     const uint32_t rest = f.end - cur;
@@ -173,6 +172,12 @@ inline uint32_t NearestPair(const uint8_t* h, uint32_t lowest, uint32_t highest,
     const auto x = static_cast<uint8_t>(w);
     if (h[cur - 1] == x && static_cast<uint8_t>(w >> 8) == x) m = {RunBytes(h + cur, x, rest), 1};
     return m;
+}
+
+// One look at the newest position with cur's hash, then the run check.
+[[gnu::always_inline]] inline Match SingleProbe(const MatchFinder& f, uint32_t cur) {
+    const uint32_t w = Word(f.history + cur);
+    return SingleProbeAt(f, cur, f.heads[HashOfWord(w)], w);
 }
 
 // Chain walk over at most limit candidates, run check, and for short results the two-byte

@@ -72,16 +72,24 @@ uint32_t SuperFastBlock(MatchFinder& finder, const Classes<true>& classes, uint8
             return kGivenUpOffset;
         }
         if (cur >= end) break;
-        const Match m = SingleProbe(f, cur);
+        // One load for the probe at cur and for entering cur - 3 .. cur - 1. Literal and match
+        // alike enter cur - 3 first, after the probe has read its head.
+        uint64_t u;
+        std::memcpy(&u, h + cur - 3, 8);
+        const auto w = static_cast<uint32_t>(u >> 24);
+        const uint32_t q = heads[HashOfWord(w)];
+        heads[HashOfWord(static_cast<uint32_t>(u))] = static_cast<uint16_t>(cur - 3);
+        const Match m = SingleProbeAt(f, cur, q, w);
         if (m.length >= 3) {
             const uint32_t v = m.length - 2;
             WriteFixedMatch(out, v, v < kShortLengthValues ? 0 : classes.Length(v), m.distance - 1);
-            for (uint32_t p = cur - 3, last = cur + m.length - 4; p <= last; ++p)
+            heads[HashOfWord(static_cast<uint32_t>(u >> 8))] = static_cast<uint16_t>(cur - 2);
+            heads[HashOfWord(static_cast<uint32_t>(u >> 16))] = static_cast<uint16_t>(cur - 1);
+            for (uint32_t p = cur, last = cur + m.length - 4; p <= last; ++p)
                 EnterHead(h, heads, p);
             cur += m.length;
         } else {
-            EnterHead(h, heads, cur - 3);
-            WriteFixedLiteral(out, h[cur]);
+            WriteFixedLiteral(out, w & 0xFF);
             ++cur;
         }
     }
