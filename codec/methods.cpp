@@ -85,8 +85,16 @@ uint32_t SuperFastBlock(MatchFinder& finder, const Classes<true>& classes, uint8
             WriteFixedMatch(out, v, v < kShortLengthValues ? 0 : classes.Length(v), m.distance - 1);
             heads[HashOfWord(static_cast<uint32_t>(u >> 8))] = static_cast<uint16_t>(cur - 2);
             heads[HashOfWord(static_cast<uint32_t>(u >> 16))] = static_cast<uint16_t>(cur - 1);
-            for (uint32_t p = cur, last = cur + m.length - 4; p <= last; ++p)
-                EnterHead(h, heads, p);
+            // The rest, two positions from each 8-byte load.
+            const uint32_t last = cur + m.length - 4;
+            uint32_t p = cur;
+            for (; p < last; p += 2) {
+                uint64_t pair;
+                std::memcpy(&pair, h + p, 8);
+                heads[HashOfWord(static_cast<uint32_t>(pair))] = static_cast<uint16_t>(p);
+                heads[HashOfWord(static_cast<uint32_t>(pair >> 8))] = static_cast<uint16_t>(p + 1);
+            }
+            if (p == last) EnterHead(h, heads, p);
             cur += m.length;
         } else {
             WriteFixedLiteral(out, w & 0xFF);
