@@ -14,7 +14,7 @@ namespace zeb {
 inline constexpr uint32_t kPayloadStart = kBlockHeaderSize;  // the header is written last
 inline constexpr uint32_t kOverflowLimit = 31997;            // a block at this offset is given up
 inline constexpr uint32_t kGivenUpOffset = 32003;            // never below a block length: stored
-inline constexpr uint32_t kLongestSentCode = 16;             // the bit writer's limit
+inline constexpr uint32_t kLongestSentCode = 16;             // longer codes are not sent
 
 // Length and distance classes by bit width, for the methods that keep no lookup planes; they
 // agree with LengthClass and DistanceClass of the stream format on every value.
