@@ -7,12 +7,12 @@
 // the rows: letters s f l n m u for the six methods, 1 6 9 for zlib's levels, x y d for
 // libdeflate's levels 1, 6 and 12 (when the bench was built with libdeflate), g for the programs
 // (default all). Every regular file below CORPUS_DIR is one entry. Reports, for each method, the
-// packed size and ratio, the pack speed (PackData) and the decode speed (block by block as the
-// extraction driver decodes, into a reused buffer; MB/s of uncompressed bytes, MB = 10^6 bytes),
-// beside zlib levels 1, 6 and 9 (compress2 / uncompress, in process), libdeflate's levels 1, 6 and
-// 12 (raw deflate, in process; level 12 packed once) and, when they are installed, gzip -1/-6/-9,
-// gzip -d and libdeflate-gunzip on the concatenated corpus (whole programs, started once per run,
-// writing to /dev/null).
+// packed size and ratio, the pack speed (PackData into a reused entry) and the decode speed (block
+// by block as the extraction driver decodes, into a reused buffer; MB/s of uncompressed bytes,
+// MB = 10^6 bytes), beside zlib levels 1, 6 and 9 (compress2 / uncompress, in process),
+// libdeflate's levels 1, 6 and 12 (raw deflate, in process, into reused buffers; level 12 packed
+// once) and, when they are installed, gzip -1/-6/-9, gzip -d and libdeflate-gunzip on the
+// concatenated corpus (whole programs, started once per run, writing to /dev/null).
 #include <zlib.h>
 #ifdef ZEB_BENCH_LIBDEFLATE
 #include <libdeflate.h>
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
         c.name = name;
         c.packRepeats = m.method == Method::Max || m.method == Method::Ultra ? 1 : repeats;
         c.pack = [&packing, &packed, &files] {
-            for (size_t i = 0; i < files.size(); ++i) packed[i] = PackData(packing, files[i].bytes);
+            for (size_t i = 0; i < files.size(); ++i) PackData(packing, files[i].bytes, packed[i]);
         };
         c.decode = [&decoding, &packed, &files, &out, &allGood, name] {
             for (size_t i = 0; i < files.size(); ++i) {

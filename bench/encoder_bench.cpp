@@ -34,7 +34,11 @@ int main(int argc, char** argv) {
             return 1;
         size_t packed = 0;
         const auto start = std::chrono::steady_clock::now();
-        for (const auto& f : files) packed += PackData(memory, f).blocks.size();
+        PackedEntry entry;  // one block buffer for all, as a packer would keep it
+        for (const auto& f : files) {
+            PackData(memory, f, entry);
+            packed += entry.blocks.size();
+        }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%-10s %8.1f MB/s  %6.2f %%  (%zu -> %zu bytes, %.3f s)\n", names[m],

@@ -14,7 +14,7 @@ namespace zeb {
 inline constexpr uint32_t kPayloadStart = kBlockHeaderSize;  // the header is written last
 inline constexpr uint32_t kOverflowLimit = 31997;            // a block at this offset is given up
 inline constexpr uint32_t kGivenUpOffset = 32003;            // never below a block length: stored
-inline constexpr uint32_t kLongestSentCode = 16;             // the bit writer's limit
+inline constexpr uint32_t kLongestSentCode = 16;             // longer codes are not sent
 
 // Length and distance classes by bit width, for the methods that keep no lookup planes; they
 // agree with LengthClass and DistanceClass of the stream format on every value.
@@ -70,32 +70,67 @@ inline constexpr DistanceCodes kFixedDistanceCodeTable = [] {
     return t;
 }();
 
-// Writes n-bit values least significant bit first from offset 3 of the output block buffer.
-// Whole bytes are stored four at a time and the end eight at a time, so the buffer needs 12
-// spare bytes behind the last offset reached: the 32016-byte block has them, since a symbol
-// (at most 62 bits) starts below offset 31997.
+// The distance class of w from a small table: w itself up to 256; above, (w - 1) >> 7 alone
+// decides, since every class there has 7 extra bits or more.
+inline constexpr uint32_t kNearDistances = 257;
+inline constexpr std::array<uint8_t, kNearDistances + 512> kDistanceClassTable = [] {
+    std::array<uint8_t, kNearDistances + 512> t{};
+    for (uint32_t w = 0; w < kNearDistances; ++w)
+        t[w] = static_cast<uint8_t>(DistanceClassByWidth(w));
+    for (uint32_t i = 0; i < 512; ++i)
+        t[kNearDistances + i] = static_cast<uint8_t>(DistanceClassByWidth((i << 7) + 1));
+    return t;
+}();
+inline uint32_t DistanceClassOf(uint32_t w) {  // w < 65537
+    return kDistanceClassTable[w < kNearDistances ? w : kNearDistances + ((w - 1) >> 7)];
+}
+
+// Super Fast's symbols in the fixed codes, each ready as (bits, width) in one word: the
+// bits in the low 24, the width above them.
+inline constexpr uint32_t kShortLengthValues =
+    256;  // v below this: classes with at most 5 extra bits
+struct FixedCodeWords {
+    std::array<uint32_t, kLiteralSymbols> literals{};         // code of each literal symbol
+    std::array<uint32_t, kShortLengthValues> shortLengths{};  // length code and extra of v
+    std::array<uint32_t, kDistanceSymbols> distanceCodes{};   // code of each class
+};
+inline constexpr FixedCodeWords kFixedCodeWords = [] {
+    FixedCodeWords t;
+    for (uint32_t s = 0; s < kLiteralSymbols; ++s)
+        t.literals[s] = kFixedLiteralCodes[s] | uint32_t{kFixedLiteralLengths[s]} << 24;
+    for (uint32_t v = 0; v < kShortLengthValues; ++v) {
+        const uint32_t k = LengthClassByWidth(v), s = kFirstLengthSymbol + k;
+        const CodeClass c = kLengthClasses[k];
+        t.shortLengths[v] = (kFixedLiteralCodes[s] | (v - c.base) << kFixedLiteralLengths[s]) |
+                            (kFixedLiteralLengths[s] + uint32_t{c.extraBits}) << 24;
+    }
+    for (uint32_t j = 0; j < kDistanceSymbols; ++j)
+        t.distanceCodes[j] = kFixedDistanceCodes[j] | uint32_t{kFixedDistanceLengths[j]} << 24;
+    return t;
+}();
+
+// Writes values least significant bit first from offset 3 of the output block buffer. Each
+// Put stores the whole 64-bit buffer and moves on by the bytes it filled, so that fewer than 8
+// bits stay pending; the buffer needs 8 spare bytes behind the last offset reached: the
+// 32016-byte block has them, since a symbol (at most 62 bits) starts below offset 31997.
 struct BitWriter {
     uint8_t* base = nullptr;
-    uint8_t* next = nullptr;  // first byte not yet stored
+    uint8_t* next = nullptr;  // the byte that holds the next bit
     uint64_t bits = 0;        // pending bits, bit 0 first
-    uint32_t count = 0;       // pending bit count, below 32 between calls
+    uint32_t count = 0;       // pending bit count, below 8 between calls
 
     explicit BitWriter(uint8_t* output) : base(output), next(output + kPayloadStart) {}
-    // value < 2^width, width <= 32.
-    // The low word is stored every time and kept only once it is full, without a branch:
-    // a store that is not kept is overwritten by the next one or by Finish.
-    void Put(uint32_t value, uint32_t width) {
-        bits |= static_cast<uint64_t>(value) << count;
+    // value < 2^width, width <= 56.
+    void Put(uint64_t value, uint32_t width) {
+        bits |= value << count;
         count += width;
-        const auto word = static_cast<uint32_t>(bits);
-        std::memcpy(next, &word, 4);
-        const uint32_t full = count & 32;
-        next += full >> 3;
-        bits >>= full;
-        count -= full;
+        std::memcpy(next, &bits, 8);
+        next += count >> 3;
+        bits >>= count & ~7u;
+        count &= 7;
     }
     // The byte offset o of the bit position.
-    uint32_t Offset() const { return static_cast<uint32_t>(next - base) + (count >> 3); }
+    uint32_t Offset() const { return static_cast<uint32_t>(next - base); }
     // Stores the pending bits and the rest of the byte holding them (zero); returns o. The
     // block then takes o + 1 bytes, header included.
     uint32_t Finish() {
@@ -130,6 +165,32 @@ inline void WriteMatch(BitWriter& w, const LiteralCodes& lt, const DistanceCodes
     w.Put(lt.codes[ls] | ((v - lc.base) << lt.lengths[ls]), lt.lengths[ls] + lc.extraBits);
     const CodeClass dc = kDistanceClasses[j];
     w.Put(dt.codes[j] | ((wv - dc.base) << dt.lengths[j]), dt.lengths[j] + dc.extraBits);
+}
+
+// Super Fast: a literal and a match (v = L - 2 with its class k, w = d - 1) in the fixed
+// codes, each with one Put; a match takes at most 8 + 15 + 5 + 15 bits.
+inline void WriteFixedLiteral(BitWriter& w, uint32_t c) {
+    const uint32_t e = kFixedCodeWords.literals[c];
+    w.Put(e & 0xFFFFFF, e >> 24);
+}
+inline void WriteFixedMatch(BitWriter& w, uint32_t v, uint32_t k, uint32_t wv) {
+    uint64_t bits;
+    uint32_t width;
+    if (v < kShortLengthValues) [[likely]] {
+        const uint32_t e = kFixedCodeWords.shortLengths[v];
+        bits = e & 0xFFFFFF;
+        width = e >> 24;
+    } else {
+        const uint32_t e = kFixedCodeWords.literals[kFirstLengthSymbol + k];
+        bits = (e & 0xFFFFFF) | uint64_t{v - kLengthClasses[k].base} << (e >> 24);
+        width = (e >> 24) + kLengthClasses[k].extraBits;
+    }
+    const uint32_t j = DistanceClassOf(wv);
+    const CodeClass dc = kDistanceClasses[j];
+    const uint32_t d = kFixedCodeWords.distanceCodes[j];
+    const uint32_t dWidth = d >> 24;
+    bits |= (uint64_t{d & 0xFFFFFF} | uint64_t{wv - dc.base} << dWidth) << width;
+    w.Put(bits, width + dWidth + dc.extraBits);
 }
 
 }  // namespace zeb

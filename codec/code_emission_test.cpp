@@ -158,6 +158,34 @@ TEST(Classes, BitWidthFormsAgreeWithTheRangeTables) {
     for (uint32_t w = 0; w < kHistorySize; ++w) ASSERT_EQ(b[w], 2 * DistanceClass(w)) << w;
 }
 
+TEST(Classes, SmallDistanceTableAgreesWithTheClasses) {
+    for (uint32_t w = 0; w < kHistorySize; ++w)
+        ASSERT_EQ(DistanceClassOf(w), DistanceClass(w)) << w;
+}
+
+// Super Fast's one-word symbols against the general writer with the fixed tables.
+TEST(FixedCodeWords, WriteWhatTheFixedTablesWrite) {
+    std::vector<uint8_t> one(kOutputBlock, 0), two(kOutputBlock, 0);
+    BitWriter a(one.data()), b(two.data());
+    for (uint32_t c = 0; c < 256; ++c) {
+        WriteFixedLiteral(a, c);
+        WriteLiteral(b, kFixedLiteralCodeTable, c);
+    }
+    const uint32_t lengths[] = {0, 1, 7, 8, 9, 255, 256, 319, 320, 703, 704, 32767};
+    const uint32_t distances[] = {0, 4, 5, 6, 255, 256, 257, 383, 384, 32767, 32768, 32769, 64005};
+    for (const uint32_t v : lengths) {
+        for (const uint32_t w : distances) {
+            WriteFixedMatch(a, v, LengthClass(v), w);
+            WriteMatch(b, kFixedLiteralCodeTable, kFixedDistanceCodeTable, v, LengthClass(v), w,
+                       DistanceClass(w));
+            ASSERT_EQ(a.Offset(), b.Offset()) << v << ' ' << w;
+        }
+    }
+    const uint32_t o = a.Finish();
+    ASSERT_EQ(o, b.Finish());
+    EXPECT_TRUE(std::equal(one.begin(), one.begin() + o + 1, two.begin()));
+}
+
 TEST(BitWriter, MatchesABitByBitWriter) {
     std::vector<uint8_t> fast(kOutputBlock, 0x5A), plain(kOutputBlock, 0);
     BitWriter w(fast.data());
@@ -165,8 +193,8 @@ TEST(BitWriter, MatchesABitByBitWriter) {
     uint64_t state = 99;
     while (w.Offset() < kOverflowLimit) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
-        const auto width = static_cast<uint32_t>((state >> 40) % 33);
-        const auto value = static_cast<uint32_t>((state >> 8) & ((1ull << width) - 1));
+        const auto width = static_cast<uint32_t>((state >> 40) % 57);
+        const uint64_t value = (state * 0x9E3779B97F4A7C15ull) & ((1ull << width) - 1);
         w.Put(value, width);
         for (uint32_t i = 0; i < width; ++i, ++bit)
             plain[3 + bit / 8] |= static_cast<uint8_t>(((value >> i) & 1) << (bit % 8));

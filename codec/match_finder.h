@@ -30,6 +30,11 @@ inline uint32_t HashAt(const uint8_t* history, uint32_t p) {
     return ((b1 & 0x7F) << 8) | (((b0 + b2) & 0xFF) ^ b1);
 }
 
+// HashAt from the little-endian word holding the three bytes in its low end: one load.
+inline uint32_t HashOfWord(uint32_t w) {
+    return (w & 0x7F00) | (((w + (w >> 16)) ^ (w >> 8)) & 0xFF);
+}
+
 struct Match {
     uint32_t length = 0;
     uint32_t distance = 0;
@@ -103,7 +108,7 @@ inline uint32_t RunBytes(const uint8_t* p, uint8_t x, uint32_t limit) {
 
 // Single-probe methods enter a position into the head table alone (no links).
 inline void EnterHead(const uint8_t* history, uint16_t* heads, uint32_t p) {
-    heads[HashAt(history, p)] = static_cast<uint16_t>(p);
+    heads[HashOfWord(Word(history + p))] = static_cast<uint16_t>(p);
 }
 
 // The link of position p.
@@ -154,18 +159,25 @@ inline uint32_t NearestPair(const uint8_t* h, uint32_t lowest, uint32_t highest,
     }
 }
 
-// One look at the newest position with cur's hash, then the run check; the run replaces the
-// candidate whatever the lengths. A length below 3 is no match.
-[[gnu::always_inline]] inline Match SingleProbe(const MatchFinder& f, uint32_t cur) {
+// The candidate check of the single probe: q is the head of cur's hash, w the word at cur.
+// The run replaces the candidate whatever the lengths. A length below 3 is no match.
+[[gnu::always_inline]] inline Match SingleProbeAt(const MatchFinder& f, uint32_t cur, uint32_t q,
+                                                  uint32_t w) {
     const uint8_t* h = f.history;
-    const uint32_t q = f.heads[HashAt(h, cur)];
-    if (q >= kEmptyMark || h[q] != h[cur] || h[q + 1] != h[cur + 1]) return {};
+    // The first two bytes in one compare.
+    if (q >= kEmptyMark || static_cast<uint16_t>(Word(h + q) ^ w) != 0) return {};
     const uint32_t rest = f.end - cur;
     const uint32_t distance = cur - q;
     Match m{EqualBytes(h + q, h + cur, distance < rest ? distance : rest), distance};
-    const uint8_t x = h[cur];
-    if (h[cur - 1] == x && h[cur + 1] == x) m = {RunBytes(h + cur, x, rest), 1};
+    const auto x = static_cast<uint8_t>(w);
+    if (h[cur - 1] == x && static_cast<uint8_t>(w >> 8) == x) m = {RunBytes(h + cur, x, rest), 1};
     return m;
+}
+
+// One look at the newest position with cur's hash, then the run check.
+[[gnu::always_inline]] inline Match SingleProbe(const MatchFinder& f, uint32_t cur) {
+    const uint32_t w = Word(f.history + cur);
+    return SingleProbeAt(f, cur, f.heads[HashOfWord(w)], w);
 }
 
 // Chain walk over at most limit candidates, run check, and for short results the two-byte

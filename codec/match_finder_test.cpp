@@ -1,12 +1,14 @@
-// match_finder_test.cpp — the hash, head preparation, and the word-at-a-time searches against
-// their plain byte-by-byte twins on random and corpus data.
+// match_finder_test.cpp — the hash, head preparation, and the word-at-a-time searches and
+// Super Fast's block against their plain byte-by-byte twins on random and corpus data.
 #include "codec/match_finder.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "codec/code_emission.h"
 #include "codec/encoder_testing.h"
+#include "codec/methods.h"
 
 namespace zeb {
 namespace {
@@ -128,6 +130,15 @@ TEST(Hash, FifteenBitsFromThreeBytes) {
     EXPECT_EQ(HashAt(h, 3), 0x42C7u);  // only the low 7 bits of the middle byte go high
 }
 
+TEST(Hash, OneWordGivesTheSameHash) {
+    uint8_t h[4] = {0, 0, 0, 0xA5};  // the fourth byte must not count
+    for (uint32_t b = 0; b < (1u << 24); b += 7) {
+        h[0] = static_cast<uint8_t>(b), h[1] = static_cast<uint8_t>(b >> 8);
+        h[2] = static_cast<uint8_t>(b >> 16);
+        ASSERT_EQ(HashOfWord(Word(h)), HashAt(h, 0)) << b;
+    }
+}
+
 TEST(PrepareHeads, SingleProbeHeadsFollowTheHistoryDown) {
     std::vector<uint16_t> heads(kHeadCount, 7);
     PrepareSingleProbeHeads(heads.data(), true);
@@ -166,6 +177,65 @@ TEST(EqualBytes, CountsLikeAByteLoop) {
         const uint32_t run = std::min<uint32_t>(64003 - b, 500);
         ASSERT_EQ(RunBytes(buffer.data() + b, buffer[b], run),
                   PlainRun(buffer.data(), b, b + run, buffer[b]));
+    }
+}
+
+// Super Fast's block as the rules read: the limit before each symbol, the probe, the fixed
+// codes, and every position entered once in increasing order. Returns o; heads and the
+// insert mark as the block leaves them.
+uint32_t PlainSuperFastBlock(const uint8_t* h, uint16_t* heads, uint32_t end, uint8_t* out,
+                             uint32_t& insertMark) {
+    BitWriter w(out);
+    uint32_t cur = kChunkStart;
+    for (;;) {
+        if (w.Offset() >= kOverflowLimit) {
+            insertMark = cur - 3;
+            return kGivenUpOffset;
+        }
+        if (cur >= end) break;
+        const Match m = PlainSingleProbe(h, heads, cur, end);
+        if (m.length >= 3) {
+            const uint32_t v = m.length - 2, d = m.distance - 1;
+            WriteMatch(w, kFixedLiteralCodeTable, kFixedDistanceCodeTable, v, LengthClass(v), d,
+                       DistanceClass(d));
+            for (uint32_t p = cur - 3; p <= cur + m.length - 4; ++p)
+                heads[HashAt(h, p)] = static_cast<uint16_t>(p);
+            cur += m.length;
+        } else {
+            heads[HashAt(h, cur - 3)] = static_cast<uint16_t>(cur - 3);
+            WriteLiteral(w, kFixedLiteralCodeTable, h[cur]);
+            ++cur;
+        }
+    }
+    insertMark = cur - 3;
+    return w.Finish();
+}
+
+TEST(SuperFastBlock, WritesWhatItsPlainTwinWrites) {
+    CodecMemory& memory = encoder_test::PackingMemory(Method::SuperFast);
+    auto samples = Samples();
+    samples.push_back({"short block", Bytes(encoder_test::RandomBytes(64000, 9, 4))});
+    samples.back().second.resize(32000 + 777);
+    for (const auto& [name, bytes] : samples) {
+        SCOPED_TRACE(name);
+        const size_t half = std::min<size_t>(bytes.size() / 2, kChunkSize);
+        History h(Bytes(bytes.begin(), bytes.begin() + half),
+                  Bytes(bytes.begin() + half, bytes.begin() + std::min(bytes.size(), 2 * half)));
+        for (uint32_t p = kChunkStart - 1 - static_cast<uint32_t>(half); p < kChunkStart - 3; ++p)
+            EnterHead(h.history.data(), h.heads.data(), p);
+        std::vector<uint16_t> plainHeads = h.heads;
+        std::vector<uint8_t> plainOut(kOutputBlock, 0);
+        uint32_t plainMark = 0;
+        const uint32_t plain = PlainSuperFastBlock(h.history.data(), plainHeads.data(),
+                                                   h.finder.end, plainOut.data(), plainMark);
+        const uint32_t o = CompressBlock(Method::SuperFast, h.finder, memory);
+        ASSERT_EQ(o, plain);
+        EXPECT_EQ(h.finder.insertMark, plainMark);
+        EXPECT_EQ(h.heads, plainHeads);
+        if (o != kGivenUpOffset) {
+            EXPECT_TRUE(std::equal(plainOut.begin() + kPayloadStart, plainOut.begin() + o + 1,
+                                   memory.output + kPayloadStart));
+        }
     }
 }
 

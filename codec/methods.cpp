@@ -55,35 +55,53 @@ struct BlockSymbols {
     }
 };
 
-uint32_t SuperFastBlock(MatchFinder& f, const Classes<true>& classes, uint8_t* output) {
+uint32_t SuperFastBlock(MatchFinder& finder, const Classes<true>& classes, uint8_t* output) {
+    // A local copy: the bytes written to the output could alias the finder's fields, which
+    // would then be loaded again after every store.
+    const MatchFinder f = finder;
     const uint8_t* const h = f.history;
     uint16_t* const heads = f.heads;
     const uint32_t end = f.end;
-    const LiteralCodes& lt = kFixedLiteralCodeTable;
-    const DistanceCodes& dt = kFixedDistanceCodeTable;
     BitWriter out(output);
+    const uint8_t* const limit = output + kOverflowLimit;
     uint32_t cur = kChunkStart;
     for (;;) {
         // The limit is tested before the block end, so a last symbol that reaches it counts.
-        if (out.Offset() >= kOverflowLimit) {
-            f.insertMark = cur - 3;  // a block given up stops entering positions here
+        if (out.next >= limit) {
+            finder.insertMark = cur - 3;  // a block given up stops entering positions here
             return kGivenUpOffset;
         }
         if (cur >= end) break;
-        const Match m = SingleProbe(f, cur);
+        // One load for the probe at cur and for entering cur - 3 .. cur - 1. Literal and match
+        // alike enter cur - 3 first, after the probe has read its head.
+        uint64_t u;
+        std::memcpy(&u, h + cur - 3, 8);
+        const auto w = static_cast<uint32_t>(u >> 24);
+        const uint32_t q = heads[HashOfWord(w)];
+        heads[HashOfWord(static_cast<uint32_t>(u))] = static_cast<uint16_t>(cur - 3);
+        const Match m = SingleProbeAt(f, cur, q, w);
         if (m.length >= 3) {
-            const uint32_t v = m.length - 2, w = m.distance - 1;
-            WriteMatch(out, lt, dt, v, classes.Length(v), w, classes.Distance(w));
-            for (uint32_t p = cur - 3, last = cur + m.length - 4; p <= last; ++p)
-                EnterHead(h, heads, p);
+            const uint32_t v = m.length - 2;
+            WriteFixedMatch(out, v, v < kShortLengthValues ? 0 : classes.Length(v), m.distance - 1);
+            heads[HashOfWord(static_cast<uint32_t>(u >> 8))] = static_cast<uint16_t>(cur - 2);
+            heads[HashOfWord(static_cast<uint32_t>(u >> 16))] = static_cast<uint16_t>(cur - 1);
+            // The rest, two positions from each 8-byte load.
+            const uint32_t last = cur + m.length - 4;
+            uint32_t p = cur;
+            for (; p < last; p += 2) {
+                uint64_t pair;
+                std::memcpy(&pair, h + p, 8);
+                heads[HashOfWord(static_cast<uint32_t>(pair))] = static_cast<uint16_t>(p);
+                heads[HashOfWord(static_cast<uint32_t>(pair >> 8))] = static_cast<uint16_t>(p + 1);
+            }
+            if (p == last) EnterHead(h, heads, p);
             cur += m.length;
         } else {
-            EnterHead(h, heads, cur - 3);
-            WriteLiteral(out, lt, h[cur]);
+            WriteFixedLiteral(out, w & 0xFF);
             ++cur;
         }
     }
-    f.insertMark = cur - 3;
+    finder.insertMark = cur - 3;
     return out.Finish();
 }
 

@@ -50,11 +50,20 @@ struct MemorySink {
 
 PackedEntry PackData(CodecMemory& memory, std::span<const uint8_t> input) {
     PackedEntry entry;
+    PackData(memory, input, entry);
+    return entry;
+}
+
+void PackData(CodecMemory& memory, std::span<const uint8_t> input, PackedEntry& entry) {
     entry.flags = memory.superFastMark ? kFixedTablesFlag : 0;
+    entry.checkValue = {};
+    entry.blocks.clear();
+    // Every block is at most its chunk and a block header.
+    const size_t chunks = (input.size() + kChunkSize - 1) / kChunkSize;
+    entry.blocks.reserve(input.size() + chunks * kBlockHeaderSize);
     MemorySource source{input};
     MemorySink sink{entry.blocks};
     PackBlocks(memory, source, sink, entry.checkValue);
-    return entry;
 }
 
 }  // namespace zeb

@@ -24,6 +24,9 @@ struct PackedEntry {
 
 // Packs a whole input as one entry with the memory's method (memory set up for packing).
 PackedEntry PackData(CodecMemory& memory, std::span<const uint8_t> input);
+// The same into entry, whose block buffer is reused: room for the largest entry the input can
+// give is reserved once, so the blocks are appended without a reallocation.
+void PackData(CodecMemory& memory, std::span<const uint8_t> input, PackedEntry& entry);
 
 // What a chunk reader leaves: the raw size read, whether it was reduced as text.
 struct Chunk {

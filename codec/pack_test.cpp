@@ -63,6 +63,22 @@ TEST(PackData, EmptyInputGivesNoBlocks) {
     }
 }
 
+TEST(PackData, AReusedEntryHoldsOnlyTheLastInput) {
+    const Bytes inputs[] = {
+        Lines(70000, "\r\n"), encoder_test::RandomBytes(5000, 7), {}, Lines(9, "\n")};
+    for (const Method m : encoder_test::kAllMethods) {
+        SCOPED_TRACE(encoder_test::MethodName(m));
+        PackedEntry reused;
+        for (const Bytes& input : inputs) {
+            PackData(encoder_test::PackingMemory(m), input, reused);
+            const PackedEntry fresh = Pack(m, input);
+            EXPECT_EQ(reused.blocks, fresh.blocks);
+            EXPECT_EQ(reused.checkValue, CheckOf(input));
+            EXPECT_EQ(reused.flags, fresh.flags);
+        }
+    }
+}
+
 TEST(PackData, EveryBlockButTheLastCovers32000Bytes) {
     const Bytes text = Lines(32001, "\n");
     for (const Method m : encoder_test::kAllMethods) {
