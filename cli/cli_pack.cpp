@@ -310,6 +310,8 @@ void Packing::Pack(CompressRun& run, os::File& out, PackItem& item, std::string_
     ExitOnFault(CompressEntry(run, out, item.request));
     if (run.breakFlag) return;
     if (run.unopened != 0) {
+        // The stub's header counted the file already: it cannot be passed over.
+        if (sea_) ExitOnFault(IoFault::Io(run.unopened));
         line_.Clear();
         Complain(UnreadableText(item, run.unopened));
         outcome_.Raise(kExitWarning);

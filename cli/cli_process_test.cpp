@@ -1731,6 +1731,40 @@ TEST_F(ZebCli, AnExtractionKilledWhileItWritesLeavesNothingBehind) {
     EXPECT_EQ(testing::HostTree(out), std::vector<std::string>{});
 }
 
+TEST_F(ZebCli, ASelfExtractingFileWhoseSourceVanishesWhilePackingIsNotMade) {
+    // Its header counts the files before they are packed: a file gone by then ends the run
+    // instead of leaving a file that every reader would find damaged.
+    Put("big.bin", testing::RandomBytes(24u << 20, 9));
+    Put("small.txt", testing::Repeat("small ", 50));
+    WriteConfig();
+    const std::string big = C("big.bin");
+    os::testing::StartedChild child =
+        Start(box.ProgramDir() + "/zeb", C(""),
+              {"s", "-q", "-j", "1", "-m", "n", "x.exe", "big.bin", "small.txt"});
+    // Once it reads the first file the second was collected; it is removed then.
+    const auto reading = [&] {
+        const std::string fds = "/proc/" + std::to_string(child.Pid()) + "/fd";
+        std::error_code error;
+        for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+            if (std::filesystem::read_symlink(fd.path(), error).string() == big && !error)
+                return true;
+        }
+        return false;
+    };
+    bool seen = false;
+    for (long i = 0; i < 100000000 && !seen; ++i) {
+        seen = reading();
+        if (!seen) sched_yield();
+    }
+    ASSERT_TRUE(seen);
+    std::filesystem::remove(C("small.txt"));
+    const ChildResult result = child.Wait();
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.exitCode, 1);
+    EXPECT_FALSE(Has("x.exe"));
+    EXPECT_NE(result.err.find("small.txt"), std::string::npos) << result.err;
+}
+
 TEST_F(ZebCli, FilesLeftBesideByAKilledRunAreRemovedByTheNextOne) {
     Put("a.txt", testing::Repeat("a", 300));
     ASSERT_EQ(Zeb({"a", "-q", "x.zeb", "a.txt"}).exitCode, 0);
