@@ -34,4 +34,23 @@ void PrepareChainHeads(MatchFinder& finder, bool firstBlock) {
     finder.insertMark = firstBlock ? kChunkStart : 0;
 }
 
+void CarryChainHeads(MatchFinder& finder) {
+    // Positions 32003 and above move down by 32003; anything below them was entered by the
+    // previous block's own rebuild and is no position of the new chains.
+    const auto moved = [](uint16_t p) {
+        return p >= kChunkStart && p < kEmptyMark ? static_cast<uint16_t>(p - kChunkStart)
+                                                  : kEmptyMark;
+    };
+    for (uint32_t i = 0; i < kHeadCount; ++i) finder.heads[i] = moved(finder.heads[i]);
+    const uint32_t mark = finder.insertMark > kChunkStart ? finder.insertMark - kChunkStart : 0;
+    // The new links all lie in plane A; the old ones from 32016 on in plane B.
+    constexpr uint32_t kFromA = kLinksPerPlane - kChunkStart;
+    uint16_t* const linksA = finder.linksA;
+    const uint16_t* const linksB = finder.linksB;
+    uint32_t p = 0;
+    for (; p < kFromA && p < mark; ++p) linksA[p] = moved(linksA[p + kChunkStart]);
+    for (; p < mark; ++p) linksA[p] = moved(linksB[p - kFromA]);
+    finder.insertMark = mark;
+}
+
 }  // namespace zeb

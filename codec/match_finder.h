@@ -58,6 +58,11 @@ void PrepareSingleProbeHeads(uint16_t* heads, bool firstBlock);
 // Chain methods: all heads empty at every block; the chains are rebuilt from position 32003 at
 // the first block of an entry and from 0 at later ones.
 void PrepareChainHeads(MatchFinder& finder, bool firstBlock);
+// Chain methods at a later block, in place of PrepareChainHeads and the rebuild, when the
+// previous block's positions were entered with this finder over the bytes that are now at
+// 0 .. 32002: its chains, moved down with the history and cut below it, are the rebuilt ones.
+// The positions the rebuild enters beyond them are left to EnterChainPositions.
+void CarryChainHeads(MatchFinder& finder);
 
 // The four bytes at p as a little-endian word.
 inline uint32_t Word(const uint8_t* p) {

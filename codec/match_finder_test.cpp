@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "codec/encoder_testing.h"
+#include "codec/stream_format.h"
 
 namespace zeb {
 namespace {
@@ -152,6 +154,46 @@ TEST(PrepareHeads, ChainsStartAtTheBlockOrAtZero) {
     EXPECT_EQ(h.finder.insertMark, kChunkStart);
     PrepareChainHeads(h.finder, false);
     EXPECT_EQ(h.finder.insertMark, 0u);
+}
+
+// Block after block over one input, some blocks short as a reduced text chunk leaves them:
+// the chains taken over from the previous block are the chains a rebuild over its bytes gives,
+// also after a block whose own chains were taken over and after a block too short to enter a
+// position.
+TEST(CarryChainHeads, GivesTheRebuiltChains) {
+    const uint32_t sizes[] = {32000, 17000, 32000, 2, 32000, 31999, 9};
+    for (const auto& [name, bytes] : Samples()) {
+        SCOPED_TRACE(name);
+        History carried({}, {}), rebuilt({}, {});
+        size_t at = 0;
+        for (size_t k = 0; k < std::size(sizes); ++k) {
+            const uint32_t n = sizes[k];
+            if (k > 0) HistoryStep(carried.history.data());
+            for (uint32_t i = 0; i < n; ++i)
+                carried.history[kChunkStart + i] = bytes[(at + i) % bytes.size()];
+            at += n;
+            carried.history[kChunkStart - 1] = 0;
+            carried.finder.end = kChunkStart + n;
+            if (k == 0) {
+                PrepareChainHeads(carried.finder, true);
+            } else {
+                rebuilt.history = carried.history;
+                rebuilt.heads = carried.heads;
+                rebuilt.linksA = carried.linksA;
+                rebuilt.linksB = carried.linksB;
+                rebuilt.finder.insertMark = carried.finder.insertMark;
+                PrepareChainHeads(rebuilt.finder, false);
+                EnterChainPositions(rebuilt.finder, kChunkStart);
+                CarryChainHeads(carried.finder);
+                EnterChainPositions(carried.finder, kChunkStart);
+                ASSERT_EQ(carried.finder.insertMark, rebuilt.finder.insertMark) << k;
+                ASSERT_EQ(carried.heads, rebuilt.heads) << k;
+                for (uint32_t p = 0; p < kChunkStart - 2; ++p)
+                    ASSERT_EQ(carried.linksA[p], rebuilt.linksA[p]) << k << " at " << p;
+            }
+            EnterChainPositions(carried.finder, carried.finder.end);  // as the block's pass
+        }
+    }
 }
 
 TEST(EqualBytes, CountsLikeAByteLoop) {

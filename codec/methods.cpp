@@ -213,6 +213,13 @@ void PrepareHeads(Method method, MatchFinder& finder, bool firstBlock) {
         PrepareSingleProbeHeads(finder.heads, firstBlock);
 }
 
+void CarryHeads(Method method, MatchFinder& finder) {
+    if (method == Method::Normal || method == Method::Max)
+        CarryChainHeads(finder);
+    else
+        PrepareHeads(method, finder, false);
+}
+
 uint32_t CompressBlock(Method method, MatchFinder& finder, const CodecMemory& memory) {
     const Classes<true> lookup{memory.planeA, memory.planeB};
     if (method == Method::SuperFast) return SuperFastBlock(finder, lookup, memory.output);
