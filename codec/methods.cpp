@@ -119,10 +119,13 @@ void NormalPass(MatchFinder& f, BlockSymbols& s) {
         EnterChainPositions(f, cur);
         if (cur >= end) break;
         if (s.matchCount < kMaxMatches) {
+            // The head of the next position after a literal, on its way while this one walks.
+            __builtin_prefetch(f.heads + HashAt(h, cur + 1));
             const Match m = ChainSearch(f, cur, kNormalCandidates);
             if (m.length >= 2) {
                 s.Record(classes, cur, m);
                 cur += m.length;
+                if (cur < end) __builtin_prefetch(f.heads + HashAt(h, cur));
                 continue;
             }
         }
@@ -148,6 +151,7 @@ void MaxPass(MatchFinder& f, BlockSymbols& s) {
             ++cur;
             continue;
         }
+        __builtin_prefetch(f.heads + HashAt(h, cur + 1));  // searched next unless the step jumps
         const Match m = ChainSearch(f, cur, kMaxCandidates);
         if (m.length < 2) {
             if (holding) {
