@@ -8,6 +8,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "codec/codec_memory.h"
 
@@ -142,9 +145,24 @@ inline void EnterChainPositions(MatchFinder& f, uint32_t cur) {
 }
 
 // The nearest p in [lowest, highest] with history[p] == c0 and history[p + 1] == c1, or 0.
-// Eight positions per step: a byte of x is zero where both bytes of the pair agree.
+// Reads from lowest - 15 to highest + 1.
 inline uint32_t NearestPair(const uint8_t* h, uint32_t lowest, uint32_t highest, uint8_t c0,
                             uint8_t c1) {
+#if defined(__SSE2__)
+    // Sixteen positions per step: bit i of hits is set where the pair stands at s + i.
+    const __m128i p0 = _mm_set1_epi8(static_cast<char>(c0));
+    const __m128i p1 = _mm_set1_epi8(static_cast<char>(c1));
+    for (uint32_t s = highest - 15;; s -= 16) {
+        const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + s));
+        const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + s + 1));
+        uint32_t hits = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(w0, p0), _mm_cmpeq_epi8(w1, p1))));
+        if (s < lowest) hits &= ~0u << (lowest - s);
+        if (hits != 0) return s + 31 - static_cast<uint32_t>(std::countl_zero(hits));
+        if (s <= lowest) return 0;
+    }
+#else
+    // Eight positions per step: a byte of x is zero where both bytes of the pair agree.
     constexpr uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
     const uint64_t p0 = kOnes * c0, p1 = kOnes * c1;
     for (uint32_t s = highest - 7;; s -= 8) {
@@ -157,6 +175,7 @@ inline uint32_t NearestPair(const uint8_t* h, uint32_t lowest, uint32_t highest,
         if (zero != 0) return s + ((63 - static_cast<uint32_t>(std::countl_zero(zero))) >> 3);
         if (s <= lowest) return 0;
     }
+#endif
 }
 
 // One look at the newest position with cur's hash, then the run check; the run replaces the
