@@ -192,36 +192,52 @@ inline uint32_t NearestPair(const uint8_t* h, uint32_t lowest, uint32_t highest,
     return m;
 }
 
-// Chain walk over at most limit candidates, run check, and for short results the two-byte
-// search. A length below 2 is no match.
-inline Match ChainSearch(const MatchFinder& f, uint32_t cur, uint32_t limit) {
-    const uint8_t* h = f.history;
-    const uint16_t* const linksA = f.linksA;
-    const uint16_t* const linksB = f.linksB;
-    const uint32_t rest = f.end - cur;
+// One walk along a chain: the candidate to look at next and the best match so far.
+struct ChainWalk {
+    uint32_t q = kEmptyMark;
+    uint32_t limit = 0;
     uint32_t best = 0, distance = 0;
-    uint8_t x = h[cur];  // always the byte at cur + best
     // A candidate can win only if its first three bytes agree and, once there is a best, the
     // four bytes up to cur + best: one compare of the word at `at` under `mask` says so.
-    uint32_t at = 0, mask = 0xFFFFFF, word = Word(h + cur) & mask;
-    uint32_t q = f.heads[HashAt(h, cur)];
-    while (q < kEmptyMark) {
-        if ((Word(h + q + at) & mask) == word) {
-            const uint32_t reach = cur - q;
-            const uint32_t length = EqualBytes(h + q, h + cur, reach < rest ? reach : rest);
-            if (length > 2 && length > best) {
-                best = length;
-                distance = reach;
-                x = h[cur + best];
-                if (best == rest) break;  // no later candidate can be longer
-                at = best - 3;
-                mask = 0xFFFFFFFF;
-                word = Word(h + cur + at);
-            }
+    uint32_t at = 0, mask = 0xFFFFFF, word = 0;
+};
+
+inline ChainWalk StartWalk(const MatchFinder& f, uint32_t cur, uint32_t limit) {
+    ChainWalk w;
+    w.q = f.heads[HashAt(f.history, cur)];
+    w.limit = limit;
+    w.word = Word(f.history + cur) & w.mask;
+    return w;
+}
+
+// Looks at the walk's candidate and moves to the next one; false when the walk is over.
+[[gnu::always_inline]] inline bool WalkStep(const MatchFinder& f, uint32_t cur, uint32_t rest,
+                                            ChainWalk& w) {
+    const uint8_t* h = f.history;
+    if ((Word(h + w.q + w.at) & w.mask) == w.word) {
+        const uint32_t reach = cur - w.q;
+        const uint32_t length = EqualBytes(h + w.q, h + cur, reach < rest ? reach : rest);
+        if (length > 2 && length > w.best) {
+            w.best = length;
+            w.distance = reach;
+            if (length == rest) return false;  // no later candidate can be longer
+            w.at = length - 3;
+            w.mask = 0xFFFFFFFF;
+            w.word = Word(h + cur + w.at);
         }
-        if (--limit == 0) break;
-        q = LinkOf(linksA, linksB, q);
     }
+    if (--w.limit == 0) return false;
+    w.q = LinkOf(f.linksA, f.linksB, w.q);
+    return w.q < kEmptyMark;
+}
+
+// After the walk: the run check, and for short results the two-byte search. A length below 2
+// is no match.
+inline Match FinishSearch(const MatchFinder& f, uint32_t cur, const ChainWalk& w) {
+    const uint8_t* h = f.history;
+    const uint32_t rest = f.end - cur;
+    uint32_t best = w.best, distance = w.distance;
+    const uint8_t x = h[cur + best];
     if (x == h[cur - 1]) {
         const uint32_t run = RunBytes(h + cur, x, rest);
         if (run >= best) {
@@ -239,6 +255,36 @@ inline Match ChainSearch(const MatchFinder& f, uint32_t cur, uint32_t limit) {
         }
     }
     return {best, distance};
+}
+
+// Chain walk over at most limit candidates, run check, and for short results the two-byte
+// search. A length below 2 is no match.
+inline Match ChainSearch(const MatchFinder& f, uint32_t cur, uint32_t limit) {
+    const uint32_t rest = f.end - cur;
+    ChainWalk w = StartWalk(f, cur, limit);
+    if (w.q < kEmptyMark)
+        while (WalkStep(f, cur, rest, w)) {
+        }
+    return FinishSearch(f, cur, w);
+}
+
+// The walks of the chain searches at cur and at cur + 1 (cur + 1 < end) side by side, so that
+// the loads of one overlap the other's. Expects the positions up to cur - 3 entered and enters
+// cur - 2, which only the search at cur + 1 sees. Returns the search at cur; `next` is left
+// for FinishSearch at cur + 1.
+inline Match ChainSearchPair(MatchFinder& f, uint32_t cur, uint32_t limit, ChainWalk& next) {
+    ChainWalk w = StartWalk(f, cur, limit);
+    EnterChainPositions(f, cur + 1);
+    next = StartWalk(f, cur + 1, limit);
+    const uint32_t rest = f.end - cur;
+    bool more = w.q < kEmptyMark, moreNext = next.q < kEmptyMark;
+    while (more && moreNext) {
+        more = WalkStep(f, cur, rest, w);
+        moreNext = WalkStep(f, cur + 1, rest - 1, next);
+    }
+    while (more) more = WalkStep(f, cur, rest, w);
+    while (moreNext) moreNext = WalkStep(f, cur + 1, rest - 1, next);
+    return FinishSearch(f, cur, w);
 }
 
 }  // namespace zeb

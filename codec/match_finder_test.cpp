@@ -258,5 +258,35 @@ TEST(ChainSearch, MatchesItsPlainTwinAtEveryPosition) {
     }
 }
 
+// The two walks side by side give the two searches, each seeing the positions its own search
+// would see: the one at cur up to cur - 3, the one at cur + 1 up to cur - 2.
+TEST(ChainSearchPair, GivesTheSearchesAtBothPositions) {
+    for (const auto& [name, bytes] : Samples()) {
+        for (const uint32_t limit : {kNormalCandidates, kMaxCandidates}) {
+            SCOPED_TRACE(name + " limit " + std::to_string(limit));
+            const size_t half = std::min<size_t>(bytes.size() / 2, 12000);
+            History h(
+                Bytes(bytes.begin(), bytes.begin() + half),
+                Bytes(bytes.begin() + half, bytes.begin() + std::min(bytes.size(), 2 * half)));
+            PrepareChainHeads(h.finder, false);
+            h.finder.twoByteReach = kTwoByteReach;
+            const uint32_t step = limit == kMaxCandidates ? 101 : 7;
+            for (uint32_t cur = kChunkStart; cur + 1 < h.finder.end; cur += step) {
+                EnterChainPositions(h.finder, cur);
+                const Match first = PlainChainSearch(h.finder, cur, limit);
+                ChainWalk next;
+                const Match pairFirst = ChainSearchPair(h.finder, cur, limit, next);
+                ASSERT_EQ(h.finder.insertMark, cur - 1);
+                const Match second = PlainChainSearch(h.finder, cur + 1, limit);
+                const Match pairSecond = FinishSearch(h.finder, cur + 1, next);
+                ASSERT_EQ(pairFirst.length, first.length) << cur;
+                ASSERT_EQ(pairFirst.distance, first.distance) << cur;
+                ASSERT_EQ(pairSecond.length, second.length) << cur + 1;
+                ASSERT_EQ(pairSecond.distance, second.distance) << cur + 1;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zeb

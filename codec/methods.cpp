@@ -143,6 +143,10 @@ void MaxPass(MatchFinder& f, BlockSymbols& s) {
     uint32_t cur = kChunkStart;
     bool holding = false;
     Match held;
+    // With nothing held, the step at cur goes on to cur + 1 whatever it finds: the walk there
+    // goes alongside, and the next step takes it.
+    ChainWalk next;
+    bool searchedAhead = false;
     for (;;) {
         EnterChainPositions(f, cur);
         if (cur >= end) break;
@@ -151,8 +155,16 @@ void MaxPass(MatchFinder& f, BlockSymbols& s) {
             ++cur;
             continue;
         }
-        __builtin_prefetch(f.heads + HashAt(h, cur + 1));  // searched next unless the step jumps
-        const Match m = ChainSearch(f, cur, kMaxCandidates);
+        Match m;
+        if (searchedAhead) {
+            m = FinishSearch(f, cur, next);
+            searchedAhead = false;
+        } else if (!holding && cur + 1 < end) {
+            m = ChainSearchPair(f, cur, kMaxCandidates, next);
+            searchedAhead = true;
+        } else {
+            m = ChainSearch(f, cur, kMaxCandidates);
+        }
         if (m.length < 2) {
             if (holding) {
                 s.Record(classes, cur - 1, held);
