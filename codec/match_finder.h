@@ -258,13 +258,35 @@ inline Match FinishSearch(const MatchFinder& f, uint32_t cur, const ChainWalk& w
 }
 
 // Chain walk over at most limit candidates, run check, and for short results the two-byte
-// search. A length below 2 is no match.
+// search. A length below 2 is no match. The walk is WalkStep's written out as one loop, which
+// Normal packs with faster than with the steps of a walk kept in a struct.
 inline Match ChainSearch(const MatchFinder& f, uint32_t cur, uint32_t limit) {
+    const uint8_t* h = f.history;
+    const uint16_t* const linksA = f.linksA;
+    const uint16_t* const linksB = f.linksB;
     const uint32_t rest = f.end - cur;
-    ChainWalk w = StartWalk(f, cur, limit);
-    if (w.q < kEmptyMark)
-        while (WalkStep(f, cur, rest, w)) {
+    ChainWalk w;
+    uint32_t best = 0, distance = 0;
+    uint32_t at = 0, mask = 0xFFFFFF, word = Word(h + cur) & mask;
+    uint32_t q = f.heads[HashAt(h, cur)];
+    while (q < kEmptyMark) {
+        if ((Word(h + q + at) & mask) == word) {
+            const uint32_t reach = cur - q;
+            const uint32_t length = EqualBytes(h + q, h + cur, reach < rest ? reach : rest);
+            if (length > 2 && length > best) {
+                best = length;
+                distance = reach;
+                if (best == rest) break;  // no later candidate can be longer
+                at = best - 3;
+                mask = 0xFFFFFFFF;
+                word = Word(h + cur + at);
+            }
         }
+        if (--limit == 0) break;
+        q = LinkOf(linksA, linksB, q);
+    }
+    w.best = best;
+    w.distance = distance;
     return FinishSearch(f, cur, w);
 }
 
