@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "codec/code_emission.h"
 #include "codec/encoder_testing.h"
 #include "codec/methods.h"
+#include "codec/stream_format.h"
 
 namespace zeb {
 namespace {
@@ -165,6 +167,46 @@ TEST(PrepareHeads, ChainsStartAtTheBlockOrAtZero) {
     EXPECT_EQ(h.finder.insertMark, 0u);
 }
 
+// Block after block over one input, some blocks short as a reduced text chunk leaves them:
+// the chains taken over from the previous block are the chains a rebuild over its bytes gives,
+// also after a block whose own chains were taken over and after a block too short to enter a
+// position.
+TEST(CarryChainHeads, GivesTheRebuiltChains) {
+    const uint32_t sizes[] = {32000, 17000, 32000, 2, 32000, 31999, 9};
+    for (const auto& [name, bytes] : Samples()) {
+        SCOPED_TRACE(name);
+        History carried({}, {}), rebuilt({}, {});
+        size_t at = 0;
+        for (size_t k = 0; k < std::size(sizes); ++k) {
+            const uint32_t n = sizes[k];
+            if (k > 0) HistoryStep(carried.history.data());
+            for (uint32_t i = 0; i < n; ++i)
+                carried.history[kChunkStart + i] = bytes[(at + i) % bytes.size()];
+            at += n;
+            carried.history[kChunkStart - 1] = 0;
+            carried.finder.end = kChunkStart + n;
+            if (k == 0) {
+                PrepareChainHeads(carried.finder, true);
+            } else {
+                rebuilt.history = carried.history;
+                rebuilt.heads = carried.heads;
+                rebuilt.linksA = carried.linksA;
+                rebuilt.linksB = carried.linksB;
+                rebuilt.finder.insertMark = carried.finder.insertMark;
+                PrepareChainHeads(rebuilt.finder, false);
+                EnterChainPositions(rebuilt.finder, kChunkStart);
+                CarryChainHeads(carried.finder);
+                EnterChainPositions(carried.finder, kChunkStart);
+                ASSERT_EQ(carried.finder.insertMark, rebuilt.finder.insertMark) << k;
+                ASSERT_EQ(carried.heads, rebuilt.heads) << k;
+                for (uint32_t p = 0; p < kChunkStart - 2; ++p)
+                    ASSERT_EQ(carried.linksA[p], rebuilt.linksA[p]) << k << " at " << p;
+            }
+            EnterChainPositions(carried.finder, carried.finder.end);  // as the block's pass
+        }
+    }
+}
+
 TEST(EqualBytes, CountsLikeAByteLoop) {
     const Bytes data = encoder_test::RandomBytes(70000, 5, 2);
     std::vector<uint8_t> buffer(kHistoryBlock);
@@ -281,6 +323,36 @@ TEST(ChainSearch, MatchesItsPlainTwinAtEveryPosition) {
                     ASSERT_EQ(fast.length, plain.length) << cur;
                     ASSERT_EQ(fast.distance, plain.distance) << cur;
                 }
+            }
+        }
+    }
+}
+
+// The two walks side by side give the two searches, each seeing the positions its own search
+// would see: the one at cur up to cur - 3, the one at cur + 1 up to cur - 2.
+TEST(ChainSearchPair, GivesTheSearchesAtBothPositions) {
+    for (const auto& [name, bytes] : Samples()) {
+        for (const uint32_t limit : {kNormalCandidates, kMaxCandidates}) {
+            SCOPED_TRACE(name + " limit " + std::to_string(limit));
+            const size_t half = std::min<size_t>(bytes.size() / 2, 12000);
+            History h(
+                Bytes(bytes.begin(), bytes.begin() + half),
+                Bytes(bytes.begin() + half, bytes.begin() + std::min(bytes.size(), 2 * half)));
+            PrepareChainHeads(h.finder, false);
+            h.finder.twoByteReach = kTwoByteReach;
+            const uint32_t step = limit == kMaxCandidates ? 101 : 7;
+            for (uint32_t cur = kChunkStart; cur + 1 < h.finder.end; cur += step) {
+                EnterChainPositions(h.finder, cur);
+                const Match first = PlainChainSearch(h.finder, cur, limit);
+                ChainWalk next;
+                const Match pairFirst = ChainSearchPair(h.finder, cur, limit, next);
+                ASSERT_EQ(h.finder.insertMark, cur - 1);
+                const Match second = PlainChainSearch(h.finder, cur + 1, limit);
+                const Match pairSecond = FinishSearch(h.finder, cur + 1, next);
+                ASSERT_EQ(pairFirst.length, first.length) << cur;
+                ASSERT_EQ(pairFirst.distance, first.distance) << cur;
+                ASSERT_EQ(pairSecond.length, second.length) << cur + 1;
+                ASSERT_EQ(pairSecond.distance, second.distance) << cur + 1;
             }
         }
     }

@@ -137,10 +137,13 @@ void NormalPass(MatchFinder& f, BlockSymbols& s) {
         EnterChainPositions(f, cur);
         if (cur >= end) break;
         if (s.matchCount < kMaxMatches) {
+            // The head of the next position after a literal, on its way while this one walks.
+            __builtin_prefetch(f.heads + HashAt(h, cur + 1));
             const Match m = ChainSearch(f, cur, kNormalCandidates);
             if (m.length >= 2) {
                 s.Record(classes, cur, m);
                 cur += m.length;
+                if (cur < end) __builtin_prefetch(f.heads + HashAt(h, cur));
                 continue;
             }
         }
@@ -158,6 +161,10 @@ void MaxPass(MatchFinder& f, BlockSymbols& s) {
     uint32_t cur = kChunkStart;
     bool holding = false;
     Match held;
+    // With nothing held, the step at cur goes on to cur + 1 whatever it finds: the walk there
+    // goes alongside, and the next step takes it.
+    ChainWalk next;
+    bool searchedAhead = false;
     for (;;) {
         EnterChainPositions(f, cur);
         if (cur >= end) break;
@@ -166,7 +173,16 @@ void MaxPass(MatchFinder& f, BlockSymbols& s) {
             ++cur;
             continue;
         }
-        const Match m = ChainSearch(f, cur, kMaxCandidates);
+        Match m;
+        if (searchedAhead) {
+            m = FinishSearch(f, cur, next);
+            searchedAhead = false;
+        } else if (!holding && cur + 1 < end) {
+            m = ChainSearchPair(f, cur, kMaxCandidates, next);
+            searchedAhead = true;
+        } else {
+            m = ChainSearch(f, cur, kMaxCandidates);
+        }
         if (m.length < 2) {
             if (holding) {
                 s.Record(classes, cur - 1, held);
@@ -229,6 +245,13 @@ void PrepareHeads(Method method, MatchFinder& finder, bool firstBlock) {
         PrepareChainHeads(finder, firstBlock);
     else
         PrepareSingleProbeHeads(finder.heads, firstBlock);
+}
+
+void CarryHeads(Method method, MatchFinder& finder) {
+    if (method == Method::Normal || method == Method::Max)
+        CarryChainHeads(finder);
+    else
+        PrepareHeads(method, finder, false);
 }
 
 uint32_t CompressBlock(Method method, MatchFinder& finder, const CodecMemory& memory) {

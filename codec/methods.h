@@ -12,6 +12,10 @@ namespace zeb {
 // and move them with the history later; Normal and Max clear them at every block; Ultra only
 // notes whether the block is an entry's first (its trees are built inside the block).
 void PrepareHeads(Method method, MatchFinder& finder, bool firstBlock);
+// Heads for a later block packed right after the previous one with the same finder, whose
+// bytes stayed in the history as they were searched: Normal and Max take its chains over
+// (the state a rebuild gives), the other methods prepare as PrepareHeads does.
+void CarryHeads(Method method, MatchFinder& finder);
 
 // Compresses history[32003 .. finder.end - 1] into memory.output from offset 3 (the header
 // bytes 0 to 2 are left to the caller). Returns the final bit writer offset o (the block then

@@ -74,6 +74,7 @@ bool PackBlocks(CodecMemory& memory, Source& source, Sink& sink, CheckValue& che
     MatchFinder finder = MakeMatchFinder(memory);
     std::memset(history, 0, kHistorySize);
     bool firstChunk = true;
+    bool searchedBytesKept = false;  // the previous block's bytes stayed as it searched them
     while (!source.AtEnd()) {
         if (!firstChunk) HistoryStep(history);
         Chunk chunk;
@@ -91,7 +92,10 @@ bool PackBlocks(CodecMemory& memory, Source& source, Sink& sink, CheckValue& che
             UpdateCheckValue(checksum, {history + kChunkStart, chunk.rawSize});
         }
         history[kChunkStart - 1] = 0;
-        PrepareHeads(method, finder, firstChunk);
+        if (searchedBytesKept)
+            CarryHeads(method, finder);
+        else
+            PrepareHeads(method, finder, firstChunk);
         const uint32_t o = CompressBlock(method, finder, memory);
         const uint32_t n = finder.end - kChunkStart;
         uint32_t size;
@@ -109,6 +113,7 @@ bool PackBlocks(CodecMemory& memory, Source& source, Sink& sink, CheckValue& che
             // A stored text chunk goes back into the history raw, as the decoder will see it.
             if (chunk.text) std::memcpy(history + kChunkStart, output + 3, chunk.rawSize);
         }
+        searchedBytesKept = !(o >= n && chunk.text);
         if (!sink.WriteBlock(output, size)) return false;
         if (!sink.BlockDone(chunk.rawSize)) return false;
         firstChunk = false;
