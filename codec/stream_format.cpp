@@ -3,6 +3,10 @@
 
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zeb {
 
 static_assert(std::endian::native == std::endian::little);
@@ -12,6 +16,22 @@ void UpdateCheckValue(CheckValue& value, std::span<const uint8_t> bytes) {
     // so the two halves of the folded word are XORed together at the end.
     uint64_t lanes = 0;
     size_t i = 0;
+#if defined(__SSE2__)
+    // Four 16-byte words per step into two sums (each word's halves start at a multiple of 4).
+    const size_t wide = bytes.size() & ~size_t{63};
+    if (wide != 0) {
+        __m128i a = _mm_setzero_si128();
+        __m128i b = _mm_setzero_si128();
+        for (; i < wide; i += 64) {
+            const auto* p = reinterpret_cast<const __m128i*>(bytes.data() + i);
+            a = _mm_xor_si128(a, _mm_xor_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)));
+            b = _mm_xor_si128(b, _mm_xor_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+        }
+        a = _mm_xor_si128(a, b);
+        lanes = static_cast<uint64_t>(_mm_cvtsi128_si64(a)) ^
+                static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a, a)));
+    }
+#endif
     const size_t whole = bytes.size() & ~size_t{7};
     for (; i < whole; i += 8) {
         uint64_t word;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
 #include <vector>
 
 namespace zeb {
@@ -106,15 +105,16 @@ TEST(CheckValue, XorsEachByteIntoItsLane) {
     UpdateCheckValue(value, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     EXPECT_EQ(value, (CheckValue{0x04, 0x62, 0x63, 0x64}));
 
-    std::vector<uint8_t> bytes(1000);
-    std::iota(bytes.begin(), bytes.end(), uint8_t{3});
-    for (size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 999}) {
-        CheckValue fast{1, 2, 3, 4};
-        CheckValue plain{1, 2, 3, 4};
-        UpdateCheckValue(fast, {bytes.data(), n});
-        for (size_t i = 0; i < n; ++i) plain[i % 4] ^= bytes[i];
-        EXPECT_EQ(fast, plain) << n;
-    }
+    std::vector<uint8_t> bytes(32003);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 131 + i / 251);
+    for (size_t start : {0, 3})
+        for (size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 127, 128, 200, 999, 32000}) {
+            CheckValue fast{1, 2, 3, 4};
+            CheckValue plain{1, 2, 3, 4};
+            UpdateCheckValue(fast, {bytes.data() + start, n});
+            for (size_t i = 0; i < n; ++i) plain[i % 4] ^= bytes[start + i];
+            EXPECT_EQ(fast, plain) << start << " " << n;
+        }
 }
 
 }  // namespace
