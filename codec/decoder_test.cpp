@@ -511,5 +511,33 @@ TEST(RestoreText, InsertsALineFeedAfterEveryCarriageReturn) {
     }
 }
 
+// In place as the unpacking does it, from the block in the history's upper half to its start:
+// every history byte as a byte-by-byte restoration leaves it, for lines of every length.
+TEST(RestoreText, InPlaceLeavesTheWholeHistoryAsTheBytewiseRule) {
+    const struct {
+        uint32_t length;
+        uint32_t crEvery;  // 0: no carriage return
+    } cases[] = {{1, 1},      {15, 0},    {16, 16},    {17, 16},   {33, 2},    {100, 15},
+                 {1000, 17},  {1000, 41}, {32000, 0},  {32000, 1}, {32000, 3}, {32000, 16},
+                 {32000, 40}, {31999, 7}, {20000, 63}, {32000, 97}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> history(kHistorySize);
+        for (size_t i = 0; i < history.size(); ++i)
+            history[i] = static_cast<uint8_t>(i * 29 + 5) | 0x80;  // never a carriage return
+        for (uint32_t i = 0; i < c.length; ++i)
+            if (c.crEvery != 0 && i % c.crEvery == c.crEvery - 1) history[kChunkStart + i] = 13;
+        std::vector<uint8_t> expected = history;
+        uint32_t w = 0;
+        for (uint32_t i = 0; i < c.length; ++i) {
+            const uint8_t b = expected[kChunkStart + i];
+            expected[w++] = b;
+            if (b == 13) expected[w++] = 10;
+        }
+        const uint32_t n = RestoreText(history.data() + kChunkStart, c.length, history.data());
+        EXPECT_EQ(n, w) << c.length << " " << c.crEvery;
+        EXPECT_TRUE(history == expected) << c.length << " " << c.crEvery;
+    }
+}
+
 }  // namespace
 }  // namespace zeb
