@@ -7,10 +7,6 @@
 
 #include "codec/bit_reader.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace zeb {
 static_assert(std::endian::native == std::endian::little);
 
@@ -527,28 +523,6 @@ uint32_t RestoreText(const uint8_t* in, uint32_t length, uint8_t* out) {
     const uint8_t* p = in;
     const uint8_t* const end = in + length;
     uint8_t* w = out;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time, stored whole: what follows a carriage return in the word is
-    // written again after its line feed. A store stays 16 bytes below the unread input and
-    // within the output still to come (at least the input left), so it changes nothing that
-    // the plain loop would leave.
-    const __m128i carriageReturn = _mm_set1_epi8(13);
-    while (end - p >= 16 && reinterpret_cast<uintptr_t>(p) >= reinterpret_cast<uintptr_t>(w) + 16) {
-        const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), word);
-        const uint32_t mask =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(word, carriageReturn)));
-        if (mask == 0) {
-            p += 16;
-            w += 16;
-            continue;
-        }
-        const uint32_t n = static_cast<uint32_t>(std::countr_zero(mask)) + 1;
-        w[n] = 10;
-        p += n;
-        w += n + 1;
-    }
-#endif
     while (p < end) {
         const void* cr = std::memchr(p, 13, static_cast<size_t>(end - p));
         if (cr == nullptr) {
