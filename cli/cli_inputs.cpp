@@ -2,7 +2,7 @@
 #include "cli/cli_inputs.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 #include "archive/archive_format.h"
 #include "cli/cli_archive.h"
@@ -133,11 +133,25 @@ class Collector {
         // The host path of the folder the last file was found in: the files after it in the
         // same folder are its path and their host names.
         std::string lastDirectory, lastFolderHost;
+        // The full path of the folder the last file was found in, ending in a backslash: a
+        // plain name below it is that and its upper-case form.
+        std::string fullDirectoryOf;
+        std::optional<std::string> fullDirectory;
         WalkForPacking(
             start, options_.hidden, skipped,
             [&](const std::string& directory, const os::SearchRec& file) {
-                const std::string path = directory + file.name;
-                const std::optional<std::string> full = os::FullPath(path);
+                const bool plain = !file.name.empty() && file.name != "." && file.name != ".." &&
+                                   file.name.find_first_of("\\/") == std::string::npos;
+                if (plain && (!fullDirectory || fullDirectoryOf != directory)) {
+                    fullDirectoryOf = directory;
+                    fullDirectory = os::FullPath(directory);
+                    if (fullDirectory && fullDirectory->back() != '\\') *fullDirectory += '\\';
+                }
+                const std::optional<std::string> full =
+                    plain ? (fullDirectory ? std::optional<std::string>(*fullDirectory +
+                                                                        os::DosUpper(file.name))
+                                           : std::nullopt)
+                          : os::FullPath(directory + file.name);
                 if (!full) return;
                 // The host name as the user would write it: the directory as given, then the path
                 // below it.
@@ -204,7 +218,7 @@ class Collector {
     const Options& options_;
     std::string archiveDos_;
     Outcome& outcome_;
-    std::set<std::string> seen_;
+    std::unordered_set<std::string> seen_;
     bool checkReadable_;
 };
 
