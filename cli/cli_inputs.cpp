@@ -156,8 +156,6 @@ class Collector {
                 // The host name as the user would write it: the directory as given, then the path
                 // below it.
                 const std::string prefix = hostName == "/" ? std::string() : hostName;
-                std::string shown =
-                    prefix + "/" + Cp437Below(directory, start) + os::Cp437ToUtf8(file.name);
                 std::optional<std::string> host;
                 if (!lastFolderHost.empty() && directory == lastDirectory && !file.hostName.empty())
                     host = lastFolderHost + "/" + file.hostName;
@@ -167,12 +165,14 @@ class Collector {
                 lastFolderHost.clear();
                 if (host && host->size() > 1 && host->rfind('/') != std::string::npos)
                     lastFolderHost = host->substr(0, host->rfind('/'));
-                if (host && !hostRoot.empty() && host->size() > hostRoot.size() &&
-                    host->compare(0, hostRoot.size(), hostRoot) == 0) {
-                    shown = prefix + (hostRoot == "/" ? *host : host->substr(hostRoot.size()));
-                }
-                if (Excluded(options_, shown, RequestPathOf(*full))) return;
-                Add(*full, shown, file, host.value_or(std::string()));
+                const std::string shown =
+                    host && !hostRoot.empty() && host->size() > hostRoot.size() &&
+                            host->compare(0, hostRoot.size(), hostRoot) == 0
+                        ? prefix + (hostRoot == "/" ? *host : host->substr(hostRoot.size()))
+                        : prefix + "/" + Cp437Below(directory, start) + os::Cp437ToUtf8(file.name);
+                std::string request = RequestPathOf(*full);
+                if (Excluded(options_, shown, request)) return;
+                Add(*full, shown, file, host.value_or(std::string()), std::move(request));
             });
     }
 
@@ -189,9 +189,9 @@ class Collector {
     }
 
     void Add(const std::string& full, const std::string& hostName, const os::SearchRec& file,
-             std::string hostPath = {}) {
+             std::string hostPath = {}, std::string requestPath = {}) {
         if (full == archiveDos_) return;  // the archive never packs itself
-        const std::string request = RequestPathOf(full);
+        std::string request = requestPath.empty() ? RequestPathOf(full) : std::move(requestPath);
         if (request.size() > kMaxRequestPath) return PassOver(hostName, kDosPathTooLong);
         if (StoredFoldersLength(request) > kMaxStoredPath)
             return PassOver(hostName, kFoldersTooLong);
@@ -205,7 +205,7 @@ class Collector {
         }
         seen_.insert(full);
         PackItem item;
-        item.request = request;
+        item.request = std::move(request);
         item.full = full;
         item.hostPath = std::move(hostPath);
         item.host = PrintableHost(hostName);
