@@ -168,7 +168,9 @@ IoFault CompressEntry(CompressRun& run, os::File& archive, std::string_view sour
     os::File source;
     run.source = {};
     run.unopened = 0;
-    if (const int error = os::OpenToRead(source, sourcePath, run.source); error != 0) {
+    if (const int error = os::OpenToRead(
+            source, run.sourceFull.empty() ? sourcePath : run.sourceFull, run.source);
+        error != 0) {
         if (!known) return IoFault::Io(error);
         run.unopened = error;
         run.archiveEnd = end;  // nothing was written

@@ -52,6 +52,9 @@ struct CompressRun {
     // with volumes): the driver then asks for neither and keeps both with each entry it
     // completes. Whoever else writes to the archive resets it.
     std::optional<uint32_t> archiveEnd;
+    // The source's full DOS path when the caller knows it (the same file as sourcePath): it is
+    // opened by it, which saves resolving the request's relative path once more.
+    std::string_view sourceFull;
     os::OpenedFile source;  // what opening the file packed last saw
     // With archiveEnd known, a file that cannot be opened is no fault: its DOS error is here
     // and nothing was written (0 when it was packed).

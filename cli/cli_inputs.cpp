@@ -2,7 +2,7 @@
 #include "cli/cli_inputs.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 #include "archive/archive_format.h"
 #include "cli/cli_archive.h"
@@ -133,17 +133,29 @@ class Collector {
         // The host path of the folder the last file was found in: the files after it in the
         // same folder are its path and their host names.
         std::string lastDirectory, lastFolderHost;
+        // The full path of the folder the last file was found in, ending in a backslash: a
+        // plain name below it is that and its upper-case form.
+        std::string fullDirectoryOf;
+        std::optional<std::string> fullDirectory;
         WalkForPacking(
             start, options_.hidden, skipped,
             [&](const std::string& directory, const os::SearchRec& file) {
-                const std::string path = directory + file.name;
-                const std::optional<std::string> full = os::FullPath(path);
+                const bool plain = !file.name.empty() && file.name != "." && file.name != ".." &&
+                                   file.name.find_first_of("\\/") == std::string::npos;
+                if (plain && (!fullDirectory || fullDirectoryOf != directory)) {
+                    fullDirectoryOf = directory;
+                    fullDirectory = os::FullPath(directory);
+                    if (fullDirectory && fullDirectory->back() != '\\') *fullDirectory += '\\';
+                }
+                const std::optional<std::string> full =
+                    plain ? (fullDirectory ? std::optional<std::string>(*fullDirectory +
+                                                                        os::DosUpper(file.name))
+                                           : std::nullopt)
+                          : os::FullPath(directory + file.name);
                 if (!full) return;
                 // The host name as the user would write it: the directory as given, then the path
                 // below it.
                 const std::string prefix = hostName == "/" ? std::string() : hostName;
-                std::string shown =
-                    prefix + "/" + Cp437Below(directory, start) + os::Cp437ToUtf8(file.name);
                 std::optional<std::string> host;
                 if (!lastFolderHost.empty() && directory == lastDirectory && !file.hostName.empty())
                     host = lastFolderHost + "/" + file.hostName;
@@ -153,12 +165,14 @@ class Collector {
                 lastFolderHost.clear();
                 if (host && host->size() > 1 && host->rfind('/') != std::string::npos)
                     lastFolderHost = host->substr(0, host->rfind('/'));
-                if (host && !hostRoot.empty() && host->size() > hostRoot.size() &&
-                    host->compare(0, hostRoot.size(), hostRoot) == 0) {
-                    shown = prefix + (hostRoot == "/" ? *host : host->substr(hostRoot.size()));
-                }
-                if (Excluded(options_, shown, RequestPathOf(*full))) return;
-                Add(*full, shown, file, host.value_or(std::string()));
+                const std::string shown =
+                    host && !hostRoot.empty() && host->size() > hostRoot.size() &&
+                            host->compare(0, hostRoot.size(), hostRoot) == 0
+                        ? prefix + (hostRoot == "/" ? *host : host->substr(hostRoot.size()))
+                        : prefix + "/" + Cp437Below(directory, start) + os::Cp437ToUtf8(file.name);
+                std::string request = RequestPathOf(*full);
+                if (Excluded(options_, shown, request)) return;
+                Add(*full, shown, file, host.value_or(std::string()), std::move(request));
             });
     }
 
@@ -175,9 +189,9 @@ class Collector {
     }
 
     void Add(const std::string& full, const std::string& hostName, const os::SearchRec& file,
-             std::string hostPath = {}) {
+             std::string hostPath = {}, std::string requestPath = {}) {
         if (full == archiveDos_) return;  // the archive never packs itself
-        const std::string request = RequestPathOf(full);
+        std::string request = requestPath.empty() ? RequestPathOf(full) : std::move(requestPath);
         if (request.size() > kMaxRequestPath) return PassOver(hostName, kDosPathTooLong);
         if (StoredFoldersLength(request) > kMaxStoredPath)
             return PassOver(hostName, kFoldersTooLong);
@@ -191,7 +205,7 @@ class Collector {
         }
         seen_.insert(full);
         PackItem item;
-        item.request = request;
+        item.request = std::move(request);
         item.full = full;
         item.hostPath = std::move(hostPath);
         item.host = PrintableHost(hostName);
@@ -204,7 +218,7 @@ class Collector {
     const Options& options_;
     std::string archiveDos_;
     Outcome& outcome_;
-    std::set<std::string> seen_;
+    std::unordered_set<std::string> seen_;
     bool checkReadable_;
 };
 

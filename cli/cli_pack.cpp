@@ -187,6 +187,7 @@ class Packing : public MergeFrontEnd {
     bool sea_ = false;
     std::string password_;
     ArchiveTarget target_;
+    std::string quotedTarget_;  // the archive as a message names it while it is written
     OpenedArchive old_;
     std::vector<PackItem> items_;
     std::vector<size_t> packed_;  // items written into the archive
@@ -300,14 +301,17 @@ int Packing::Prepare() {
 }
 
 void Packing::Pack(CompressRun& run, os::File& out, PackItem& item, std::string_view verb) {
-    SetWriteFor(Format(kPackingFile, {PrintableHost(item.host)}), QuotedWrittenArchive(target_));
+    if (quotedTarget_.empty()) quotedTarget_ = QuotedWrittenArchive(target_);
+    SetWriteFor(Format(kPackingFile, {item.host}), quotedTarget_);  // item.host is printable
     line_.SetName(item.host);
     uint32_t before = 0;
     if (run.archiveEnd)
         before = *run.archiveEnd;
     else
         CheckOrExit(os::Size(out, before));
+    run.sourceFull = item.full;
     ExitOnFault(CompressEntry(run, out, item.request));
+    run.sourceFull = {};
     if (run.breakFlag) return;
     if (run.unopened != 0) {
         // The stub's header counted the file already: it cannot be passed over.
@@ -324,6 +328,7 @@ void Packing::Pack(CompressRun& run, os::File& out, PackItem& item, std::string_
         after = *run.archiveEnd;
     else
         CheckOrExit(os::Size(out, after));
+    if (o_.quiet) return;  // nothing is reported
     const StoredNames names = StoredNamesOf(item.request);
     const uint32_t packed =
         after - before - kEntryHeaderSize - static_cast<uint32_t>(names.path.size());

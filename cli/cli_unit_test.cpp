@@ -8,6 +8,7 @@
 #include "cli/cli_select.h"
 #include "cli/cli_text.h"
 #include "cli/cli_verdict.h"
+#include "cli/host_files.h"
 
 namespace zeb::cli {
 namespace {
@@ -284,6 +285,32 @@ TEST(JudgeEntries, VerdictsHaveTheirTextsAndCodes) {
     EXPECT_EQ(VerdictExitCode(Verdict::BadCheck), 3);
     EXPECT_EQ(VerdictExitCode(Verdict::Damaged), 9);
     EXPECT_EQ(VerdictExitCode(Verdict::WrongPassword), 10);
+}
+
+}  // namespace
+}  // namespace zeb::cli
+
+namespace zeb::cli {
+namespace {
+
+TEST(LastHostParts, TheLastNamesWithoutEmptyOnes) {
+    const struct {
+        const char* path;
+        size_t count;
+        const char* want;
+    } cases[] = {
+        {"/home/u/src/a.txt", 2, "src/a.txt"},
+        {"/home/u/src/a.txt", 1, "a.txt"},
+        {"/home/u/src/a.txt", 4, "home/u/src/a.txt"},
+        {"/home/u/src/a.txt", 5, ""},
+        {"home/u", 2, "home/u"},
+        {"/a//b/c/", 3, "a/b/c"},
+        {"/a//b///c", 2, "b/c"},
+        {"/a/b", 0, ""},
+        {"///", 1, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LastHostParts(c.path, c.count), c.want) << c.path << " " << c.count;
 }
 
 }  // namespace

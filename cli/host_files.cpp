@@ -54,12 +54,6 @@ class ExtrasWalk {
   public:
     ExtrasWalk(const Options& options, HostExtras& extras) : o_(options), extras_(extras) {}
 
-    void Occupy(const std::string& hostPath) {
-        for (std::string p = Parent(hostPath); !p.empty(); p = Parent(p)) {
-            if (!occupied_.insert(p).second) break;
-        }
-    }
-
     void Folder(const std::string& dos, const std::string& relative) {
         if (!seen_.insert(dos).second) return;
         std::vector<os::HostChild> children;
@@ -79,7 +73,6 @@ class ExtrasWalk {
                 r.mode = child.stat.mode;
                 r.seconds = child.stat.seconds;
                 r.nanoseconds = child.stat.nanoseconds;
-                Occupy(path);
                 extras_.records.push_back(std::move(r));
             } else if (child.kind == os::HostChild::Kind::Folder) {
                 const std::optional<std::string> below =
@@ -100,7 +93,6 @@ class ExtrasWalk {
                 r.seconds = stat->seconds;
                 r.nanoseconds = stat->nanoseconds;
             }
-            Occupy(relative);
             extras_.records.push_back(std::move(r));
         }
     }
@@ -115,10 +107,30 @@ class ExtrasWalk {
 
     const Options& o_;
     HostExtras& extras_;
-    std::unordered_set<std::string> occupied_, seen_;
+    std::unordered_set<std::string> seen_;
 };
 
 }  // namespace
+
+std::string LastHostParts(std::string_view path, size_t count) {
+    size_t end = path.size();
+    while (end > 0 && path[end - 1] == '/') --end;
+    const size_t last = end;
+    size_t start = end;
+    for (size_t found = 0; found < count; ++found) {
+        while (end > 0 && path[end - 1] == '/') --end;
+        if (end == 0) return {};
+        start = end;
+        while (start > 0 && path[start - 1] != '/') --start;
+        end = start;
+    }
+    const std::string_view tail = path.substr(start, last - start);
+    if (tail.find("//") == std::string_view::npos) return std::string(tail);
+    const std::vector<std::string> parts = SplitHost(tail);
+    std::string relative;
+    for (const std::string& part : parts) relative += (relative.empty() ? "" : "/") + part;
+    return relative;
+}
 
 std::string HostPathBelowRoot(std::string_view fullDos, std::string_view hostPath) {
     std::string full(fullDos);
@@ -137,12 +149,7 @@ std::string HostPathBelowRoot(std::string_view fullDos, std::string_view hostPat
     const std::optional<std::string> host =
         hostPath.empty() ? os::HostPathOfDos(full) : std::optional<std::string>(hostPath);
     if (!host) return {};
-    const std::vector<std::string> parts = SplitHost(*host);
-    if (parts.size() < count) return {};
-    std::string relative;
-    for (size_t i = parts.size() - count; i < parts.size(); ++i)
-        relative += (relative.empty() ? "" : "/") + parts[i];
-    return relative;
+    return LastHostParts(*host, count);
 }
 
 std::string HostPathBelowRoot(const PackItem& item) {
@@ -197,10 +204,7 @@ HostExtras FindHostExtras(const Options& options, const std::vector<std::string>
     if (!options.recurse) return extras;
     ExtrasWalk walk(options, extras);
     extras.itemPaths.reserve(items.size());
-    for (const PackItem& item : items) {
-        extras.itemPaths.push_back(HostPathBelowRoot(item));
-        walk.Occupy(extras.itemPaths.back() + "/x");
-    }
+    for (const PackItem& item : items) extras.itemPaths.push_back(HostPathBelowRoot(item));
     for (const std::string& name : names) {
         const std::optional<std::string> dos = DosPathOf(name);
         if (!dos || !os::IsDirectory(*dos)) continue;
@@ -221,8 +225,9 @@ void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
     std::unordered_map<std::string, int> count;
     std::vector<const int*> orderCount;  // count of each key in order (stable in the map)
     count.reserve(packed.size());
+    std::vector<StoredNames> namesOf(items.size());  // of the packed items
     for (const size_t i : packed) {
-        const StoredNames names = StoredNamesOf(items[i].request);
+        const StoredNames& names = namesOf[i] = StoredNamesOf(items[i].request);
         std::string key = HostKey(names.path, DisplayOf(names));
         if (!onlyPacked) {
             now[std::move(key)] = i;
@@ -260,7 +265,7 @@ void AppendHostEntry(os::File& out, const std::vector<PackItem>& items,
         if (onlyPacked || item != now.end()) {
             const size_t index = onlyPacked ? orderItem[k] : item->second;
             const PackItem& it = items[index];
-            const StoredNames names = StoredNamesOf(it.request);
+            const StoredNames& names = namesOf[index];
             HostRecord r;
             r.storedPath = names.path;
             r.dosName = DisplayOf(names);

@@ -25,6 +25,9 @@ namespace zeb::cli {
 // gives "src/My Document.txt"). Empty when it has no host path. hostPath: the path's host path
 // when the caller knows it already (else it is looked up).
 std::string HostPathBelowRoot(std::string_view fullDos, std::string_view hostPath = {});
+// The last count names of a host path joined by '/' (empty names left out); empty when it has
+// fewer ("/home/u/src/a.txt", 2 gives "src/a.txt").
+std::string LastHostParts(std::string_view path, size_t count);
 std::string HostPathBelowRoot(const PackItem& item);
 
 // The table of an archive's host entry, checked against its entries; empty when the archive

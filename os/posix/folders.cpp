@@ -68,6 +68,12 @@ struct Watcher {
     std::string childName;
 };
 
+// Looks a key up by a view of it, without a string made for the look-up.
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+
 struct State {
     bool started = false;
     int inotify = -1;
@@ -75,7 +81,7 @@ struct State {
     size_t unnamed = 0;  // kept folders with named false
     bool noReopen = false;
     std::list<Kept*> open;  // folders below a root holding a descriptor, least recently used first
-    std::unordered_map<std::string, Kept> kept;
+    std::unordered_map<std::string, Kept, KeyHash, std::equal_to<>> kept;
     std::unordered_map<int, std::vector<Watcher>> watchers;
 };
 
@@ -192,7 +198,7 @@ bool WatchAbove(int rootFd, const std::string& rootKey, std::string_view hostRoo
     return at.Valid();
 }
 
-Kept* Find(const std::string& key) {
+Kept* Find(std::string_view key) {
     State& s = Folders();
     const auto it = s.kept.find(key);
     return it == s.kept.end() ? nullptr : &it->second;
@@ -317,12 +323,19 @@ void CheckKeptFolders() {
     }
 }
 
-const KeptFolder* KeptFolderAt(const std::string& dosKey) {
+const KeptFolder* KeptFolderAt(std::string_view dosKey) {
     Kept* k = Find(dosKey);
     if (k == nullptr) return nullptr;
-    if (!StillNamed(*k) || (!k->folder.fd.Valid() && !Reopen(*k))) {
-        ForgetFolderTree(dosKey);
+    if (!StillNamed(*k)) {
+        ForgetFolderTree(std::string(dosKey));
         return nullptr;
+    }
+    if (!k->folder.fd.Valid()) {
+        const std::string key(dosKey);  // the view may be the caller's, reused by a reopening
+        if (!Reopen(*k)) {
+            ForgetFolderTree(key);
+            return nullptr;
+        }
     }
     Touch(*k);
     return &k->folder;

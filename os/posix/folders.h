@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "os/posix/host.h"
 
@@ -26,7 +27,7 @@ struct KeptFolder {
 // Reads what the watches saw since the last call and lets go of the folders it touched.
 void CheckKeptFolders();
 // The kept folder of a DOS path with trailing backslash ("C:\WORK\"), null when none.
-const KeptFolder* KeptFolderAt(const std::string& dosKey);
+const KeptFolder* KeptFolderAt(std::string_view dosKey);
 // Keeps a drive root just opened; returns the descriptor to use either way.
 FolderFd KeepDriveRoot(int drive, const std::string& dosKey, UniqueFd fd);
 // Keeps a folder just opened below a kept one (parentKey); returns the descriptor either way.

@@ -304,11 +304,19 @@ int Locate(std::string_view dosPath, Location& out) {
         return depth < use->keyEnd.size() ? use->keys.substr(0, use->keyEnd[depth])
                                           : use->keys + *lastName + "\\";
     };
+    // The same as key, looked up in place where the key is kept.
+    std::string made;
+    const auto keyView = [&](size_t depth) -> std::string_view {
+        if (depth < use->keyEnd.size())
+            return std::string_view(use->keys).substr(0, use->keyEnd[depth]);
+        made = key(depth);
+        return made;
+    };
     CheckKeptFolders();
     // A folder kept open: the path names it, or it holds the path or a folder on its way.
     if (count > 0 && valid == count) {
-        if (const KeptFolder* self = KeptFolderAt(key(count))) {
-            if (const KeptFolder* parent = KeptFolderAt(key(count - 1))) {
+        if (const KeptFolder* self = KeptFolderAt(keyView(count))) {
+            if (const KeptFolder* parent = KeptFolderAt(keyView(count - 1))) {
                 out.directory = parent->fd;
                 out.hostDirectory = parent->hostPath;
                 out.dosDirectory = key(count - 1);
@@ -320,14 +328,14 @@ int Locate(std::string_view dosPath, Location& out) {
     }
     size_t depth = std::min(count == 0 ? 0 : count - 1, valid);
     for (; depth > 0; --depth) {
-        if (const KeptFolder* kept = KeptFolderAt(key(depth))) {
+        if (const KeptFolder* kept = KeptFolderAt(keyView(depth))) {
             out.directory = kept->fd;
             out.hostDirectory = kept->hostPath;
             break;
         }
     }
     if (depth == 0) {
-        if (const KeptFolder* root = KeptFolderAt(key(0))) {
+        if (const KeptFolder* root = KeptFolderAt(keyView(0))) {
             out.directory = root->fd;
         } else {
             copied = last;
