@@ -276,8 +276,7 @@ TEST(BlockStarts, CarryTheBytesBehindAShortBlocksEnd) {
 // packs as it does with a memory of its own.
 TEST(PackBlockJob, LeavesNoHeadsTheNextEntryTakesForEmpty) {
     const Bytes small = Lines(200, 5);
-    for (const Method m :
-         {Method::SuperFast, Method::Fast, Method::LessMem, Method::Normal, Method::Max}) {
+    for (const Method m : encoder_test::kAllMethods) {
         CheckValue check{};
         const BlockList alone = SerialBlocks(m, small, check);
         BlockStarts starts(m);
