@@ -202,7 +202,7 @@ PackAhead::Taken PackAhead::Take(std::string_view path, uint32_t size) {
     return {&ahead.slot->packed, false};
 }
 
-const BlockJob* PackAhead::NextBlock(const CodecMemory& memory) {
+const BlockJob* PackAhead::NextBlock(CodecMemory& memory) {
     Stream& stream = *queue_.front().stream;
     if (blockGiven_) {
         freeJobs_.push_back(stream.jobs.front());

@@ -73,7 +73,7 @@ class PackAhead {
     // The next block of the file taken in blocks, settled in order (packed again with memory,
     // the caller's packing memory of the method, when its start was different); valid until the
     // next call. None at the file's end.
-    const BlockJob* NextBlock(const CodecMemory& memory);
+    const BlockJob* NextBlock(CodecMemory& memory);
     // Of the file taken in blocks: a failed read that ended its chunks, and the bytes read.
     IoFault Fault() const;
     uint32_t BytesRead() const;

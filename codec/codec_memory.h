@@ -43,6 +43,9 @@ struct CodecMemory {
     Method method = Method::Normal;
     bool packing = false;
     bool superFastMark = false;  // every entry written gets flag bit 3
+    // Every head is the empty mark: set by the packing of an entry that emptied the few heads
+    // it used; whoever writes a head clears it.
+    bool headsEmpty = false;
 };
 
 // Allocates the blocks for a command (packing: every command word but "test..."/"extr...")

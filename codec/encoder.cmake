@@ -25,3 +25,6 @@ zeb_add_bench(encoder_bench ${CMAKE_SOURCE_DIR}/bench/encoder_bench.cpp LIBS zeb
 
 # Packing on threads, the same bytes: parallel_bench METHODS FILE...
 zeb_add_bench(parallel_bench ${CMAKE_SOURCE_DIR}/bench/parallel_bench.cpp LIBS zeb_codec)
+
+# What packing costs per entry for many small inputs: entry_bench [COUNT [LARGEST [ROUNDS]]]
+zeb_add_bench(entry_bench ${CMAKE_SOURCE_DIR}/bench/entry_bench.cpp LIBS zeb_codec)

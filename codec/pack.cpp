@@ -35,6 +35,22 @@ Chunk PlaceTextChunk(const uint8_t* staging, uint32_t rawSize, MatchFinder& find
     return {rawSize, true};
 }
 
+void ZeroEntryHistory(Method method, uint8_t* history) {
+    if (method == Method::Ultra)
+        std::memset(history, 0, kHistorySize);
+    else
+        std::memset(history + kChunkStart - kReadBelowChunk, 0, kReadBelowChunk);
+}
+
+void ZeroBehindFirstBlock(uint8_t* history, uint32_t written) {
+    if (written < kHistorySize) std::memset(history + written, 0, kHistorySize - written);
+}
+
+void EmptyEnteredHeads(const MatchFinder& finder) {
+    for (uint32_t p = kChunkStart - 3; p < finder.end; ++p)
+        finder.heads[HashAt(finder.history, p)] = kEmptyMark;
+}
+
 namespace {
 
 struct MemorySink {

@@ -44,6 +44,22 @@ inline bool ReducesText(Method method) {
     return method == Method::Normal || method == Method::Max || method == Method::Ultra;
 }
 
+// An entry's history starts as zeros. Of them the first block reads only the few below its
+// chunk (the two-byte search's reach and what its loads take beside it, position 32000 on for
+// the single probe) and the two behind its end; the rest is zeroed when a second block moves
+// it down, and below 32003 that move overwrites everything. Ultra's history is zeroed whole.
+inline constexpr uint32_t kReadBelowChunk = 256;
+void ZeroEntryHistory(Method method, uint8_t* history);
+// The zeros behind the first block's bytes (at 32003 .. written - 1), before the history moves.
+void ZeroBehindFirstBlock(uint8_t* history, uint32_t written);
+
+// A one-block entry of at most this many bytes empties the heads it entered when it is done,
+// so that the next entry need not empty all 32768; a longer one leaves them for the next entry.
+inline constexpr uint32_t kFewPositions = kChunkSize / 4;
+// Sets the head of every position from 32000 to the block's end to the empty mark: every head
+// a first block's positions entered, their bytes still as they were entered.
+void EmptyEnteredHeads(const MatchFinder& finder);
+
 // A PackBlocks source over bytes in memory.
 struct MemorySource {
     std::span<const uint8_t> input;
@@ -72,11 +88,16 @@ bool PackBlocks(CodecMemory& memory, Source& source, Sink& sink, CheckValue& che
     uint8_t* const output = memory.output;
     const Method method = memory.method;
     MatchFinder finder = MakeMatchFinder(memory);
-    std::memset(history, 0, kHistorySize);
+    ZeroEntryHistory(method, history);
+    uint32_t firstWritten = kHistorySize;  // one past the first block's bytes while they stand
     bool firstChunk = true;
     bool searchedBytesKept = false;  // the previous block's bytes stayed as it searched them
     while (!source.AtEnd()) {
-        if (!firstChunk) HistoryStep(history);
+        if (!firstChunk) {
+            ZeroBehindFirstBlock(history, firstWritten);
+            firstWritten = kHistorySize;
+            HistoryStep(history);
+        }
         Chunk chunk;
         if (ReducesText(method)) {
             // The output block buffer is free until the block procedure runs.
@@ -92,12 +113,28 @@ bool PackBlocks(CodecMemory& memory, Source& source, Sink& sink, CheckValue& che
             UpdateCheckValue(checksum, {history + kChunkStart, chunk.rawSize});
         }
         history[kChunkStart - 1] = 0;
+        if (firstChunk && method != Method::Ultra) {
+            history[finder.end] = 0;
+            history[finder.end + 1] = 0;
+        }
         if (searchedBytesKept)
             CarryHeads(method, finder);
+        else if (firstChunk && memory.headsEmpty)
+            finder.insertMark =
+                kChunkStart;  // the heads are as a first block's preparation leaves them
         else
             PrepareHeads(method, finder, firstChunk);
+        memory.headsEmpty = false;
         const uint32_t o = CompressBlock(method, finder, memory);
         const uint32_t n = finder.end - kChunkStart;
+        if (firstChunk && method != Method::Ultra) {
+            // Before a stored text chunk changes the bytes the heads were entered from.
+            if (n <= kFewPositions && source.AtEnd()) {
+                EmptyEnteredHeads(finder);
+                memory.headsEmpty = true;
+            }
+            firstWritten = o >= n && chunk.text ? kChunkStart + chunk.rawSize : finder.end;
+        }
         uint32_t size;
         if (o < n) {
             output[0] = static_cast<uint8_t>(kCompressedBlock + (chunk.text ? kTextBit : 0));

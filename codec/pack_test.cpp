@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "codec/encoder_testing.h"
@@ -76,6 +77,116 @@ TEST(PackData, AReusedEntryHoldsOnlyTheLastInput) {
             EXPECT_EQ(reused.checkValue, CheckOf(input));
             EXPECT_EQ(reused.flags, fresh.flags);
         }
+    }
+}
+
+// A packing memory of its own, its history zeroed as an entry's start has it.
+struct FreshMemory {
+    BlockPool pool{1u << 20};
+    CodecMemory memory;
+    explicit FreshMemory(Method method) {
+        EXPECT_EQ(CodecMemorySetup(memory, method, true, pool), SetupResult::Ready);
+        std::memset(memory.history, 0, kHistoryBlock);
+    }
+};
+
+// Entries of every kind one after another, each packed with one memory reused from the entry
+// before and with a fresh one: the same blocks. Short entries after long ones find their
+// bytes and heads behind and below them, long ones after short ones the few heads emptied.
+TEST(PackData, AReusedMemoryPacksLikeAFreshOne) {
+    // Random bytes with CR LF pairs: a text chunk that ends up stored. Without its LFs, the
+    // CRs left bare: the same bytes as a plain chunk, whose strings across a CR the reduced
+    // chunk had.
+    Bytes storedText = encoder_test::RandomBytes(300, 11);
+    for (uint8_t& b : storedText) b = b == 13 || b == 10 ? 'x' : b;
+    for (size_t i = 10; i + 1 < storedText.size(); i += 29) {
+        storedText[i] = 13;
+        storedText[i + 1] = 10;
+    }
+    Bytes bareCrs;
+    for (size_t i = 0; i < storedText.size(); ++i)
+        if (storedText[i] != 10) bareCrs.push_back(storedText[i]);
+    // A stored text chunk and a second block made of its last bytes, which stand behind the
+    // reduced chunk's end.
+    Bytes storedFirst = encoder_test::RandomBytes(32000, 12);
+    for (size_t i = 0; i < storedFirst.size(); ++i)
+        if (storedFirst[i] == 13 || storedFirst[i] == 10) storedFirst[i] = 'x';
+    for (size_t i = 100; i + 1 < storedFirst.size(); i += 1000) {
+        storedFirst[i] = 13;
+        storedFirst[i + 1] = 10;
+    }
+    storedFirst.back() = 'x';
+    storedFirst.insert(storedFirst.end(), storedFirst.end() - 3000, storedFirst.end());
+    // Two equal bytes after a candidate of three: only a zero behind the end keeps the
+    // candidate's distance (the byte behind it is compared with the run's).
+    const Bytes aaaTail = Join({Lines(300, "\n"), Bytes{'a', 'a', 'a', 'b', 'q', 'w', 'a', 'Z', 'q',
+                                                        'w', 'a', 'a', 'a', 'a'}});
+    Bytes aLong = Repeat('a', 40000);
+    Bytes pairs;
+    for (int i = 0; i < 35000; ++i) pairs.insert(pairs.end(), {0x84, 'e'});
+    const std::pair<std::string, Bytes> inputs[] = {
+        {"long text", Lines(70000, "\r\n")},
+        {"9 bytes", Lines(9, "\n")},
+        {"a run", aLong},
+        {"aaa tail", aaaTail},
+        {"bit-7 pairs", pairs},
+        {"a bit-7 pair", Join({Bytes{0x84, 'e'}, Lines(300, "\n")})},
+        {"one block of abc", Join({Repeat('a', 3000), Lines(2000, "\r\n")})},
+        {"zero run", Repeat(0, 50)},
+        {"random block", encoder_test::RandomBytes(32000, 5)},
+        {"one byte", {0x41}},
+        {"stored text", storedText},
+        {"bare CRs", bareCrs},
+        {"stored text first", storedFirst},
+        {"8000", Lines(8000, "\r\n")},
+        {"8001", Lines(8001, "\n")},
+        {"zeros", Repeat(0, 3)},
+        {"40000 random", encoder_test::RandomBytes(40000, 6, 7)},
+        {"bare CR", Join({Lines(300, "\r\n"), Bytes{13}, Lines(30, "\n")})},
+        {"text after text", Lines(70000, "\r\n")},
+    };
+    for (const Method m : encoder_test::kAllMethods) {
+        SCOPED_TRACE(encoder_test::MethodName(m));
+        FreshMemory reused(m);
+        // Nothing of what stood in the memory before the first entry counts either: text like
+        // the entries' everywhere, heads that look like positions.
+        const Bytes before = Lines(kHistoryBlock, "\n");
+        std::memcpy(reused.memory.history, before.data(), kHistoryBlock);
+        std::memset(reused.memory.heads, 0x45, kHeadBlock);
+        for (const auto& [name, input] : inputs) {
+            SCOPED_TRACE(name);
+            FreshMemory fresh(m);
+            const PackedEntry expected = PackData(fresh.memory, input);
+            const PackedEntry e = PackData(reused.memory, input);
+            EXPECT_EQ(e.blocks, expected.blocks);
+            EXPECT_EQ(e.checkValue, expected.checkValue);
+            // And what the decoder sees: the raw bytes of a stored text chunk behind its end.
+            const UnpackResult back =
+                UnpackData(encoder_test::UnpackingMemory(), e.blocks,
+                           static_cast<uint32_t>(input.size()), (e.flags & kFixedTablesFlag) != 0);
+            EXPECT_TRUE(back.bytes == input);
+        }
+    }
+}
+
+// A stored text chunk whose raw bytes reach past its reduced end, then those last bytes again:
+// the second block matches them to its end (500 bytes, 3 more back than the chunk is long).
+TEST(TextReader, NextBlockMatchesTheStoredChunksBytesBehindItsReducedEnd) {
+    Bytes data = encoder_test::RandomBytes(32000, 12);
+    for (uint8_t& b : data) b = b == 13 || b == 10 ? 'x' : b;
+    for (size_t i = 100; i + 1 < data.size(); i += 1000) {
+        data[i] = 13;
+        data[i + 1] = 10;
+    }
+    data.back() = 'x';
+    data.insert(data.end(), data.end() - 500, data.end());
+    for (const Method m : {Method::Normal, Method::Max}) {
+        SCOPED_TRACE(encoder_test::MethodName(m));
+        const auto parsed = ParseBlocks(Pack(m, data).blocks, false);
+        ASSERT_EQ(parsed.blocks.size(), 2u);
+        EXPECT_EQ(parsed.blocks[0].flags, 0);
+        ASSERT_FALSE(parsed.blocks[1].tokens.empty());
+        EXPECT_EQ(encoder_test::ToText({parsed.blocks[1].tokens.back()}), "M500/503");
     }
 }
 

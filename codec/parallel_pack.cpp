@@ -58,8 +58,9 @@ void BlockStarts::PlaceAgain(const BlockJob& job) {
     end_ = job.end;
 }
 
-void PackBlockJob(const CodecMemory& memory, BlockJob& job) {
+void PackBlockJob(CodecMemory& memory, BlockJob& job) {
     const Method method = memory.method;
+    memory.headsEmpty = false;
     CodecMemory blockMemory = memory;
     blockMemory.output = job.block.data();
     MatchFinder finder = MakeMatchFinder(memory);
@@ -95,7 +96,7 @@ void PackBlockJob(const CodecMemory& memory, BlockJob& job) {
     job.enteredAfter = method == Method::SuperFast ? finder.insertMark : job.end - 3;
 }
 
-bool SettleBlockJob(const CodecMemory& memory, BlockJob& job, std::vector<uint8_t>& history,
+bool SettleBlockJob(CodecMemory& memory, BlockJob& job, std::vector<uint8_t>& history,
                     uint32_t& entered, bool placedRight) {
     if (placedRight) {
         const bool sameStart =

@@ -80,7 +80,7 @@ class BlockStarts {
 
 // Packs the block of a job from its start into job.block, with memory's tables and buffers
 // (a packing memory of the job's method; its history and output are left alone).
-void PackBlockJob(const CodecMemory& memory, BlockJob& job);
+void PackBlockJob(CodecMemory& memory, BlockJob& job);
 
 // Threads that pack blocks, each with packing memory of its own in host memory, outside any
 // program's memory budget.
@@ -127,7 +127,7 @@ class BlockThreads {
 // placedRight: the job was placed after every stored text chunk before it had been settled,
 // so its history is the right one. history is then neither compared nor moved on, but for a
 // job that ends up stored as text, where it becomes the job's start with the raw bytes.
-bool SettleBlockJob(const CodecMemory& memory, BlockJob& job, std::vector<uint8_t>& history,
+bool SettleBlockJob(CodecMemory& memory, BlockJob& job, std::vector<uint8_t>& history,
                     uint32_t& entered, bool placedRight = false);
 
 // PackBlocks on several threads: the same blocks, the same check value, the sink called in the

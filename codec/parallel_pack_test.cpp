@@ -86,7 +86,7 @@ struct PremiseCount {
 void CheckBlocksFromInput(Method method, const Bytes& data, PremiseCount& count) {
     CheckValue serialCheck{};
     const BlockList serial = SerialBlocks(method, data, serialCheck);
-    const CodecMemory& memory = Memory(method);
+    CodecMemory& memory = Memory(method);
     BlockStarts starts(method);
     MemorySource source{data};
     BlockJob job;
@@ -270,6 +270,23 @@ TEST(BlockStarts, CarryTheBytesBehindAShortBlocksEnd) {
     ASSERT_TRUE(alone.Next(source, job));
     PackBlockJob(Memory(Method::Normal), job);
     EXPECT_NE(Bytes(job.block.begin(), job.block.begin() + job.blockSize), serial.blocks[2]);
+}
+
+// A block packed with the memory of the entries leaves its heads behind: the next small entry
+// packs as it does with a memory of its own.
+TEST(PackBlockJob, LeavesNoHeadsTheNextEntryTakesForEmpty) {
+    const Bytes small = Lines(200, 5);
+    for (const Method m : encoder_test::kAllMethods) {
+        CheckValue check{};
+        const BlockList alone = SerialBlocks(m, small, check);
+        BlockStarts starts(m);
+        const Bytes text = Lines(32000, 5);
+        MemorySource source{text};
+        BlockJob job;
+        ASSERT_TRUE(starts.Next(source, job));
+        PackBlockJob(Memory(m), job);
+        EXPECT_EQ(SerialBlocks(m, small, check).blocks, alone.blocks) << static_cast<int>(m);
+    }
 }
 
 // The sink stops the entry: no block after it is written, and the threads are left idle.
