@@ -2,7 +2,8 @@
 //
 // parallel_bench METHODS FILE... : for each method letter (s f l n m u), packs every file from
 // memory as one entry each, and then all files joined into one, on 1, 2, 4, 8 and every core;
-// prints MB/s, the speed-up over one thread and whether the blocks equal the one-thread blocks.
+// prints MB/s (best of three runs), the speed-up over one thread and whether the blocks equal
+// the one-thread blocks.
 //
 // parallel_bench --runs METHODS CORPUS_DIR [COUNT] : whole zeb runs in a scratch folder (a
 // program directory with zeb and a zebos.cnf mapping C: to the scratch area, the corpus copied
@@ -13,6 +14,7 @@
 // per thread over -j 1.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -235,13 +237,25 @@ int main(int argc, char** argv) {
              std::initializer_list<const std::vector<Bytes>*>{&files, &one}) {
             Bytes serial, parallel;
             double own = 0;
-            const double base = Pack(memory, nullptr, *inputs, serial, own);
+            // Best of three, so that the first run's page faults and a slow start count for
+            // neither side.
+            double base = Pack(memory, nullptr, *inputs, serial, own);
+            for (int r = 1; r < 3; ++r)
+                base = std::min(base, Pack(memory, nullptr, *inputs, serial, own));
             std::printf("%-10s %-6s 1 thread  %7.1f MB/s\n", names[m],
                         inputs == &files ? "files" : "joined",
                         static_cast<double>(joined.size()) / base / 1e6);
             for (const unsigned count : {2u, 4u, 8u, cores}) {
                 BlockThreads threads(count);
-                const double seconds = Pack(memory, &threads, *inputs, parallel, own);
+                double seconds = Pack(memory, &threads, *inputs, parallel, own);
+                for (int r = 1; r < 3; ++r) {
+                    double runOwn = 0;
+                    const double again = Pack(memory, &threads, *inputs, parallel, runOwn);
+                    if (again < seconds) {
+                        seconds = again;
+                        own = runOwn;
+                    }
+                }
                 std::printf("%-10s %-6s %2u threads %7.1f MB/s  %5.2fx  caller busy %3.0f %%  %s\n",
                             names[m], inputs == &files ? "files" : "joined", count,
                             static_cast<double>(joined.size()) / seconds / 1e6, base / seconds,
