@@ -53,8 +53,11 @@ void DecodeAhead::Fill(os::File& archive) {
         const bool inOnePart =
             (h.flags & (EntryFlags::kContinuesPrevious | EntryFlags::kContinuesOnNext)) == 0 &&
             !IsPassedOver(h);
-        // A small entry costs less to decode on the list's thread than to hand over.
-        if (!inOnePart || h.uncompressedSize < kAheadEntryMinimum) {
+        // A small entry costs less to decode on the list's thread than to hand over, and so
+        // does the entry it unpacks now when nothing is in flight before it: it would only
+        // wait for it.
+        if (!inOnePart || h.uncompressedSize < kAheadEntryMinimum ||
+            (entry.offset == last_ && submitted_ == taken_)) {
             scan_ = entry.End();
             continue;
         }

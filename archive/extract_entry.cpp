@@ -178,7 +178,7 @@ struct StreamInput {
     uint32_t Read(uint8_t* into, uint32_t want, IoFault& fault) {
         std::unique_lock lock(from.mutex_);
         from.wanting_ = true;
-        from.changed_.notify_all();
+        if (from.listWaiting_) from.changed_.notify_all();
         from.changed_.wait(lock, [&] {
             return from.cancelled_ || from.inputEnded_ || from.inputFault_ ||
                    from.supplied_ - from.consumed_ >= want;
@@ -199,7 +199,7 @@ struct StreamInput {
             done += n;
             from.consumed_ += n;
         }
-        from.changed_.notify_all();
+        if (from.listWaiting_ && from.TakeReady()) from.changed_.notify_all();
         return count;
     }
 };
@@ -215,13 +215,18 @@ struct StreamBlocks {
         kept.checkAfter = result.checkValue;
         if (into.keepBytes_) kept.bytes.assign(block.bytes, block.bytes + block.count);
         std::unique_lock lock(into.mutex_);
+        into.roomWaiting_ = true;
         into.changed_.wait(lock, [&] {
             return into.cancelled_ || !into.keepBytes_ ||
                    into.blocks_.size() < StreamedEntry::kBlocksKept;
         });
+        into.roomWaiting_ = false;
         if (into.cancelled_) return false;
         into.blocks_.push_back(std::move(kept));
-        into.changed_.notify_all();
+        // A waiting list is woken for a batch of blocks, not for each: the end of the entry
+        // and a want of input wake it too.
+        if (into.listWaiting_ && into.blocks_.size() >= StreamedEntry::kWakeBatch)
+            into.changed_.notify_all();
         return true;
     }
 };
@@ -249,6 +254,11 @@ void StreamedEntry::Decode(CodecMemory& memory) {
     result_ = result;
     finished_ = true;
     changed_.notify_all();
+}
+
+bool StreamedEntry::TakeReady() const {
+    return !blocks_.empty() || finished_ || (wanting_ && MayRead()) ||
+           (blocks_.empty() && MayRead() && supplied_ - consumed_ < kInputWindow / 2);
 }
 
 bool StreamedEntry::MayRead() const {
@@ -281,7 +291,7 @@ bool StreamedEntry::Supply(os::File& archive) {
         inputFault_ = fault;
     else if (got < want)
         inputEnded_ = true;
-    changed_.notify_all();
+    if (wanting_) changed_.notify_all();
     return true;
 }
 
@@ -290,17 +300,17 @@ bool StreamedEntry::Take(os::File& archive, std::vector<uint8_t>& bytes, uint32_
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] {
-                return !blocks_.empty() || finished_ || (wanting_ && MayRead()) ||
-                       (blocks_.empty() && MayRead() && supplied_ - consumed_ < kInputWindow / 2);
-            });
+            listWaiting_ = true;
+            changed_.wait(lock, [&] { return TakeReady(); });
+            listWaiting_ = false;
             if (!blocks_.empty()) {
                 Block& front = blocks_.front();
                 bytes.swap(front.bytes);
                 count = front.count;
                 after = front.checkAfter;
                 blocks_.pop_front();
-                changed_.notify_all();
+                // The decoding waits for room: woken once half of the kept blocks are taken.
+                if (roomWaiting_ && blocks_.size() <= kBlocksKept / 2) changed_.notify_all();
                 return true;
             }
             if (finished_) return false;

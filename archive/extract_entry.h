@@ -99,6 +99,8 @@ class StreamedEntry {
     // Input bytes read ahead at most, and decoded blocks kept at most when they are extracted.
     static constexpr uint32_t kInputWindow = 2u << 20;
     static constexpr uint32_t kBlocksKept = 64;
+    // Blocks decoded before a waiting list's thread is woken (at the latest).
+    static constexpr uint32_t kWakeBatch = 8;
 
     StreamedEntry(uint32_t dataOffset, uint32_t uncompressedSize, uint8_t flags, bool keepBytes);
     StreamedEntry(const StreamedEntry&) = delete;
@@ -127,7 +129,8 @@ class StreamedEntry {
     };
     friend struct StreamInput;
     friend struct StreamBlocks;
-    bool MayRead() const;  // under the lock
+    bool MayRead() const;    // under the lock
+    bool TakeReady() const;  // under the lock: what the list's thread waits for is there
 
     const uint32_t dataOffset_, uncompressedSize_;
     const uint8_t flags_;
@@ -139,6 +142,8 @@ class StreamedEntry {
     bool inputEnded_ = false;               // the file ended: no more input
     IoFault inputFault_;                    // a read failed: no more input
     bool wanting_ = false;                  // the decoding waits for input
+    bool roomWaiting_ = false;              // the decoding waits for room for a block
+    bool listWaiting_ = false;              // the list's thread waits in Take
     std::deque<Block> blocks_;
     bool finished_ = false, cancelled_ = false;
     ExtractResult result_;
