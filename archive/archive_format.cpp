@@ -215,6 +215,13 @@ WalkStatus ReadEntryAt(os::File& file, uint32_t offset, uint32_t fileSize, Archi
         return WalkStatus::Damaged;
     }
     if (error != 0) return WalkStatus::IoError;
+    return ParseEntryAt(raw, offset, fileSize, out);
+}
+
+WalkStatus ParseEntryAt(std::string_view raw, uint32_t offset, uint32_t fileSize,
+                        ArchiveEntry& out) {
+    if (uint64_t{offset} + kEntryHeaderSize > fileSize || raw.size() < kEntryHeaderSize)
+        return WalkStatus::Damaged;
     const auto* bytes = reinterpret_cast<const uint8_t*>(raw.data());
     const std::optional<EntryHeader> header =
         DecodeEntryHeader(std::span<const uint8_t, kEntryHeaderSize>(bytes, kEntryHeaderSize));
@@ -228,7 +235,7 @@ WalkStatus ReadEntryAt(os::File& file, uint32_t offset, uint32_t fileSize, Archi
     out.dataOffset = out.commentOffset + header->commentLength;
     out.dataLength = *dataLength;
     if (kEntryHeaderSize + size_t{header->pathLength} > raw.size()) return WalkStatus::Damaged;
-    out.path = raw.substr(kEntryHeaderSize, header->pathLength);
+    out.path = std::string(raw.substr(kEntryHeaderSize, header->pathLength));
     return WalkStatus::Entry;
 }
 

@@ -144,6 +144,10 @@ enum class WalkStatus {
 // positioned after the stored path.
 WalkStatus ReadEntryAt(os::File& file, uint32_t offset, uint32_t fileSize, ArchiveEntry& out,
                        int& error);
+// The same check of bytes already read: raw holds the file from offset on, at least the
+// header and 255 bytes or up to fileSize.
+WalkStatus ParseEntryAt(std::string_view raw, uint32_t offset, uint32_t fileSize,
+                        ArchiveEntry& out);
 
 // Reads the archive header at base (0, or the stub's length for a self-extracting file).
 enum class HeaderStatus { Ok, TooShort, CommentPastEnd, IoError };

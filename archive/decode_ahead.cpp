@@ -38,13 +38,31 @@ void DecodeAhead::DropFront() {
 
 void DecodeAhead::DropAll() {
     while (taken_ < submitted_) DropFront();
+    scanBuffer_.clear();
+}
+
+WalkStatus DecodeAhead::ScanEntry(os::File& archive, ArchiveEntry& entry) {
+    // The headers of small entries lie close together: they are read a window at a time.
+    const uint32_t end = range_.end;
+    const uint64_t need = std::min<uint64_t>(kEntryHeaderSize + 255, end - scan_);
+    if (scan_ < scanBufferAt_ || scan_ + need > scanBufferAt_ + scanBuffer_.size()) {
+        const auto length = static_cast<uint32_t>(std::min<uint64_t>(kScanWindow, end - scan_));
+        scanBuffer_.clear();
+        if (ReadBytesAt(archive, scan_, length, scanBuffer_) != 0) {
+            scanBuffer_.clear();
+            int error = 0;
+            return ReadEntryAt(archive, scan_, end, entry, error);
+        }
+        scanBufferAt_ = scan_;
+    }
+    return ParseEntryAt(std::string_view(scanBuffer_).substr(scan_ - scanBufferAt_, need), scan_,
+                        end, entry);
 }
 
 void DecodeAhead::Fill(os::File& archive) {
     while (!scanStopped_ && scan_ < range_.end && submitted_ - taken_ < slots_.size()) {
         ArchiveEntry entry;
-        int error = 0;
-        if (ReadEntryAt(archive, scan_, range_.end, entry, error) != WalkStatus::Entry) {
+        if (ScanEntry(archive, entry) != WalkStatus::Entry) {
             scanStopped_ = true;  // the list meets it itself
             return;
         }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <semaphore>
+#include <string>
 #include <vector>
 
 #include "archive/archive_format.h"
@@ -52,6 +53,9 @@ class DecodeAhead {
     void SupplyStreams(os::File& archive);
     void DropFront();
     void DropAll();
+    // The entry header at scan_, from the scan's window of the archive.
+    WalkStatus ScanEntry(os::File& archive, ArchiveEntry& entry);
+    static constexpr uint32_t kScanWindow = 64u << 10;
 
     BlockThreads& threads_;
     bool test_;
@@ -60,8 +64,10 @@ class DecodeAhead {
     uint64_t submitted_ = 0, taken_ = 0, bytesInFlight_ = 0;
     bool started_ = false, scanStopped_ = false;
     AheadRange range_;
-    uint32_t scan_ = 0;  // the next entry header to read ahead
-    uint32_t last_ = 0;  // the entry unpacked last
+    uint32_t scan_ = 0;       // the next entry header to read ahead
+    uint32_t last_ = 0;       // the entry unpacked last
+    std::string scanBuffer_;  // the archive from scanBufferAt_ on, as the scan read it
+    uint32_t scanBufferAt_ = 0;
 };
 
 }  // namespace zeb
