@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -1657,6 +1658,22 @@ os::testing::StartedChild Start(const std::string& zeb, const std::string& cwd,
     return os::testing::StartedChild(zeb, args, options);
 }
 
+// Waits until the child holds a file open whose host path passes the test; false when it
+// never does.
+bool WaitUntilHolding(const os::testing::StartedChild& child,
+                      const std::function<bool(const std::string&)>& wanted) {
+    const std::string fds = "/proc/" + std::to_string(child.Pid()) + "/fd";
+    for (long i = 0; i < 100000000; ++i) {
+        std::error_code error;
+        for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+            const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+            if (!error && wanted(target)) return true;
+        }
+        sched_yield();
+    }
+    return false;
+}
+
 TEST_F(ZebCli, TwoChangesAtOnceWaitForEachOtherAndBothCount) {
     for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
         Put(name, testing::Repeat(name, 50));
@@ -1711,21 +1728,8 @@ TEST_F(ZebCli, AnExtractionKilledWhileItWritesLeavesNothingBehind) {
     os::testing::StartedChild child =
         Start(box.ProgramDir() + "/zeb", out, {"x", "-q", "-j", "1", "../x.zeb"});
     // Once it holds a file of the output folder open, it is killed.
-    const auto writing = [&] {
-        const std::string fds = "/proc/" + std::to_string(child.Pid()) + "/fd";
-        std::error_code error;
-        for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
-            const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
-            if (!error && target.starts_with(out + "/")) return true;
-        }
-        return false;
-    };
-    bool seen = false;
-    for (long i = 0; i < 100000000 && !seen; ++i) {
-        seen = writing();
-        if (!seen) sched_yield();
-    }
-    ASSERT_TRUE(seen);
+    ASSERT_TRUE(WaitUntilHolding(
+        child, [&](const std::string& path) { return path.starts_with(out + "/"); }));
     child.Signal(SIGKILL);
     child.Wait();
     EXPECT_EQ(testing::HostTree(out), std::vector<std::string>{});
@@ -1742,21 +1746,7 @@ TEST_F(ZebCli, ASelfExtractingFileWhoseSourceVanishesWhilePackingIsNotMade) {
         Start(box.ProgramDir() + "/zeb", C(""),
               {"s", "-q", "-j", "1", "-m", "n", "x.exe", "big.bin", "small.txt"});
     // Once it reads the first file the second was collected; it is removed then.
-    const auto reading = [&] {
-        const std::string fds = "/proc/" + std::to_string(child.Pid()) + "/fd";
-        std::error_code error;
-        for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
-            if (std::filesystem::read_symlink(fd.path(), error).string() == big && !error)
-                return true;
-        }
-        return false;
-    };
-    bool seen = false;
-    for (long i = 0; i < 100000000 && !seen; ++i) {
-        seen = reading();
-        if (!seen) sched_yield();
-    }
-    ASSERT_TRUE(seen);
+    ASSERT_TRUE(WaitUntilHolding(child, [&](const std::string& path) { return path == big; }));
     std::filesystem::remove(C("small.txt"));
     const ChildResult result = child.Wait();
     EXPECT_NE(result.exitCode, 0);
