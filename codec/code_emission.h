@@ -173,7 +173,12 @@ inline void WriteFixedLiteral(BitWriter& w, uint32_t c) {
     const uint32_t e = kFixedCodeWords.literals[c];
     w.Put(e & 0xFFFFFF, e >> 24);
 }
-inline void WriteFixedMatch(BitWriter& w, uint32_t v, uint32_t k, uint32_t wv) {
+// The bits of a whole match in the fixed codes and their width.
+struct FixedCode {
+    uint64_t bits;
+    uint32_t width;
+};
+inline FixedCode FixedMatchCode(uint32_t v, uint32_t k, uint32_t wv) {
     uint64_t bits;
     uint32_t width;
     if (v < kShortLengthValues) [[likely]] {
@@ -190,7 +195,11 @@ inline void WriteFixedMatch(BitWriter& w, uint32_t v, uint32_t k, uint32_t wv) {
     const uint32_t d = kFixedCodeWords.distanceCodes[j];
     const uint32_t dWidth = d >> 24;
     bits |= (uint64_t{d & 0xFFFFFF} | uint64_t{wv - dc.base} << dWidth) << width;
-    w.Put(bits, width + dWidth + dc.extraBits);
+    return {bits, width + dWidth + dc.extraBits};
+}
+inline void WriteFixedMatch(BitWriter& w, uint32_t v, uint32_t k, uint32_t wv) {
+    const FixedCode c = FixedMatchCode(v, k, wv);
+    w.Put(c.bits, c.width);
 }
 
 }  // namespace zeb

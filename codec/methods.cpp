@@ -62,12 +62,24 @@ uint32_t SuperFastBlock(MatchFinder& finder, const Classes<true>& classes, uint8
     const uint8_t* const h = f.history;
     uint16_t* const heads = f.heads;
     const uint32_t end = f.end;
+    // The bit writer's state in locals for the whole block, written back once at its end.
     BitWriter out(output);
+    uint8_t* next = out.next;
+    uint64_t bits = 0;
+    uint32_t count = 0;
+    const auto put = [&](uint64_t value, uint32_t width) {
+        bits |= value << count;
+        count += width;
+        std::memcpy(next, &bits, 8);
+        next += count >> 3;
+        bits >>= count & ~7u;
+        count &= 7;
+    };
     const uint8_t* const limit = output + kOverflowLimit;
     uint32_t cur = kChunkStart;
     for (;;) {
         // The limit is tested before the block end, so a last symbol that reaches it counts.
-        if (out.next >= limit) {
+        if (next >= limit) {
             finder.insertMark = cur - 3;  // a block given up stops entering positions here
             return kGivenUpOffset;
         }
@@ -82,7 +94,9 @@ uint32_t SuperFastBlock(MatchFinder& finder, const Classes<true>& classes, uint8
         const Match m = SingleProbeAt(f, cur, q, w);
         if (m.length >= 3) {
             const uint32_t v = m.length - 2;
-            WriteFixedMatch(out, v, v < kShortLengthValues ? 0 : classes.Length(v), m.distance - 1);
+            const FixedCode c =
+                FixedMatchCode(v, v < kShortLengthValues ? 0 : classes.Length(v), m.distance - 1);
+            put(c.bits, c.width);
             heads[HashOfWord(static_cast<uint32_t>(u >> 8))] = static_cast<uint16_t>(cur - 2);
             heads[HashOfWord(static_cast<uint32_t>(u >> 16))] = static_cast<uint16_t>(cur - 1);
             // The rest, two positions from each 8-byte load.
@@ -97,11 +111,15 @@ uint32_t SuperFastBlock(MatchFinder& finder, const Classes<true>& classes, uint8
             if (p == last) EnterHead(h, heads, p);
             cur += m.length;
         } else {
-            WriteFixedLiteral(out, w & 0xFF);
+            const uint32_t e = kFixedCodeWords.literals[w & 0xFF];
+            put(e & 0xFFFFFF, e >> 24);
             ++cur;
         }
     }
     finder.insertMark = cur - 3;
+    out.next = next;
+    out.bits = bits;
+    out.count = count;
     return out.Finish();
 }
 
