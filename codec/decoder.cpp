@@ -36,6 +36,10 @@ constexpr std::array<uint32_t, kCodeLengthSymbols> MakeCodeLengthEntries() {
     return entries;
 }
 constexpr auto kLiteralEntries = MakeLiteralEntries();
+// A dynamic code's literal table is built and read with 11 bits: half the table to fill and
+// to keep cached. The fixed tables keep all 12, which their pair entries need.
+constexpr uint32_t kDynamicLiteralBits = 11;
+static_assert(kDynamicLiteralBits <= kLiteralTableBits);
 constexpr auto kDistanceEntries = MakeDistanceEntries();
 constexpr auto kCodeLengthEntries = MakeCodeLengthEntries();
 static_assert(kDistanceClasses[31].base + 1u < (1u << 16));  // values fit their 16 bits
@@ -49,7 +53,7 @@ constexpr uint32_t WithCodeLength(uint32_t entry, uint32_t n) {
 
 template <uint32_t kBits, size_t kSymbols>
 bool BuildTable(DecodeTable<kBits, kSymbols>& table, const std::array<uint8_t, kSymbols>& lengths,
-                const std::array<uint32_t, kSymbols>& entries) {
+                const std::array<uint32_t, kSymbols>& entries, uint32_t bits = kBits) {
     table.count.fill(0);
     for (const uint8_t length : lengths) {
         if (length > kMaxCodeLength) return false;
@@ -71,7 +75,7 @@ bool BuildTable(DecodeTable<kBits, kSymbols>& table, const std::array<uint8_t, k
     uint32_t* const fast = table.fast.data();
     fast[0] = 0;
     uint32_t code = 0, k = 0;
-    for (uint32_t n = 1, size = 1; n <= kBits; ++n, size *= 2) {
+    for (uint32_t n = 1, size = 1; n <= bits; ++n, size *= 2) {
         std::memcpy(fast + size, fast, size * sizeof(uint32_t));
         for (uint32_t c = 0; c < table.count[n]; ++c, ++code, ++k)
             fast[ReverseBits(code, n)] = WithCodeLength(table.sorted[k], n);
@@ -203,7 +207,8 @@ bool ReadTableHeader(Decoder& decoder, BitReader& reader) {
     // Symbols 288-511 may be sent but are never used.
     std::array<uint8_t, kLiteralSymbols> used;
     std::memcpy(used.data(), literal.data(), kLiteralSymbols);
-    return BuildDecodeTable(decoder.distance, distance) && BuildDecodeTable(decoder.literal, used);
+    return BuildDecodeTable(decoder.distance, distance) &&
+           BuildTable(decoder.literal, used, kLiteralEntries, kDynamicLiteralBits);
 }
 
 // The fast loop's margins. Input: each round refills at most four times, seven bytes each,
@@ -273,6 +278,7 @@ inline void CopyMatchFast(uint8_t* out, uint32_t distance, uint32_t length) {
 // for a round: refills never check the input end, literals come up to three in a row from
 // one refill, and matches are copied in whole words. Leaves the rest to DecodeCareful.
 // False: damage.
+template <uint32_t kLiteralBits>
 bool DecodeFast(const Decoder& decoder, BitReader& reader, uint8_t*& outRef, const uint8_t* end,
                 const uint8_t* history) {
     if (reader.held < kFastInputMargin || end - outRef < kFastOutputMargin) return true;
@@ -280,7 +286,7 @@ bool DecodeFast(const Decoder& decoder, BitReader& reader, uint8_t*& outRef, con
     const uint8_t* const outputStop = end - kFastOutputMargin;
     const uint32_t* const literal = decoder.literal.fast.data();
     const uint32_t* const distance = decoder.distance.fast.data();
-    constexpr uint32_t kLiteralMask = (1u << kLiteralTableBits) - 1;
+    constexpr uint32_t kLiteralMask = (1u << kLiteralBits) - 1;
     constexpr uint32_t kDistanceMask = (1u << kDistanceTableBits) - 1;
     BitReader r = reader;
     uint8_t* out = outRef;
@@ -372,11 +378,12 @@ bool DecodeFast(const Decoder& decoder, BitReader& reader, uint8_t*& outRef, con
 
 // The plain loop, for the block's last bytes and for inputs too short for the fast loop:
 // every refill checks the input end, every copy stops at the block end.
+template <uint32_t kLiteralBits>
 bool DecodeCareful(const Decoder& decoder, BitReader& r, uint8_t*& out, const uint8_t* end,
                    const uint8_t* history) {
     const LiteralTable& literal = decoder.literal;
     const DistanceTable& distance = decoder.distance;
-    constexpr uint32_t kLiteralMask = (1u << kLiteralTableBits) - 1;
+    constexpr uint32_t kLiteralMask = (1u << kLiteralBits) - 1;
     constexpr uint32_t kDistanceMask = (1u << kDistanceTableBits) - 1;
     // The next code's entry is looked up as soon as its bits are there, before the current
     // match is copied, so the lookup overlaps the copy.
@@ -511,8 +518,13 @@ BlockResult DecodeBlock(Decoder& decoder, const uint8_t* input, uint32_t held, u
     const uint8_t* const end = history + kChunkStart + length;
     uint8_t* out = history + kChunkStart;
     BitReader r = reader;
-    if (!DecodeFast(decoder, r, out, end, history)) return {};
-    if (!DecodeCareful(decoder, r, out, end, history)) return {};
+    if (decoder.fixedTables) {
+        if (!DecodeFast<kLiteralTableBits>(decoder, r, out, end, history)) return {};
+        if (!DecodeCareful<kLiteralTableBits>(decoder, r, out, end, history)) return {};
+    } else {
+        if (!DecodeFast<kDynamicLiteralBits>(decoder, r, out, end, history)) return {};
+        if (!DecodeCareful<kDynamicLiteralBits>(decoder, r, out, end, history)) return {};
+    }
     const uint32_t next = r.Offset() + 1;
     if (next > held) return {};
     return {BlockStatus::Ok, next};

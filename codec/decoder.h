@@ -8,7 +8,8 @@
 
 namespace zeb {
 
-// Prefix bits resolved by one table lookup; longer codes take the canonical slow path.
+// Prefix bits resolved by one table lookup; longer codes take the canonical slow path. A
+// dynamic code's literal table fills and reads only its first 11 bits (2048 entries).
 inline constexpr uint32_t kLiteralTableBits = 12;
 inline constexpr uint32_t kDistanceTableBits = 9;
 inline constexpr uint32_t kCodeLengthTableBits = 7;
