@@ -150,16 +150,28 @@ int CreateHostLink(std::string_view dosDirectory, std::string_view hostName,
     return 0;
 }
 
+namespace {
+
+// The folder of a DOS directory, opened, with its DOS view.
+int OpenFolderView(std::string_view dosDirectory, host::FolderFd& folder, std::string& folderDos,
+                   int& drive, std::shared_ptr<const host::DirectoryView>& view) {
+    if (const int error = host::OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+        return error;
+    view = host::ViewOf(folder.Get());
+    return view == nullptr ? kPathNotFound : 0;
+}
+
+}  // namespace
+
 int LookUpHostName(std::string_view dosDirectory, std::string_view hostName, HostNameAt& out) {
     out = HostNameAt{};
     if (!PlainHostName(hostName)) return kPathNotFound;
     host::FolderFd folder;
     std::string folderDos;
     int drive = 0;
-    if (const int error = host::OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+    std::shared_ptr<const host::DirectoryView> view;
+    if (const int error = OpenFolderView(dosDirectory, folder, folderDos, drive, view); error != 0)
         return error;
-    const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
-    if (view == nullptr) return kPathNotFound;
     if (const std::optional<host::Entry> entry = view->FindHost(hostName)) {
         out.kind = entry->directory ? HostNameAt::Kind::Folder : HostNameAt::Kind::File;
         out.dosPath = folderDos + entry->dosName;
@@ -177,10 +189,9 @@ int MakeHostFolder(std::string_view dosDirectory, std::string_view hostName, std
     host::FolderFd folder;
     std::string folderDos;
     int drive = 0;
-    if (const int error = host::OpenDosFolder(dosDirectory, folder, folderDos, drive); error != 0)
+    std::shared_ptr<const host::DirectoryView> view;
+    if (const int error = OpenFolderView(dosDirectory, folder, folderDos, drive, view); error != 0)
         return error;
-    const std::shared_ptr<const host::DirectoryView> view = host::ViewOf(folder.Get());
-    if (view == nullptr) return kPathNotFound;
     const std::string name(hostName);
     if (view->FindHost(name)) return kFileExists;
     for (;;) {
